@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Kivara's one entry point for setting up, building, testing and benchmarking.
+#   ./build.sh run    install what is missing, build into build/, start Kivara
+#   ./build.sh test   the same set-up, then the whole test suite (sanitized)
+#   ./build.sh bench  an optimised build, then the benchmarks
+set -euo pipefail
+cd "$(dirname "$0")"
+ROOT=$(pwd)
+JOBS=$(nproc 2>/dev/null || echo 2)
+
+# Debian packages the build, the tests and the resource tools need.
+PACKAGES=(
+  build-essential cmake pkg-config git
+  zlib1g-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  libfreetype-dev fontconfig
+  fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-freefont-ttf fonts-urw-base35
+)
+
+install_packages() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -q
+  $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+configure_and_build() {  # dir, then extra cmake arguments
+  local dir=$1; shift
+  cmake -S "$ROOT" -B "$dir" "$@" >/dev/null
+  cmake --build "$dir" -j "$JOBS"
+}
+
+cmd=${1:-}
+case "$cmd" in
+  run)
+    install_packages
+    configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVARA_BUILD_TESTS=OFF
+    if [ -x build/bin/Kivara ]; then
+      exec build/bin/Kivara "${@:2}"
+    fi
+    echo "The engine is built; the Kivara program is not part of this tree yet." >&2
+    exit 1
+    ;;
+  test)
+    install_packages
+    # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+    configure_and_build build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVARA_SANITIZE=ON
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    export QT_QPA_PLATFORM=offscreen
+    ctest --test-dir build/sanitize --output-on-failure -j "$JOBS" -LE tsan-only
+    # The tests of concurrent use, again under ThreadSanitizer.
+    configure_and_build build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVARA_TSAN=ON
+    TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure -j "$JOBS" -L tsan
+    ;;
+  bench)
+    install_packages
+    configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DKIVARA_BUILD_TESTS=OFF -DKIVARA_BUILD_BENCH=ON
+    for b in build/release/bin/bench_*; do
+      [ -x "$b" ] || continue
+      echo "== $(basename "$b")"
+      "$b" --benchmark_counters_tabular=true
+    done
+    ;;
+  *)
+    echo "usage: ./build.sh run|test|bench" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,240 @@
+// The engine's one data structure: a 9 x 9 puzzle with its cell records, the
+// house rings that walk them, the neighbour table and the overlap maps. A
+// Puzzle is the opaque handle of the C boundary; every generator, solver and
+// classifier works on one. It is a plain fixed-size record (copied by value
+// for snapshots) that owns exactly one heap block, the neighbour table.
+//
+// The first 5232 bytes (cells, colour map, map type, adjacency, difficulty)
+// are a file format: the cells are the puzzle byte image stored by the
+// application, and the whole prefix is one record of the queue image.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/matrix.h"
+
+enum MAP_TYPE { MAP_SQUARE = 0, MAP_IRREGULAR = 1 };
+enum ADJACENCY_TYPE { ADJ_NORMAL = 0, ADJ_X = 1 };
+// House kinds; each is walked as a ring through PUZZLE_CELL::next.
+enum DIMENSION { DIM_GROUP = 0, DIM_ROW = 1, DIM_COL = 2, DIM_DIAG = 3, DIM_ANTI_DIAG = 4 };
+enum UI_QUALITY {
+  QUALITY_QUICKIE = 0,
+  QUALITY_EASY = 1,
+  QUALITY_MODERATELY_EASY = 2,
+  QUALITY_MODERATE = 3,
+  QUALITY_MODERATELY_HARD = 4,
+  QUALITY_HARD = 5,
+  QUALITY_VICIOUS = 6,
+  QUALITY_FIENDISH = 7,
+  QUALITY_HELL = 8,
+  QUALITY_BEYOND_HELL = 9,
+};
+// Technique codes of the ladder, of Puzzle::simplify and of the stats counters.
+enum METHOD_TYPE {
+  METHOD_ELIMINATION = 0,
+  METHOD_HIDDEN_SINGLE = 1,
+  METHOD_INTERSECTION = 2,
+  METHOD_SUBSETS = 3,
+  METHOD_DOUBLE_RESTRICTION = 4,
+  METHOD_ALMOST_LOCKED_SETS = 5,
+  METHOD_FISH_PLACEHOLDER = 6,
+  METHOD_X_WING = 7,
+  METHOD_SWORDFISH = 8,
+  METHOD_JELLYFISH = 9,
+  METHOD_X_CHAIN = 10,
+  METHOD_XY_CHAIN = 11,
+  METHOD_XY_WING = 12,
+  METHOD_XY_WING_FOUND = 13,
+  METHOD_XYZ_WING_FOUND = 14,
+  METHOD_LARGER_FISH = 15,
+  METHOD_FRANKEN_FISH = 17,
+  METHOD_FINNED_FISH = 18,
+  METHOD_FINNED_FISH_SECOND_FIN = 19,
+  METHOD_ALS_VARIANT_1 = 20,
+  METHOD_ALS_VARIANT_2 = 21,
+  METHOD_ALS_VARIANT_3 = 22,
+  METHOD_ALS_VARIANT_4 = 23,
+  METHOD_TURBOT_FISH = 25,
+  METHOD_CELL_FORCING_NET = 26,
+  METHOD_BRUTE_FORCE = 27,
+  METHOD_W_WING = 51,
+};
+
+// Indices into Puzzle::stats beyond the METHOD_TYPE counters.
+enum STAT_INDEX {
+  STAT_UNSOLVED = 28,
+  STAT_CLUE_COUNT = 29,
+  STAT_HIDDEN_SINGLE_GROUP = 32,
+  STAT_HIDDEN_SINGLE_LINE = 33,
+  STAT_POINTING = 34,
+  STAT_CLAIMING = 35,
+  STAT_SUBSET_2 = 39,
+  STAT_SUBSET_3 = 40,
+  STAT_SUBSET_4 = 41,
+  STAT_TURBOT_SHAPE_1 = 42,
+  STAT_TURBOT_SHAPE_2 = 43,
+  STAT_TURBOT_SHAPE_3 = 44,
+  STAT_W_WING = 51,
+  STAT_COUNT = 53,
+};
+
+constexpr unsigned kAllCandidates = 1022;  // bits 1-9
+constexpr int kPuzzleBytesSize = 5184;
+constexpr int kQueueRecordSize = 5232;
+
+inline constexpr unsigned bit(int digit) { return 1u << digit; }
+
+// 64 bytes; the layout is binding (see PuzzleBytes).
+struct PUZZLE_CELL {
+  std::int32_t group;      // region 0-8
+  std::int32_t row;        // 0-8
+  std::int32_t col;        // 0-8
+  std::int32_t diag;       // 0 on the main diagonal, else -1
+  std::int32_t anti_diag;  // 0 on the anti-diagonal, else -1
+  std::int32_t next[5];    // ring offsets in cells, by DIMENSION
+  std::int32_t answer;     // candidate bit of the solution while working; the digit once built
+  std::int32_t given;      // bit 0: clue; bit 1: already eliminated from its peers (inside a solve)
+  std::uint32_t elim_bits; // candidate mask
+  std::int32_t user_answer;  // the player's digit (inside chain techniques: chain mark)
+  std::uint8_t small;      // 1 while the cell shows candidates
+  std::uint8_t padding[3];
+  std::int32_t reserved;   // always 0
+
+  PUZZLE_CELL* step(int dim) { return this + next[dim]; }
+  const PUZZLE_CELL* step(int dim) const { return this + next[dim]; }
+};
+
+// The 81 cell records in cell order: the 5184-byte puzzle byte image.
+struct PuzzleBytes {
+  PUZZLE_CELL cells[81];
+};
+
+constexpr std::array<int, 1024> make_set_bit_array() {
+  std::array<int, 1024> table{};
+  for (int i = 0; i < 1024; ++i)
+    for (int b = i; b != 0; b &= b - 1) ++table[i];
+  return table;
+}
+
+constexpr std::array<int, 1024> make_bit_2_digit_array() {
+  std::array<int, 1024> table{};
+  for (int d = 1; d <= 9; ++d) table[1 << d] = d;
+  return table;
+}
+
+// Number of set bits of i; the engine reads it at (mask & 1022) / 2, the
+// number of candidates among bits 1-9.
+inline constexpr std::array<int, 1024> set_bit_array = make_set_bit_array();
+// bit_2_digit_array[1 << d] = d for d 1-9; 0 for any other mask.
+inline constexpr std::array<int, 1024> bit_2_digit_array = make_bit_2_digit_array();
+
+inline int candidate_count(unsigned mask) { return set_bit_array[(mask & kAllCandidates) >> 1]; }
+inline int single_digit(unsigned mask) { return bit_2_digit_array[mask & 1023]; }
+
+struct Puzzle {
+  // --- The queue record: 5232 bytes whose layout is binding. ---
+  PUZZLE_CELL cells[81];
+  std::int32_t color_map[9];
+  std::int32_t mapType;
+  std::int32_t adjacency_type;
+  std::int32_t difficulty;
+
+  // --- Working fields. ---
+  // Written from another thread by a cancel while generation runs; always
+  // accessed through cancelled()/stopped() and the setters below.
+  std::uint8_t cancel_flag;
+  std::uint8_t stop_flag;
+  std::int64_t deadline_ms;  // steady clock; 0 or less = none
+  std::int32_t fill_steps;
+  std::uint8_t overlap_maps[4][9][9];
+  std::int32_t stats[STAT_COUNT];
+  PUZZLE_CELL* ordered_ptrs[82];
+  std::uint8_t* are_neighbors;  // 81 x 81, or null
+  std::int32_t symmetry;        // 0 mirror, 1 rotation, 2 none
+  std::int32_t target_nclues;
+  std::int32_t sym_pool[40];
+  std::int32_t sym_pool_count;
+  PUZZLE_CELL* clue_list[81];
+  PUZZLE_CELL** clue_list_start;
+  PUZZLE_CELL** next_clue;
+  std::int32_t n_initial_picks;
+  std::int32_t bf_solutions;
+  std::int64_t bf_node_limit;
+  std::int64_t bf_nodes;
+  std::uint8_t bf_limit_hit;
+  PUZZLE_CELL* first_in_dim[5][9];
+
+  // --- Flags shared with a cancelling thread. ---
+  bool cancelled() const { return std::atomic_ref<const std::uint8_t>(cancel_flag).load(std::memory_order_relaxed) != 0; }
+  bool stopped() const { return std::atomic_ref<const std::uint8_t>(stop_flag).load(std::memory_order_relaxed) != 0; }
+  void set_cancel_flag(std::uint8_t v) { std::atomic_ref<std::uint8_t>(cancel_flag).store(v, std::memory_order_relaxed); }
+  void set_stop_flag(std::uint8_t v) { std::atomic_ref<std::uint8_t>(stop_flag).store(v, std::memory_order_relaxed); }
+
+  bool is_x() const { return adjacency_type == ADJ_X; }
+  int index_of(const PUZZLE_CELL* cell) const { return static_cast<int>(cell - cells); }
+  // Number of house kinds walked on this board: 3, or 5 on X boards.
+  int dimension_count() const { return is_x() ? 5 : 3; }
+  // Whether the cell belongs to a house of kind `dim` (the diagonals hold only some cells).
+  bool in_dimension(const PUZZLE_CELL* cell, int dim) const {
+    return dim < 3 || (dim == DIM_DIAG ? cell->diag == 0 : cell->anti_diag == 0);
+  }
+  bool neighbors(int a, int b) const { return are_neighbors[a * 81 + b] != 0; }
+
+  // --- Model and houses. ---
+  void setup(const Matrix<int, 9>& groups);
+  void setup_ptrs_first_in_dims();
+  void define_are_neighbors_array();
+  void free_are_neighbors_array();
+  void define_overlap_maps();
+  int count_mask() const;
+  void apply_mask();
+  void simplify_by_elimination_using_cell(PUZZLE_CELL* cell);
+  bool one_round_of_elimination();
+  bool digit_found_elsewhere_for_cell_dim_and_digit(const PUZZLE_CELL* cell, int dim, unsigned digit_bit) const;
+  void alt_eliminate_in_cell_for_digit(PUZZLE_CELL* cell, unsigned digit_bit);
+  void reverse_eliminate_in_dimension_for_cell_and_old_bit_digit(PUZZLE_CELL* cell, int dim, unsigned old_bit);
+  void reverse_elimination_for_cell_and_digit(PUZZLE_CELL* cell, unsigned old_bit);
+
+  // --- Play state (the C boundary's reads). ---
+  int puzzle_state(std::int32_t counts[10]) const;
+  void maxed_digits(std::int32_t out[10]) const;
+  // Answers become digits, givens' masks their own digit, player fields cleared.
+  void finish_built_puzzle();
+
+  // --- Solution grids (solution.cpp). ---
+
+  // --- Brute force (brute_force.cpp). ---
+
+  // --- Technique ladder and basic techniques (ladder.cpp, basic_techniques.cpp). ---
+
+  // --- Fish (fish.cpp). ---
+
+  // --- Chains, wings, almost locked sets, forcing net (chains.cpp, wings.cpp, als.cpp, forcing_net.cpp). ---
+
+  // --- Clue removal, rating and puzzle making (puzzle_making.cpp). ---
+};
+
+static_assert(sizeof(PUZZLE_CELL) == 64);
+static_assert(offsetof(PUZZLE_CELL, group) == 0);
+static_assert(offsetof(PUZZLE_CELL, row) == 4);
+static_assert(offsetof(PUZZLE_CELL, col) == 8);
+static_assert(offsetof(PUZZLE_CELL, diag) == 12);
+static_assert(offsetof(PUZZLE_CELL, anti_diag) == 16);
+static_assert(offsetof(PUZZLE_CELL, next) == 20);
+static_assert(offsetof(PUZZLE_CELL, answer) == 40);
+static_assert(offsetof(PUZZLE_CELL, given) == 44);
+static_assert(offsetof(PUZZLE_CELL, elim_bits) == 48);
+static_assert(offsetof(PUZZLE_CELL, user_answer) == 52);
+static_assert(offsetof(PUZZLE_CELL, small) == 56);
+static_assert(offsetof(PUZZLE_CELL, padding) == 57);
+static_assert(offsetof(PUZZLE_CELL, reserved) == 60);
+static_assert(sizeof(PuzzleBytes) == kPuzzleBytesSize);
+static_assert(offsetof(Puzzle, cells) == 0);
+static_assert(offsetof(Puzzle, color_map) == 5184);
+static_assert(offsetof(Puzzle, mapType) == 5220);
+static_assert(offsetof(Puzzle, adjacency_type) == 5224);
+static_assert(offsetof(Puzzle, difficulty) == 5228);
+static_assert(offsetof(Puzzle, cancel_flag) == kQueueRecordSize);

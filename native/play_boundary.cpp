@@ -1,0 +1,180 @@
+// The C boundary's handles and play operations: creating and freeing a
+// puzzle handle, reading cells, answers and candidate marks, the digit
+// assistant, the puzzle state, the byte image in and out, restart and
+// building a puzzle from clues. Every operation is a walk over the 81 cells
+// or over one cell's peers and allocates nothing.
+#include <cstring>
+
+#include "engine/puzzle.h"
+#include "engine/util/combinations.h"
+#include "native/sudoku.h"
+
+namespace {
+int stored_flag(int32_t value) { return value == 1 ? 1 : 0; }
+int stored_difficulty(int32_t value) { return static_cast<uint32_t>(value) <= 9 ? value : 1; }
+
+bool is_given(const PUZZLE_CELL& c) { return (c.given & 1) != 0; }
+}  // namespace
+
+extern "C" {
+
+SudokuHandle sudoku_new(void) {
+  initialize_comb_routine();
+  Puzzle* p = new Puzzle;
+  std::memset(static_cast<void*>(p), 0, sizeof(Puzzle));
+  return p;
+}
+
+void sudoku_free(SudokuHandle h) {
+  if (h == nullptr) return;
+  h->free_are_neighbors_array();
+  delete h;
+}
+
+void sudoku_get_cell(SudokuHandle h, int32_t cell, _SudokuCellNative* out) {
+  const PUZZLE_CELL& c = h->cells[cell];
+  out->answer = c.answer;
+  out->given = c.given;
+  out->elim_bits = static_cast<int32_t>(c.elim_bits);
+  out->user_answer = c.user_answer;
+  out->small = c.small;
+  out->reserved = c.reserved;
+  out->group = c.group;
+  out->row = c.row;
+  out->col = c.col;
+}
+
+void sudoku_set_user_answer(SudokuHandle h, int32_t cell, int32_t digit, int32_t previous, int32_t auto_eliminate) {
+  PUZZLE_CELL* c = &h->cells[cell];
+  c->user_answer = digit;
+  if (auto_eliminate == 0) return;
+  if (previous != 0) h->reverse_elimination_for_cell_and_digit(c, bit(previous));
+  if (digit != 0) {
+    c->elim_bits = bit(digit);
+    h->simplify_by_elimination_using_cell(c);
+  }
+}
+
+void sudoku_toggle_elim_bit(SudokuHandle h, int32_t cell, int32_t digit) {
+  PUZZLE_CELL& c = h->cells[cell];
+  if (digit == 0)
+    c.elim_bits = 0;
+  else
+    c.elim_bits ^= bit(digit);
+}
+
+int32_t sudoku_toggle_small_mode(SudokuHandle h, int32_t cell) {
+  PUZZLE_CELL& c = h->cells[cell];
+  c.small = c.small ? 0 : 1;
+  return c.small;
+}
+
+void sudoku_digit_assistant_all(SudokuHandle h) {
+  for (PUZZLE_CELL& c : h->cells) {
+    if (c.small == 1 || (!is_given(c) && c.user_answer == 0)) {
+      c.small = 1;
+      c.elim_bits = kAllCandidates;
+      c.user_answer = 0;
+    }
+  }
+  for (PUZZLE_CELL& c : h->cells) {
+    if (is_given(c)) {
+      c.elim_bits = bit(c.answer);
+      h->simplify_by_elimination_using_cell(&c);
+    } else if (c.user_answer != 0) {
+      c.elim_bits = bit(c.user_answer);
+      h->simplify_by_elimination_using_cell(&c);
+    } else {
+      c.small = 1;
+    }
+  }
+}
+
+void sudoku_digit_assistant_update(SudokuHandle h) {
+  for (PUZZLE_CELL& c : h->cells)
+    if (!is_given(c) && c.user_answer == 0) c.small = 1;
+  for (PUZZLE_CELL& c : h->cells)
+    if (is_given(c) || c.user_answer != 0) h->simplify_by_elimination_using_cell(&c);
+}
+
+void sudoku_digit_assistant_hide(SudokuHandle h) {
+  for (PUZZLE_CELL& c : h->cells)
+    if (!is_given(c) && c.user_answer == 0) c.small = 0;
+}
+
+int32_t sudoku_get_state(SudokuHandle h, int32_t counts[10]) { return h->puzzle_state(counts); }
+
+int32_t sudoku_distance(SudokuHandle h) {
+  int solved = 0;
+  for (const PUZZLE_CELL& c : h->cells)
+    if (is_given(c) || (c.small == 0 && c.user_answer == c.answer)) ++solved;
+  return 81 - solved;
+}
+
+void sudoku_maxed_digits(SudokuHandle h, int32_t out[10]) { h->maxed_digits(out); }
+
+int32_t sudoku_puzzle_byte_size(void) { return kPuzzleBytesSize; }
+
+void sudoku_get_puzzle_bytes(SudokuHandle h, uint8_t* out) { std::memcpy(out, h->cells, kPuzzleBytesSize); }
+
+void sudoku_set_puzzle_bytes(SudokuHandle h, const uint8_t* bytes) { std::memcpy(h->cells, bytes, kPuzzleBytesSize); }
+
+void sudoku_setup_loaded(SudokuHandle h, int32_t map_type, int32_t adjacency) {
+  h->mapType = stored_flag(map_type);
+  h->adjacency_type = stored_flag(adjacency);
+  h->define_are_neighbors_array();
+  h->setup_ptrs_first_in_dims();
+}
+
+void sudoku_restart(SudokuHandle h) {
+  for (PUZZLE_CELL& c : h->cells) {
+    c.elim_bits = is_given(c) ? bit(c.answer) : 0;
+    c.user_answer = 0;
+    c.small = 0;
+    c.reserved = 0;
+  }
+}
+
+int32_t sudoku_build_from_clues(SudokuHandle h, int32_t map_type, int32_t adjacency, int32_t difficulty,
+                                const int32_t clues[81], const int32_t solution[81], const int32_t groups[81],
+                                const int32_t colors[9]) {
+  h->mapType = stored_flag(map_type);
+  h->adjacency_type = stored_flag(adjacency);
+  h->difficulty = stored_difficulty(difficulty);
+  Matrix<int, 9> map;
+  for (int i = 0; i < 81; ++i) map.at(i) = groups[i];
+  h->setup(map);
+  for (int g = 0; g < 9; ++g) h->color_map[g] = colors[g];
+  for (int i = 0; i < 81; ++i) {
+    h->cells[i].answer = static_cast<int32_t>(bit(solution[i]));
+    h->cells[i].given = clues[i] != 0 ? 1 : 0;
+  }
+  h->define_are_neighbors_array();
+  h->setup_ptrs_first_in_dims();
+  h->finish_built_puzzle();
+  h->define_are_neighbors_array();
+  return 1;
+}
+
+void sudoku_get_color_map(SudokuHandle h, int32_t out[9]) { std::memcpy(out, h->color_map, sizeof(h->color_map)); }
+
+int32_t sudoku_same_group_right(SudokuHandle h, int32_t cell) {
+  if (cell % 9 == 8) return 0;
+  return h->cells[cell].group == h->cells[cell + 1].group ? 1 : 0;
+}
+
+int32_t sudoku_same_group_below(SudokuHandle h, int32_t cell) {
+  if (cell > 71) return 0;
+  return h->cells[cell].group == h->cells[cell + 9].group ? 1 : 0;
+}
+
+int32_t sudoku_are_neighbors(SudokuHandle h, int32_t a, int32_t b) {
+  const PUZZLE_CELL& ca = h->cells[a];
+  const PUZZLE_CELL& cb = h->cells[b];
+  return h->are_neighbors[(ca.row * 9 + ca.col) * 81 + cb.row * 9 + cb.col];
+}
+
+// Group maps are always read from the program's own folder.
+void sudoku_set_group_maps_dir(const char*) {}
+
+}  // extern "C"
