@@ -211,8 +211,16 @@ struct Puzzle {
   // --- Technique ladder and basic techniques (ladder.cpp, basic_techniques.cpp). ---
 
   // --- Fish (fish.cpp). ---
+  bool simplify_once_fish_methods(int code);  // codes 6, 7, 8, 9, 15, 17
+  bool simplify_fins_rows_cols(int code);     // codes 18, 19
 
   // --- Chains, wings, almost locked sets, forcing net (chains.cpp, wings.cpp, als.cpp, forcing_net.cpp). ---
+  bool simplify_x_chain_torvel(int length_limit);  // 0 = no limit (code 10); 4 = turbot (code 25)
+  bool simplify_x_xy_chain();                       // code 11
+  bool simplify_XY_XYZ_wing();                      // code 12
+  bool simplify_w_wing();                           // code 51
+  bool simplify_almost_locked_sets();               // code 5
+  bool simplify_cell_forcing_net();                 // code 26
 
   // --- Clue removal, rating and puzzle making (puzzle_making.cpp). ---
 };
