@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #include "engine/matrix.h"
 
@@ -205,10 +206,47 @@ struct Puzzle {
   void finish_built_puzzle();
 
   // --- Solution grids (solution.cpp). ---
+  // 1 when all 81 cells hold a random valid grid (answers as candidate bits), else 0.
+  int construct_solution();
+  bool set_value(PUZZLE_CELL* cell);
+  bool exclude_value_from_future_cell(const PUZZLE_CELL* placed, PUZZLE_CELL* later);
+  bool recursively_fill_cells(int position, std::int32_t* save_area);
+  void order_groups_by_restriction();
+  void compare_to_first_group();
+  void sort_ordered_ptrs();
+  void initialize_first_group();
+  bool initialize_rest_of_array();
 
   // --- Brute force (brute_force.cpp). ---
+  // True when the candidate state has exactly one completion; prints it to
+  // `stream` when given. A node limit of 0 or less means none.
+  bool solve_by_brute_force(std::FILE* stream, std::int64_t node_limit);
+  void brute_force(int first_cell, std::int64_t deadline_s, std::FILE* stream);
+  bool disallow_in_future_neighbors(PUZZLE_CELL* cell);
+  // Whether two clues hold the same digit in one house (or a clue has no candidate).
+  bool clues_conflict() const;
+  // The wall-clock limit of a brute-force count, 20 seconds unless a test shortens it.
+  static void set_brute_force_time_limit(int seconds);
+  static int brute_force_time_limit();
 
   // --- Technique ladder and basic techniques (ladder.cpp, basic_techniques.cpp). ---
+  // Runs the ladder up to `code` from the current state; returns its result
+  // (0 solved, 1 stuck, 2 nothing to eliminate, 5 cancelled).
+  int solve(int code);
+  int solve_by_recursion(int code);
+  // One step of technique `code`; exits the process with status 5 for a code
+  // that names no technique.
+  bool simplify(int code);
+  static int ladder_predecessor(int code);
+  bool all_cells_single() const;
+  bool simplify_once_by_cells(int code);     // codes 1, 2
+  bool simplify_cell_using_digits(PUZZLE_CELL* cell);
+  bool simplify_cell_by_restriction(PUZZLE_CELL* cell);
+  bool restriction_for_cell_and_dim(PUZZLE_CELL* cell, int dim);
+  bool simplify_once_over_dim(int code);     // code 3
+  bool double_restriction();                 // code 4
+  bool double_restriction_for_lines_and_groups(int line_dim, int line1, int line2, int group1, int group2,
+                                               unsigned digit_bit);
 
   // --- Fish (fish.cpp). ---
   bool simplify_once_fish_methods(int code);  // codes 6, 7, 8, 9, 15, 17

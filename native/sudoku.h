@@ -105,6 +105,17 @@ SUDOKU_API int32_t sudoku_ocr_recognize(const uint8_t* pixels, int32_t width, in
 
 #ifdef __cplusplus
 }
+
+#include <cstddef>
+static_assert(sizeof(_SudokuCellNative) == 36);
+static_assert(offsetof(_SudokuCellNative, reserved) == 20);
+static_assert(offsetof(_SudokuCellNative, col) == 32);
+static_assert(sizeof(_SudokuClassifyResultNative) == 1076);
+static_assert(offsetof(_SudokuClassifyResultNative, technique_codes) == 24);
+static_assert(offsetof(_SudokuClassifyResultNative, digits) == 348);
+static_assert(offsetof(_SudokuClassifyResultNative, given_flags) == 672);
+static_assert(offsetof(_SudokuClassifyResultNative, level_name) == 996);
+static_assert(offsetof(_SudokuClassifyResultNative, description) == 1012);
 #endif
 
 #endif
