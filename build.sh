@@ -50,15 +50,20 @@ case "$cmd" in
     ;;
   test)
     install_packages
+    export QT_QPA_PLATFORM=offscreen
+    # The tests of concurrent use (first line "// ctest-labels: tsan") under
+    # ThreadSanitizer; only their own executables are built for it.
+    mapfile -t tsan_targets < <(grep -rlE '^// ctest-labels:.*tsan' tests --include='*_test.cpp' | xargs -r -n1 basename | sed 's/\.cpp$//')
+    if [ ${#tsan_targets[@]} -gt 0 ]; then
+      cmake -S "$ROOT" -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVARA_TSAN=ON >/dev/null
+      cmake --build build/tsan -j "$JOBS" --target "${tsan_targets[@]}"
+      TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure -j "$JOBS" -L tsan
+    fi
     # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer.
     configure_and_build build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVARA_SANITIZE=ON
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-    export QT_QPA_PLATFORM=offscreen
-    ctest --test-dir build/sanitize --output-on-failure -j "$JOBS" -LE tsan-only
-    # The tests of concurrent use, again under ThreadSanitizer.
-    configure_and_build build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVARA_TSAN=ON
-    TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure -j "$JOBS" -L tsan
+    ctest --test-dir build/sanitize --output-on-failure -j "$JOBS"
     ;;
   bench)
     install_packages
