@@ -1,0 +1,259 @@
+// The basic techniques of the ladder: hidden singles, intersections (pointing
+// and claiming), subsets and double restriction. Each call takes one step and
+// reports whether a candidate was removed; the ladder re-runs the easier
+// levels after every step. All of them work on candidate masks only.
+#include "engine/puzzle.h"
+#include "engine/util/combinations.h"
+
+namespace {
+// Whether `cell` lies on the line of kind `dim` (row, column or a diagonal)
+// through `through`.
+bool on_same_line(const PUZZLE_CELL* cell, const PUZZLE_CELL* through, int dim) {
+  switch (dim) {
+    case DIM_ROW: return cell->row == through->row;
+    case DIM_COL: return cell->col == through->col;
+    case DIM_DIAG: return cell->diag == through->diag;
+    default: return cell->anti_diag == through->anti_diag;
+  }
+}
+
+// Whether no cell of the house of kind `dim` through `cell`, other than the
+// cell itself, holds the digit as a candidate.
+bool digit_only_here(const PUZZLE_CELL* cell, int dim, unsigned digit_bit) {
+  for (const PUZZLE_CELL* p = cell->step(dim); p != cell; p = p->step(dim))
+    if (p->elim_bits & digit_bit) return false;
+  return true;
+}
+}  // namespace
+
+bool Puzzle::simplify_once_by_cells(int code) {
+  for (PUZZLE_CELL& c : cells) {
+    if (candidate_count(c.elim_bits) == 1) continue;
+    const bool changed = code == METHOD_HIDDEN_SINGLE ? simplify_cell_using_digits(&c)
+                                                      : simplify_cell_by_restriction(&c);
+    if (changed) return true;
+  }
+  return false;
+}
+
+// Hidden single: a digit that no other cell of one of the cell's houses can
+// take must go here.
+bool Puzzle::simplify_cell_using_digits(PUZZLE_CELL* cell) {
+  const std::uint32_t mask = cell->elim_bits;
+  for (int d = 1; d <= 9; ++d) {
+    if ((mask & bit(d)) == 0) continue;
+    for (int dim = DIM_GROUP; dim <= DIM_COL; ++dim) {
+      if (!digit_only_here(cell, dim, bit(d))) continue;
+      cell->elim_bits = bit(d);
+      ++stats[dim == DIM_GROUP ? STAT_HIDDEN_SINGLE_GROUP : STAT_HIDDEN_SINGLE_LINE];
+      return true;
+    }
+  }
+  if (!is_x()) return false;
+  for (int dim = DIM_DIAG; dim <= DIM_ANTI_DIAG; ++dim) {
+    if (!in_dimension(cell, dim)) continue;
+    for (int d = 1; d <= 9; ++d) {
+      if ((mask & bit(d)) == 0 || !digit_only_here(cell, dim, bit(d))) continue;
+      cell->elim_bits = bit(d);
+      ++stats[STAT_HIDDEN_SINGLE_LINE];
+      return true;
+    }
+  }
+  return false;
+}
+
+bool Puzzle::simplify_cell_by_restriction(PUZZLE_CELL* cell) {
+  for (int dim = DIM_ROW; dim < dimension_count(); ++dim) {
+    if (!in_dimension(cell, dim)) continue;
+    if (restriction_for_cell_and_dim(cell, dim)) return true;
+  }
+  return false;
+}
+
+// Intersection of the cell's group with its line of kind `dim`. Claiming: a
+// digit the line can place only inside the group is removed from the rest of
+// the group. Pointing: a digit the group can place only on the line is
+// removed from the rest of the line.
+bool Puzzle::restriction_for_cell_and_dim(PUZZLE_CELL* cell, int dim) {
+  bool changed = false;
+  const std::uint32_t mask = cell->elim_bits;
+  for (int d = 1; d <= 9; ++d) {
+    const unsigned digit_bit = bit(d);
+    if ((mask & digit_bit) == 0) continue;
+
+    bool line_inside_group = true;
+    for (const PUZZLE_CELL* p = cell->step(dim); p != cell; p = p->step(dim))
+      if ((p->elim_bits & digit_bit) && p->group != cell->group) line_inside_group = false;
+    if (line_inside_group) {
+      bool removed = false;
+      for (PUZZLE_CELL* p = cell->step(DIM_GROUP); p != cell; p = p->step(DIM_GROUP)) {
+        if (!on_same_line(p, cell, dim) && (p->elim_bits & digit_bit)) {
+          p->elim_bits &= ~digit_bit;
+          removed = true;
+        }
+      }
+      if (removed) {
+        ++stats[STAT_CLAIMING];
+        changed = true;
+      }
+    }
+
+    bool group_on_line = true;
+    for (const PUZZLE_CELL* p = cell->step(DIM_GROUP); p != cell; p = p->step(DIM_GROUP))
+      if ((p->elim_bits & digit_bit) && !on_same_line(p, cell, dim)) group_on_line = false;
+    if (group_on_line) {
+      bool removed = false;
+      for (PUZZLE_CELL* p = cell->step(dim); p != cell; p = p->step(dim)) {
+        if (p->group != cell->group && (p->elim_bits & digit_bit)) {
+          p->elim_bits &= ~digit_bit;
+          removed = true;
+        }
+      }
+      if (removed) {
+        ++stats[STAT_POINTING];
+        changed = true;
+      }
+    }
+  }
+  return changed;
+}
+
+// Subsets. In a house whose k unsolved cells share exactly k digits, any b of
+// those digits confined to b cells (a hidden subset) clear those cells of the
+// other digits; the remaining k - b cells then form the complementary naked
+// subset, so hidden subsets of size 2..k-2 cover both kinds.
+bool Puzzle::simplify_once_over_dim(int) {
+  initialize_comb_routine();
+  for (int dim = 0; dim < dimension_count(); ++dim) {
+    const int houses = dim < 3 ? 9 : 1;
+    for (int h = 0; h < houses; ++h) {
+      PUZZLE_CELL* open[9];
+      int k = 0;
+      std::uint32_t present = 0;
+      PUZZLE_CELL* first = first_in_dim[dim][h];
+      PUZZLE_CELL* c = first;
+      do {
+        if (candidate_count(c->elim_bits) > 1) {
+          open[k++] = c;
+          present |= c->elim_bits & kAllCandidates;
+        }
+        c = c->step(dim);
+      } while (c != first);
+      int digits[9];
+      int l = 0;
+      for (int d = 1; d <= 9; ++d)
+        if (present & bit(d)) digits[l++] = d;
+      if (k <= 3 || k != l) continue;
+
+      for (int b = 2; b <= k - 2; ++b) {
+        for (int n = 0; n < n_combs[l][b]; ++n) {
+          const int* comb = combs_for_n_k[l][b][n];
+          std::uint32_t subset = 0;
+          for (int i = 0; i < b; ++i) subset |= bit(digits[comb[i]]);
+          int holders = 0;
+          for (int i = 0; i < k; ++i)
+            if (open[i]->elim_bits & subset) ++holders;
+          if (holders != b) continue;
+          bool changed = false;
+          for (int i = 0; i < k; ++i) {
+            if ((open[i]->elim_bits & subset) && (open[i]->elim_bits & ~subset)) {
+              open[i]->elim_bits &= subset;
+              changed = true;
+            }
+          }
+          if (!changed) continue;
+          ++stats[METHOD_SUBSETS];
+          if (b == 2) ++stats[STAT_SUBSET_2];
+          if (b == 3) ++stats[STAT_SUBSET_3];
+          if (b == 4) ++stats[STAT_SUBSET_4];
+          return true;
+        }
+      }
+    }
+  }
+  return false;
+}
+
+// Double restriction: two lines that each meet the same two groups. When both
+// lines can place a digit only inside those two groups, the lines' two copies
+// are the groups' two copies, and the rest of both groups loses the digit; in
+// the mirrored case (both groups confined to the two lines) the rest of both
+// lines loses it.
+bool Puzzle::double_restriction() {
+  for (int line_dim = DIM_ROW; line_dim <= DIM_COL; ++line_dim) {
+    const auto& overlap = overlap_maps[line_dim - 1];
+    for (int l1 = 0; l1 < 9; ++l1)
+      for (int g1 = 0; g1 < 9; ++g1) {
+        if (!overlap[l1][g1]) continue;
+        for (int l2 = l1 + 1; l2 < 9; ++l2) {
+          if (!overlap[l2][g1]) continue;
+          for (int g2 = g1 + 1; g2 < 9; ++g2) {
+            if (!overlap[l1][g2] || !overlap[l2][g2]) continue;
+            for (int d = 1; d <= 9; ++d)
+              if (double_restriction_for_lines_and_groups(line_dim, l1, l2, g1, g2, bit(d))) return true;
+          }
+        }
+      }
+  }
+  return false;
+}
+
+bool Puzzle::double_restriction_for_lines_and_groups(int line_dim, int line1, int line2, int group1, int group2,
+                                                     unsigned digit_bit) {
+  const int lines[2] = {line1, line2};
+  const int groups[2] = {group1, group2};
+  auto line_of = [line_dim](const PUZZLE_CELL* c) { return line_dim == DIM_ROW ? c->row : c->col; };
+  auto on_lines = [&](const PUZZLE_CELL* c) { return line_of(c) == line1 || line_of(c) == line2; };
+  auto in_groups = [&](const PUZZLE_CELL* c) { return c->group == group1 || c->group == group2; };
+
+  // meets[i][j]: line i holds the digit inside group j.
+  bool meets[2][2] = {};
+  bool line_outside[2] = {};
+  bool group_outside[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    PUZZLE_CELL* first = first_in_dim[line_dim][lines[i]];
+    PUZZLE_CELL* c = first;
+    do {
+      if (c->elim_bits & digit_bit) {
+        if (c->group == group1)
+          meets[i][0] = true;
+        else if (c->group == group2)
+          meets[i][1] = true;
+        else
+          line_outside[i] = true;
+      }
+      c = c->step(line_dim);
+    } while (c != first);
+  }
+  for (int j = 0; j < 2; ++j) {
+    PUZZLE_CELL* first = first_in_dim[DIM_GROUP][groups[j]];
+    PUZZLE_CELL* c = first;
+    do {
+      if ((c->elim_bits & digit_bit) && !on_lines(c)) group_outside[j] = true;
+      c = c->step(DIM_GROUP);
+    } while (c != first);
+  }
+  if (!(meets[0][0] && meets[0][1] && meets[1][0] && meets[1][1])) return false;
+
+  auto clear_outside = [&](PUZZLE_CELL* first, int dim, auto outside) {
+    PUZZLE_CELL* c = first;
+    do {
+      if (outside(c)) c->elim_bits &= ~digit_bit;
+      c = c->step(dim);
+    } while (c != first);
+  };
+  if (!line_outside[0] && !line_outside[1]) {
+    if (!group_outside[0] && !group_outside[1]) return false;
+    for (int j = 0; j < 2; ++j)
+      if (group_outside[j])
+        clear_outside(first_in_dim[DIM_GROUP][groups[j]], DIM_GROUP, [&](const PUZZLE_CELL* c) { return !on_lines(c); });
+    return true;
+  }
+  if (!group_outside[0] && !group_outside[1]) {
+    for (int i = 0; i < 2; ++i)
+      if (line_outside[i])
+        clear_outside(first_in_dim[line_dim][lines[i]], line_dim, [&](const PUZZLE_CELL* c) { return !in_groups(c); });
+    return true;
+  }
+  return false;
+}

@@ -1,0 +1,210 @@
+// Random complete solution grids for any group map, with or without the two
+// long diagonals as houses.
+//
+// Randomised depth-first search with forward checking over a fixed cell
+// order. The most constrained group goes first and is filled with a random
+// permutation without search; after it, each position of the order takes the
+// cell that sees the most cells already ordered, so the cells with the fewest
+// choices are decided early and backtracking stays rare. Placing a digit
+// removes it from the later neighbours; a later cell left with no candidate
+// ends that branch at once. The candidate masks of the cells still to fill
+// are saved per level and restored by copy.
+//
+// While the grid is built, `answer` holds the candidate bit of the cell's
+// digit and `given` is a scratch count of the ordered cells a cell sees.
+//
+// On square maps a grid takes about a hundred steps. On irregular maps the
+// fixed order can lead the search into a dead end that costs minutes to
+// leave (the time to a solution is heavy-tailed), so the search restarts
+// with fresh random choices after a step budget that doubles on each
+// restart; every first group extends to a solution (relabel the digits of
+// any solution), so restarting loses nothing and the search stays complete.
+#include <cstddef>
+#include <memory>
+
+#include "engine/puzzle.h"
+#include "engine/util/clock.h"
+#include "engine/util/combinations.h"
+#include "engine/util/engine_assert.h"
+#include "engine/util/random.h"
+
+namespace {
+// Saved masks per recursion level: at most the 72 cells after the first group.
+constexpr int kSaveSlice = 72;
+constexpr int kSaveAreaSize = 81 * 64;
+constexpr int kDeadlineCheckInterval = 1024;
+constexpr std::int64_t kFirstRestartBudget = 1024;
+}  // namespace
+
+int Puzzle::construct_solution() {
+  order_groups_by_restriction();
+  int n = 0;
+  for (int g = 0; g < 9; ++g) {
+    PUZZLE_CELL* first = first_in_dim[DIM_GROUP][g];
+    PUZZLE_CELL* c = first;
+    do {
+      ordered_ptrs[n++] = c;
+      c = c->step(DIM_GROUP);
+    } while (c != first);
+  }
+  engine_assert(n == 81);
+  ordered_ptrs[81] = nullptr;
+  compare_to_first_group();
+  sort_ordered_ptrs();
+  auto save_area = std::make_unique<std::int32_t[]>(kSaveAreaSize);
+  bool filled = false;
+  for (std::int64_t budget = kFirstRestartBudget;; budget *= 2) {
+    initialize_first_group();
+    if (!initialize_rest_of_array()) break;
+    fill_budget = budget;
+    fill_restart = 0;
+    filled = recursively_fill_cells(9, save_area.get());
+    if (filled || !fill_restart) break;
+  }
+  fill_budget = 0;
+  fill_restart = 0;
+  setup_ptrs_first_in_dims();
+  return filled ? 1 : 0;
+}
+
+// A group's restriction is the most of its cells that share one line; groups
+// with long runs on a line constrain each other most and are placed first.
+void Puzzle::order_groups_by_restriction() {
+  int keys[9];
+  for (int g = 0; g < 9; ++g) {
+    int in_row[9] = {}, in_col[9] = {}, on_diag = 0, on_anti = 0;
+    for (const PUZZLE_CELL& c : cells) {
+      if (c.group != g) continue;
+      ++in_row[c.row];
+      ++in_col[c.col];
+      if (c.diag == 0) ++on_diag;
+      if (c.anti_diag == 0) ++on_anti;
+    }
+    int most = 0;
+    for (int i = 0; i < 9; ++i) {
+      if (in_row[i] > most) most = in_row[i];
+      if (in_col[i] > most) most = in_col[i];
+    }
+    if (is_x()) {
+      if (on_diag > most) most = on_diag;
+      if (on_anti > most) most = on_anti;
+    }
+    keys[g] = most;
+  }
+  // first_in_dim[0] is still in group order here, so keys[g] belongs to entry g.
+  sort_by_insertion(keys, 9, reinterpret_cast<void**>(first_in_dim[DIM_GROUP]));
+}
+
+void Puzzle::compare_to_first_group() {
+  for (int i = 0; i < 81; ++i) ordered_ptrs[i]->given = 0;
+  for (int i = 9; i < 81; ++i) {
+    const int c = index_of(ordered_ptrs[i]);
+    int seen = 0;
+    for (int j = 0; j < 9; ++j) seen += are_neighbors[c * 81 + index_of(ordered_ptrs[j])];
+    ordered_ptrs[i]->given = seen;
+  }
+}
+
+// Each position from 9 on takes the remaining cell that sees the most cells
+// ordered so far (the earliest on ties); the rest stay sorted by that count,
+// stably, so ties keep the group order.
+void Puzzle::sort_ordered_ptrs() {
+  int keys[81];
+  for (int i = 9; i < 81; ++i) {
+    const int remaining = 81 - i;
+    for (int j = 0; j < remaining; ++j) keys[j] = ordered_ptrs[i + j]->given;
+    sort_by_insertion(keys, remaining, reinterpret_cast<void**>(&ordered_ptrs[i]));
+    const int placed = index_of(ordered_ptrs[i]);
+    for (int j = i + 1; j < 81; ++j)
+      if (are_neighbors[placed * 81 + index_of(ordered_ptrs[j])]) ++ordered_ptrs[j]->given;
+  }
+  ordered_ptrs[81] = nullptr;
+}
+
+void Puzzle::initialize_first_group() {
+  int digits[9];
+  for (int i = 0; i < 9; ++i) digits[i] = i + 1;
+  const int* drawn = random_combination(9, 9, digits);
+  for (int i = 0; i < 9; ++i) {
+    PUZZLE_CELL* c = ordered_ptrs[i];
+    c->answer = static_cast<std::int32_t>(bit(drawn[i]));
+    c->elim_bits = bit(drawn[i]);
+    c->given = 0;
+  }
+}
+
+bool Puzzle::initialize_rest_of_array() {
+  for (int i = 9; i < 81; ++i) {
+    PUZZLE_CELL* c = ordered_ptrs[i];
+    c->answer = 0;
+    c->given = 0;
+    c->elim_bits = kAllCandidates;
+    const int ci = index_of(c);
+    for (int j = 0; j < 9; ++j)
+      if (are_neighbors[ci * 81 + index_of(ordered_ptrs[j])]) c->elim_bits &= ~ordered_ptrs[j]->elim_bits;
+    if (c->elim_bits == 0) return false;
+  }
+  return true;
+}
+
+bool Puzzle::set_value(PUZZLE_CELL* cell) {
+  const int count = candidate_count(cell->elim_bits);
+  if (count == 0) return false;
+  int pick = kivara::random_below(count);
+  for (int d = 1; d <= 9; ++d) {
+    if ((cell->elim_bits & bit(d)) == 0) continue;
+    if (pick-- == 0) {
+      cell->answer = static_cast<std::int32_t>(bit(d));
+      return true;
+    }
+  }
+  return false;
+}
+
+bool Puzzle::exclude_value_from_future_cell(const PUZZLE_CELL* placed, PUZZLE_CELL* later) {
+  if (!neighbors(index_of(placed), index_of(later))) return true;
+  later->elim_bits &= ~static_cast<std::uint32_t>(placed->answer);
+  return later->elim_bits != 0;
+}
+
+bool Puzzle::recursively_fill_cells(int position, std::int32_t* save_area) {
+  if (stopped()) return false;
+  if (deadline_ms > 0) {
+    ++fill_steps;
+    if (fill_steps % kDeadlineCheckInterval == 0 && kivara::steady_ms() >= deadline_ms) {
+      set_stop_flag(1);
+      return false;
+    }
+  }
+  if (fill_budget > 0 && --fill_budget == 0) {
+    fill_restart = 1;
+    return false;
+  }
+  PUZZLE_CELL* pcell = ordered_ptrs[position];
+  engine_assert(NULL != pcell);
+  const int remaining = 81 - position;
+  for (int j = 0; j < remaining; ++j) save_area[j] = static_cast<std::int32_t>(ordered_ptrs[position + j]->elim_bits);
+
+  if (ordered_ptrs[position + 1] == nullptr) {
+    const int n_bits_left = candidate_count(pcell->elim_bits);
+    engine_assert(n_bits_left == 1);
+    pcell->answer = static_cast<std::int32_t>(pcell->elim_bits);
+    return true;
+  }
+
+  while (set_value(pcell)) {
+    bool emptied = false;
+    for (int j = position + 1; j < 81; ++j) {
+      if (!exclude_value_from_future_cell(pcell, ordered_ptrs[j])) {
+        emptied = true;
+        break;
+      }
+    }
+    if (!emptied && recursively_fill_cells(position + 1, save_area + kSaveSlice)) return true;
+    if (stopped() || fill_restart) return false;
+    pcell->elim_bits &= ~static_cast<std::uint32_t>(pcell->answer);
+    for (int j = 1; j < remaining; ++j)
+      ordered_ptrs[position + j]->elim_bits = static_cast<std::uint32_t>(save_area[j]);
+  }
+  return false;
+}
