@@ -1,0 +1,108 @@
+// Fish techniques: hand-made positions with their exact eliminations, and the
+// soundness of every entry point over a corpus of unique puzzles.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "engine/util/combinations.h"
+#include "tests/support/technique_steps.h"
+
+namespace kivara::test {
+namespace {
+
+constexpr unsigned kFiller = bit(8) | bit(9);
+
+struct FishCase {
+  const char* name;
+  int code;
+  const char* layout[9];
+  const char* removed;  // empty: the step finds nothing
+};
+
+const FishCase kFishCases[] = {
+    // Rows 1 and 4 hold the 1s only in columns 2 and 6; found first in its
+    // complementary form (columns 0 and 8 inside rows 0 and 6).
+    {"x_wing", METHOD_X_WING,
+     {"1.1......", "..1...1..", ".........", ".........", "..1...1..", ".........", "1.....1.1", ".........",
+      "........."},
+     "r0c2-1 r6c6-1"},
+    {"swordfish", METHOD_SWORDFISH,
+     {"11.......", ".1..1....", ".........", "..1.1....", "....1..1.", ".........", ".....1.1.", ".1.....1.",
+      "........."},
+     "r0c1-1 r3c4-1 r6c7-1"},
+    // Size 3 is also the largest size of code 15 here (six open rows): rows only.
+    {"larger_fish_rows_only_at_half", METHOD_LARGER_FISH,
+     {"11.......", ".1..1....", ".........", "..1.1....", "....1..1.", ".........", ".....1.1.", ".1.....1.",
+      "........."},
+     "r0c1-1 r3c4-1 r6c7-1"},
+    {"jellyfish_rows", METHOD_JELLYFISH,
+     {"1.1......", "11.......", "..1.1....", "..11.....", "....1.1..", "....11...", "1.....1..", "......11.",
+      ".1......1"},
+     "r1c0-1 r3c2-1 r5c4-1 r7c6-1"},
+    // The same jellyfish with columns as the base: code 9 does not look there,
+    // so r6c7 keeps its 1; only a row jellyfish (rows 1, 3, 5, 8) is found.
+    {"jellyfish_columns_not_searched", METHOD_JELLYFISH,
+     {"11....1..", ".1......1", "1.11.....", "...1.....", "..1.11...", ".....1...", "....1.11.", ".......1.",
+      "........1"},
+     "r0c1-1 r2c3-1 r4c5-1"},
+    // Three base rows covered by column 7 and groups 0 and 1.
+    {"franken_rows_by_column_and_groups", METHOD_FRANKEN_FISH,
+     {".1..1....", "..1....1.", "1....1...", ".........", "........1", ".......1.", ".........", ".......1.",
+      "........1"},
+     "r5c7-1 r7c7-1"},
+    {"placeholder_finds_nothing", METHOD_FISH_PLACEHOLDER,
+     {"1.1......", "..1...1..", ".........", ".........", "..1...1..", ".........", "1.....1.1", ".........",
+      "........."},
+     ""},
+};
+
+TEST(Fish, HandMadePositions) {
+  initialize_comb_routine();
+  for (const FishCase& c : kFishCases) {
+    PuzzlePtr p = layout_position(c.layout, kFiller);
+    const PuzzleBytes before = snapshot(*p);
+    const bool changed = p->simplify_once_fish_methods(c.code);
+    EXPECT_EQ(changed, c.removed[0] != '\0') << c.name;
+    EXPECT_EQ(removed_candidates(before, *p), c.removed) << c.name;
+  }
+}
+
+// Corpus soundness: every entry point that reaches the fish, and each fish
+// called directly where its predecessor is stuck (15 has no ladder start:
+// it is called where the wings are exhausted).
+class FishSoundness : public ::testing::Test {
+ protected:
+  static const std::vector<CorpusPuzzle>& corpus() {
+    static const std::vector<CorpusPuzzle> puzzles = make_technique_corpus(5, 105);
+    return puzzles;
+  }
+};
+
+TEST_F(FishSoundness, LadderLevels) {
+  for (int level : {METHOD_X_WING, METHOD_SWORDFISH, METHOD_JELLYFISH, METHOD_FRANKEN_FISH, METHOD_FINNED_FISH,
+                    METHOD_FINNED_FISH_SECOND_FIN, METHOD_FISH_PLACEHOLDER}) {
+    const TechniqueSteps r = check_solve_level(corpus(), level);
+    EXPECT_EQ(r.failure, "") << "solve(" << level << ")";
+  }
+}
+
+TEST_F(FishSoundness, EachFishWherePredecessorIsStuck) {
+  struct Reach { int stuck, code; };
+  const Reach kReach[] = {{METHOD_DOUBLE_RESTRICTION, METHOD_X_WING}, {METHOD_X_WING, METHOD_SWORDFISH},
+                          {METHOD_W_WING, METHOD_JELLYFISH},          {METHOD_XY_WING, METHOD_LARGER_FISH},
+                          {METHOD_ALMOST_LOCKED_SETS, METHOD_FRANKEN_FISH},
+                          {METHOD_FRANKEN_FISH, METHOD_FINNED_FISH},  {METHOD_FRANKEN_FISH, METHOD_FINNED_FISH_SECOND_FIN},
+                          {METHOD_ALMOST_LOCKED_SETS, METHOD_FISH_PLACEHOLDER}};
+  for (const Reach& reach : kReach) {
+    const TechniqueSteps r = count_simplify_steps(corpus(), reach.stuck, reach.code);
+    EXPECT_EQ(r.failure, "") << "code " << reach.code;
+    std::printf("code %d after level %d: %d eliminating steps over %d puzzles\n", reach.code, reach.stuck, r.steps,
+                r.puzzles);
+    if (reach.code == METHOD_FRANKEN_FISH || reach.code == METHOD_FINNED_FISH)
+      EXPECT_GT(r.steps, 0) << "code " << reach.code;
+    if (reach.code == METHOD_FISH_PLACEHOLDER) EXPECT_EQ(r.steps, 0);
+  }
+}
+
+}  // namespace
+}  // namespace kivara::test

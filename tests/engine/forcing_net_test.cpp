@@ -1,0 +1,69 @@
+// Cell forcing net: every candidate it removes leads, when placed, to a cell
+// without candidates; several findings of one sweep are applied together.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "engine/util/combinations.h"
+#include "tests/support/technique_steps.h"
+
+namespace kivara::test {
+namespace {
+
+class ForcingNet : public ::testing::Test {
+ protected:
+  static const std::vector<CorpusPuzzle>& corpus() {
+    static const std::vector<CorpusPuzzle> puzzles = make_technique_corpus(5, 109);
+    return puzzles;
+  }
+};
+
+bool placing_empties_a_cell(const Puzzle& position, int cell, int digit) {
+  Puzzle trial = position;
+  trial.cells[cell].elim_bits = bit(digit);
+  while (trial.one_round_of_elimination()) {
+  }
+  for (const PUZZLE_CELL& c : trial.cells)
+    if ((c.elim_bits & kAllCandidates) == 0) return true;
+  return false;
+}
+
+// Where the Franken fish is stuck: each removed candidate is refuted by
+// elimination alone (from the state left by the earlier findings), and the
+// untouched cells are unchanged.
+TEST_F(ForcingNet, RemovesOnlyRefutedCandidates) {
+  int steps = 0, multi_cell_steps = 0;
+  const TechniqueSteps r = count_technique_steps(corpus(), METHOD_FRANKEN_FISH, [&](Puzzle& p) {
+    const PuzzleBytes before = snapshot(p);
+    const bool changed = p.simplify_cell_forcing_net();
+    Puzzle progress = p;  // shares the neighbour table; only elimination runs on it
+    std::memcpy(progress.cells, before.cells, sizeof(progress.cells));
+    int reduced_cells = 0;
+    for (int i = 0; i < 81; ++i) {
+      const unsigned lost = before.cells[i].elim_bits & ~p.cells[i].elim_bits;
+      if (lost == 0) continue;
+      ++reduced_cells;
+      for (int d = 1; d <= 9; ++d)
+        if (lost & bit(d)) EXPECT_TRUE(placing_empties_a_cell(progress, i, d)) << "cell " << i << " digit " << d;
+      progress.cells[i].elim_bits = p.cells[i].elim_bits;
+    }
+    EXPECT_EQ(changed, reduced_cells > 0);
+    steps += changed;
+    multi_cell_steps += reduced_cells > 1;
+    return changed;
+  });
+  EXPECT_EQ(r.failure, "");
+  std::printf("code 26 after level 17: %d steps, %d of them reducing several cells, over %d puzzles\n", steps,
+              multi_cell_steps, r.puzzles);
+  EXPECT_GT(steps, 0);
+  EXPECT_GT(multi_cell_steps, 0);
+}
+
+TEST_F(ForcingNet, LadderLevelsAreSound) {
+  for (int level : {METHOD_CELL_FORCING_NET, METHOD_BRUTE_FORCE})
+    EXPECT_EQ(check_solve_level(corpus(), level).failure, "") << "solve(" << level << ")";
+}
+
+}  // namespace
+}  // namespace kivara::test
