@@ -1,0 +1,84 @@
+// ctest-labels: tsan
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/puzzle.h"
+#include "engine/util/clock.h"
+#include "native/sudoku.h"
+#include "tests/support/test_support.h"
+
+using namespace kivara::test;
+
+namespace {
+
+bool holds_valid_puzzle(SudokuHandle h, bool x_board) {
+  Grid solution{};
+  Grid groups{};
+  int clues = 0;
+  for (int i = 0; i < 81; ++i) {
+    _SudokuCellNative c{};
+    sudoku_get_cell(h, i, &c);
+    solution[i] = c.answer;
+    groups[i] = c.group;
+    clues += c.given;
+  }
+  return clues > 0 && clues < 81 && is_valid_solution(solution, groups, x_board);
+}
+
+TEST(GenerateConcurrency, CancelFromAnotherThreadEndsAHardGenerationQuietly) {
+  SudokuHandle h = sudoku_new();
+  std::atomic<bool> finished{false};
+  std::atomic<int64_t> finished_at{0};
+  int result = -1;
+  testing::internal::CaptureStderr();
+  std::thread worker([&] {
+    result = sudoku_generate(h, 0, 0, 9, 1);
+    finished_at.store(kivara::steady_ms());
+    finished.store(true);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  const bool running_at_cancel = !finished.load();
+  const int64_t cancelled_at = kivara::steady_ms();
+  sudoku_cancel(h);
+  worker.join();
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(running_at_cancel) << "level 9 ended within 30 ms";
+  EXPECT_EQ(result, 0);
+  EXPECT_LT(finished_at.load() - cancelled_at, 1000);
+  EXPECT_EQ(err, "");
+
+  // The same handle then generates normally.
+  EXPECT_EQ(sudoku_generate(h, 0, 0, 0, 1), 1);
+  EXPECT_TRUE(holds_valid_puzzle(h, false));
+  sudoku_free(h);
+}
+
+TEST(GenerateConcurrency, HandlesOnSeveralThreadsGenerateAtOnce) {
+  struct Job {
+    int map, adj, level;
+  };
+  const Job jobs[] = {{0, 0, 0}, {0, 1, 1}, {1, 0, 1}, {1, 1, 0}};
+  std::vector<int> results(std::size(jobs), -1);
+  std::vector<int> valid(std::size(jobs), 0);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < std::size(jobs); ++i) {
+    threads.emplace_back([&, i] {
+      SudokuHandle h = sudoku_new();
+      results[i] = sudoku_generate(h, jobs[i].map, jobs[i].adj, jobs[i].level, 1);
+      valid[i] = holds_valid_puzzle(h, jobs[i].adj == 1) ? 1 : 0;
+      sudoku_free(h);
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (size_t i = 0; i < std::size(jobs); ++i) {
+    EXPECT_EQ(results[i], 1) << "job " << i;
+    EXPECT_EQ(valid[i], 1) << "job " << i;
+  }
+}
+
+}  // namespace
