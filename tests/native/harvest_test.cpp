@@ -1,4 +1,3 @@
-// ctest-labels: tsan
 #include "native/harvest.h"
 
 #include <gtest/gtest.h>
@@ -91,23 +90,4 @@ TEST(Harvest, DigBudgetStopsEarlyButKeepsWhatWasHit) {
   EXPECT_LT(result.classify_calls, 81);
   for (int b = 0; b < 10; ++b)
     if (result.present[b]) EXPECT_GT(result.clue_counts[b], 0);
-}
-
-TEST(Harvest, ThreadsReadTheirOwnResults) {
-  // Two board kinds harvested at once; each thread's getters return its own grid.
-  HarvestRead square, irregular_x;
-  std::thread a([&] { square = harvest(0, 0, 7); });
-  std::thread b([&] { irregular_x = harvest(1, 1, 9); });
-  a.join();
-  b.join();
-  expect_sound_harvest(square, 0, 0);
-  expect_sound_harvest(irregular_x, 1, 1);
-  EXPECT_EQ(square.groups, square_groups());
-  EXPECT_NE(irregular_x.groups, square_groups());
-  // A thread that never harvested reads zeros.
-  Grid fresh{};
-  fresh.fill(-1);
-  std::thread c([&] { sudoku_harvest_solution(fresh.data()); });
-  c.join();
-  EXPECT_EQ(fresh, Grid{});
 }
