@@ -44,8 +44,6 @@ std::string get_full_filename(const char* name, const char* extension) {
   return "/dev/null/missing_resource/" + file;
 }
 
-void set_group_maps_dir(const char*) {}
-
 void set_bundle_root_for_tests(const std::string& root) {
   std::lock_guard<std::mutex> lock(root_mutex);
   root_override = root;

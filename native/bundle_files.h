@@ -9,9 +9,6 @@
 // path no open succeeds on) after writing a not-found line to standard error.
 std::string get_full_filename(const char* name, const char* extension);
 
-// Kept for the boundary; the resources are always found beside the program.
-void set_group_maps_dir(const char* path);
-
 // Tests point the look-up at another folder in place of the executable's;
 // an empty root restores the executable's folder.
 void set_bundle_root_for_tests(const std::string& root);
