@@ -50,6 +50,56 @@ TEST(XChain, TurbotShapesAndCounters) {
   }
 }
 
+// XY-chains on a board where every other cell holds all nine digits, so no
+// house but column 4 has a strong link and the easier levels have nothing to
+// work with. The chain runs r0c0 {1,2} - r0c4 {2,3} = (column 4 on 3) r4c4
+// {3,4} - far end {4,1}: one of the two ends is a 1.
+struct XyChainCase {
+  const char* name;
+  int far_end;
+  const char* removed;
+};
+
+const XyChainCase kXyChainCases[] = {
+    // The far end shares column 0 with the near end: the rest of the column
+    // loses the 1, the far end keeps it.
+    {"far_end_sees_near_end", 36, "r1c0-1 r2c0-1 r3c0-1 r5c0-1 r6c0-1 r7c0-1 r8c0-1"},
+    // The two cells that see both ends.
+    {"far_end_apart", 44, "r0c8-1 r4c0-1"},
+};
+
+PuzzlePtr xy_chain_position(int far_end) {
+  const char* empty[9] = {".........", ".........", ".........", ".........", ".........",
+                          ".........", ".........", ".........", "........."};
+  PuzzlePtr p = layout_position(empty, kAllCandidates);
+  for (int r = 0; r < 9; ++r) p->cells[r * 9 + 4].elim_bits = kAllCandidates & ~bit(3);
+  p->cells[0].elim_bits = bit(1) | bit(2);
+  p->cells[4].elim_bits = bit(2) | bit(3);
+  p->cells[40].elim_bits = bit(3) | bit(4);
+  p->cells[far_end].elim_bits = bit(4) | bit(1);
+  return p;
+}
+
+TEST(XyChain, RemovesTheTargetButNeverFromTheChain) {
+  initialize_comb_routine();
+  for (const XyChainCase& c : kXyChainCases) {
+    PuzzlePtr stuck = xy_chain_position(c.far_end);
+    EXPECT_FALSE(stuck->one_round_of_elimination()) << c.name;
+    for (int code : {METHOD_HIDDEN_SINGLE, METHOD_INTERSECTION, METHOD_SUBSETS,
+                     METHOD_DOUBLE_RESTRICTION, METHOD_X_WING, METHOD_SWORDFISH, METHOD_TURBOT_FISH, METHOD_XY_WING,
+                     METHOD_W_WING, METHOD_JELLYFISH, METHOD_X_CHAIN})
+      EXPECT_FALSE(stuck->simplify(code)) << c.name << " code " << code;
+
+    PuzzlePtr p = xy_chain_position(c.far_end);
+    const PuzzleBytes before = snapshot(*p);
+    EXPECT_TRUE(p->simplify_x_xy_chain()) << c.name;
+    EXPECT_EQ(removed_candidates(before, *p), c.removed) << c.name;
+    for (int cell : {0, 4, 40, c.far_end})
+      EXPECT_EQ(p->cells[cell].elim_bits, before.cells[cell].elim_bits) << c.name << " chain cell " << cell;
+    EXPECT_EQ(first_chain_mark(*p), "") << c.name;
+  }
+}
+
 class ChainSoundness : public ::testing::Test {
  protected:
   static const std::vector<CorpusPuzzle>& corpus() {

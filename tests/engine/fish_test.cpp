@@ -67,6 +67,26 @@ TEST(Fish, HandMadePositions) {
   }
 }
 
+// Rows 0, 3 and 6 hold their 1s in columns 1, 4 and 7 but for the fin r0c0.
+// Every row and column holding a 1 holds it at least twice (as many rows as
+// columns), so the fin's row and column stay open once it is set aside. The
+// swordfish would clear column 1 below the base rows; with the fin only the
+// cell that also shares its group, r1c1, loses the 1, and r8c1 keeps it.
+// Without the fin's help no X-wing or swordfish is there.
+TEST(Fish, FinnedSwordfishRemovesOnlyInTheFinsGroup) {
+  initialize_comb_routine();
+  const char* layout[9] = {"11..1....", "11......1", ".........", ".1.....1.", ".........",
+                           ".........", "....1..1.", ".........", ".1......1"};
+  for (int code : {METHOD_X_WING, METHOD_SWORDFISH})
+    EXPECT_FALSE(layout_position(layout, kFiller)->simplify_once_fish_methods(code)) << "code " << code;
+  PuzzlePtr p = layout_position(layout, kFiller);
+  const PuzzleBytes before = snapshot(*p);
+  EXPECT_TRUE(p->simplify_fins_rows_cols(METHOD_FINNED_FISH));
+  EXPECT_EQ(removed_candidates(before, *p), "r1c1-1");
+  EXPECT_EQ(p->cells[0].elim_bits, before.cells[0].elim_bits);
+  EXPECT_EQ(p->stats[METHOD_FINNED_FISH_SECOND_FIN], 0);
+}
+
 // Corpus soundness: every entry point that reaches the fish, and each fish
 // called directly where its predecessor is stuck (15 has no ladder start:
 // it is called where the wings are exhausted).

@@ -29,6 +29,24 @@ bool placing_empties_a_cell(const Puzzle& position, int cell, int digit) {
   return false;
 }
 
+// r0c0 {1,5,6} with r0c4 {1,2}, r4c4 {2,3} and r4c0 {1,3}; every other cell
+// holds all nine digits. Placing the 1 in r0c0 forces r0c4 to 2 and r4c0 to
+// 3, which leave r4c4 empty; no other placement runs into an empty cell.
+TEST(ForcingNetPosition, CandidateLeadingToAnEmptyCellIsRemoved) {
+  const char* empty[9] = {".........", ".........", ".........", ".........", ".........",
+                          ".........", ".........", ".........", "........."};
+  PuzzlePtr p = layout_position(empty, kAllCandidates);
+  p->cells[0].elim_bits = bit(1) | bit(5) | bit(6);
+  p->cells[4].elim_bits = bit(1) | bit(2);
+  p->cells[40].elim_bits = bit(2) | bit(3);
+  p->cells[36].elim_bits = bit(1) | bit(3);
+  EXPECT_TRUE(placing_empties_a_cell(*p, 0, 1));
+  EXPECT_FALSE(placing_empties_a_cell(*p, 0, 5));
+  const PuzzleBytes before = snapshot(*p);
+  EXPECT_TRUE(p->simplify_cell_forcing_net());
+  EXPECT_EQ(removed_candidates(before, *p), "r0c0-1");
+}
+
 // Where the Franken fish is stuck: each removed candidate is refuted by
 // elimination alone (from the state left by the earlier findings), and the
 // untouched cells are unchanged.
