@@ -19,7 +19,7 @@
 namespace kivara::test {
 namespace {
 
-constexpr int kMinMapsPerFile = 200;
+constexpr int kMinMapsPerFile = 150;
 constexpr int kSolvedSamplePerFile = 4;
 
 struct ShippedFile {
@@ -84,7 +84,8 @@ TEST(ShippedGroupMaps, SampledMapsHaveSolutionsOnNormalAndXBoards) {
       ASSERT_TRUE(map.binaryToIntegerMap());
       const Grid groups = to_grid(map.groups);
       // The engine's own solution builder fills the map, normal and X; like
-      // a queue worker it may need a second attempt within its deadline.
+      // a queue worker it may need a second attempt (its search time is
+      // heavy-tailed, and slower under the sanitizers).
       for (bool x_board : {false, true}) {
         auto puzzle = std::make_unique<Puzzle>();
         bool built = false;
@@ -94,7 +95,7 @@ TEST(ShippedGroupMaps, SampledMapsHaveSolutionsOnNormalAndXBoards) {
           puzzle->adjacency_type = x_board ? 1 : 0;
           puzzle->setup(map.groups);
           puzzle->define_are_neighbors_array();
-          puzzle->deadline_ms = kivara::steady_ms() + 2500;
+          puzzle->deadline_ms = kivara::steady_ms() + 10000;
           built = puzzle->construct_solution() == 1;
           if (!built) puzzle->free_are_neighbors_array();
         }

@@ -27,7 +27,11 @@
 // and their results are merged in job order.
 //
 // Usage: make_group_maps <output folder> [maps per file] [mir|rot]
-// (the last argument makes only the mirror or only the half-turn files).
+// (the last argument makes only the mirror or only the half-turn files), then
+//        make_group_maps --keep-fast <folder of made files> <output folder>
+// which keeps, of every file, only the maps that the engine fills within the
+// build limit in every one of several runs, normal and X, exactly as the
+// reader will hand them to it.
 #include <zlib.h>
 
 #include <algorithm>
@@ -46,6 +50,7 @@
 #include "engine/group_map.h"
 #include "engine/puzzle.h"
 #include "engine/util/clock.h"
+#include "engine/util/compressed_file.h"
 #include "engine/util/random.h"
 
 namespace {
@@ -59,6 +64,10 @@ constexpr int kSolverAttempts = 6;
 // The engine builds each grid of a shipped map within this many milliseconds
 // (its queue workers allow 2500, and a good map needs a few).
 constexpr int kEngineBuildMs = 300;
+// The final pass keeps a map only when this many builds per board each finish
+// within this many milliseconds.
+constexpr int kKeepFastRuns = 3;
+constexpr int kKeepFastBuildMs = 500;
 // A walk that keeps being refused this many times per wanted step is stuck.
 constexpr int kAttemptsPerStep = 400;
 
@@ -525,6 +534,74 @@ std::vector<std::vector<Map>> collect(Symmetry s, const std::vector<std::pair<in
   return bins;
 }
 
+// Whether the engine fills the map, as the reader expands and numbers it, in
+// each of `runs` builds per board (normal and X) within the build limit.
+bool engine_fills_reliably(const Matrix<int, 9>& groups, int runs) {
+  for (int run = 0; run < 2 * runs; ++run) {
+    auto puzzle = std::make_unique<Puzzle>();
+    std::memset(static_cast<void*>(puzzle.get()), 0, sizeof(Puzzle));
+    puzzle->mapType = MAP_IRREGULAR;
+    puzzle->adjacency_type = run % 2;
+    puzzle->setup(groups);
+    puzzle->define_are_neighbors_array();
+    puzzle->deadline_ms = kivara::steady_ms() + kKeepFastBuildMs;
+    const bool built = puzzle->construct_solution() == 1;
+    puzzle->free_are_neighbors_array();
+    if (!built) return false;
+  }
+  return true;
+}
+
+// Rewrites every file of `in` into `out` with only the maps the engine fills
+// reliably; the header keeps its text with the new count.
+int keep_fast(const std::string& in, const std::string& out) {
+  for (int f = 0; f < kGroupMapFileCount; ++f) {
+    const std::string name = jigsawGroupMapFilenames[f];
+    std::int64_t length = 0;
+    const auto data = get_zipped_file_contents((in + "/" + name + ".z").c_str(), &length, kGroupMapFileBufferSize);
+    GroupMap reader{};
+    if (!data || !reader.parseHeader(data.get(), length)) {
+      std::fprintf(stderr, "make_group_maps: cannot read %s\n", name.c_str());
+      return 1;
+    }
+    const int size = reader.compressed_size;
+    std::vector<char> keep(reader.map_count, 0);
+    std::atomic<int> next{0};
+    std::vector<std::thread> pool;
+    for (int t = 0; t < 8; ++t) {
+      pool.emplace_back([&, t] {
+        kivara::seed_random_for_tests(kSeed + f * 131 + t);
+        for (int k = next++; k < reader.map_count; k = next++) {
+          GroupMap map = reader;
+          std::memcpy(map.compressed_map, data.get() + kGroupMapHeaderSize + k * size, size);
+          keep[k] = map.binaryToIntegerMap() && engine_fills_reliably(map.groups, kKeepFastRuns);
+        }
+      });
+    }
+    for (auto& t : pool) t.join();
+    std::vector<std::uint8_t> raw(data.get(), data.get() + kGroupMapHeaderSize);
+    int kept = 0;
+    for (int k = 0; k < reader.map_count; ++k) {
+      if (!keep[k]) continue;
+      ++kept;
+      const std::uint8_t* record = data.get() + kGroupMapHeaderSize + k * size;
+      raw.insert(raw.end(), record, record + size);
+    }
+    char count[11];
+    std::snprintf(count, sizeof count, "%10d", kept);
+    std::memcpy(raw.data() + 13, count, 10);
+    uLongf packed_size = compressBound(raw.size());
+    std::vector<std::uint8_t> packed(packed_size);
+    if (compress2(packed.data(), &packed_size, raw.data(), raw.size(), 9) != Z_OK) return 1;
+    FILE* file = std::fopen((out + "/" + name + ".z").c_str(), "wb");
+    if (file == nullptr) return 1;
+    const bool written = std::fwrite(packed.data(), 1, packed_size, file) == packed_size;
+    if (std::fclose(file) != 0 || !written) return 1;
+    std::printf("%s: kept %d of %d maps\n", name.c_str(), kept, reader.map_count);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -532,6 +609,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: make_group_maps <output folder> [maps per file] [mir|rot]\n");
     return 2;
   }
+  if (std::string(argv[1]) == "--keep-fast") return argc == 4 ? keep_fast(argv[2], argv[3]) : 2;
   const std::string folder = argv[1];
   const int per_file = argc > 2 ? std::atoi(argv[2]) : 1000;
   const int threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
