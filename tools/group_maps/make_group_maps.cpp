@@ -277,25 +277,29 @@ bool has_solution(const Map& m, bool x_board, Random& random) {
 }
 
 // Whether the engine's own solution builder, whose fill order is fixed by the
-// map, fills the board quickly, normal and X, twice each. A map whose fill
-// order leads the builder into long dead ends would make generation miss its
-// deadline again and again.
-bool engine_builds_quickly(const Map& m) {
-  Matrix<int, 9> groups;
-  for (int cell = 0; cell < 81; ++cell) groups.at(cell) = m[cell];
-  for (int run = 0; run < 4; ++run) {
+// map, fills it within `ms` milliseconds in each of `runs` builds per board
+// (normal and X). A map whose fill order leads the builder into long dead
+// ends would make generation miss its deadline again and again.
+bool engine_fills(const Matrix<int, 9>& groups, int runs, int ms) {
+  for (int run = 0; run < 2 * runs; ++run) {
     auto puzzle = std::make_unique<Puzzle>();
     std::memset(static_cast<void*>(puzzle.get()), 0, sizeof(Puzzle));
     puzzle->mapType = MAP_IRREGULAR;
     puzzle->adjacency_type = run % 2;
     puzzle->setup(groups);
     puzzle->define_are_neighbors_array();
-    puzzle->deadline_ms = kivara::steady_ms() + kEngineBuildMs;
+    puzzle->deadline_ms = kivara::steady_ms() + ms;
     const bool built = puzzle->construct_solution() == 1;
     puzzle->free_are_neighbors_array();
     if (!built) return false;
   }
   return true;
+}
+
+bool engine_builds_quickly(const Map& m) {
+  Matrix<int, 9> groups;
+  for (int cell = 0; cell < 81; ++cell) groups.at(cell) = m[cell];
+  return engine_fills(groups, 2, kEngineBuildMs);
 }
 
 // The boxes themselves (in any orientation) are no irregular map.
@@ -534,24 +538,6 @@ std::vector<std::vector<Map>> collect(Symmetry s, const std::vector<std::pair<in
   return bins;
 }
 
-// Whether the engine fills the map, as the reader expands and numbers it, in
-// each of `runs` builds per board (normal and X) within the build limit.
-bool engine_fills_reliably(const Matrix<int, 9>& groups, int runs) {
-  for (int run = 0; run < 2 * runs; ++run) {
-    auto puzzle = std::make_unique<Puzzle>();
-    std::memset(static_cast<void*>(puzzle.get()), 0, sizeof(Puzzle));
-    puzzle->mapType = MAP_IRREGULAR;
-    puzzle->adjacency_type = run % 2;
-    puzzle->setup(groups);
-    puzzle->define_are_neighbors_array();
-    puzzle->deadline_ms = kivara::steady_ms() + kKeepFastBuildMs;
-    const bool built = puzzle->construct_solution() == 1;
-    puzzle->free_are_neighbors_array();
-    if (!built) return false;
-  }
-  return true;
-}
-
 // Rewrites every file of `in` into `out` with only the maps the engine fills
 // reliably; the header keeps its text with the new count.
 int keep_fast(const std::string& in, const std::string& out) {
@@ -574,7 +560,7 @@ int keep_fast(const std::string& in, const std::string& out) {
         for (int k = next++; k < reader.map_count; k = next++) {
           GroupMap map = reader;
           std::memcpy(map.compressed_map, data.get() + kGroupMapHeaderSize + k * size, size);
-          keep[k] = map.binaryToIntegerMap() && engine_fills_reliably(map.groups, kKeepFastRuns);
+          keep[k] = map.binaryToIntegerMap() && engine_fills(map.groups, kKeepFastRuns, kKeepFastBuildMs);
         }
       });
     }
