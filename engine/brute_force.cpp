@@ -9,7 +9,6 @@
 // The count is bounded by an optional node limit and a wall-clock limit;
 // either one stops the count as "not unique" and sets bf_limit_hit.
 #include <atomic>
-#include <cstring>
 
 #include "engine/puzzle.h"
 #include "engine/util/clock.h"
