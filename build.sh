@@ -15,6 +15,9 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libfreetype-dev fontconfig
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-freefont-ttf fonts-urw-base35
+  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libgl-dev
+  libqrencode-dev libzbar-dev nlohmann-json3-dev
+  xvfb xauth
 )
 
 install_packages() {
@@ -37,16 +40,23 @@ configure_and_build() {  # dir, then extra cmake arguments
   cmake --build "$dir" -j "$JOBS"
 }
 
+# Registers Kivara for kivara:// links in the user's applications folder.
+install_desktop_entry() {
+  local apps="${XDG_DATA_HOME:-$HOME/.local/share}/applications"
+  mkdir -p "$apps"
+  sed "s|^Exec=Kivara|Exec=$ROOT/build/bin/Kivara|" host/kivara.desktop > "$apps/kivara.desktop"
+  if command -v xdg-mime >/dev/null 2>&1; then
+    xdg-mime default kivara.desktop x-scheme-handler/kivara 2>/dev/null || true
+  fi
+}
+
 cmd=${1:-}
 case "$cmd" in
   run)
     install_packages
     configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVARA_BUILD_TESTS=OFF
-    if [ -x build/bin/Kivara ]; then
-      exec build/bin/Kivara "${@:2}"
-    fi
-    echo "The engine is built; the Kivara program is not part of this tree yet." >&2
-    exit 1
+    install_desktop_entry
+    exec build/bin/Kivara "${@:2}"
     ;;
   test)
     install_packages
@@ -57,7 +67,7 @@ case "$cmd" in
     if [ ${#tsan_targets[@]} -gt 0 ]; then
       cmake -S "$ROOT" -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVARA_TSAN=ON >/dev/null
       cmake --build build/tsan -j "$JOBS" --target "${tsan_targets[@]}"
-      TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure -j "$JOBS" -L tsan
+      TSAN_OPTIONS="halt_on_error=1 suppressions=$ROOT/tests/tsan.supp" ctest --test-dir build/tsan --output-on-failure -j "$JOBS" -L tsan
     fi
     # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer.
     configure_and_build build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVARA_SANITIZE=ON

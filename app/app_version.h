@@ -1,0 +1,15 @@
+// The build number and the application title, fixed once at start.
+#pragma once
+
+#include <QString>
+
+// The build number shown in bug reports; empty until initAppVersion.
+extern QString appBuildNumber;
+// "Kivara (<display version>: Beta test)": the home screen's title.
+QString kBetaTitle();
+// The version constant of the build, "<version>+<build number>".
+extern const char* const kAppVersionConstant;
+
+// Takes the build number from the version constant, asking the platform's
+// package information only when the constant has none.
+void initAppVersion();

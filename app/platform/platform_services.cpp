@@ -1,0 +1,6 @@
+#include "app/platform/platform_services.h"
+
+PlatformServices& PlatformServices::instance() {
+  static PlatformServices services;
+  return services;
+}

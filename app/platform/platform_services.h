@@ -1,0 +1,77 @@
+// The platform services the application uses, one small interface each, and
+// the registry that holds the ones in use. The application's entry fills the
+// registry with the Qt implementations of the services the host registered;
+// tests install fakes in their place.
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+// Incoming custom-scheme links: the one the program was started with, and
+// those handed to it while it runs.
+class DeepLinkService {
+ public:
+  virtual ~DeepLinkService() = default;
+  virtual std::optional<QString> initialLink() = 0;
+  // The listener is called on the UI thread for every later link.
+  virtual void listen(std::function<void(const QString&)> listener) = 0;
+};
+
+// Plays a sound among the application's assets, by key ("sounds/tock.wav").
+// Quietly does nothing where no audio device exists.
+class AudioService {
+ public:
+  virtual ~AudioService() = default;
+  virtual void play(const QString& assetKey) = 0;
+};
+
+// Lets the user pick one file to read; the file is opened read-only.
+class FileSelectionService {
+ public:
+  virtual ~FileSelectionService() = default;
+  // The picked file's path, or none when the user cancelled.
+  virtual std::optional<QString> pickFile(QWidget* parent, const QString& title, const QString& nameFilter) = 0;
+};
+
+// Reads QR codes from camera frames. Without a camera device it is not
+// available and the scanner screen says so.
+class CameraScanService {
+ public:
+  virtual ~CameraScanService() = default;
+  virtual bool isAvailable() = 0;
+  // Decodes the QR codes of one frame; the texts of the codes found.
+  virtual QStringList decodeFrame(const QImage& frame) = 0;
+};
+
+// The application package's information.
+class PackageInfoService {
+ public:
+  virtual ~PackageInfoService() = default;
+  // The build number of the installed package, or empty.
+  virtual QString buildNumber() = 0;
+};
+
+// A web view: registered by the host like the others, though no screen shows one.
+class WebViewService {
+ public:
+  virtual ~WebViewService() = default;
+};
+
+struct PlatformServices {
+  std::unique_ptr<DeepLinkService> deepLinks;
+  std::unique_ptr<AudioService> audio;
+  std::unique_ptr<FileSelectionService> fileSelection;
+  std::unique_ptr<CameraScanService> cameraScan;
+  std::unique_ptr<PackageInfoService> packageInfo;
+  std::unique_ptr<WebViewService> webView;
+
+  // The process's registry. Services not installed are null; callers treat
+  // a missing service as one that is not available.
+  static PlatformServices& instance();
+};

@@ -1,0 +1,134 @@
+// The real Kivara program: what it exports, that it loads the application
+// library and shows its 560 x 800 window with every engine function the
+// bridge binds resolving, that a second start hands its link over and ends,
+// and that a missing library is a clear failure.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "app/puzzle/engine_binding.h"
+
+namespace {
+
+const QString kBinDir = KIVARA_BIN_DIR;
+
+QStringList definedDynamicSymbols(const QString& binary) {
+  QProcess nm;
+  nm.start("nm", {"-D", "--defined-only", binary});
+  EXPECT_TRUE(nm.waitForFinished(30000));
+  QStringList names;
+  for (const QString& line : QString::fromUtf8(nm.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+    const QStringList parts = line.split(' ', Qt::SkipEmptyParts);
+    if (parts.size() == 3 && parts[1] == "T") names.append(parts[2]);
+  }
+  return names;
+}
+
+TEST(KivaraProgram, ExportsExactlyTheEngineBoundary) {
+  const QStringList symbols = definedDynamicSymbols(kBinDir + "/Kivara");
+  QStringList engineNames;
+  for (const QString& s : symbols)
+    if (s.startsWith("sudoku_")) engineNames.append(s);
+  EXPECT_EQ(engineNames.size(), 39) << engineNames.join(' ').toStdString();
+  int count = 0;
+  const char* const* bound = engine::boundFunctionNames(&count);
+  for (int i = 0; i < count; ++i) EXPECT_TRUE(engineNames.contains(bound[i])) << bound[i];
+  EXPECT_TRUE(engineNames.contains("sudoku_candidate_state_handle"));
+  EXPECT_FALSE(engineNames.contains("sudoku_generate_solution"));
+  EXPECT_FALSE(engineNames.contains("sudoku_set_deadline_ms"));
+
+  const QStringList appSymbols = definedDynamicSymbols(kBinDir + "/libApp.so");
+  EXPECT_EQ(appSymbols, QStringList{"kivara_app_main"});
+}
+
+// Kivara started with its own home folder, on a virtual X display when
+// xvfb-run is installed, else on the offscreen platform.
+class RunningKivara {
+ public:
+  RunningKivara(const QString& home, const QStringList& arguments, const QString& program = kBinDir + "/Kivara") {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home);
+    env.insert("XDG_RUNTIME_DIR", home);
+    env.insert("KIVARA_SELF_CHECK", "1");
+    const QString xvfb = QStandardPaths::findExecutable("xvfb-run");
+    if (xvfb.isEmpty()) env.insert("QT_QPA_PLATFORM", "offscreen");
+    else env.remove("QT_QPA_PLATFORM");
+    process_.setProcessEnvironment(env);
+    process_.setProcessChannelMode(QProcess::SeparateChannels);
+    if (xvfb.isEmpty()) process_.start(program, arguments);
+    else process_.start(xvfb, QStringList{"-a", program} + arguments);
+  }
+  ~RunningKivara() {
+    if (process_.state() != QProcess::NotRunning) {
+      process_.terminate();
+      if (!process_.waitForFinished(5000)) process_.kill();
+      process_.waitForFinished(5000);
+    }
+  }
+  // Waits until standard error holds `line`.
+  bool waitForLine(const QString& line, int ms = 20000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+      if (errors_.contains(line)) return true;
+      if (process_.state() == QProcess::NotRunning) break;
+      process_.waitForReadyRead(100);
+      errors_ += QString::fromUtf8(process_.readAllStandardError());
+    }
+    errors_ += QString::fromUtf8(process_.readAllStandardError());
+    return errors_.contains(line);
+  }
+  QProcess& process() { return process_; }
+  const QString& errors() const { return errors_; }
+
+ private:
+  QProcess process_;
+  QString errors_;
+};
+
+TEST(KivaraProgram, StartsShowsItsWindowAndTakesLinksFromLaterStarts) {
+  QTemporaryDir home;
+  RunningKivara first(home.path(), {"kivara://import?m=0&a=0&c=1"});
+  ASSERT_TRUE(first.waitForLine("self-check: engine functions bound 38, missing []")) << first.errors().toStdString();
+  EXPECT_TRUE(first.waitForLine("self-check: launch link kivara://import?m=0&a=0&c=1"));
+  ASSERT_TRUE(first.waitForLine("self-check: window 560x800")) << first.errors().toStdString();
+
+  // A second start with the same home hands its link over and ends at once.
+  QProcess second;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("HOME", home.path());
+  env.insert("XDG_RUNTIME_DIR", home.path());
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  second.setProcessEnvironment(env);
+  second.start(kBinDir + "/Kivara", {"kivara://import?m=1&a=1&c=2"});
+  ASSERT_TRUE(second.waitForFinished(20000));
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 0);
+  EXPECT_TRUE(first.waitForLine("self-check: link kivara://import?m=1&a=1&c=2")) << first.errors().toStdString();
+}
+
+TEST(KivaraProgram, MissingApplicationLibraryIsAClearFailure) {
+  QTemporaryDir alone;
+  const QString copy = alone.filePath("Kivara");
+  ASSERT_TRUE(QFile::copy(kBinDir + "/Kivara", copy));
+  QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::ExeOwner);
+  QProcess process;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("HOME", alone.path());
+  env.insert("XDG_RUNTIME_DIR", alone.path());
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  process.setProcessEnvironment(env);
+  process.start(copy, {});
+  ASSERT_TRUE(process.waitForFinished(20000));
+  EXPECT_EQ(process.exitCode(), 1);
+  const QString errors = QString::fromUtf8(process.readAllStandardError());
+  EXPECT_TRUE(errors.contains("Kivara: cannot load the application library")) << errors.toStdString();
+  EXPECT_TRUE(errors.contains("libApp.so"));
+}
+
+}  // namespace
