@@ -37,7 +37,7 @@ void dig_and_classify(const Board& board, std::map<std::string, std::vector<doub
   const auto groups = to_matrix(board.groups);
   int order[81];
   for (int i = 0; i < 81; ++i) order[i] = i;
-  for (int i = 80; i > 0; --i) std::swap(order[i], order[kivara::random_below(i + 1)]);
+  kivara::shuffle(order, 81);
   for (int cell : order) {
     const int digit = clues[cell];
     clues[cell] = 0;

@@ -5,16 +5,15 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/ladder.h"
 #include "engine/puzzle.h"
 #include "tests/support/soundness.h"
 
 namespace {
 using namespace kivara::test;
 
-const int kLevels[] = {0, 1, 2, 3, 4, 7, 8, 25, 12, 51, 9, 10, 11, 5, 17, 26};
-
 void BM_SolveLevel(benchmark::State& state) {
-  const int level = kLevels[state.range(0)];
+  const int level = kSolveLevels[static_cast<std::size_t>(state.range(0))];
   std::vector<PuzzlePtr> puzzles;
   std::vector<PuzzleBytes> starts;
   for (const CorpusPuzzle& c : shared_corpus()) {

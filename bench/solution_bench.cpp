@@ -38,7 +38,7 @@ BENCHMARK(BM_ConstructSolution)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)
 // Minimal unique puzzles, narrowed by the basic ladder as the classifier does
 // before it counts.
 void BM_BruteForceCount(benchmark::State& state) {
-  static const std::vector<CorpusPuzzle> corpus = make_corpus(4, 99);
+  static const std::vector<CorpusPuzzle> corpus = make_corpus(4, 99, 1);
   std::vector<PuzzlePtr> puzzles;
   for (const CorpusPuzzle& c : corpus) {
     PuzzlePtr p = make_puzzle(c.board->groups, c.board->x, c.solution, c.clues);

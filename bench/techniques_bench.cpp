@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "tests/support/technique_steps.h"
+#include "tests/support/soundness.h"
 
 namespace {
 using namespace kivara::test;
@@ -17,7 +17,7 @@ const std::vector<CorpusPuzzle>& hard_corpus() {
   // Minimal unique puzzles that the basic levels cannot finish.
   static const std::vector<CorpusPuzzle> corpus = [] {
     std::vector<CorpusPuzzle> hard;
-    for (const CorpusPuzzle& c : make_technique_corpus(20, 4242)) {
+    for (const CorpusPuzzle& c : make_corpus(20, 4242, 20)) {
       PuzzlePtr p = make_puzzle(c.board->groups, c.board->x, c.solution, c.clues);
       if (p->solve(METHOD_DOUBLE_RESTRICTION) != 0) hard.push_back(c);
     }
@@ -105,9 +105,9 @@ void BM_SoundnessLargeCorpus(benchmark::State& state) {
   const Reach kReach[] = {{4, 7},   {7, 8},   {8, 25},  {25, 12}, {12, 51}, {51, 9},  {9, 10},  {10, 11},
                           {11, 5},  {5, 17},  {17, 18}, {17, 19}, {17, 26}, {12, 15}, {5, 6}};
   for (auto _ : state) {
-    const std::vector<CorpusPuzzle> corpus = make_technique_corpus(40, 777);
+    const std::vector<CorpusPuzzle> corpus = make_corpus(40, 777, 40);
     for (const Reach& reach : kReach) {
-      const TechniqueSteps r = count_simplify_steps(corpus, reach.stuck, reach.code);
+      const SoundnessResult r = check_simplify_code(corpus, reach.code, reach.stuck);
       if (!r.failure.empty()) state.SkipWithError(r.failure.c_str());
       state.counters["code_" + std::to_string(reach.code)] = r.steps;
     }

@@ -123,7 +123,6 @@ bool Puzzle::restriction_for_cell_and_dim(PUZZLE_CELL* cell, int dim) {
 // other digits; the remaining k - b cells then form the complementary naked
 // subset, so hidden subsets of size 2..k-2 cover both kinds.
 bool Puzzle::simplify_once_over_dim(int) {
-  initialize_comb_routine();
   for (int dim = 0; dim < dimension_count(); ++dim) {
     const int houses = dim < 3 ? 9 : 1;
     for (int h = 0; h < houses; ++h) {

@@ -8,6 +8,7 @@
 // finned fish allow one or two extra cells (fins) in one group and eliminate
 // only where that group also rules the digit out.
 #include <algorithm>
+#include <cstring>
 
 #include "engine/puzzle.h"
 #include "engine/util/combinations.h"
@@ -292,6 +293,9 @@ bool Puzzle::simplify_fins_rows_cols(int) {
   int candidates[10];
   const int n_candidates = find_fin_candidates(candidates);
   if (n_candidates == 0) return false;
+  // One working copy serves every attempt of this step; each attempt starts
+  // it from the puzzle's current cells.
+  Puzzle copy = *this;
   for (int g = 0; g < 9; ++g) {
     int digits[10], counts[9];
     std::copy(candidates, candidates + n_candidates + 1, digits);
@@ -323,12 +327,12 @@ bool Puzzle::simplify_fins_rows_cols(int) {
             }
           }
           if (q->row == r->row) {
-            if (pair_allowed && fins_rows_cols(digit_bit, DIM_ROW, q, r)) return true;
+            if (pair_allowed && fins_rows_cols(copy, digit_bit, DIM_ROW, q, r)) return true;
           } else if (q->col == r->col || tried[qi]) {
-            if (pair_allowed && fins_rows_cols(digit_bit, DIM_COL, q, r)) return true;
+            if (pair_allowed && fins_rows_cols(copy, digit_bit, DIM_COL, q, r)) return true;
           } else {
-            if (fins_rows_cols(digit_bit, DIM_ROW, q)) return true;
-            if (fins_rows_cols(digit_bit, DIM_COL, q)) return true;
+            if (fins_rows_cols(copy, digit_bit, DIM_ROW, q)) return true;
+            if (fins_rows_cols(copy, digit_bit, DIM_COL, q)) return true;
             tried[qi] = true;
           }
         }
@@ -338,27 +342,26 @@ bool Puzzle::simplify_fins_rows_cols(int) {
   return false;
 }
 
-bool Puzzle::fins_rows_cols(unsigned digit_bit, int base_kind, PUZZLE_CELL* fin) {
-  return rows_and_cols_with_fins_for_digit(digit_bit, base_kind, fin, nullptr);
+bool Puzzle::fins_rows_cols(Puzzle& copy, unsigned digit_bit, int base_kind, PUZZLE_CELL* fin) {
+  return rows_and_cols_with_fins_for_digit(copy, digit_bit, base_kind, fin, nullptr);
 }
 
-bool Puzzle::fins_rows_cols(unsigned digit_bit, int base_kind, PUZZLE_CELL* fin, PUZZLE_CELL* second_fin) {
-  if (!rows_and_cols_with_fins_for_digit(digit_bit, base_kind, fin, second_fin)) return false;
+bool Puzzle::fins_rows_cols(Puzzle& copy, unsigned digit_bit, int base_kind, PUZZLE_CELL* fin,
+                            PUZZLE_CELL* second_fin) {
+  if (!rows_and_cols_with_fins_for_digit(copy, digit_bit, base_kind, fin, second_fin)) return false;
   ++stats[METHOD_FINNED_FISH_SECOND_FIN];
   return true;
 }
 
-// The fish is searched in a copy of the puzzle with the digit taken out of
+// The fish is searched in a copy of the puzzle (`copy`, a Puzzle of its own
+// whose cells are set from this one's here) with the digit taken out of
 // the fin(s). If the fish holds there, either a fin holds the digit, and then
 // the rest of the fin's group cannot, or no fin does and the fish's
 // eliminations are true: either way the fin's group loses what the copy lost
 // there. The copy's other eliminations are not carried over.
-bool Puzzle::rows_and_cols_with_fins_for_digit(unsigned digit_bit, int base_kind, const PUZZLE_CELL* fin,
-                                               const PUZZLE_CELL* second_fin) {
-  Puzzle copy = *this;
-  copy.are_neighbors = nullptr;
-  copy.define_are_neighbors_array();
-  copy.setup_ptrs_first_in_dims();
+bool Puzzle::rows_and_cols_with_fins_for_digit(Puzzle& copy, unsigned digit_bit, int base_kind,
+                                               const PUZZLE_CELL* fin, const PUZZLE_CELL* second_fin) {
+  std::memcpy(copy.cells, cells, sizeof(cells));
   copy.cells[index_of(fin)].elim_bits &= ~digit_bit;
   if (second_fin != nullptr) copy.cells[index_of(second_fin)].elim_bits &= ~digit_bit;
 
@@ -372,7 +375,7 @@ bool Puzzle::rows_and_cols_with_fins_for_digit(unsigned digit_bit, int base_kind
 
   // The fin's line leads the base.
   int* fin_line = std::find(base, base + n_base, line_of(fin, base_kind));
-  if (fin_line == base + n_base) engine_assert(false);
+  engine_assert_text(fin_line != base + n_base, "false");
   std::rotate(base, fin_line, fin_line + 1);
 
   // Cover lines: not through a fin; those meeting the fin's group first.
@@ -383,7 +386,7 @@ bool Puzzle::rows_and_cols_with_fins_for_digit(unsigned digit_bit, int base_kind
     if (second_fin != nullptr && line == line_of(second_fin, cover_kind)) continue;
     cover[n_cover++] = line;
   }
-  if (n_cover == 0) engine_assert(false);
+  engine_assert_text(n_cover != 0, "false");
   const int overlap = cover_kind == DIM_ROW ? 0 : 1;
   auto meets_fin_group = [&](int line) { return overlap_maps[overlap][line][fin->group] != 0; };
   int ordered[9], n_meeting = 0;
@@ -392,7 +395,7 @@ bool Puzzle::rows_and_cols_with_fins_for_digit(unsigned digit_bit, int base_kind
   for (int i = 0, n = n_meeting; i < n_cover; ++i)
     if (!meets_fin_group(cover[i])) ordered[n++] = cover[i];
   std::copy(ordered, ordered + n_cover, cover);
-  if (n_meeting == 0) engine_assert(false);
+  engine_assert_text(n_meeting != 0, "false");
 
   bool changed = false;
   const int smallest_side = std::min(n_base, n_cover);
@@ -421,6 +424,5 @@ bool Puzzle::rows_and_cols_with_fins_for_digit(unsigned digit_bit, int base_kind
       }
     }
   }
-  copy.free_are_neighbors_array();
   return changed;
 }

@@ -6,9 +6,10 @@
 #include "engine/puzzle.h"
 #include "engine/util/compressed_file.h"
 #include "engine/util/random.h"
-#include "native/bundle_files.h"
+#include "engine/util/bundle_files.h"
 
 using kivara::random_below;
+using kivara::shuffle;
 
 const char* const jigsawGroupMapFilenames[kGroupMapFileCount] = {
     "mir01", "mir02", "mir03", "mir04", "mir05", "mir06", "mir07", "mir08",
@@ -38,14 +39,6 @@ std::int32_t read_header_number(const std::uint8_t* data, std::int64_t length, i
   return static_cast<std::int32_t>(value);
 }
 
-void shuffle(int* values, int n) {
-  for (int i = n - 1; i > 0; --i) {
-    const int j = random_below(i + 1);
-    const int t = values[i];
-    values[i] = values[j];
-    values[j] = t;
-  }
-}
 }  // namespace
 
 const Matrix<int, 9> square_group_map = make_square_group_map();

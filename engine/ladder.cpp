@@ -3,12 +3,13 @@
 // counted in stats; the generator rates puzzles from these counts and the
 // classifier grades cells by the lowest level that solves them.
 //
-// The main ladder, easiest first: 0, 1, 2, 3, 4, 7, 8, 25, 12, 51, 9, 10, 11,
-// 5, 17, 26, 27. Codes that name no technique fall through to code - 1 and
-// end the process once the ladder reaches them.
+// The main ladder, easiest first, is the table in ladder.h. Codes that name
+// no technique fall through to code - 1 and end the process once the ladder
+// reaches them.
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/ladder.h"
 #include "engine/puzzle.h"
 
 namespace {
@@ -17,30 +18,20 @@ constexpr int kExitNotATechnique = 5;
 enum LadderResult { kSolved = 0, kStuck = 1, kNothingEliminated = 2, kCancelled = 5 };
 }  // namespace
 
+// A ladder level's predecessor is the level before it; the codes off the
+// main ladder (finned fish, the fish placeholder, larger fish) hang from the
+// level named here, and a code that names no technique from code - 1.
 int Puzzle::ladder_predecessor(int code) {
   switch (code) {
-    case METHOD_HIDDEN_SINGLE: return METHOD_ELIMINATION;
-    case METHOD_INTERSECTION: return METHOD_HIDDEN_SINGLE;
-    case METHOD_SUBSETS: return METHOD_INTERSECTION;
-    case METHOD_DOUBLE_RESTRICTION: return METHOD_SUBSETS;
-    case METHOD_X_WING: return METHOD_DOUBLE_RESTRICTION;
-    case METHOD_SWORDFISH: return METHOD_X_WING;
-    case METHOD_TURBOT_FISH: return METHOD_SWORDFISH;
-    case METHOD_XY_WING: return METHOD_TURBOT_FISH;
-    case METHOD_W_WING: return METHOD_XY_WING;
-    case METHOD_JELLYFISH: return METHOD_W_WING;
-    case METHOD_X_CHAIN: return METHOD_JELLYFISH;
-    case METHOD_XY_CHAIN: return METHOD_X_CHAIN;
-    case METHOD_ALMOST_LOCKED_SETS: return METHOD_XY_CHAIN;
-    case METHOD_FRANKEN_FISH: return METHOD_ALMOST_LOCKED_SETS;
-    case METHOD_FINNED_FISH: return METHOD_FRANKEN_FISH;
+    case METHOD_FINNED_FISH:
     case METHOD_FINNED_FISH_SECOND_FIN: return METHOD_FRANKEN_FISH;
-    case METHOD_CELL_FORCING_NET: return METHOD_FRANKEN_FISH;
-    case METHOD_BRUTE_FORCE: return METHOD_CELL_FORCING_NET;
     case METHOD_FISH_PLACEHOLDER: return METHOD_ALMOST_LOCKED_SETS;
     case METHOD_LARGER_FISH: return METHOD_XYZ_WING_FOUND;
-    default: return code - 1;
+    default: break;
   }
+  const int index = ladder_index(code);
+  if (index > 0) return kLadder[index - 1].code;
+  return code - 1;
 }
 
 int Puzzle::solve(int code) {

@@ -3,6 +3,73 @@
 #include "engine/puzzle.h"
 
 #include <cstring>
+#include <utility>
+
+namespace {
+// Points a pointer of `from` into its cells or clue list at the same place in
+// `to`; null stays null.
+PUZZLE_CELL* rebased(PUZZLE_CELL* p, const PuzzleRecord& from, PuzzleRecord& to) {
+  return p == nullptr ? nullptr : to.cells + (p - from.cells);
+}
+PUZZLE_CELL** rebased(PUZZLE_CELL** p, const PuzzleRecord& from, PuzzleRecord& to) {
+  return p == nullptr ? nullptr : to.clue_list + (p - from.clue_list);
+}
+
+void rebase_pointers(const PuzzleRecord& from, PuzzleRecord& to) {
+  for (auto& houses : to.first_in_dim)
+    for (PUZZLE_CELL*& p : houses) p = rebased(p, from, to);
+  for (PUZZLE_CELL*& p : to.ordered_ptrs) p = rebased(p, from, to);
+  for (PUZZLE_CELL*& p : to.clue_list) p = rebased(p, from, to);
+  to.clue_list_start = rebased(to.clue_list_start, from, to);
+  to.next_clue = rebased(to.next_clue, from, to);
+}
+}  // namespace
+
+Puzzle::Puzzle(const Puzzle& other) : PuzzleRecord(other) {
+  are_neighbors = nullptr;
+  rebase_pointers(other, *this);
+  if (other.are_neighbors != nullptr) {
+    define_are_neighbors_array();
+    std::memcpy(are_neighbors, other.are_neighbors, kNeighborTableSize);
+  }
+}
+
+Puzzle::Puzzle(Puzzle&& other) noexcept : PuzzleRecord(other) {
+  other.are_neighbors = nullptr;
+  rebase_pointers(other, *this);
+}
+
+Puzzle& Puzzle::operator=(const Puzzle& other) {
+  if (this == &other) return *this;
+  std::uint8_t* table = are_neighbors;
+  PuzzleRecord::operator=(other);
+  are_neighbors = table;
+  rebase_pointers(other, *this);
+  if (other.are_neighbors == nullptr) {
+    free_are_neighbors_array();
+  } else {
+    define_are_neighbors_array();
+    std::memcpy(are_neighbors, other.are_neighbors, kNeighborTableSize);
+  }
+  return *this;
+}
+
+Puzzle& Puzzle::operator=(Puzzle&& other) noexcept {
+  if (this == &other) return *this;
+  free_are_neighbors_array();
+  PuzzleRecord::operator=(other);
+  other.are_neighbors = nullptr;
+  rebase_pointers(other, *this);
+  return *this;
+}
+
+Puzzle::~Puzzle() { free_are_neighbors_array(); }
+
+void Puzzle::reset() {
+  std::uint8_t* table = std::exchange(are_neighbors, nullptr);
+  static_cast<PuzzleRecord&>(*this) = PuzzleRecord{};
+  are_neighbors = table;
+}
 
 void Puzzle::setup(const Matrix<int, 9>& groups) {
   std::memset(cells, 0, sizeof(cells));
@@ -52,7 +119,7 @@ void Puzzle::setup_ptrs_first_in_dims() {
 }
 
 void Puzzle::define_are_neighbors_array() {
-  if (are_neighbors == nullptr) are_neighbors = new std::uint8_t[81 * 81];
+  if (are_neighbors == nullptr) are_neighbors = new std::uint8_t[kNeighborTableSize];
   for (int a = 0; a < 81; ++a) {
     const PUZZLE_CELL& ca = cells[a];
     for (int b = 0; b < 81; ++b) {

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <type_traits>
 
 #include "engine/matrix.h"
 
@@ -83,6 +84,11 @@ enum STAT_INDEX {
 };
 
 constexpr unsigned kAllCandidates = 1022;  // bits 1-9
+// Puzzle::symmetry of a clue set: mirror (r,c)-(r,8-c), half turn
+// (r,c)-(8-r,8-c), or none.
+constexpr int kMirrorSymmetry = 0;
+constexpr int kRotationSymmetry = 1;
+constexpr int kNoSymmetry = 2;
 constexpr int kPuzzleBytesSize = 5184;
 constexpr int kQueueRecordSize = 5232;
 
@@ -135,40 +141,63 @@ inline constexpr std::array<int, 1024> bit_2_digit_array = make_bit_2_digit_arra
 inline int candidate_count(unsigned mask) { return set_bit_array[(mask & kAllCandidates) >> 1]; }
 inline int single_digit(unsigned mask) { return bit_2_digit_array[mask & 1023]; }
 
-struct Puzzle {
+// The fields of a Puzzle, in their binding order: a plain record that copies
+// byte for byte. Every field starts zeroed. Puzzle adds the ownership of the
+// neighbour table and the methods; the record alone owns nothing.
+struct PuzzleRecord {
   // --- The queue record: 5232 bytes whose layout is binding. ---
-  PUZZLE_CELL cells[81];
-  std::int32_t color_map[9];
-  std::int32_t mapType;
-  std::int32_t adjacency_type;
-  std::int32_t difficulty;
+  PUZZLE_CELL cells[81]{};
+  std::int32_t color_map[9]{};
+  std::int32_t mapType = 0;
+  std::int32_t adjacency_type = 0;
+  std::int32_t difficulty = 0;
 
   // --- Working fields. ---
   // Written from another thread by a cancel while generation runs; always
-  // accessed through cancelled()/stopped() and the setters below.
-  std::uint8_t cancel_flag;
-  std::uint8_t stop_flag;
-  std::int64_t deadline_ms;  // steady clock; 0 or less = none
-  std::int32_t fill_steps;
-  std::int64_t fill_budget;  // steps the current solution search may take before it restarts; 0 = no limit
-  std::uint8_t fill_restart; // set when the search ran out of its budget
-  std::uint8_t overlap_maps[4][9][9];
-  std::int32_t stats[STAT_COUNT];
-  PUZZLE_CELL* ordered_ptrs[82];
-  std::uint8_t* are_neighbors;  // 81 x 81, or null
-  std::int32_t symmetry;        // 0 mirror, 1 rotation, 2 none
-  std::int32_t target_nclues;
-  std::int32_t sym_pool[40];
-  std::int32_t sym_pool_count;
-  PUZZLE_CELL* clue_list[81];
-  PUZZLE_CELL** clue_list_start;
-  PUZZLE_CELL** next_clue;
-  std::int32_t n_initial_picks;
-  std::int32_t bf_solutions;
-  std::int64_t bf_node_limit;
-  std::int64_t bf_nodes;
-  std::uint8_t bf_limit_hit;
-  PUZZLE_CELL* first_in_dim[5][9];
+  // accessed through cancelled()/stopped() and the setters of Puzzle.
+  std::uint8_t cancel_flag = 0;
+  std::uint8_t stop_flag = 0;
+  std::int64_t deadline_ms = 0;  // steady clock; 0 or less = none
+  std::int32_t fill_steps = 0;
+  std::int64_t fill_budget = 0;  // steps the current solution search may take before it restarts; 0 = no limit
+  std::uint8_t fill_restart = 0; // set when the search ran out of its budget
+  std::uint8_t overlap_maps[4][9][9]{};
+  std::int32_t stats[STAT_COUNT]{};
+  PUZZLE_CELL* ordered_ptrs[82]{};
+  std::uint8_t* are_neighbors = nullptr;  // 81 x 81, or null; owned by the Puzzle
+  std::int32_t symmetry = 0;        // 0 mirror, 1 rotation, 2 none
+  std::int32_t target_nclues = 0;
+  std::int32_t sym_pool[40]{};
+  std::int32_t sym_pool_count = 0;
+  PUZZLE_CELL* clue_list[81]{};
+  PUZZLE_CELL** clue_list_start = nullptr;
+  PUZZLE_CELL** next_clue = nullptr;
+  std::int32_t n_initial_picks = 0;
+  std::int32_t bf_solutions = 0;
+  std::int64_t bf_node_limit = 0;
+  std::int64_t bf_nodes = 0;
+  std::uint8_t bf_limit_hit = 0;
+  PUZZLE_CELL* first_in_dim[5][9]{};
+};
+
+constexpr int kNeighborTableSize = 81 * 81;
+
+// A Puzzle owns its neighbour table: define_are_neighbors_array allocates it
+// (the one place that does), the destructor frees it, and a copy gets a
+// table of its own with the same entries. The pointers into the cells and
+// the clue list (house starts, fill order, clue list positions) always point
+// into the Puzzle that holds them, so a copy can be worked on at once.
+struct Puzzle : PuzzleRecord {
+  Puzzle() = default;
+  Puzzle(const Puzzle& other);
+  Puzzle(Puzzle&& other) noexcept;
+  Puzzle& operator=(const Puzzle& other);
+  Puzzle& operator=(Puzzle&& other) noexcept;
+  ~Puzzle();
+
+  // Zeroes every field as a fresh Puzzle has them; a neighbour table already
+  // allocated is kept, to be refilled by define_are_neighbors_array.
+  void reset();
 
   // --- Flags shared with a cancelling thread. ---
   bool cancelled() const { return std::atomic_ref<const std::uint8_t>(cancel_flag).load(std::memory_order_relaxed) != 0; }
@@ -190,6 +219,8 @@ struct Puzzle {
   void setup(const Matrix<int, 9>& groups);
   void setup_ptrs_first_in_dims();
   void define_are_neighbors_array();
+  // Frees the neighbour table and nulls the pointer (puzzle making ends so;
+  // the boundary builds the table again before play).
   void free_are_neighbors_array();
   void define_overlap_maps();
   int count_mask() const;
@@ -282,9 +313,10 @@ struct Puzzle {
   // The digits tried by finned fish: those with six or more open cells, in
   // ascending order of that count; returns how many.
   int find_fin_candidates(int* digits) const;
-  bool fins_rows_cols(unsigned digit_bit, int base_kind, PUZZLE_CELL* fin);
-  bool fins_rows_cols(unsigned digit_bit, int base_kind, PUZZLE_CELL* fin, PUZZLE_CELL* second_fin);
-  bool rows_and_cols_with_fins_for_digit(unsigned digit_bit, int base_kind, const PUZZLE_CELL* fin,
+  // One attempt with one fin or two; `copy` is the step's working copy.
+  bool fins_rows_cols(Puzzle& copy, unsigned digit_bit, int base_kind, PUZZLE_CELL* fin);
+  bool fins_rows_cols(Puzzle& copy, unsigned digit_bit, int base_kind, PUZZLE_CELL* fin, PUZZLE_CELL* second_fin);
+  bool rows_and_cols_with_fins_for_digit(Puzzle& copy, unsigned digit_bit, int base_kind, const PUZZLE_CELL* fin,
                                          const PUZZLE_CELL* second_fin);
 
   // --- Chains, wings, almost locked sets, forcing net (chains.cpp, wings.cpp, als.cpp, forcing_net.cpp). ---
@@ -375,12 +407,14 @@ struct Puzzle {
   // Whether one of the techniques accepted for this difficulty was used.
   bool uses_accepted_technique(const std::int32_t counters[STAT_COUNT]) const;
   // Entries of clue_list in use: the symmetry pool, or all 81 cells.
-  int clue_list_length() const { return symmetry == 2 ? 81 : sym_pool_count; }
+  int clue_list_length() const { return symmetry == kNoSymmetry ? 81 : sym_pool_count; }
   // Replaces the table's number of tries by `tries` (0 restores the table);
   // lets tests and benchmarks run a short try loop.
   static void set_tries_override(int tries);
 };
 
+static_assert(std::is_trivially_copyable_v<PuzzleRecord>);
+static_assert(std::is_standard_layout_v<Puzzle>);
 static_assert(sizeof(PUZZLE_CELL) == 64);
 static_assert(offsetof(PUZZLE_CELL, group) == 0);
 static_assert(offsetof(PUZZLE_CELL, row) == 4);

@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr int kUnsolvedSymmetry = 2;
 constexpr int kMaxCluesInHouse = 7;  // a clue set with more in one house is redrawn
 constexpr std::int64_t kPassSeconds = 600;
 constexpr std::int64_t kSoftMarkSeconds = 595;
@@ -79,8 +78,8 @@ int Puzzle::construct_puzzle(int /*mode*/, int map_type) {
   define_are_neighbors_array();
   set_n_clues(2);
   const int s = kivara::random_below(8);
-  symmetry = s == 0 ? kUnsolvedSymmetry : (s == 1 ? 0 : 1);
-  if (symmetry != kUnsolvedSymmetry) build_sym_pool();
+  symmetry = s == 0 ? kNoSymmetry : (s == 1 ? kMirrorSymmetry : kRotationSymmetry);
+  if (symmetry != kNoSymmetry) build_sym_pool();
   define_overlap_maps();
   const int result = make_puzzle(2);
   for (PUZZLE_CELL& c : cells) c.given &= ~2;
@@ -113,15 +112,15 @@ void Puzzle::build_sym_pool() {
 PUZZLE_CELL* Puzzle::p_sym_cell(PUZZLE_CELL* cell) {
   const int r = cell->row;
   const int c = cell->col;
-  if (symmetry == 0) return &cells[r * 9 + (8 - c)];
-  if (symmetry == 1) return &cells[(8 - r) * 9 + (8 - c)];
+  if (symmetry == kMirrorSymmetry) return &cells[r * 9 + (8 - c)];
+  if (symmetry == kRotationSymmetry) return &cells[(8 - r) * 9 + (8 - c)];
   return cell;
 }
 
 // An odd target under a symmetry needs one clue that is its own partner.
 void Puzzle::set_center() {
-  if (symmetry == kUnsolvedSymmetry || (target_nclues & 1) == 0) return;
-  if (symmetry == 1)
+  if (symmetry == kNoSymmetry || (target_nclues & 1) == 0) return;
+  if (symmetry == kRotationSymmetry)
     make_clue(&cells[40]);
   else
     make_clue(&cells[kivara::random_below(9) * 9 + 4]);
@@ -130,7 +129,7 @@ void Puzzle::set_center() {
 void Puzzle::set_initial_clues(int count) {
   int pool[81];
   int pool_size;
-  if (symmetry != kUnsolvedSymmetry) {
+  if (symmetry != kNoSymmetry) {
     pool_size = sym_pool_count;
     for (int i = 0; i < pool_size; ++i) pool[i] = sym_pool[i];
     count /= 2;
@@ -153,7 +152,7 @@ void Puzzle::set_initial_clues(int count) {
       clue_list[i] = cell;
       if (i < count) {
         make_clue(cell);
-        if (symmetry != kUnsolvedSymmetry) make_clue(p_sym_cell(cell));
+        if (symmetry != kNoSymmetry) make_clue(p_sym_cell(cell));
       }
     }
   } while (long_run_of_clues());
@@ -181,7 +180,7 @@ bool Puzzle::long_run_of_clues() const {
 void Puzzle::add_a_clue_or_two() {
   PUZZLE_CELL* pcell = *next_clue;
   make_clue(pcell);
-  if (symmetry != kUnsolvedSymmetry) {
+  if (symmetry != kNoSymmetry) {
     engine_assert(pcell != p_sym_cell(pcell));
     make_clue(p_sym_cell(pcell));
   }
@@ -194,7 +193,7 @@ void Puzzle::make_solvable_puzzle() {
   const int technique = current_option().technique;
   int initial = target_nclues;
   if (technique <= METHOD_INTERSECTION)
-    initial = symmetry != kUnsolvedSymmetry ? 40 + (target_nclues & 1) : 40;
+    initial = symmetry != kNoSymmetry ? 40 + (target_nclues & 1) : 40;
   set_initial_clues(initial);
   const int tmp_nclues = count_mask();
   engine_assert(tmp_nclues >= target_nclues);
@@ -236,7 +235,7 @@ int Puzzle::remove_clues_returning_rating(std::int64_t time_limit_s, int passes)
     return r > 0 ? r : 0;
   }
   const int technique = current_option().technique;
-  const bool paired = symmetry != kUnsolvedSymmetry;
+  const bool paired = symmetry != kNoSymmetry;
   Attempt best{};
   Attempt pass_result{};
   int best_rating = 0;

@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/util/combinations.h"
 
 namespace {
 
@@ -32,37 +31,8 @@ constexpr int kBruteForceStartLevel = METHOD_FRANKEN_FISH;
 // The brute force prints a header and nine rows of "%3d " fields: 348 bytes.
 constexpr int kSolutionTextSize = 2048;
 
-// Descriptions by hardest ladder index 0-16 (index 0 is the "easy" wording).
-constexpr const char* kDescriptions[17] = {
-    "Easy — Naked Singles only",
-    "Moderately Easy — Hidden Singles",
-    "Moderate — Locked Candidates / Naked Pair",
-    "Moderately Hard — Hidden/Naked Triple-Quad",
-    "Hard — Double Restriction",
-    "Hard — X-Wing",
-    "Vicious — Swordfish",
-    "Vicious — Turbot family",
-    "Fiendish — XY-Wing / XYZ-Wing",
-    "Fiendish — W-Wing",
-    "Fiendish — Jellyfish",
-    "Fiendish — X-Chain",
-    "Hell — XY-Chain",
-    "Hell — ALS",
-    "Hell — Franken Fish",
-    "Beyond Hell — Forcing Net",
-    "Beyond Hell — Brute Force",
-};
 constexpr const char* kTrivialDescription = "Trivial (all given)";
 constexpr const char* kQuickieDescription = "Quickie — Naked Singles only";
-
-// Bucket by hardest ladder index 0-16 for a uniquely solved grid; index 0
-// becomes quickie when the grid has enough clues for its board.
-constexpr int kBucketByIndex[17] = {
-    QUALITY_EASY,     QUALITY_MODERATELY_EASY, QUALITY_MODERATE,    QUALITY_MODERATELY_HARD, QUALITY_HARD,
-    QUALITY_HARD,     QUALITY_VICIOUS,         QUALITY_VICIOUS,     QUALITY_FIENDISH,        QUALITY_FIENDISH,
-    QUALITY_FIENDISH, QUALITY_FIENDISH,        QUALITY_HELL,        QUALITY_HELL,            QUALITY_HELL,
-    QUALITY_BEYOND_HELL, QUALITY_BEYOND_HELL,
-};
 
 // Clues needed for a naked-singles grid to be a quickie, by [irregular][X].
 constexpr int kQuickieClues[2][2] = {{34, 32}, {31, 28}};
@@ -236,7 +206,7 @@ void grade(Puzzle& p, int map_type, int adjacency, const Matrix<int, 9>& clues, 
   setup_for_classify(p, map_type, adjacency, clues, groups);
   if (p.clues_conflict()) return;
 
-  for (int li = 0; li < 16; ++li) {
+  for (int li = 0; li < static_cast<int>(kSolveLevels.size()); ++li) {
     const int level = kSolveLevels[li];
     if (li > 0) setup_for_classify(p, map_type, adjacency, clues, groups);
     p.solve(level);
@@ -310,9 +280,7 @@ void grade(Puzzle& p, int map_type, int adjacency, const Matrix<int, 9>& clues, 
 
 void setup_for_classify(Puzzle& puzzle, int map_type, int adjacency, const Matrix<int, 9>& clues,
                         const Matrix<int, 9>& groups) {
-  std::uint8_t* neighbours = puzzle.are_neighbors;
-  std::memset(static_cast<void*>(&puzzle), 0, sizeof(Puzzle));
-  puzzle.are_neighbors = neighbours;
+  puzzle.reset();
   puzzle.mapType = stored_flag(map_type);
   puzzle.adjacency_type = stored_flag(adjacency);
   puzzle.difficulty = QUALITY_FIENDISH;
@@ -330,7 +298,6 @@ void setup_for_classify(Puzzle& puzzle, int map_type, int adjacency, const Matri
 
 ClassificationResult classify_puzzle(int map_type, int adjacency, const Matrix<int, 9>& clues,
                                      const Matrix<int, 9>& groups, std::int64_t node_limit) {
-  initialize_comb_routine();
 
   // 1. Canonical form: the orientation with the smallest key, first on ties.
   Orientation candidates[2];
@@ -363,9 +330,7 @@ ClassificationResult classify_puzzle(int map_type, int adjacency, const Matrix<i
   }
   if (is_board(best->groups)) {
     Puzzle puzzle;
-    puzzle.are_neighbors = nullptr;
     grade(puzzle, map_type, adjacency, canon_clues, canon_groups, node_limit, g);
-    puzzle.free_are_neighbors_array();
   }
 
   // 5. Naming.
@@ -381,7 +346,7 @@ ClassificationResult classify_puzzle(int map_type, int adjacency, const Matrix<i
   if (g.solved && g.unique) {
     const int threshold = kQuickieClues[stored_flag(map_type)][stored_flag(adjacency)];
     quickie = h <= 0 && clue_count >= threshold;
-    result.level_name = kPoolBucketNames[quickie ? QUALITY_QUICKIE : kBucketByIndex[h < 0 ? 0 : h]];
+    result.level_name = kPoolBucketNames[quickie ? QUALITY_QUICKIE : kLadder[h < 0 ? 0 : h].bucket];
   } else {
     result.level_name = kUnsolvableName;
   }
@@ -401,7 +366,7 @@ ClassificationResult classify_puzzle(int map_type, int adjacency, const Matrix<i
 const char* classification_description(int hardest_index, bool quickie) {
   if (hardest_index < 0) return kTrivialDescription;
   if (hardest_index == 0 && quickie) return kQuickieDescription;
-  return kDescriptions[hardest_index > kBruteForceIndex ? kBruteForceIndex : hardest_index];
+  return kLadder[hardest_index > kBruteForceIndex ? kBruteForceIndex : hardest_index].description;
 }
 
 int gen_bucket_index(const char* name) {
@@ -414,7 +379,6 @@ int gen_bucket_index(const char* name) {
 int candidate_state_at_level(int map_type, int adjacency, const Matrix<int, 9>& clues, const Matrix<int, 9>& groups,
                              int technique, std::int32_t* out) {
   if (out == nullptr) return 0;
-  initialize_comb_routine();
   if (!is_board(groups)) {
     // No board to solve on: report the clues and full candidates, as the
     // mask leaves them before any technique.
@@ -427,7 +391,7 @@ int candidate_state_at_level(int map_type, int adjacency, const Matrix<int, 9>& 
   int level = METHOD_ELIMINATION;
   if (technique > 0) {
     level = kForcingNetLevel;
-    for (int i = 1; i < 16; ++i) {
+    for (int i = 1; i < static_cast<int>(kSolveLevels.size()); ++i) {
       if (kSolveLevels[i] == technique) {
         level = kSolveLevels[i - 1];
         break;
@@ -435,10 +399,8 @@ int candidate_state_at_level(int map_type, int adjacency, const Matrix<int, 9>& 
     }
   }
   Puzzle puzzle;
-  puzzle.are_neighbors = nullptr;
   setup_for_classify(puzzle, map_type, adjacency, clues, groups);
   puzzle.solve(level);
   for (int i = 0; i < 81; ++i) out[i] = static_cast<std::int32_t>(puzzle.cells[i].elim_bits);
-  puzzle.free_are_neighbors_array();
   return 1;
 }

@@ -11,13 +11,9 @@
 
 #include <cstdint>
 
+#include "engine/ladder.h"
 #include "engine/matrix.h"
 #include "engine/puzzle.h"
-
-// The ladder codes of the classifier's sixteen levels, easiest first. The
-// position is the ladder index 0-15; index 16 stands for brute force.
-inline constexpr std::int32_t kSolveLevels[16] = {0, 1, 2, 3, 4, 7, 8, 25, 12, 51, 9, 10, 11, 5, 17, 26};
-inline constexpr int kBruteForceIndex = 16;
 
 // The difficulty buckets; the position is the bucket and the UI_QUALITY code.
 inline constexpr const char* kPoolBucketNames[10] = {
@@ -63,12 +59,10 @@ int classify_level_code(const char* name);
 // The bucket 0-9 whose name equals `name` exactly; -1 otherwise and for null.
 int gen_bucket_index(const char* name);
 
-// Prepares `puzzle` for a fresh solve of the clue grid: the whole record is
-// zeroed, the board set up, clues marked (answer = the clue's bit), the mask
-// applied, the neighbour table and overlap maps built. A neighbour table the
-// puzzle already owns is kept and refilled rather than leaked, so the puzzle
-// must be zero-initialised or previously prepared; the caller frees the table
-// with free_are_neighbors_array when done.
+// Prepares `puzzle` for a fresh solve of the clue grid: every field is reset,
+// the board set up, clues marked (answer = the clue's bit), the mask applied,
+// the neighbour table and overlap maps built (a table the puzzle already owns
+// is refilled).
 void setup_for_classify(Puzzle& puzzle, int map_type, int adjacency, const Matrix<int, 9>& clues,
                         const Matrix<int, 9>& groups);
 

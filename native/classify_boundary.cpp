@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "engine/puzzle.h"
-#include "engine/util/combinations.h"
 #include "native/classifier.h"
 #include "native/sudoku.h"
 
@@ -50,7 +49,6 @@ void read_handle(SudokuHandle h, Matrix<int, 9>& clues, Matrix<int, 9>& groups) 
 
 int32_t classify_into(const Matrix<int, 9>& clues, const Matrix<int, 9>& groups, int32_t map_type,
                       int32_t adjacency, _SudokuClassifyResultNative* out) {
-  initialize_comb_routine();
   const ClassificationResult r = classify_puzzle(map_type == 1 ? 1 : 0, adjacency == 1 ? 1 : 0, clues, groups, 0);
   out->level_code = classify_level_code(r.level_name);
   out->hardest_level = r.hardest_index;

@@ -7,7 +7,6 @@
 #include "engine/group_map.h"
 #include "engine/puzzle.h"
 #include "engine/util/clock.h"
-#include "engine/util/combinations.h"
 #include "native/sudoku.h"
 
 namespace {
@@ -19,7 +18,6 @@ int stored_difficulty(int32_t value) { return static_cast<uint32_t>(value) <= 9 
 // with a solution grid. A failure is reported on the error stream with
 // `failure_line`, except when a cancel caused it.
 bool prepare_solution(Puzzle* h, int32_t map_type, int32_t adjacency, int difficulty, const char* failure_line) {
-  initialize_comb_routine();
   h->set_cancel_flag(0);
   h->set_stop_flag(0);
   GroupMap map{};

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/puzzle.h"
 #include "engine/util/clock.h"
 #include "native/classifier.h"
 #include "native/sudoku.h"
@@ -20,21 +21,20 @@ void harvest_dig_order(std::uint32_t seed, int order[81]) {
   }
 }
 
+// The boundary's solution-only generation on a Puzzle of its own, read
+// straight from its cells.
 bool obtain_solution(bool irregular, bool x_board, std::int32_t digits[81], std::int32_t groups[81], int ms,
                      std::int32_t colors[9]) {
-  SudokuHandle h = sudoku_new();
-  if (ms > 0) sudoku_set_deadline_ms(h, ms);
-  const bool built = sudoku_generate_solution(h, irregular ? 1 : 0, x_board ? 1 : 0) == 1;
+  Puzzle puzzle;
+  if (ms > 0) sudoku_set_deadline_ms(&puzzle, ms);
+  const bool built = sudoku_generate_solution(&puzzle, irregular ? 1 : 0, x_board ? 1 : 0) == 1;
   if (built) {
     for (int i = 0; i < 81; ++i) {
-      _SudokuCellNative cell{};
-      sudoku_get_cell(h, i, &cell);
-      digits[i] = cell.answer;
-      groups[i] = cell.group;
+      digits[i] = puzzle.cells[i].answer;
+      groups[i] = puzzle.cells[i].group;
     }
-    if (colors != nullptr) sudoku_get_color_map(h, colors);
+    if (colors != nullptr) std::memcpy(colors, puzzle.color_map, sizeof(puzzle.color_map));
   }
-  sudoku_free(h);
   return built;
 }
 

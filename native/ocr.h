@@ -54,6 +54,9 @@ struct Network {
 Network trained_network();
 void classify_glyph(const Network& net, const float canvas[kGlyphPixels], int* cls, float* probability);
 
+// Smallest side of an image that recognition reads, in pixels.
+constexpr int kMinSide = 27;
+
 // Fills out[81] with the digits read from a width x height grey image;
 // false only when a side is below 27 pixels or grey is null.
 bool ocr_recognize(const uint8_t* grey, int width, int height, int32_t out[81]);

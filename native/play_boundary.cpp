@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "engine/puzzle.h"
-#include "engine/util/combinations.h"
 #include "native/sudoku.h"
 
 namespace {
@@ -19,15 +18,10 @@ bool is_given(const PUZZLE_CELL& c) { return (c.given & 1) != 0; }
 extern "C" {
 
 SudokuHandle sudoku_new(void) {
-  initialize_comb_routine();
-  Puzzle* p = new Puzzle;
-  std::memset(static_cast<void*>(p), 0, sizeof(Puzzle));
-  return p;
+  return new Puzzle;
 }
 
 void sudoku_free(SudokuHandle h) {
-  if (h == nullptr) return;
-  h->free_are_neighbors_array();
   delete h;
 }
 

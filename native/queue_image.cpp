@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "engine/puzzle.h"
-#include "native/sudoku.h"
 
 namespace {
 constexpr char kMagic[] = "SQD0.002";
@@ -44,28 +43,3 @@ queue_data* queue_data::from_data(const std::uint8_t* data, std::uint64_t length
   std::memcpy(q->image + kQueueHeaderSize, data + kQueueHeaderSize, records * kRecord);
   return q;
 }
-
-extern "C" {
-
-SudokuQueueHandle sudoku_queue_load(const uint8_t* data, uint64_t length) { return queue_data::from_data(data, length); }
-
-void sudoku_queue_free(SudokuQueueHandle q) { delete q; }
-
-int32_t sudoku_queue_game_count(SudokuQueueHandle q) { return static_cast<int32_t>(q->c); }
-
-int32_t sudoku_queue_get_game(SudokuQueueHandle q, int32_t index, uint8_t* bytes_out, int32_t colors_out[9],
-                              int32_t* map_out, int32_t* adjacency_out, int32_t* difficulty_out) {
-  if (index < 0 || static_cast<uint32_t>(index) >= q->c) return 0;
-  const std::uint8_t *s1, *s2, *s3;
-  std::uint64_t l1, l2, l3;
-  q->get_data(&s1, &l1, &s2, &l2, &s3, &l3);
-  const std::uint8_t* record = s3 + static_cast<std::uint64_t>(index) * kRecord;
-  std::memcpy(bytes_out, record, kPuzzleBytesSize);
-  std::memcpy(colors_out, record + offsetof(Puzzle, color_map), 9 * sizeof(int32_t));
-  std::memcpy(map_out, record + offsetof(Puzzle, mapType), sizeof(int32_t));
-  std::memcpy(adjacency_out, record + offsetof(Puzzle, adjacency_type), sizeof(int32_t));
-  std::memcpy(difficulty_out, record + offsetof(Puzzle, difficulty), sizeof(int32_t));
-  return 1;
-}
-
-}  // extern "C"

@@ -9,3 +9,8 @@ namespace kivara {
 
 #define engine_assert(condition) \
   ((condition) ? static_cast<void>(0) : ::kivara::engine_assert_failed(#condition, __FILE__, __LINE__))
+
+// The same with a fixed text in place of the condition's, for invariants
+// whose failure text is part of the engine's diagnostics.
+#define engine_assert_text(condition, text) \
+  ((condition) ? static_cast<void>(0) : ::kivara::engine_assert_failed(text, __FILE__, __LINE__))

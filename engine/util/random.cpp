@@ -29,5 +29,14 @@ int random_below(int bound) {
   return static_cast<int>(draw % range);
 }
 
+void shuffle(int* values, int n) {
+  for (int i = n - 1; i > 0; --i) {
+    const int j = random_below(i + 1);
+    const int swapped = values[i];
+    values[i] = values[j];
+    values[j] = swapped;
+  }
+}
+
 void seed_random_for_tests(std::uint64_t seed) { thread_generator().seed(seed); }
 }  // namespace kivara

@@ -6,8 +6,7 @@
 #include <initializer_list>
 #include <utility>
 
-#include "engine/util/combinations.h"
-#include "tests/support/technique_steps.h"
+#include "tests/support/corpus_fixture.h"
 
 namespace kivara::test {
 namespace {
@@ -19,7 +18,6 @@ constexpr unsigned kFiller = bit(6) | bit(7) | bit(8) | bit(9);
 // its 1, while D (read word for word also "in D's group, off C's row")
 // keeps both digits.
 TEST(AlmostLockedSets, TwinCellsSpareTheTwin) {
-  initialize_comb_routine();
   const char* layout[9] = {"...1.2...", "....1....", ".........", ".........", ".........",
                            ".........", ".........", ".........", "........."};
   PuzzlePtr p = layout_position(layout, kFiller);
@@ -65,7 +63,6 @@ auto single_cell_als_position() {
 }
 
 TEST(AlmostLockedSets, SingleCellFormSparesThePattern) {
-  initialize_comb_routine();
   expect_easier_levels_stuck(*single_cell_als_position());
   PuzzlePtr p = single_cell_als_position();
   const PuzzleBytes before = snapshot(*p);
@@ -86,7 +83,6 @@ auto two_cell_als_position() {
 }
 
 TEST(AlmostLockedSets, TwoCellFormSparesThePattern) {
-  initialize_comb_routine();
   expect_easier_levels_stuck(*two_cell_als_position());
   PuzzlePtr p = two_cell_als_position();
   const PuzzleBytes before = snapshot(*p);
@@ -99,19 +95,13 @@ TEST(AlmostLockedSets, TwoCellFormSparesThePattern) {
   expect_only_counter(*p, METHOD_ALS_VARIANT_2);
 }
 
-class AlsSoundness : public ::testing::Test {
- protected:
-  static const std::vector<CorpusPuzzle>& corpus() {
-    static const std::vector<CorpusPuzzle> puzzles = make_technique_corpus(6, 108);
-    return puzzles;
-  }
-};
+using AlsSoundness = TechniqueCorpusTest;
 
 TEST_F(AlsSoundness, LadderLevelAndDirectSteps) {
-  EXPECT_EQ(check_solve_level(corpus(), METHOD_ALMOST_LOCKED_SETS).failure, "");
+  EXPECT_EQ(check_ladder_level(corpus(), METHOD_ALMOST_LOCKED_SETS).failure, "");
   int by_form[4] = {};
   int steps = 0;
-  const TechniqueSteps r = count_technique_steps(corpus(), METHOD_XY_CHAIN, [&](Puzzle& p) {
+  const SoundnessResult r = check_technique_steps(corpus(), METHOD_XY_CHAIN, [&](Puzzle& p) {
     int before[4];
     for (int f = 0; f < 4; ++f) before[f] = p.stats[METHOD_ALS_VARIANT_1 + f];
     const bool changed = p.simplify_almost_locked_sets();

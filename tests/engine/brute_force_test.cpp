@@ -224,7 +224,7 @@ TEST(BruteForce, NodesAreCountedOnlyUnderALimit) {
 // basic ladder has narrowed the candidates, as in the classifier. A dozen
 // clues are given back so that the plain cell-order search stays short.
 TEST(BruteForce, CorpusPuzzlesAreUniqueAndSolveToTheirGrid) {
-  for (CorpusPuzzle puzzle : make_corpus(3, 7)) {
+  for (CorpusPuzzle puzzle : make_corpus(3, 7, 1)) {
     for (int i = 0, added = 0; i < 81 && added < 12; i += 7)
       if (puzzle.clues[i] == 0) {
         puzzle.clues[i] = puzzle.solution[i];

@@ -4,8 +4,7 @@
 
 #include <cstdio>
 
-#include "engine/util/combinations.h"
-#include "tests/support/technique_steps.h"
+#include "tests/support/corpus_fixture.h"
 
 namespace kivara::test {
 namespace {
@@ -81,7 +80,6 @@ PuzzlePtr xy_chain_position(int far_end) {
 }
 
 TEST(XyChain, RemovesTheTargetButNeverFromTheChain) {
-  initialize_comb_routine();
   for (const XyChainCase& c : kXyChainCases) {
     PuzzlePtr stuck = xy_chain_position(c.far_end);
     EXPECT_FALSE(stuck->one_round_of_elimination()) << c.name;
@@ -100,32 +98,22 @@ TEST(XyChain, RemovesTheTargetButNeverFromTheChain) {
   }
 }
 
-class ChainSoundness : public ::testing::Test {
- protected:
-  static const std::vector<CorpusPuzzle>& corpus() {
-    static const std::vector<CorpusPuzzle> puzzles = make_technique_corpus(5, 106);
-    return puzzles;
-  }
-};
+using ChainSoundness = TechniqueCorpusTest;
 
 TEST_F(ChainSoundness, LadderLevelsLeaveNoMark) {
   for (int level : {METHOD_TURBOT_FISH, METHOD_X_CHAIN, METHOD_XY_CHAIN}) {
-    const TechniqueSteps r = check_solve_level(corpus(), level);
+    const SoundnessResult r = check_ladder_level(corpus(), level);
     EXPECT_EQ(r.failure, "") << "solve(" << level << ")";
   }
 }
 
 TEST_F(ChainSoundness, EachChainWherePredecessorIsStuck) {
-  struct Reach { int stuck, code; };
   const Reach kReach[] = {{METHOD_SWORDFISH, METHOD_TURBOT_FISH},
                           {METHOD_JELLYFISH, METHOD_X_CHAIN},
                           {METHOD_X_CHAIN, METHOD_XY_CHAIN}};
   for (const Reach& reach : kReach) {
-    const TechniqueSteps r = count_simplify_steps(corpus(), reach.stuck, reach.code);
-    EXPECT_EQ(r.failure, "") << "code " << reach.code;
-    std::printf("code %d after level %d: %d eliminating steps over %d puzzles\n", reach.code, reach.stuck, r.steps,
-                r.puzzles);
-    if (reach.code == METHOD_TURBOT_FISH) EXPECT_GT(r.steps, 0);
+    const int steps = sound_steps(reach);
+    if (reach.code == METHOD_TURBOT_FISH) EXPECT_GT(steps, 0);
   }
 }
 

@@ -4,8 +4,7 @@
 
 #include <cstdio>
 
-#include "engine/util/combinations.h"
-#include "tests/support/technique_steps.h"
+#include "tests/support/corpus_fixture.h"
 
 namespace kivara::test {
 namespace {
@@ -57,7 +56,6 @@ const FishCase kFishCases[] = {
 };
 
 TEST(Fish, HandMadePositions) {
-  initialize_comb_routine();
   for (const FishCase& c : kFishCases) {
     PuzzlePtr p = layout_position(c.layout, kFiller);
     const PuzzleBytes before = snapshot(*p);
@@ -74,7 +72,6 @@ TEST(Fish, HandMadePositions) {
 // cell that also shares its group, r1c1, loses the 1, and r8c1 keeps it.
 // Without the fin's help no X-wing or swordfish is there.
 TEST(Fish, FinnedSwordfishRemovesOnlyInTheFinsGroup) {
-  initialize_comb_routine();
   const char* layout[9] = {"11..1....", "11......1", ".........", ".1.....1.", ".........",
                            ".........", "....1..1.", ".........", ".1......1"};
   for (int code : {METHOD_X_WING, METHOD_SWORDFISH})
@@ -90,37 +87,27 @@ TEST(Fish, FinnedSwordfishRemovesOnlyInTheFinsGroup) {
 // Corpus soundness: every entry point that reaches the fish, and each fish
 // called directly where its predecessor is stuck (15 has no ladder start:
 // it is called where the wings are exhausted).
-class FishSoundness : public ::testing::Test {
- protected:
-  static const std::vector<CorpusPuzzle>& corpus() {
-    static const std::vector<CorpusPuzzle> puzzles = make_technique_corpus(5, 105);
-    return puzzles;
-  }
-};
+using FishSoundness = TechniqueCorpusTest;
 
 TEST_F(FishSoundness, LadderLevels) {
   for (int level : {METHOD_X_WING, METHOD_SWORDFISH, METHOD_JELLYFISH, METHOD_FRANKEN_FISH, METHOD_FINNED_FISH,
                     METHOD_FINNED_FISH_SECOND_FIN, METHOD_FISH_PLACEHOLDER}) {
-    const TechniqueSteps r = check_solve_level(corpus(), level);
+    const SoundnessResult r = check_ladder_level(corpus(), level);
     EXPECT_EQ(r.failure, "") << "solve(" << level << ")";
   }
 }
 
 TEST_F(FishSoundness, EachFishWherePredecessorIsStuck) {
-  struct Reach { int stuck, code; };
   const Reach kReach[] = {{METHOD_DOUBLE_RESTRICTION, METHOD_X_WING}, {METHOD_X_WING, METHOD_SWORDFISH},
                           {METHOD_W_WING, METHOD_JELLYFISH},          {METHOD_XY_WING, METHOD_LARGER_FISH},
                           {METHOD_ALMOST_LOCKED_SETS, METHOD_FRANKEN_FISH},
                           {METHOD_FRANKEN_FISH, METHOD_FINNED_FISH},  {METHOD_FRANKEN_FISH, METHOD_FINNED_FISH_SECOND_FIN},
                           {METHOD_ALMOST_LOCKED_SETS, METHOD_FISH_PLACEHOLDER}};
   for (const Reach& reach : kReach) {
-    const TechniqueSteps r = count_simplify_steps(corpus(), reach.stuck, reach.code);
-    EXPECT_EQ(r.failure, "") << "code " << reach.code;
-    std::printf("code %d after level %d: %d eliminating steps over %d puzzles\n", reach.code, reach.stuck, r.steps,
-                r.puzzles);
+    const int steps = sound_steps(reach);
     if (reach.code == METHOD_FRANKEN_FISH || reach.code == METHOD_FINNED_FISH)
-      EXPECT_GT(r.steps, 0) << "code " << reach.code;
-    if (reach.code == METHOD_FISH_PLACEHOLDER) EXPECT_EQ(r.steps, 0);
+      EXPECT_GT(steps, 0) << "code " << reach.code;
+    if (reach.code == METHOD_FISH_PLACEHOLDER) EXPECT_EQ(steps, 0);
   }
 }
 

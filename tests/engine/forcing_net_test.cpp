@@ -5,19 +5,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/util/combinations.h"
-#include "tests/support/technique_steps.h"
+#include "tests/support/corpus_fixture.h"
 
 namespace kivara::test {
 namespace {
 
-class ForcingNet : public ::testing::Test {
- protected:
-  static const std::vector<CorpusPuzzle>& corpus() {
-    static const std::vector<CorpusPuzzle> puzzles = make_technique_corpus(5, 109);
-    return puzzles;
-  }
-};
+using ForcingNet = TechniqueCorpusTest;
 
 bool placing_empties_a_cell(const Puzzle& position, int cell, int digit) {
   Puzzle trial = position;
@@ -52,10 +45,10 @@ TEST(ForcingNetPosition, CandidateLeadingToAnEmptyCellIsRemoved) {
 // untouched cells are unchanged.
 TEST_F(ForcingNet, RemovesOnlyRefutedCandidates) {
   int steps = 0, multi_cell_steps = 0;
-  const TechniqueSteps r = count_technique_steps(corpus(), METHOD_FRANKEN_FISH, [&](Puzzle& p) {
+  const SoundnessResult r = check_technique_steps(corpus(), METHOD_FRANKEN_FISH, [&](Puzzle& p) {
     const PuzzleBytes before = snapshot(p);
     const bool changed = p.simplify_cell_forcing_net();
-    Puzzle progress = p;  // shares the neighbour table; only elimination runs on it
+    Puzzle progress = p;
     std::memcpy(progress.cells, before.cells, sizeof(progress.cells));
     int reduced_cells = 0;
     for (int i = 0; i < 81; ++i) {
@@ -80,7 +73,7 @@ TEST_F(ForcingNet, RemovesOnlyRefutedCandidates) {
 
 TEST_F(ForcingNet, LadderLevelsAreSound) {
   for (int level : {METHOD_CELL_FORCING_NET, METHOD_BRUTE_FORCE})
-    EXPECT_EQ(check_solve_level(corpus(), level).failure, "") << "solve(" << level << ")";
+    EXPECT_EQ(check_ladder_level(corpus(), level).failure, "") << "solve(" << level << ")";
 }
 
 }  // namespace

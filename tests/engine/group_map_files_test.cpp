@@ -11,7 +11,7 @@
 #include "engine/group_map.h"
 #include "engine/util/compressed_file.h"
 #include "engine/util/random.h"
-#include "native/bundle_files.h"
+#include "engine/util/bundle_files.h"
 #include "tests/support/group_map_checks.h"
 #include "engine/puzzle.h"
 #include "engine/util/clock.h"
@@ -90,19 +90,17 @@ TEST(ShippedGroupMaps, SampledMapsHaveSolutionsOnNormalAndXBoards) {
         auto puzzle = std::make_unique<Puzzle>();
         bool built = false;
         for (int attempt = 0; attempt < 3 && !built; ++attempt) {
-          std::memset(static_cast<void*>(puzzle.get()), 0, sizeof(Puzzle));
+          puzzle->reset();
           puzzle->mapType = MAP_IRREGULAR;
           puzzle->adjacency_type = x_board ? 1 : 0;
           puzzle->setup(map.groups);
           puzzle->define_are_neighbors_array();
           puzzle->deadline_ms = kivara::steady_ms() + 10000;
           built = puzzle->construct_solution() == 1;
-          if (!built) puzzle->free_are_neighbors_array();
         }
         ASSERT_TRUE(built) << "x " << x_board;
         Grid solution{};
         for (int i = 0; i < 81; ++i) solution[i] = single_digit(static_cast<unsigned>(puzzle->cells[i].answer));
-        puzzle->free_are_neighbors_array();
         EXPECT_TRUE(is_valid_solution(solution, groups, x_board));
       }
     }

@@ -15,7 +15,7 @@
 
 #include "engine/puzzle.h"
 #include "engine/util/random.h"
-#include "native/bundle_files.h"
+#include "engine/util/bundle_files.h"
 #include "tests/support/group_map_checks.h"
 #include "tests/support/soundness.h"
 

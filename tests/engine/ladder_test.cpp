@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/ladder.h"
 #include "engine/puzzle.h"
 #include "tests/support/soundness.h"
 #include "tests/support/test_support.h"
@@ -7,8 +8,12 @@
 namespace kivara::test {
 namespace {
 
+// The ladder as the game defines it, written out once here to check the
+// engine's table against.
 TEST(Ladder, PredecessorTable) {
   const int main_ladder[] = {0, 1, 2, 3, 4, 7, 8, 25, 12, 51, 9, 10, 11, 5, 17, 26, 27};
+  ASSERT_EQ(kLadderLevelCount, 17);
+  for (int i = 0; i < 17; ++i) EXPECT_EQ(kLadder[i].code, main_ladder[i]) << i;
   for (int i = 1; i < 17; ++i)
     EXPECT_EQ(Puzzle::ladder_predecessor(main_ladder[i]), main_ladder[i - 1]) << main_ladder[i];
   const int side[][2] = {{18, 17}, {19, 17}, {6, 5}, {15, 14}, {13, 12}, {14, 13}, {16, 15}, {20, 19}, {24, 23}};
@@ -68,8 +73,7 @@ TEST(Ladder, BruteForceLevelEndsAndRecordsTheCount) {
 // X: no step removes a solution digit. The techniques above it may still be
 // placeholders; their levels must be sound as well.
 TEST(LadderSoundness, EveryLevelKeepsTheSolution) {
-  const int levels[] = {0, 1, 2, 3, 4, 7, 8, 25, 12, 51, 9, 10, 11, 5, 17, 26};
-  for (int level : levels) {
+  for (int level : kSolveLevels) {
     const SoundnessResult result = check_ladder_level(shared_corpus(), level);
     EXPECT_EQ(result.failure, "") << "level " << level;
     EXPECT_EQ(result.puzzles, static_cast<int>(shared_corpus().size()));

@@ -28,17 +28,13 @@ const RingCase kSquareRings[] = {
 
 Puzzle* make_puzzle(const Grid& groups, bool x_board) {
   auto* p = new Puzzle;
-  std::memset(static_cast<void*>(p), 0, sizeof(Puzzle));
   p->adjacency_type = x_board ? 1 : 0;
   p->setup(to_matrix(groups));
   p->define_are_neighbors_array();
   return p;
 }
 
-void free_puzzle(Puzzle* p) {
-  p->free_are_neighbors_array();
-  delete p;
-}
+void free_puzzle(Puzzle* p) { delete p; }
 
 // Writes one 64-byte record the way the file format lays it out, independently
 // of the struct, so the struct layout is checked against the format.
@@ -124,6 +120,73 @@ TEST(PuzzleSetup, NeighboursFollowTheBoardKind) {
   EXPECT_EQ(count, 21);  // itself and its 20 peers
   free_puzzle(normal);
   free_puzzle(x);
+}
+
+// Whether every pointer of `p` into cells or clue list points into p itself,
+// at the place `original` points into its own.
+void expect_pointers_match(const Puzzle& p, const Puzzle& original, const char* what) {
+  auto offset = [](const PUZZLE_CELL* c, const Puzzle& owner) { return c == nullptr ? -1L : c - owner.cells; };
+  for (int d = 0; d < 5; ++d)
+    for (int h = 0; h < 9; ++h)
+      EXPECT_EQ(offset(p.first_in_dim[d][h], p), offset(original.first_in_dim[d][h], original)) << what;
+  for (int i = 0; i < 82; ++i) EXPECT_EQ(offset(p.ordered_ptrs[i], p), offset(original.ordered_ptrs[i], original)) << what;
+  for (int i = 0; i < 81; ++i) EXPECT_EQ(offset(p.clue_list[i], p), offset(original.clue_list[i], original)) << what;
+  EXPECT_EQ(p.next_clue - p.clue_list, original.next_clue - original.clue_list) << what;
+  EXPECT_EQ(p.clue_list_start, p.clue_list) << what;
+}
+
+// A copy owns a table of its own with the same entries and works on its own
+// cells; it outlives the original (the sanitizers see any shared block).
+TEST(PuzzleOwnership, CopyAndMoveOwnTheirTableAndPointIntoThemselves) {
+  Puzzle* original = make_puzzle(kIrregularGroups, true);
+  for (int i = 0; i < 81; ++i) {
+    original->ordered_ptrs[i] = &original->cells[80 - i];
+    original->clue_list[i] = &original->cells[(i * 7) % 81];
+  }
+  original->clue_list_start = original->clue_list;
+  original->next_clue = original->clue_list + 12;
+
+  Puzzle copy = *original;
+  ASSERT_NE(copy.are_neighbors, nullptr);
+  EXPECT_NE(copy.are_neighbors, original->are_neighbors);
+  EXPECT_EQ(std::memcmp(copy.are_neighbors, original->are_neighbors, kNeighborTableSize), 0);
+  expect_pointers_match(copy, *original, "copy");
+  Puzzle assigned;
+  assigned = *original;
+  expect_pointers_match(assigned, *original, "copy assignment");
+  assigned = assigned;
+  EXPECT_TRUE(assigned.neighbors(0, 80));
+  free_puzzle(original);
+
+  copy.first_in_dim[DIM_ROW][0]->elim_bits = 6;
+  EXPECT_EQ(copy.cells[0].elim_bits, 6u);
+  EXPECT_TRUE(copy.neighbors(0, 80));
+  const std::uint8_t* table = copy.are_neighbors;
+  Puzzle moved = std::move(copy);
+  EXPECT_EQ(moved.are_neighbors, table);
+  EXPECT_EQ(copy.are_neighbors, nullptr);
+  EXPECT_EQ(moved.first_in_dim[DIM_ROW][0], &moved.cells[0]);
+  assigned = std::move(moved);
+  EXPECT_EQ(assigned.are_neighbors, table);
+  EXPECT_EQ(assigned.ordered_ptrs[0], &assigned.cells[80]);
+
+  // A copy of a puzzle without a table has none; assigning it drops ours.
+  Puzzle bare;
+  assigned = bare;
+  EXPECT_EQ(assigned.are_neighbors, nullptr);
+}
+
+// reset() zeroes every field as a fresh Puzzle has them but keeps the table.
+TEST(PuzzleOwnership, ResetKeepsTheTable) {
+  Puzzle* p = make_puzzle(square_groups(), false);
+  const std::uint8_t* table = p->are_neighbors;
+  p->stats[3] = 7;
+  p->reset();
+  EXPECT_EQ(p->are_neighbors, table);
+  EXPECT_EQ(p->stats[3], 0);
+  EXPECT_EQ(p->first_in_dim[DIM_ROW][0], nullptr);
+  EXPECT_EQ(p->cells[40].row, 0);
+  free_puzzle(p);
 }
 
 TEST(PuzzleSetup, OverlapMaps) {

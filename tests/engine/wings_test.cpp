@@ -4,8 +4,7 @@
 
 #include <cstdio>
 
-#include "engine/util/combinations.h"
-#include "tests/support/technique_steps.h"
+#include "tests/support/corpus_fixture.h"
 
 namespace kivara::test {
 namespace {
@@ -42,7 +41,6 @@ const WingCase kWingCases[] = {
 };
 
 TEST(Wings, XYAndXYZWing) {
-  initialize_comb_routine();
   const char* empty[9] = {".........", ".........", ".........", ".........", ".........",
                           ".........", ".........", ".........", "........."};
   for (const WingCase& c : kWingCases) {
@@ -79,25 +77,15 @@ TEST(Wings, WWingWithBothLinkCellsSeeingOneEndRemovesNothing) {
   EXPECT_FALSE(p->simplify_w_wing());
 }
 
-class WingSoundness : public ::testing::Test {
- protected:
-  static const std::vector<CorpusPuzzle>& corpus() {
-    static const std::vector<CorpusPuzzle> puzzles = make_technique_corpus(5, 107);
-    return puzzles;
-  }
-};
+using WingSoundness = TechniqueCorpusTest;
 
 TEST_F(WingSoundness, LadderLevelsAndDirectSteps) {
   for (int level : {METHOD_XY_WING, METHOD_W_WING}) {
-    const TechniqueSteps r = check_solve_level(corpus(), level);
+    const SoundnessResult r = check_ladder_level(corpus(), level);
     EXPECT_EQ(r.failure, "") << "solve(" << level << ")";
   }
-  struct Reach { int stuck, code; };
   for (const Reach& reach : {Reach{METHOD_TURBOT_FISH, METHOD_XY_WING}, Reach{METHOD_XY_WING, METHOD_W_WING}}) {
-    const TechniqueSteps r = count_simplify_steps(corpus(), reach.stuck, reach.code);
-    EXPECT_EQ(r.failure, "") << "code " << reach.code;
-    std::printf("code %d after level %d: %d eliminating steps over %d puzzles\n", reach.code, reach.stuck, r.steps,
-                r.puzzles);
+    sound_steps(reach);
   }
 }
 

@@ -3,14 +3,9 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "engine/util/clock.h"
 #include "engine/util/random.h"
 
 namespace kivara::test {
-
-namespace {
-constexpr int kFillAttemptMs = 3;
-}  // namespace
 
 const Grid kIrregularGroupsB = parse_grid(
     "000111222000111222000114252333144552333444555336744558636747858666777888666777888");
@@ -27,11 +22,6 @@ const std::vector<Board>& board_kinds() {
       {"irregular B X", kIrregularGroupsB, true, true},
   };
   return boards;
-}
-
-void PuzzleDeleter::operator()(Puzzle* p) const {
-  p->free_are_neighbors_array();
-  delete p;
 }
 
 PuzzlePtr make_board(const Grid& groups, bool x_board) {
@@ -60,17 +50,12 @@ void eliminate_clue_digits(Puzzle& p) {
   for (PUZZLE_CELL& c : p.cells) c.given &= 1;
 }
 
+// The builder restarts its search after a doubling step budget, so it needs
+// no deadline; without one the grid depends only on the random draws, and a
+// corpus made from a seed is the same on a loaded machine as on an idle one.
 Grid random_solution(const Grid& groups, bool x_board) {
-  // On irregular maps a fill now and then runs into a long fruitless search;
-  // like the generator's callers, give each attempt a short deadline and retry.
-  PuzzlePtr p;
-  for (int attempt = 0;; ++attempt) {
-    if (attempt == 1000) throw std::runtime_error("no solution grid for the board");
-    p = make_board(groups, x_board);
-    p->deadline_ms = kivara::steady_ms() + kFillAttemptMs;
-    p->fill_steps = 0;
-    if (p->construct_solution() == 1) break;
-  }
+  PuzzlePtr p = make_board(groups, x_board);
+  if (p->construct_solution() != 1) throw std::runtime_error("no solution grid for the board");
   Grid grid{};
   for (int i = 0; i < 81; ++i) grid[i] = single_digit(static_cast<unsigned>(p->cells[i].answer));
   return grid;
@@ -192,12 +177,7 @@ CorpusPuzzle make_unique_puzzle(const Board& board) {
   puzzle.clues = puzzle.solution;
   int order[81];
   for (int i = 0; i < 81; ++i) order[i] = i;
-  for (int i = 80; i > 0; --i) {
-    const int j = kivara::random_below(i + 1);
-    const int t = order[i];
-    order[i] = order[j];
-    order[j] = t;
-  }
+  kivara::shuffle(order, 81);
   for (int cell : order) {
     const int digit = puzzle.clues[cell];
     puzzle.clues[cell] = 0;
@@ -206,20 +186,23 @@ CorpusPuzzle make_unique_puzzle(const Board& board) {
   return puzzle;
 }
 
-std::vector<CorpusPuzzle> make_corpus(int per_board, std::uint64_t seed) {
+std::vector<CorpusPuzzle> make_corpus(int per_board, std::uint64_t seed, int per_irregular_x) {
   kivara::seed_random_for_tests(seed);
   std::vector<CorpusPuzzle> corpus;
-  // Minimal puzzles on irregular X boards are the slowest to make; a quarter
-  // as many of them keeps the corpus cheap.
   for (const Board& board : board_kinds()) {
-    const int count = board.irregular && board.x ? (per_board + 3) / 4 : per_board;
+    const int count = board.irregular && board.x ? per_irregular_x : per_board;
     for (int n = 0; n < count; ++n) corpus.push_back(make_unique_puzzle(board));
   }
   return corpus;
 }
 
 const std::vector<CorpusPuzzle>& shared_corpus() {
-  static const std::vector<CorpusPuzzle> corpus = make_corpus(24, 20240611);
+  static const std::vector<CorpusPuzzle> corpus = make_corpus(24, 20240611, 6);
+  return corpus;
+}
+
+const std::vector<CorpusPuzzle>& technique_corpus() {
+  static const std::vector<CorpusPuzzle> corpus = make_corpus(5, 105, 5);
   return corpus;
 }
 
@@ -243,6 +226,20 @@ std::string describe(const CorpusPuzzle& puzzle, const std::string& what) {
 }
 }  // namespace
 
+std::string first_chain_mark(const Puzzle& p) {
+  for (int i = 0; i < 81; ++i)
+    if (p.cells[i].user_answer != 0) return "cell " + std::to_string(i) + " kept its chain mark";
+  return {};
+}
+
+namespace {
+// The first fault of the state: a lost solution digit, or a chain mark left.
+std::string first_fault(const Puzzle& p, const Grid& solution) {
+  std::string bad = first_unsound_cell(p, solution);
+  return bad.empty() ? first_chain_mark(p) : bad;
+}
+}  // namespace
+
 SoundnessResult check_ladder_level(const std::vector<CorpusPuzzle>& corpus, int level) {
   SoundnessResult result;
   for (const CorpusPuzzle& puzzle : corpus) {
@@ -251,40 +248,41 @@ SoundnessResult check_ladder_level(const std::vector<CorpusPuzzle>& corpus, int 
     ++result.puzzles;
     if (r == 0) ++result.solved;
     result.steps += p->stats[level];
-    const std::string bad = first_unsound_cell(*p, puzzle.solution);
+    const std::string bad = first_fault(*p, puzzle.solution);
     if (!bad.empty()) {
-      result.failure = describe(puzzle, bad);
+      result.failure = describe(puzzle, "solve(" + std::to_string(level) + "): " + bad);
       return result;
     }
   }
   return result;
 }
 
-SoundnessResult check_simplify_code(const std::vector<CorpusPuzzle>& corpus, int code) {
+SoundnessResult check_technique_steps(const std::vector<CorpusPuzzle>& corpus, int stuck_level,
+                                      const std::function<bool(Puzzle&)>& step) {
   SoundnessResult result;
-  const int predecessor = Puzzle::ladder_predecessor(code);
   for (const CorpusPuzzle& puzzle : corpus) {
     PuzzlePtr p = make_puzzle(puzzle.board->groups, puzzle.board->x, puzzle.solution, puzzle.clues);
     ++result.puzzles;
-    for (int step = 1;; ++step) {
-      const int r = p->solve_by_recursion(predecessor);
-      const std::string before = first_unsound_cell(*p, puzzle.solution);
+    for (int n = 1;; ++n) {
+      const int r = p->solve_by_recursion(stuck_level);
+      const std::string before = first_fault(*p, puzzle.solution);
       if (!before.empty()) {
-        result.failure = describe(puzzle, "the levels below code " + std::to_string(code) + ": " + before);
+        result.failure = describe(puzzle, "the levels up to " + std::to_string(stuck_level) + ": " + before);
         return result;
       }
       if (r == 0) {
         ++result.solved;
         break;
       }
-      if (!p->simplify(code)) break;
-      ++result.steps;
-      const std::string bad = first_unsound_cell(*p, puzzle.solution);
+      const bool changed = step(*p);
+      const std::string bad = first_fault(*p, puzzle.solution);
       if (!bad.empty()) {
-        result.failure = describe(puzzle, "step " + std::to_string(step) + " of code " + std::to_string(code) +
-                                              ": " + bad);
+        result.failure = describe(puzzle, "step " + std::to_string(n) + " after level " +
+                                              std::to_string(stuck_level) + ": " + bad);
         return result;
       }
+      if (!changed) break;
+      ++result.steps;
       if (p->all_cells_single()) {
         ++result.solved;
         break;
@@ -292,6 +290,39 @@ SoundnessResult check_simplify_code(const std::vector<CorpusPuzzle>& corpus, int
     }
   }
   return result;
+}
+
+SoundnessResult check_simplify_code(const std::vector<CorpusPuzzle>& corpus, int code, int stuck_level) {
+  const int stuck = stuck_level >= 0 ? stuck_level : Puzzle::ladder_predecessor(code);
+  return check_technique_steps(corpus, stuck, [code](Puzzle& p) { return p.simplify(code); });
+}
+
+PuzzlePtr layout_position(const char* const layout[9], unsigned filler, bool x_board) {
+  PuzzlePtr p = make_board(square_groups(), x_board);
+  for (int r = 0; r < 9; ++r)
+    for (int c = 0; c < 9; ++c) {
+      const char ch = layout[r][c];
+      p->cells[r * 9 + c].elim_bits = filler | (ch >= '1' && ch <= '9' ? bit(ch - '0') : 0u);
+    }
+  return p;
+}
+
+std::string removed_candidates(const PuzzleBytes& before, const Puzzle& after) {
+  std::string text;
+  for (int i = 0; i < 81; ++i) {
+    const unsigned lost = before.cells[i].elim_bits & ~after.cells[i].elim_bits;
+    for (int d = 1; d <= 9; ++d)
+      if (lost & bit(d))
+        text += (text.empty() ? "" : " ") + std::string("r") + std::to_string(i / 9) + "c" + std::to_string(i % 9) +
+                "-" + std::to_string(d);
+  }
+  return text;
+}
+
+PuzzleBytes snapshot(const Puzzle& p) {
+  PuzzleBytes bytes;
+  for (int i = 0; i < 81; ++i) bytes.cells[i] = p.cells[i];
+  return bytes;
 }
 
 }  // namespace kivara::test

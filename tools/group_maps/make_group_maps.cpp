@@ -283,14 +283,12 @@ bool has_solution(const Map& m, bool x_board, Random& random) {
 bool engine_fills(const Matrix<int, 9>& groups, int runs, int ms) {
   for (int run = 0; run < 2 * runs; ++run) {
     auto puzzle = std::make_unique<Puzzle>();
-    std::memset(static_cast<void*>(puzzle.get()), 0, sizeof(Puzzle));
     puzzle->mapType = MAP_IRREGULAR;
     puzzle->adjacency_type = run % 2;
     puzzle->setup(groups);
     puzzle->define_are_neighbors_array();
     puzzle->deadline_ms = kivara::steady_ms() + ms;
     const bool built = puzzle->construct_solution() == 1;
-    puzzle->free_are_neighbors_array();
     if (!built) return false;
   }
   return true;

@@ -1,4 +1,4 @@
-#include "native/bundle_files.h"
+#include "engine/util/bundle_files.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

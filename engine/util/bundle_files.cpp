@@ -1,4 +1,4 @@
-#include "native/bundle_files.h"
+#include "engine/util/bundle_files.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
