@@ -1,0 +1,20 @@
+#include "app/import/parsed_puzzle.h"
+
+#include <algorithm>
+
+int ParsedPuzzle::nClues() const {
+  return static_cast<int>(std::count_if(clues.begin(), clues.end(), [](int clue) { return clue != 0; }));
+}
+
+ParsedPuzzle ParsedPuzzle::asXSudoku() const {
+  ParsedPuzzle copy = *this;
+  copy.adjType = SudokuAdjType::xSudoku;
+  copy.savedGame = nullptr;
+  return copy;
+}
+
+std::vector<int> boxGroupMap() {
+  std::vector<int> groups(81);
+  for (int cell = 0; cell < 81; ++cell) groups[cell] = cell / 27 * 3 + cell % 9 / 3;
+  return groups;
+}
