@@ -1,0 +1,73 @@
+#include "app/models/puzzle_origin.h"
+
+#include <algorithm>
+
+using nlohmann::ordered_json;
+
+namespace {
+
+// A key of an origin object: absent, or null, reads as missing; a value of
+// another type than the reader expects makes the whole origin unreadable.
+struct _BadOrigin {};
+
+const ordered_json* _present(const ordered_json& object, const char* key) {
+  const auto it = object.find(key);
+  return it == object.end() || it->is_null() ? nullptr : &*it;
+}
+
+std::optional<QString> _optionalText(const ordered_json& object, const char* key) {
+  const ordered_json* value = _present(object, key);
+  if (!value) return std::nullopt;
+  if (!value->is_string()) throw _BadOrigin{};
+  return QString::fromStdString(value->get_ref<const std::string&>());
+}
+
+PuzzleOrigin _kind(const ordered_json& object) {
+  const ordered_json* value = _present(object, "kind");
+  if (!value) return PuzzleOrigin::generated;
+  if (value->is_number_unsigned()) return static_cast<PuzzleOrigin>(std::min<std::uint64_t>(value->get<std::uint64_t>(), 4));
+  if (!value->is_number_integer()) throw _BadOrigin{};
+  return static_cast<PuzzleOrigin>(std::clamp<std::int64_t>(value->get<std::int64_t>(), 0, 4));
+}
+
+}  // namespace
+
+QString toString(PuzzleOrigin v) {
+  static const char* const kNames[] = {"generated", "paste", "qrCode", "camera", "imported"};
+  return QStringLiteral("PuzzleOrigin.") + kNames[code(v)];
+}
+
+ordered_json PuzzleOriginInfo::toJson() const {
+  ordered_json json = {{"kind", code(kind)}, {"importedAt", localTimeToJson(importedAt)}};
+  if (format) json["format"] = format->toStdString();
+  if (sourceUri) json["sourceUri"] = sourceUri->toStdString();
+  if (rawPayload) json["rawPayload"] = rawPayload->toStdString();
+  return json;
+}
+
+std::optional<PuzzleOriginInfo> PuzzleOriginInfo::fromJson(const ordered_json& value) {
+  if (!value.is_object()) return std::nullopt;
+  try {
+    PuzzleOriginInfo origin;
+    origin.kind = _kind(value);
+    const std::optional<QString> importedAt = _optionalText(value, "importedAt");
+    const std::optional<QDateTime> time = importedAt ? localTimeFromJson(importedAt->toStdString()) : std::nullopt;
+    origin.importedAt = time.value_or(QDateTime::fromMSecsSinceEpoch(0));
+    origin.format = _optionalText(value, "format");
+    origin.sourceUri = _optionalText(value, "sourceUri");
+    origin.rawPayload = _optionalText(value, "rawPayload");
+    return origin;
+  } catch (const _BadOrigin&) {
+    return std::nullopt;
+  }
+}
+
+std::string localTimeToJson(const QDateTime& time) {
+  return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz")).toStdString();
+}
+
+std::optional<QDateTime> localTimeFromJson(const std::string& text) {
+  const QDateTime time = QDateTime::fromString(QString::fromStdString(text), Qt::ISODateWithMs);
+  if (!time.isValid()) return std::nullopt;
+  return time.toLocalTime();
+}

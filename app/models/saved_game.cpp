@@ -1,0 +1,192 @@
+#include "app/models/saved_game.h"
+
+#include <QCryptographicHash>
+#include <QUuid>
+#include <QtEndian>
+
+#include <algorithm>
+#include <limits>
+#include <string>
+
+#include "app/import/color_map_from_group_map.h"
+#include "app/puzzle/puzzle_ffi.h"
+
+using nlohmann::ordered_json;
+
+namespace {
+
+constexpr int kSchemaVersion = 2;
+
+[[noreturn]] void _fail(const std::string& what) { throw SavedGameFormatError("saved game: " + what); }
+
+// A key that is absent or null.
+const ordered_json* _present(const ordered_json& json, const char* key) {
+  const auto it = json.find(key);
+  return it == json.end() || it->is_null() ? nullptr : &*it;
+}
+
+const ordered_json& _required(const ordered_json& json, const char* key) {
+  const ordered_json* value = _present(json, key);
+  if (!value) _fail(std::string("no \"") + key + "\"");
+  return *value;
+}
+
+// A JSON integer of any size, clamped into the range of int.
+int _asInt(const ordered_json& value, const char* key) {
+  if (!value.is_number_integer()) _fail(std::string("\"") + key + "\" is not an int");
+  constexpr auto kMin = std::numeric_limits<int>::min(), kMax = std::numeric_limits<int>::max();
+  if (value.is_number_unsigned()) return static_cast<int>(std::min<std::uint64_t>(value.get<std::uint64_t>(), kMax));
+  return static_cast<int>(std::clamp<std::int64_t>(value.get<std::int64_t>(), kMin, kMax));
+}
+
+bool _asBool(const ordered_json& value, const char* key) {
+  if (!value.is_boolean()) _fail(std::string("\"") + key + "\" is not a bool");
+  return value.get<bool>();
+}
+
+const std::string& _asText(const ordered_json& value, const char* key) {
+  if (!value.is_string()) _fail(std::string("\"") + key + "\" is not a text");
+  return value.get_ref<const std::string&>();
+}
+
+int _optionalInt(const ordered_json& json, const char* key, int absent) {
+  const ordered_json* value = _present(json, key);
+  return value ? _asInt(*value, key) : absent;
+}
+
+bool _optionalBool(const ordered_json& json, const char* key) {
+  const ordered_json* value = _present(json, key);
+  return value && _asBool(*value, key);
+}
+
+// Every byte image of a game reaches the engine later (thumbnails, loading
+// the game, undo), so each one must pass the bridge's check now.
+void _requireAcceptedImage(const QByteArray& bytes, const std::string& where) {
+  if (const std::optional<QString> problem = puzzleBytesProblem(bytes))
+    _fail(where + " refused: " + problem->toStdString());
+}
+
+std::vector<UndoEntryRef> _readStack(const ordered_json& json, const char* key) {
+  std::vector<UndoEntryRef> stack;
+  const ordered_json* items = _present(json, key);
+  if (!items) return stack;
+  if (!items->is_array()) _fail(std::string("\"") + key + "\" is not a list");
+  stack.reserve(items->size());
+  for (const ordered_json& item : *items) {
+    auto entry = std::make_shared<const UndoEntry>(UndoEntry::fromJson(item));
+    _requireAcceptedImage(entry->bytes, std::string("an image of \"") + key + "\"");
+    stack.push_back(std::move(entry));
+  }
+  return stack;
+}
+
+ordered_json _stackToJson(const std::vector<UndoEntryRef>& stack) {
+  ordered_json items = ordered_json::array();
+  for (const UndoEntryRef& entry : stack) items.push_back(entry->toJson());
+  return items;
+}
+
+// Nine region colours 0-3 as stored, or, for anything else, colours derived
+// again from the regions of the (already accepted) puzzle image.
+std::vector<int> _readColorMap(const ordered_json& json, const QByteArray& puzzleBytes) {
+  const ordered_json& items = _required(json, "colorMap");
+  if (!items.is_array()) _fail("\"colorMap\" is not a list");
+  std::vector<int> colors;
+  for (const ordered_json& item : items) colors.push_back(_asInt(item, "colorMap"));
+  const bool usable = colors.size() == 9 && std::all_of(colors.begin(), colors.end(), [](int c) { return c >= 0 && c <= 3; });
+  if (usable) return colors;
+  PuzzleFFI ffi;
+  ffi.restoreBytes(puzzleBytes);
+  std::vector<int> groups(81);
+  for (int i = 0; i < 81; ++i) groups[i] = ffi.getCell(i).group;
+  return colorMapFromGroupMap(groups);
+}
+
+}  // namespace
+
+SavedGame::SavedGame(QString uuid, QDateTime created, SudokuDifficulty difficulty, SudokuMapType mapType,
+                     SudokuAdjType adjType, bool userHasWon, int distance, QByteArray puzzleBytes,
+                     std::vector<int> colorMap, int mapTypeCode, int adjTypeCode, int difficultyCode,
+                     int elapsedSeconds, bool digitAssistant, bool checkAnswer, std::vector<UndoEntryRef> undoStack,
+                     std::vector<UndoEntryRef> redoStack, std::optional<PuzzleOriginInfo> origin)
+    : uuid_(std::move(uuid)),
+      created_(std::move(created)),
+      difficulty_(difficulty),
+      mapType_(mapType),
+      adjType_(adjType),
+      userHasWon_(userHasWon),
+      distance_(distance),
+      puzzleBytes_(std::move(puzzleBytes)),
+      colorMap_(std::move(colorMap)),
+      mapTypeCode_(mapTypeCode),
+      adjTypeCode_(adjTypeCode),
+      difficultyCode_(difficultyCode),
+      elapsedSeconds_(elapsedSeconds),
+      digitAssistant_(digitAssistant),
+      checkAnswer_(checkAnswer),
+      undoStack_(std::move(undoStack)),
+      redoStack_(std::move(redoStack)),
+      origin_(std::move(origin)),
+      thumbSig_(thumbSigOf(puzzleBytes_)) {}
+
+ordered_json SavedGame::toJson() const {
+  ordered_json json = ordered_json::object();
+  json["uuid"] = uuid_.toStdString();
+  json["created"] = localTimeToJson(created_);
+  json["difficulty"] = difficultyCode_;
+  json["mapType"] = mapTypeCode_;
+  json["adjType"] = adjTypeCode_;
+  json["userHasWon"] = userHasWon_;
+  json["distance"] = distance_;
+  json["colorMap"] = colorMap_;
+  json["puzzleBytes"] = puzzleBytes_.toBase64().toStdString();
+  json["elapsedSeconds"] = elapsedSeconds_;
+  json["digitAssistant"] = digitAssistant_;
+  json["checkAnswer"] = checkAnswer_;
+  json["undoStack"] = _stackToJson(undoStack_);
+  json["redoStack"] = _stackToJson(redoStack_);
+  if (origin_) json["origin"] = origin_->toJson();
+  json["schemaVersion"] = kSchemaVersion;
+  return json;
+}
+
+SavedGame SavedGame::fromJson(const ordered_json& json) {
+  if (!json.is_object()) _fail("not a map");
+  const int storedDifficulty = _asInt(_required(json, "difficulty"), "difficulty");
+  const int storedMapType = _asInt(_required(json, "mapType"), "mapType");
+  const int storedAdjType = _asInt(_required(json, "adjType"), "adjType");
+  const int schemaVersion = _optionalInt(json, "schemaVersion", 1);
+  const SudokuDifficulty difficulty = difficultyFromJson(storedDifficulty, schemaVersion);
+
+  const QString uuid = QString::fromStdString(_asText(_required(json, "uuid"), "uuid"));
+  const std::optional<QDateTime> created = localTimeFromJson(_asText(_required(json, "created"), "created"));
+  if (!created) _fail("\"created\" is not a date-time");
+  const bool userHasWon = _asBool(_required(json, "userHasWon"), "userHasWon");
+  const int distance = _asInt(_required(json, "distance"), "distance");
+
+  const auto decoded = QByteArray::fromBase64Encoding(
+      QByteArray::fromStdString(_asText(_required(json, "puzzleBytes"), "puzzleBytes")),
+      QByteArray::AbortOnBase64DecodingErrors);
+  if (!decoded) _fail("\"puzzleBytes\" is not Base64");
+  _requireAcceptedImage(*decoded, "the puzzle image");
+  std::vector<int> colorMap = _readColorMap(json, *decoded);
+
+  const auto origin = json.find("origin");
+  return SavedGame(uuid, *created, difficulty, storedMapType <= 0 ? SudokuMapType::square : SudokuMapType::irregular,
+                   storedAdjType <= 0 ? SudokuAdjType::normal : SudokuAdjType::xSudoku, userHasWon, distance,
+                   *decoded, std::move(colorMap), storedMapType, storedAdjType, code(difficulty),
+                   _optionalInt(json, "elapsedSeconds", 0), _optionalBool(json, "digitAssistant"),
+                   _optionalBool(json, "checkAnswer"), _readStack(json, "undoStack"), _readStack(json, "redoStack"),
+                   origin == json.end() ? std::nullopt : PuzzleOriginInfo::fromJson(*origin));
+}
+
+qint64 thumbSigOf(const QByteArray& puzzleBytes) {
+  // The first eight bytes of the MD5 digest, without the sign bit: stable
+  // across runs and platforms, unlike qHash.
+  const QByteArray digest = QCryptographicHash::hash(puzzleBytes, QCryptographicHash::Md5);
+  return static_cast<qint64>(qFromBigEndian<quint64>(digest.constData()) & 0x7FFF'FFFF'FFFF'FFFFull);
+}
+
+bool isCanonicalUuid(const QString& text) {
+  return QUuid::fromString(text).toString(QUuid::WithoutBraces) == text;
+}

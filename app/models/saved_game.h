@@ -1,0 +1,102 @@
+// One album game as an immutable value: the puzzle as the engine's byte
+// image, the play state and undo history when it was last left, and for
+// imported puzzles where it came from. Games are shared between the store
+// and the screens as SavedGameRef.
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include "app/models/puzzle_origin.h"
+#include "app/puzzle/puzzle_types.h"
+#include "app/puzzle/undo_entry.h"
+
+// A game file's content that cannot be read as a game.
+class SavedGameFormatError : public std::invalid_argument {
+ public:
+  using std::invalid_argument::invalid_argument;
+};
+
+class SavedGame {
+ public:
+  // Every producer but the file reader passes the codes of the three
+  // enumeration values; the reader keeps the map-type and diagonal-rule
+  // codes as stored.
+  SavedGame(QString uuid, QDateTime created, SudokuDifficulty difficulty, SudokuMapType mapType,
+            SudokuAdjType adjType, bool userHasWon, int distance, QByteArray puzzleBytes, std::vector<int> colorMap,
+            int mapTypeCode, int adjTypeCode, int difficultyCode, int elapsedSeconds, bool digitAssistant,
+            bool checkAnswer, std::vector<UndoEntryRef> undoStack, std::vector<UndoEntryRef> redoStack,
+            std::optional<PuzzleOriginInfo> origin);
+
+  const QString& uuid() const { return uuid_; }
+  const QDateTime& created() const { return created_; }
+  SudokuDifficulty difficulty() const { return difficulty_; }
+  SudokuMapType mapType() const { return mapType_; }
+  SudokuAdjType adjType() const { return adjType_; }
+  bool userHasWon() const { return userHasWon_; }
+  int distance() const { return distance_; }
+  const QByteArray& puzzleBytes() const { return puzzleBytes_; }
+  const std::vector<int>& colorMap() const { return colorMap_; }
+  int mapTypeCode() const { return mapTypeCode_; }
+  int adjTypeCode() const { return adjTypeCode_; }
+  int difficultyCode() const { return difficultyCode_; }
+  int elapsedSeconds() const { return elapsedSeconds_; }
+  bool digitAssistant() const { return digitAssistant_; }
+  bool checkAnswer() const { return checkAnswer_; }
+  const std::vector<UndoEntryRef>& undoStack() const { return undoStack_; }
+  const std::vector<UndoEntryRef>& redoStack() const { return redoStack_; }
+  const std::optional<PuzzleOriginInfo>& origin() const { return origin_; }
+  // The signature of the puzzle bytes, the same in every run; it names the
+  // game's grid image and tells the thumbnail cache whether a picture is
+  // current.
+  qint64 thumbSig() const { return thumbSig_; }
+
+  // The game file's object, keys in the file's order, schemaVersion 2.
+  nlohmann::ordered_json toJson() const;
+  // Reads a game file's object. Throws SavedGameFormatError (or the undo
+  // entries' UndoEntryError) for a missing required key, a value of the
+  // wrong type, text that is not Base64 or a date, and any byte image the
+  // engine's bridge refuses. A colour map that is not nine values 0-3 is
+  // derived again from the puzzle's regions; a bad origin only drops the
+  // origin.
+  static SavedGame fromJson(const nlohmann::ordered_json& json);
+
+ private:
+  QString uuid_;
+  QDateTime created_;
+  SudokuDifficulty difficulty_;
+  SudokuMapType mapType_;
+  SudokuAdjType adjType_;
+  bool userHasWon_;
+  int distance_;
+  QByteArray puzzleBytes_;
+  std::vector<int> colorMap_;
+  int mapTypeCode_;
+  int adjTypeCode_;
+  int difficultyCode_;
+  int elapsedSeconds_;
+  bool digitAssistant_;
+  bool checkAnswer_;
+  std::vector<UndoEntryRef> undoStack_;
+  std::vector<UndoEntryRef> redoStack_;
+  std::optional<PuzzleOriginInfo> origin_;
+  qint64 thumbSig_;
+};
+
+using SavedGameRef = std::shared_ptr<const SavedGame>;
+
+// The signature of a byte image: a non-negative integer that depends only on
+// the bytes.
+qint64 thumbSigOf(const QByteArray& puzzleBytes);
+
+// A UUID in its canonical form, lower-case hex digits in 8-4-4-4-12 groups:
+// the only names the store turns into file names.
+bool isCanonicalUuid(const QString& text);

@@ -1,0 +1,70 @@
+// Album games for the storage and thumbnail tests: real byte images of the
+// fixture boards, wrapped in saved games with fixed, readable fields.
+#pragma once
+
+#include <QDateTime>
+#include <QUuid>
+
+#include "app/models/saved_game.h"
+#include "tests/app/support/app_fixtures.h"
+
+namespace kivara::test {
+
+inline QString newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+// The irregular fixture board with both diagonals, 27 cells open.
+inline std::unique_ptr<PuzzleFFI> irregularXBoard() {
+  return buildBoard(cluesOf(kIrregularXSolution, 3), kIrregularXSolution, SudokuMapType::irregular,
+                    SudokuAdjType::xSudoku);
+}
+
+struct GameSpec {
+  QString uuid = newUuid();
+  QDateTime created = QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9, 250));
+  SudokuDifficulty difficulty = SudokuDifficulty::moderate;
+  SudokuMapType mapType = SudokuMapType::square;
+  SudokuAdjType adjType = SudokuAdjType::normal;
+  QByteArray bytes;  // empty: the square board of kSquarePuzzle
+  std::vector<int> colorMap = {0, 1, 0, 1, 0, 1, 0, 1, 0};
+  std::vector<UndoEntryRef> undoStack = {};
+  std::optional<PuzzleOriginInfo> origin = std::nullopt;
+};
+
+// A game whose codes are those of its enumeration values, as every producer
+// but the file reader makes them.
+inline SavedGameRef makeGame(GameSpec spec) {
+  if (spec.bytes.isEmpty()) spec.bytes = squareBoard()->snapshotBytes();
+  return std::make_shared<const SavedGame>(spec.uuid, spec.created, spec.difficulty, spec.mapType, spec.adjType,
+                                           false, 51, spec.bytes, spec.colorMap, code(spec.mapType),
+                                           code(spec.adjType), code(spec.difficulty), 0, false, false,
+                                           spec.undoStack, std::vector<UndoEntryRef>{}, spec.origin);
+}
+
+// A game that uses every field of the file: an irregular X board with one
+// undo step and an origin. kGoldenGameText is its file, with "@B@" standing
+// for the Base64 of the board's bytes.
+inline SavedGameRef goldenGame() {
+  const QByteArray bytes = irregularXBoard()->snapshotBytes();
+  auto undo = std::make_shared<const UndoEntry>(UndoEntry{bytes, 40, SudokuMarker::pen, true, false});
+  return std::make_shared<const SavedGame>(
+      "3f2b8c1e-5d4a-4e6f-9a7b-0c1d2e3f4a5b", QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9, 250)),
+      SudokuDifficulty::moderatelyHard, SudokuMapType::irregular, SudokuAdjType::xSudoku, false, 27, bytes,
+      std::vector<int>{2, 0, 1, 3, 0, 2, 1, 0, 3}, 1, 1, 4, 754, true, false, std::vector<UndoEntryRef>{undo},
+      std::vector<UndoEntryRef>{},
+      PuzzleOriginInfo{PuzzleOrigin::paste, "81-string", std::nullopt, QDateTime(QDate(2024, 3, 6), QTime(9, 0)),
+                       "53..7"});
+}
+
+inline const char* const kGoldenGameText =
+    R"({"uuid":"3f2b8c1e-5d4a-4e6f-9a7b-0c1d2e3f4a5b","created":"2024-03-05T14:07:09.250","difficulty":4,)"
+    R"("mapType":1,"adjType":1,"userHasWon":false,"distance":27,"colorMap":[2,0,1,3,0,2,1,0,3],)"
+    R"("puzzleBytes":"@B@","elapsedSeconds":754,"digitAssistant":true,"checkAnswer":false,)"
+    R"("undoStack":[{"b":"@B@","s":40,"m":0,"d":true,"c":false}],"redoStack":[],)"
+    R"("origin":{"kind":1,"importedAt":"2024-03-06T09:00:00.000","format":"81-string","rawPayload":"53..7"},)"
+    R"("schemaVersion":2})";
+
+inline QByteArray goldenGameFile() {
+  return QByteArray(kGoldenGameText).replace("@B@", irregularXBoard()->snapshotBytes().toBase64());
+}
+
+}  // namespace kivara::test

@@ -1,0 +1,164 @@
+// A game file's object: the exact layout written, what reading makes of old
+// and damaged files, and the signature that names grid images.
+#include "app/models/saved_game.h"
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "app/import/color_map_from_group_map.h"
+#include "tests/app/models/saved_game_fixtures.h"
+
+using namespace kivara::test;
+using nlohmann::ordered_json;
+
+namespace {
+
+ordered_json goldenJson() { return ordered_json::parse(goldenGameFile().toStdString()); }
+
+SavedGame readChanged(const std::function<void(ordered_json&)>& change) {
+  ordered_json json = goldenJson();
+  change(json);
+  return SavedGame::fromJson(json);
+}
+
+TEST(SavedGameJson, WritesTheGoldenLayoutAndReadsItBackByteIdentical) {
+  const QByteArray golden = goldenGameFile();
+  EXPECT_EQ(QByteArray::fromStdString(goldenGame()->toJson().dump()), golden);
+
+  const SavedGame back = SavedGame::fromJson(ordered_json::parse(golden.toStdString()));
+  EXPECT_EQ(QByteArray::fromStdString(back.toJson().dump()), golden);
+  EXPECT_EQ(back.uuid(), "3f2b8c1e-5d4a-4e6f-9a7b-0c1d2e3f4a5b");
+  EXPECT_EQ(back.created(), QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9, 250)));
+  EXPECT_EQ(back.difficulty(), SudokuDifficulty::moderatelyHard);
+  EXPECT_EQ(back.mapType(), SudokuMapType::irregular);
+  EXPECT_EQ(back.adjType(), SudokuAdjType::xSudoku);
+  EXPECT_EQ(back.distance(), 27);
+  EXPECT_EQ(back.colorMap(), (std::vector<int>{2, 0, 1, 3, 0, 2, 1, 0, 3}));
+  EXPECT_EQ(back.elapsedSeconds(), 754);
+  EXPECT_TRUE(back.digitAssistant());
+  EXPECT_FALSE(back.checkAnswer());
+  ASSERT_EQ(back.undoStack().size(), 1u);
+  EXPECT_EQ(back.undoStack()[0]->selectedCell, 40);
+  EXPECT_EQ(back.puzzleBytes(), goldenGame()->puzzleBytes());
+  EXPECT_EQ(back.origin(), goldenGame()->origin());
+  EXPECT_EQ(back.thumbSig(), goldenGame()->thumbSig());
+}
+
+TEST(SavedGameJson, OldAndSparseFilesRead) {
+  // Codes beyond the range pick the nearest kind and are kept as stored.
+  const SavedGame wide = readChanged([](ordered_json& j) { j["mapType"] = 5; j["adjType"] = -1; });
+  EXPECT_EQ(wide.mapType(), SudokuMapType::irregular);
+  EXPECT_EQ(wide.mapTypeCode(), 5);
+  EXPECT_EQ(wide.adjType(), SudokuAdjType::normal);
+  EXPECT_EQ(wide.adjTypeCode(), -1);
+
+  // Files without a schema number use the older six-level numbering; the
+  // game is written back in the current one.
+  const SavedGame old = readChanged([](ordered_json& j) { j.erase("schemaVersion"); j["difficulty"] = 2; });
+  EXPECT_EQ(old.difficulty(), SudokuDifficulty::moderate);
+  EXPECT_EQ(old.toJson()["difficulty"], 3);
+  EXPECT_EQ(old.toJson()["schemaVersion"], 2);
+
+  for (const char* key : {"elapsedSeconds", "digitAssistant", "checkAnswer", "undoStack", "redoStack", "origin"}) {
+    for (const bool asNull : {false, true}) {
+      const SavedGame sparse = readChanged([&](ordered_json& j) {
+        if (asNull) j[key] = nullptr;
+        else j.erase(key);
+      });
+      EXPECT_EQ(sparse.elapsedSeconds(), std::string(key) == "elapsedSeconds" ? 0 : 754) << key;
+      EXPECT_EQ(sparse.digitAssistant(), std::string(key) != "digitAssistant") << key;
+      EXPECT_FALSE(sparse.checkAnswer()) << key;
+      EXPECT_EQ(sparse.undoStack().size(), std::string(key) == "undoStack" ? 0u : 1u) << key;
+      EXPECT_EQ(sparse.origin().has_value(), std::string(key) != "origin") << key;
+    }
+  }
+  EXPECT_FALSE(readChanged([](ordered_json& j) { j.erase("origin"); }).toJson().contains("origin"));
+}
+
+TEST(SavedGameJson, ABadOriginOnlyDropsTheOrigin) {
+  EXPECT_FALSE(readChanged([](ordered_json& j) { j["origin"] = 7; }).origin());
+  EXPECT_FALSE(readChanged([](ordered_json& j) { j["origin"]["kind"] = "paste"; }).origin());
+  const SavedGame late = readChanged([](ordered_json& j) { j["origin"]["kind"] = 9; j["origin"].erase("importedAt"); });
+  ASSERT_TRUE(late.origin());
+  EXPECT_EQ(late.origin()->kind, PuzzleOrigin::imported);
+  EXPECT_EQ(late.origin()->importedAt.toMSecsSinceEpoch(), 0);
+}
+
+TEST(SavedGameJson, AColourMapThatIsNotNineColoursIsDerivedFromTheRegions) {
+  const std::vector<int> derived = colorMapFromGroupMap(toVector(kIrregularGroups));
+  const std::vector<ordered_json> unusable = {ordered_json::array({0, 1, 2}), ordered_json(std::vector<int>(10, 1)),
+                                              ordered_json({0, 1, 2, 3, 4, 0, 1, 2, 3}),
+                                              ordered_json({0, 1, 2, 3, -1, 0, 1, 2, 3}), ordered_json::array()};
+  for (const ordered_json& colors : unusable)
+    EXPECT_EQ(readChanged([&](ordered_json& j) { j["colorMap"] = colors; }).colorMap(), derived) << colors.dump();
+}
+
+struct BrokenCase {
+  const char* name;
+  std::function<void(ordered_json&)> change;
+};
+
+QByteArray refusedImage() {
+  QByteArray bytes = irregularXBoard()->snapshotBytes();
+  writeInt(bytes, 40 * 64 + 40, 12);  // a solution digit that does not exist
+  return bytes;
+}
+
+const BrokenCase kBroken[] = {
+    {"no uuid", [](ordered_json& j) { j.erase("uuid"); }},
+    {"no created", [](ordered_json& j) { j.erase("created"); }},
+    {"no difficulty", [](ordered_json& j) { j.erase("difficulty"); }},
+    {"no map type", [](ordered_json& j) { j.erase("mapType"); }},
+    {"no diagonal rule", [](ordered_json& j) { j.erase("adjType"); }},
+    {"no won flag", [](ordered_json& j) { j.erase("userHasWon"); }},
+    {"no distance", [](ordered_json& j) { j.erase("distance"); }},
+    {"no colour map", [](ordered_json& j) { j.erase("colorMap"); }},
+    {"no puzzle bytes", [](ordered_json& j) { j.erase("puzzleBytes"); }},
+    {"null distance", [](ordered_json& j) { j["distance"] = nullptr; }},
+    {"uuid a number", [](ordered_json& j) { j["uuid"] = 7; }},
+    {"created not a date", [](ordered_json& j) { j["created"] = "yesterday"; }},
+    {"difficulty a float", [](ordered_json& j) { j["difficulty"] = 3.5; }},
+    {"map type a text", [](ordered_json& j) { j["mapType"] = "1"; }},
+    {"won flag a number", [](ordered_json& j) { j["userHasWon"] = 1; }},
+    {"colour map a text", [](ordered_json& j) { j["colorMap"] = "0,1"; }},
+    {"colour map item a float", [](ordered_json& j) { j["colorMap"][3] = 1.5; }},
+    {"schema a text", [](ordered_json& j) { j["schemaVersion"] = "2"; }},
+    {"play time a text", [](ordered_json& j) { j["elapsedSeconds"] = "754"; }},
+    {"checking a number", [](ordered_json& j) { j["checkAnswer"] = 0; }},
+    {"bytes not Base64", [](ordered_json& j) { j["puzzleBytes"] = "AA!C"; }},
+    {"bytes too short", [](ordered_json& j) { j["puzzleBytes"] = QByteArray(100, 1).toBase64().toStdString(); }},
+    {"bytes refused", [](ordered_json& j) { j["puzzleBytes"] = refusedImage().toBase64().toStdString(); }},
+    {"undo stack a map", [](ordered_json& j) { j["undoStack"] = ordered_json::object(); }},
+    {"undo item a number", [](ordered_json& j) { j["undoStack"].push_back(3); }},
+    {"undo item without bytes", [](ordered_json& j) { j["undoStack"][0].erase("b"); }},
+    {"undo image refused", [](ordered_json& j) { j["undoStack"][0]["b"] = refusedImage().toBase64().toStdString(); }},
+    {"redo image too short", [](ordered_json& j) { j["redoStack"] = ordered_json::array({{{"b", "AAEC"}, {"s", 1}, {"m", 0}, {"d", false}}}); }},
+};
+
+TEST(SavedGameJson, DamagedFilesFailToRead) {
+  EXPECT_THROW(SavedGame::fromJson(ordered_json::array()), std::invalid_argument);
+  for (const BrokenCase& c : kBroken) EXPECT_THROW(readChanged(c.change), std::invalid_argument) << c.name;
+}
+
+TEST(ThumbSig, DependsOnlyOnTheBytesAndIsTheSameInEveryRun) {
+  EXPECT_EQ(thumbSigOf("kivara"), 5404011915233481737);
+  EXPECT_EQ(thumbSigOf(QByteArray()), 6061155539545534980);
+  const QByteArray bytes = squareBoard()->snapshotBytes();
+  EXPECT_EQ(makeGame({.bytes = bytes})->thumbSig(), makeGame({.bytes = bytes})->thumbSig());
+  QByteArray played = bytes;
+  writeInt(played, 2 * 64 + 52, 4);
+  EXPECT_NE(thumbSigOf(played), thumbSigOf(bytes));
+  EXPECT_GE(thumbSigOf(played), 0);
+}
+
+TEST(CanonicalUuid, OnlyLowerCaseHyphenatedFormsPass) {
+  EXPECT_TRUE(isCanonicalUuid("3f2b8c1e-5d4a-4e6f-9a7b-0c1d2e3f4a5b"));
+  EXPECT_TRUE(isCanonicalUuid(newUuid()));
+  for (const char* name : {"3F2B8C1E-5D4A-4E6F-9A7B-0C1D2E3F4A5B", "{3f2b8c1e-5d4a-4e6f-9a7b-0c1d2e3f4a5b}",
+                           "3f2b8c1e5d4a4e6f9a7b0c1d2e3f4a5b", "3f2b8c1e-5d4a-4e6f-9a7b-0c1d2e3f4a5b ", "../settings",
+                           "3f2b8c1e-5d4a-4e6f-9a7b-0c1d2e3f4a5g", ""})
+    EXPECT_FALSE(isCanonicalUuid(name)) << name;
+}
+
+}  // namespace
