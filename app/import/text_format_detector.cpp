@@ -6,7 +6,10 @@
 #include <QStringDecoder>
 #include <QStringList>
 
+#include <nlohmann/json.hpp>
+
 #include "app/import/coaching_site.h"
+#include "app/models/saved_game.h"
 
 namespace {
 
@@ -148,7 +151,28 @@ bool KvrJsonParser::detect(const QString& text) const {
          text.contains(QLatin1String("\"mapType\""));
 }
 
-std::optional<ParsedPuzzle> KvrJsonParser::parse(const QString&) const { return std::nullopt; }
+// The game as the file holds it, its byte images checked by the bridge (the
+// game's reader refuses any image the engine must not load). Its uuid is the
+// file's and is never given to the album: an imported game gets a new one.
+std::optional<ParsedPuzzle> KvrJsonParser::parse(const QString& text) const {
+  const nlohmann::ordered_json json =
+      nlohmann::ordered_json::parse(text.trimmed().toStdString(), nullptr, /*allow_exceptions=*/false);
+  if (json.is_discarded() || !json.is_object()) return std::nullopt;
+  std::shared_ptr<const SavedGame> game;
+  try {
+    game = std::make_shared<const SavedGame>(SavedGame::fromJson(json));
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  ParsedPuzzle puzzle;
+  puzzle.clues.assign(81, 0);
+  puzzle.groupMap = boxGroupMap();
+  puzzle.mapType = game->mapType();
+  puzzle.adjType = game->adjType();
+  puzzle.format = QStringLiteral("kvrjson");
+  puzzle.savedGame = std::move(game);
+  return puzzle;
+}
 
 bool KivaraUrlParser::detect(const QString& text) const { return _kivaraUrlPattern().match(text.trimmed()).hasMatch(); }
 
