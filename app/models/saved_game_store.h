@@ -1,0 +1,83 @@
+// The album: every saved game, one file per game in the games folder, kept
+// in memory for the album screens; the exemplar of every album slot (the game
+// that stands for a map type, diagonal rule and level on the browsing
+// screens); and each game's grid image, the picture of its board as last
+// played.
+//
+// Files in the games folder:
+//   <uuid>.kvrjson         one game (SavedGame::toJson, compact UTF-8 JSON)
+//   exemplars.json         combination key -> uuid, in insertion order
+//   <uuid>.<thumbSig>.png  the game's grid image, at most one per game
+// Game files and exemplars.json are replaced atomically (a temporary file,
+// then a rename), so a crash or a full disk never destroys the only copy.
+// Only canonical lower-case uuids become file names; a game file whose uuid
+// is anything else, or differs from its file name, is not loaded.
+#pragma once
+
+#include <QFuture>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "app/models/saved_game.h"
+
+class SavedGameStore : public QObject {
+  Q_OBJECT
+
+ public:
+  // Combination key ("<map code>_<rule code>_<level code>") -> uuid.
+  using ExemplarMap = std::vector<std::pair<QString, QString>>;
+
+  explicit SavedGameStore(QObject* parent = nullptr);
+
+  // The album; after a load newest first, a game saved since then stands last.
+  const std::vector<SavedGameRef>& games() const { return games_; }
+  const ExemplarMap& exemplars() const { return exemplars_; }
+
+  // Reads every game file and the exemplars off the UI thread, then replaces
+  // the album and notifies. Files that cannot be read as games are skipped.
+  // The future fails, with the album unchanged, when the games folder cannot
+  // be created or listed.
+  QFuture<void> load();
+
+  // The operations below return none on success, else the reason, and then
+  // leave the album as it was and do not notify.
+
+  // Writes the game's file, then replaces the album game of that uuid (or
+  // appends the game) and notifies.
+  std::optional<QString> save(SavedGameRef game);
+  // Removes the game's file, grid images, album entry and exemplar entries,
+  // rewrites exemplars.json and notifies. A game without a file is still
+  // removed from memory.
+  std::optional<QString> deleteGame(const QString& uuid);
+  // Replaces the game's grid image by `png`, named by the signature.
+  std::optional<QString> saveGridImage(const QString& uuid, qint64 thumbSig, const QByteArray& png);
+  // Deletes every grid image of the game; single files that cannot be
+  // deleted are passed over.
+  std::optional<QString> deleteGridImage(const QString& uuid);
+
+  // Records the slot's exemplar; notifies and rewrites exemplars.json only
+  // when it changes. Write failures are dropped.
+  void setExemplar(SudokuMapType mapType, SudokuAdjType adjType, SudokuDifficulty difficulty, const QString& uuid);
+  // The recorded exemplar while its game is in the album, else the slot's
+  // first album game; null when the slot has none.
+  SavedGameRef exemplarFor(SudokuMapType mapType, SudokuAdjType adjType, SudokuDifficulty difficulty) const;
+  // The first level's exemplar (levels 0 to 9) whose game is in the album,
+  // else the first album game of the map type and rule; null when none.
+  SavedGameRef typeExemplarFor(SudokuMapType mapType, SudokuAdjType adjType) const;
+
+ Q_SIGNALS:
+  void changed();
+
+ private:
+  void _saveExemplars() const;
+
+  std::vector<SavedGameRef> games_;
+  ExemplarMap exemplars_;
+};
+
+// "<uuid>.<thumbSig>.png": the grid image of a game in its current state.
+QString gridImageFileName(const QString& uuid, qint64 thumbSig);
