@@ -1,0 +1,80 @@
+#include "app/widgets/cached_thumbnail.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+constexpr QRgb kPlaceholder = 0xFFF5F0E8;
+
+}  // namespace
+
+CachedThumbnail::CachedThumbnail(ThumbnailCache& cache, SavedGameRef game, QWidget* parent)
+    : QWidget(parent), cache_(&cache), game_(std::move(game)) {
+  connect(&cache, &ThumbnailCache::changed, this, &CachedThumbnail::_onCacheChanged);
+  _resolveImage();
+}
+
+void CachedThumbnail::setGame(SavedGameRef game) {
+  const bool same = game && game_ && game->uuid() == game_->uuid() && game->thumbSig() == game_->thumbSig();
+  game_ = std::move(game);
+  if (!same) _resolveImage();
+}
+
+void CachedThumbnail::setCornerRadius(qreal radius) {
+  cornerRadius_ = radius;
+  update();
+}
+
+bool CachedThumbnail::_isCurrent(const QString& uuid, qint64 thumbSig) const {
+  return game_ && game_->uuid() == uuid && game_->thumbSig() == thumbSig;
+}
+
+void CachedThumbnail::_resolveImage() {
+  if (!game_ || !cache_) return _setImage(std::nullopt);
+  if (std::optional<QImage> image = cache_->imageFor(*game_)) return _setImage(std::move(image));
+  _setImage(std::nullopt);
+  // The view may show another game by the time the picture arrives; then
+  // the picture is dropped. A destroyed view never sees it.
+  cache_->get(*game_).then(this, [this, uuid = game_->uuid(), sig = game_->thumbSig()](const QImage& image) {
+    if (_isCurrent(uuid, sig)) _setImage(image);
+  });
+}
+
+void CachedThumbnail::_onCacheChanged() {
+  if (image_ || !game_ || !cache_) return;
+  if (std::optional<QImage> image = cache_->imageFor(*game_)) _setImage(std::move(image));
+}
+
+void CachedThumbnail::_setImage(std::optional<QImage> image) {
+  image_ = std::move(image);
+  scaled_ = QPixmap();
+  update();
+}
+
+void CachedThumbnail::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  if (!image_) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromRgba(kPlaceholder));
+    painter.drawRoundedRect(rect(), cornerRadius_, cornerRadius_);
+    return;
+  }
+  // Scaled once per size with area averaging: drawing a 512-pixel picture
+  // into a small square on every paint would alias.
+  const qreal ratio = devicePixelRatioF();
+  const QSize fitted = image_->size().scaled(size() * ratio, Qt::KeepAspectRatio);
+  if (scaled_.size() != fitted) {
+    scaled_ = QPixmap::fromImage(image_->scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    scaled_.setDevicePixelRatio(ratio);
+  }
+  const QSizeF logical = QSizeF(fitted) / ratio;
+  const QRectF target(QPointF((width() - logical.width()) / 2, (height() - logical.height()) / 2), logical);
+  if (cornerRadius_ > 0) {
+    QPainterPath clip;
+    clip.addRoundedRect(target, cornerRadius_, cornerRadius_);
+    painter.setClipPath(clip);
+  }
+  painter.drawPixmap(target.topLeft(), scaled_);
+}
