@@ -63,9 +63,14 @@ using namespace std::chrono_literals;
 // The queue workers' harvest settings.
 constexpr int kHarvestNodeLimit = 200000;
 constexpr int kHarvestSolutionMs = 2500;
-// The making wins the easiest levels within milliseconds; the harvests wait
-// this long before they start, so such runs cost them nothing.
-constexpr auto kHarvestHeadStart = 50ms;
+// The making wins the three easiest levels within milliseconds; there the
+// harvests wait this long before they join, so such runs cost them nothing.
+// At the harder levels they join at once.
+constexpr auto kEasyLevelHeadStart = 1000ms;
+
+std::chrono::milliseconds _headStart(SudokuDifficulty difficulty) {
+  return code(difficulty) <= code(SudokuDifficulty::moderatelyEasy) ? kEasyLevelHeadStart : 0ms;
+}
 
 QThreadPool& _generationPool() {
   // Runs of an earlier race may still finish their last harvest; a wide pool
@@ -91,7 +96,7 @@ std::uint32_t _freshSeed() {
 void _harvestUntilDecided(const std::shared_ptr<_GenerationRace>& race) {
   {
     std::unique_lock lock(race->mutex);
-    race->wake.wait_for(lock, kHarvestHeadStart, [&] { return race->decided.load(); });
+    race->wake.wait_for(lock, _headStart(race->difficulty), [&] { return race->decided.load(); });
   }
   const int bucket = code(race->difficulty);
   while (!race->decided) {

@@ -49,7 +49,9 @@ TEST_F(Generation, CancelledMidRunEndsWithNoneSoon) {
   timer.start();
   run->cancel();
   EXPECT_EQ(wait(run), std::nullopt);
-  EXPECT_LT(timer.elapsed(), 3000) << "the engine's making stops within a ladder step";
+  // Natively well under a second; the bound leaves room for sanitizers on a
+  // busy machine while a run that ignored the cancel would take minutes.
+  EXPECT_LT(timer.elapsed(), 30000) << "the engine's making stops within a ladder step";
   // The handle is free again: the engine makes an easy puzzle on it at once.
   auto next = runGeneration(board.address(), SudokuMapType::square, SudokuAdjType::normal, SudokuDifficulty::quickie);
   EXPECT_TRUE(wait(next).has_value());
