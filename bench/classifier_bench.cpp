@@ -43,7 +43,8 @@ void dig_and_classify(const Board& board, std::map<std::string, std::vector<doub
     clues[cell] = 0;
     const auto start = std::chrono::steady_clock::now();
     const ClassificationResult r =
-        classify_puzzle(board.irregular ? 1 : 0, board.x ? 1 : 0, to_matrix(clues), groups, 0);
+        classify_puzzle(board.irregular ? 1 : 0, board.x ? 1 : 0, to_matrix(clues), groups, 0,
+                        BruteForceOrder::kFewestCandidatesFirst);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     benchmark::DoNotOptimize(r.codes);
     by_level[r.level_name].push_back(ms);

@@ -9,6 +9,7 @@
 // The count is bounded by an optional node limit and a wall-clock limit;
 // either one stops the count as "not unique" and sets bf_limit_hit.
 #include <atomic>
+#include <cstring>
 
 #include "engine/puzzle.h"
 #include "engine/util/clock.h"
@@ -113,4 +114,116 @@ bool Puzzle::disallow_in_future_neighbors(PUZZLE_CELL* cell) {
     }
   }
   return true;
+}
+
+namespace {
+
+// The peers of every cell on the puzzle's board: its group, row and column,
+// and on X boards the diagonals it lies on. The centre of an irregular X
+// board has the most: 8 in each of its four lines and up to 8 more in its
+// group.
+constexpr int kMostPeers = 40;
+struct PeerLists {
+  std::uint8_t peers[81][kMostPeers];
+  int count[81];
+};
+
+void fill_peer_lists(const Puzzle& p, PeerLists& lists) {
+  for (int i = 0; i < 81; ++i) {
+    int n = 0;
+    for (int j = 0; j < 81; ++j)
+      if (j != i && p.neighbors(i, j)) lists.peers[i][n++] = static_cast<std::uint8_t>(j);
+    lists.count[i] = n;
+  }
+}
+
+// Search of the fewest-candidates-first count: the masks of the cells, with
+// kPlaced marking the open cells already decided.
+constexpr std::uint32_t kPlaced = 1u << 10;
+
+struct FewestFirstSearch {
+  Puzzle& p;
+  const PeerLists& lists;
+  const bool* open;  // the cells the search decides (not clues)
+  std::int64_t deadline_s;
+  std::FILE* stream;
+
+  void count(const std::uint32_t masks[81]) {
+    if (p.bf_solutions > 1) return;
+    int best = -1;
+    int best_n = 10;
+    for (int i = 0; i < 81; ++i) {
+      if (!open[i] || (masks[i] & kPlaced)) continue;
+      const int n = candidate_count(masks[i]);
+      if (n < best_n) {
+        best_n = n;
+        best = i;
+        if (n <= 1) break;
+      }
+    }
+    if (best < 0) {
+      ++p.bf_solutions;
+      if (stream != nullptr) print(masks);
+      return;
+    }
+    if (best_n == 0) return;
+    if (kivara::wall_seconds() > deadline_s) {
+      p.bf_limit_hit = 1;
+      p.bf_solutions = 2;
+      return;
+    }
+    for (int d = 1; d <= 9 && p.bf_solutions <= 1; ++d) {
+      if ((masks[best] & bit(d)) == 0) continue;
+      std::uint32_t next[81];
+      std::memcpy(next, masks, sizeof(next));
+      next[best] = bit(d) | kPlaced;
+      bool dead = false;
+      for (int k = 0; k < lists.count[best] && !dead; ++k) {
+        const int q = lists.peers[best][k];
+        if (!open[q] || (next[q] & kPlaced)) continue;
+        next[q] &= ~bit(d);
+        dead = (next[q] & kAllCandidates) == 0;
+      }
+      if (!dead) count(next);
+    }
+  }
+
+  void print(const std::uint32_t masks[81]) {
+    std::fputs("solved puzzle:\n", stream);
+    for (int r = 0; r < 9; ++r) {
+      for (int c = 0; c < 9; ++c) std::fprintf(stream, "%3d ", single_digit(masks[r * 9 + c] & kAllCandidates));
+      std::fputs("\n", stream);
+    }
+    std::fflush(stream);
+  }
+};
+
+}  // namespace
+
+// The same count as solve_by_brute_force, in another order: each node
+// decides the open cell with the fewest candidates left, and placing a digit
+// removes it from every undecided peer. The completions found are the same
+// (every assignment of the open cells' candidates in which no two peers
+// agree), so the count up to two and the printed solution are too; only the
+// time to reach them differs, by orders of magnitude on sparse grids and on
+// grids without a solution. No node limit: the callers that need one count
+// in cell order.
+bool Puzzle::solve_by_brute_force_fewest_first(std::FILE* stream) {
+  bf_solutions = 0;
+  bf_node_limit = 0;
+  bf_nodes = 0;
+  bf_limit_hit = 0;
+  if (clues_conflict()) return false;
+  PeerLists lists;
+  fill_peer_lists(*this, lists);
+  bool open[81];
+  std::uint32_t masks[81];
+  for (int i = 0; i < 81; ++i) {
+    open[i] = (cells[i].given & 1) == 0;
+    masks[i] = cells[i].elim_bits & kAllCandidates;
+  }
+  FewestFirstSearch search{*this, lists, open, kivara::wall_seconds() + brute_force_time_limit(), stream};
+  search.count(masks);
+  if (bf_solutions == 1) stats[STAT_UNSOLVED] = 0;
+  return bf_solutions == 1;
 }

@@ -255,6 +255,9 @@ struct Puzzle : PuzzleRecord {
   // `stream` when given. A node limit of 0 or less means none.
   bool solve_by_brute_force(std::FILE* stream, std::int64_t node_limit);
   void brute_force(int first_cell, std::int64_t deadline_s, std::FILE* stream);
+  // The same count, deciding the cell with the fewest candidates first; no
+  // node limit, the same time limit.
+  bool solve_by_brute_force_fewest_first(std::FILE* stream);
   bool disallow_in_future_neighbors(PUZZLE_CELL* cell);
   // Whether two clues hold the same digit in one house (or a clue has no candidate).
   bool clues_conflict() const;

@@ -164,13 +164,19 @@ struct Grading {
   bool bf_limit_hit = false;
 };
 
-void run_brute_force(Puzzle& p, int map_type, int adjacency, const Matrix<int, 9>& clues,
-                     const Matrix<int, 9>& groups, std::int64_t node_limit, Grading& g) {
-  setup_for_classify(p, map_type, adjacency, clues, groups);
-  p.solve(kBruteForceStartLevel);
+// Counts the completions of the candidates the Franken-fish level left
+// (`start`, the cells at that level) and, for exactly one, fills the cells
+// no level solved.
+void run_brute_force(Puzzle& p, const PUZZLE_CELL (&start)[81], std::int64_t node_limit, BruteForceOrder order,
+                     Grading& g) {
+  std::memcpy(p.cells, start, sizeof(p.cells));
+  for (PUZZLE_CELL& c : p.cells) c.given &= 1;
   char text[kSolutionTextSize];
   std::FILE* stream = fmemopen(text, sizeof(text), "w+");
-  p.solve_by_brute_force(stream, node_limit);
+  if (order == BruteForceOrder::kFewestCandidatesFirst)
+    p.solve_by_brute_force_fewest_first(stream);
+  else
+    p.solve_by_brute_force(stream, node_limit);
   g.has_solution = p.bf_solutions == 1 || p.bf_solutions == 2;
   g.bf_limit_hit = p.bf_limit_hit != 0;
   // A limit (nodes or time) ends the count as two, never as one.
@@ -188,38 +194,69 @@ void run_brute_force(Puzzle& p, int map_type, int adjacency, const Matrix<int, 9
   if (stream != nullptr) std::fclose(stream);
 }
 
-// Steps 2-4 of the grading on the canonical clues and groups.
-void grade(Puzzle& p, int map_type, int adjacency, const Matrix<int, 9>& clues, const Matrix<int, 9>& groups,
-           std::int64_t node_limit, Grading& g) {
-  bool prev_solved[81];
-  for (int i = 0; i < 81; ++i) {
-    const int d = clues.at(i);
-    g.codes[i] = kUnsolvedCode;
-    g.digits[i] = d;
-    prev_solved[i] = d != 0;
+// The grading of every level from one run of the ladder. solve(L) for the
+// level L at index li begins by running the level below it to a standstill
+// from the same fresh state, so the first time the ladder run for the
+// hardest level returns from level li, its state is exactly what a fresh
+// solve(L) ends with. Each level is graded at that moment, in ladder order;
+// the run stops as soon as a level leaves every cell solved.
+class LadderGrader {
+ public:
+  LadderGrader(Puzzle& p, const Matrix<int, 9>& clues, Grading& g) : p_(p), clues_(clues), g_(g) {
+    for (int i = 0; i < 81; ++i) prev_solved_[i] = clues.at(i) != 0;
+    debug_ = std::getenv("SUDOKU_CLASSIFY_DEBUG") != nullptr;
   }
-  std::int32_t prev_atoms[kAtomCount] = {};
-  const bool debug = std::getenv("SUDOKU_CLASSIFY_DEBUG") != nullptr;
 
-  // Clues that repeat a digit in a house have no completion, even when every
-  // cell is a clue and so looks solved at level 0.
-  setup_for_classify(p, map_type, adjacency, clues, groups);
-  if (p.clues_conflict()) return;
+  // Runs the ladder; true when some level left every cell solved (the
+  // grading is then complete), false when brute force must finish it.
+  bool run() {
+    std::memset(p_.stats, 0, sizeof(p_.stats));
+    p_.stats[STAT_CLUE_COUNT] = p_.count_mask();
+    level(static_cast<int>(kSolveLevels.size()) - 1);
+    return done_;
+  }
 
-  for (int li = 0; li < static_cast<int>(kSolveLevels.size()); ++li) {
-    const int level = kSolveLevels[li];
-    if (li > 0) setup_for_classify(p, map_type, adjacency, clues, groups);
-    p.solve(level);
+  // The cells as the Franken-fish level left them, where brute force starts.
+  const PUZZLE_CELL (&brute_force_start() const)[81] { return brute_force_start_; }
 
+ private:
+  // solve_by_recursion for the level at index li, with the grading of the
+  // level at its first return.
+  int level(int li) {
+    int r;
+    if (li == 0) {
+      r = p_.solve_by_recursion(kSolveLevels[0]);
+    } else {
+      const int code = kSolveLevels[li];
+      for (;;) {
+        r = level(li - 1);
+        if (done_) return r;
+        if (r == 0 || r == 5) break;
+        if (!p_.simplify(code)) break;
+        ++p_.stats[code];
+        if (p_.all_cells_single()) {
+          r = 0;
+          break;
+        }
+      }
+    }
+    if (li == graded_) grade_level(li);
+    return r;
+  }
+
+  void grade_level(int li) {
+    ++graded_;
+    const int code = kSolveLevels[li];
+    if (code == kBruteForceStartLevel) std::memcpy(brute_force_start_, p_.cells, sizeof(brute_force_start_));
     bool now_solved[81];
     bool all_solved = true;
     for (int i = 0; i < 81; ++i) {
-      now_solved[i] = solved_cell(p.cells[i]);
+      now_solved[i] = solved_cell(p_.cells[i]);
       all_solved = all_solved && now_solved[i];
-      if (now_solved[i] && !prev_solved[i] && g.codes[i] == kUnsolvedCode) {
-        g.codes[i] = level;
-        g.digits[i] = single_digit(p.cells[i].elim_bits);
-        g.hardest_index = li;
+      if (now_solved[i] && !prev_solved_[i] && g_.codes[i] == kUnsolvedCode) {
+        g_.codes[i] = code;
+        g_.digits[i] = single_digit(p_.cells[i].elim_bits);
+        g_.hardest_index = li;
       }
     }
 
@@ -227,15 +264,15 @@ void grade(Puzzle& p, int map_type, int adjacency, const Matrix<int, 9>& clues, 
     int grown_atom = 0;
     int growth[kAtomCount];
     for (int a = 0; a < kAtomCount; ++a) {
-      growth[a] = p.stats[kFirstAtom + a] - prev_atoms[a];
+      growth[a] = p_.stats[kFirstAtom + a] - prev_atoms_[a];
       if (growth[a] > 0) {
         ++grown;
         grown_atom = kFirstAtom + a;
       }
     }
     if (grown == 1) {
-      for (std::int32_t& code : g.codes)
-        if (code == level) code = grown_atom;
+      for (std::int32_t& c : g_.codes)
+        if (c == code) c = grown_atom;
     } else if (li == kTurbotIndex) {
       int best = 0;
       int best_growth = 0;
@@ -246,34 +283,58 @@ void grade(Puzzle& p, int map_type, int adjacency, const Matrix<int, 9>& clues, 
         }
       }
       if (best != 0)
-        for (std::int32_t& code : g.codes)
-          if (code == METHOD_TURBOT_FISH) code = best;
+        for (std::int32_t& c : g_.codes)
+          if (c == METHOD_TURBOT_FISH) c = best;
     }
-    if (debug) {
-      std::fprintf(stderr, "level li=%d L=%d fine_atoms=%d:", li, level, grown);
+    if (debug_) {
+      std::fprintf(stderr, "level li=%d L=%d fine_atoms=%d:", li, code, grown);
       for (int a = 0; a < kAtomCount; ++a)
         if (growth[a] > 0) std::fprintf(stderr, " atom%d(+%d)", kFirstAtom + a, growth[a]);
       std::fprintf(stderr, "\n");
     }
 
-    std::memcpy(prev_atoms, &p.stats[kFirstAtom], sizeof(prev_atoms));
-    std::memcpy(prev_solved, now_solved, sizeof(prev_solved));
-    if (all_solved) {
-      if (!singles_form_solution(p)) {
-        // Sound eliminations left one candidate per cell that breaks a
-        // house: the clues admit no solution at all.
-        for (int i = 0; i < 81; ++i) {
-          g.codes[i] = kUnsolvedCode;
-          g.digits[i] = clues.at(i);
-        }
-        g.hardest_index = -1;
-        return;
+    std::memcpy(prev_atoms_, &p_.stats[kFirstAtom], sizeof(prev_atoms_));
+    std::memcpy(prev_solved_, now_solved, sizeof(prev_solved_));
+    if (!all_solved) return;
+    done_ = true;
+    if (!singles_form_solution(p_)) {
+      // Sound eliminations left one candidate per cell that breaks a
+      // house: the clues admit no solution at all.
+      for (int i = 0; i < 81; ++i) {
+        g_.codes[i] = kUnsolvedCode;
+        g_.digits[i] = clues_.at(i);
       }
-      g.solved = g.has_solution = g.unique = true;
+      g_.hardest_index = -1;
       return;
     }
+    g_.solved = g_.has_solution = g_.unique = true;
   }
-  run_brute_force(p, map_type, adjacency, clues, groups, node_limit, g);
+
+  Puzzle& p_;
+  const Matrix<int, 9>& clues_;
+  Grading& g_;
+  bool prev_solved_[81];
+  std::int32_t prev_atoms_[kAtomCount] = {};
+  PUZZLE_CELL brute_force_start_[81] = {};
+  int graded_ = 0;  // levels graded so far; the next to grade is this index
+  bool done_ = false;
+  bool debug_ = false;
+};
+
+// Steps 2-4 of the grading on the canonical clues and groups.
+void grade(Puzzle& p, int map_type, int adjacency, const Matrix<int, 9>& clues, const Matrix<int, 9>& groups,
+           std::int64_t node_limit, BruteForceOrder order, Grading& g) {
+  for (int i = 0; i < 81; ++i) {
+    g.codes[i] = kUnsolvedCode;
+    g.digits[i] = clues.at(i);
+  }
+  // Clues that repeat a digit in a house have no completion, even when every
+  // cell is a clue and so looks solved at level 0.
+  setup_for_classify(p, map_type, adjacency, clues, groups);
+  if (p.clues_conflict()) return;
+  LadderGrader ladder(p, clues, g);
+  if (ladder.run()) return;
+  run_brute_force(p, ladder.brute_force_start(), node_limit, order, g);
 }
 
 }  // namespace
@@ -297,7 +358,7 @@ void setup_for_classify(Puzzle& puzzle, int map_type, int adjacency, const Matri
 }
 
 ClassificationResult classify_puzzle(int map_type, int adjacency, const Matrix<int, 9>& clues,
-                                     const Matrix<int, 9>& groups, std::int64_t node_limit) {
+                                     const Matrix<int, 9>& groups, std::int64_t node_limit, BruteForceOrder order) {
 
   // 1. Canonical form: the orientation with the smallest key, first on ties.
   Orientation candidates[2];
@@ -330,7 +391,7 @@ ClassificationResult classify_puzzle(int map_type, int adjacency, const Matrix<i
   }
   if (is_board(best->groups)) {
     Puzzle puzzle;
-    grade(puzzle, map_type, adjacency, canon_clues, canon_groups, node_limit, g);
+    grade(puzzle, map_type, adjacency, canon_clues, canon_groups, node_limit, order, g);
   }
 
   // 5. Naming.

@@ -41,11 +41,20 @@ struct ClassificationResult {
   std::int32_t clue_count;
 };
 
+// The order in which the brute-force fallback tries cells. The harvest counts
+// under a node limit, where the order decides which digs stand, so it keeps
+// plain cell order; the boundary (no node limit) takes the cell with the
+// fewest candidates first, which answers every grid plain order answers
+// within the time limit the same way, and many more besides.
+enum class BruteForceOrder { kCellOrder, kFewestCandidatesFirst };
+
 // Grades `clues` (0 empty, 1-9) on the board given by the map type, adjacency
 // and group map. A node limit of 0 or less means none; the brute force's own
-// wall-clock limit still applies.
+// wall-clock limit still applies. The node limit applies to the cell-order
+// search only.
 ClassificationResult classify_puzzle(int map_type, int adjacency, const Matrix<int, 9>& clues,
-                                     const Matrix<int, 9>& groups, std::int64_t node_limit);
+                                     const Matrix<int, 9>& groups, std::int64_t node_limit,
+                                     BruteForceOrder order = BruteForceOrder::kCellOrder);
 
 // The one-line description for a hardest ladder index (-1 to 16); index 0
 // reads "Quickie" or "Easy" by the name the puzzle got.

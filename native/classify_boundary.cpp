@@ -49,7 +49,8 @@ void read_handle(SudokuHandle h, Matrix<int, 9>& clues, Matrix<int, 9>& groups) 
 
 int32_t classify_into(const Matrix<int, 9>& clues, const Matrix<int, 9>& groups, int32_t map_type,
                       int32_t adjacency, _SudokuClassifyResultNative* out) {
-  const ClassificationResult r = classify_puzzle(map_type == 1 ? 1 : 0, adjacency == 1 ? 1 : 0, clues, groups, 0);
+  const ClassificationResult r = classify_puzzle(map_type == 1 ? 1 : 0, adjacency == 1 ? 1 : 0, clues, groups, 0,
+                                                   BruteForceOrder::kFewestCandidatesFirst);
   out->level_code = classify_level_code(r.level_name);
   out->hardest_level = r.hardest_index;
   out->has_solution = r.has_solution ? 1 : 0;

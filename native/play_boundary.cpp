@@ -13,6 +13,25 @@ int stored_flag(int32_t value) { return value == 1 ? 1 : 0; }
 int stored_difficulty(int32_t value) { return static_cast<uint32_t>(value) <= 9 ? value : 1; }
 
 bool is_given(const PUZZLE_CELL& c) { return (c.given & 1) != 0; }
+
+// Arguments from outside: a pasted link's map and a stored game reach these
+// functions, so a cell or digit out of range is ignored rather than used as
+// an index.
+bool is_cell(int32_t cell) { return cell >= 0 && cell <= 80; }
+bool is_digit(int32_t digit) { return digit >= 0 && digit <= 9; }
+
+// A board the engine can walk: groups 0-8 with nine cells each (a missing
+// group has no ring), and every digit 0-9.
+bool is_buildable(const int32_t clues[81], const int32_t solution[81], const int32_t groups[81]) {
+  int sizes[9] = {};
+  for (int i = 0; i < 81; ++i) {
+    if (!is_digit(clues[i]) || !is_digit(solution[i]) || groups[i] < 0 || groups[i] > 8) return false;
+    ++sizes[groups[i]];
+  }
+  for (int size : sizes)
+    if (size != 9) return false;
+  return true;
+}
 }  // namespace
 
 extern "C" {
@@ -26,6 +45,7 @@ void sudoku_free(SudokuHandle h) {
 }
 
 void sudoku_get_cell(SudokuHandle h, int32_t cell, _SudokuCellNative* out) {
+  if (!is_cell(cell)) return;
   const PUZZLE_CELL& c = h->cells[cell];
   out->answer = c.answer;
   out->given = c.given;
@@ -39,6 +59,7 @@ void sudoku_get_cell(SudokuHandle h, int32_t cell, _SudokuCellNative* out) {
 }
 
 void sudoku_set_user_answer(SudokuHandle h, int32_t cell, int32_t digit, int32_t previous, int32_t auto_eliminate) {
+  if (!is_cell(cell) || !is_digit(digit) || !is_digit(previous)) return;
   PUZZLE_CELL* c = &h->cells[cell];
   c->user_answer = digit;
   if (auto_eliminate == 0) return;
@@ -50,6 +71,7 @@ void sudoku_set_user_answer(SudokuHandle h, int32_t cell, int32_t digit, int32_t
 }
 
 void sudoku_toggle_elim_bit(SudokuHandle h, int32_t cell, int32_t digit) {
+  if (!is_cell(cell) || !is_digit(digit)) return;
   PUZZLE_CELL& c = h->cells[cell];
   if (digit == 0)
     c.elim_bits = 0;
@@ -58,6 +80,7 @@ void sudoku_toggle_elim_bit(SudokuHandle h, int32_t cell, int32_t digit) {
 }
 
 int32_t sudoku_toggle_small_mode(SudokuHandle h, int32_t cell) {
+  if (!is_cell(cell)) return 0;
   PUZZLE_CELL& c = h->cells[cell];
   c.small = c.small ? 0 : 1;
   return c.small;
@@ -132,6 +155,7 @@ void sudoku_restart(SudokuHandle h) {
 int32_t sudoku_build_from_clues(SudokuHandle h, int32_t map_type, int32_t adjacency, int32_t difficulty,
                                 const int32_t clues[81], const int32_t solution[81], const int32_t groups[81],
                                 const int32_t colors[9]) {
+  if (!is_buildable(clues, solution, groups)) return 0;
   h->mapType = stored_flag(map_type);
   h->adjacency_type = stored_flag(adjacency);
   h->difficulty = stored_difficulty(difficulty);
@@ -153,16 +177,17 @@ int32_t sudoku_build_from_clues(SudokuHandle h, int32_t map_type, int32_t adjace
 void sudoku_get_color_map(SudokuHandle h, int32_t out[9]) { std::memcpy(out, h->color_map, sizeof(h->color_map)); }
 
 int32_t sudoku_same_group_right(SudokuHandle h, int32_t cell) {
-  if (cell % 9 == 8) return 0;
+  if (!is_cell(cell) || cell % 9 == 8) return 0;
   return h->cells[cell].group == h->cells[cell + 1].group ? 1 : 0;
 }
 
 int32_t sudoku_same_group_below(SudokuHandle h, int32_t cell) {
-  if (cell > 71) return 0;
+  if (!is_cell(cell) || cell > 71) return 0;
   return h->cells[cell].group == h->cells[cell + 9].group ? 1 : 0;
 }
 
 int32_t sudoku_are_neighbors(SudokuHandle h, int32_t a, int32_t b) {
+  if (!is_cell(a) || !is_cell(b)) return 0;
   const PUZZLE_CELL& ca = h->cells[a];
   const PUZZLE_CELL& cb = h->cells[b];
   return h->are_neighbors[(ca.row * 9 + ca.col) * 81 + cb.row * 9 + cb.col];

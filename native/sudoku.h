@@ -46,7 +46,11 @@ typedef struct _SudokuClassifyResultNative {
   char description[64];    /* NUL-terminated UTF-8 */
 } _SudokuClassifyResultNative;
 
-/* Handles and play operations. */
+/* Handles and play operations. Cells outside 0-80 and digits outside 0-9
+   are ignored (a read leaves its record as it was, a query answers 0);
+   sudoku_build_from_clues returns 0 and leaves the handle unchanged when a
+   group number lies outside 0-8 (or a group has other than nine cells) or a
+   digit outside 0-9. */
 SUDOKU_API SudokuHandle sudoku_new(void);
 SUDOKU_API void sudoku_free(SudokuHandle h);
 SUDOKU_API void sudoku_get_cell(SudokuHandle h, int32_t cell, _SudokuCellNative* out);

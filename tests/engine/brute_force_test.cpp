@@ -239,5 +239,53 @@ TEST(BruteForce, CorpusPuzzlesAreUniqueAndSolveToTheirGrid) {
   }
 }
 
+// The fewest-candidates-first count agrees with the cell-order count on
+// every corpus grid, dug deeper and given wrong digits, on all board kinds:
+// the same count up to two and, for a unique grid, the same printed text.
+// Grids that the cell order does not answer within a second are passed over:
+// only what it answers has a count to agree with.
+TEST(BruteForceFewestFirst, AgreesWithCellOrder) {
+  Puzzle::set_brute_force_time_limit(1);
+  int unique = 0, several = 0, none = 0;
+  for (CorpusPuzzle puzzle : make_corpus(1, 11, 1)) {
+    for (int variant = 0; variant < 4; ++variant) {
+      Grid clues = puzzle.clues;
+      if (variant >= 1)  // thinner: several solutions
+        for (int i = variant; i < 81; i += 5) clues[i] = 0;
+      if (variant == 3) {  // two thirds of the grid with one digit wrong: none
+        for (int i = 0; i < 81; ++i) clues[i] = i % 3 == 2 ? 0 : puzzle.solution[i];
+        clues[0] = puzzle.solution[0] % 9 + 1;
+      }
+      // The clue cells take their digits from `answers`, the wrong one included.
+      Grid answers = puzzle.solution;
+      for (int i = 0; i < 81; ++i)
+        if (clues[i] != 0) answers[i] = clues[i];
+      PuzzlePtr a = make_puzzle(puzzle.board->groups, puzzle.board->x, answers, clues);
+      a->solve(METHOD_FRANKEN_FISH);
+      PuzzlePtr b = std::make_unique<Puzzle>(*a);
+      bool cell_order_unique = false;
+      const std::string cell_order_text = count_with_stream(*a, 0, &cell_order_unique);
+      char buffer[2048] = {};
+      std::FILE* stream = fmemopen(buffer, sizeof(buffer), "w+");
+      const bool fewest_unique = b->solve_by_brute_force_fewest_first(stream);
+      const long written = std::ftell(stream);
+      std::fclose(stream);
+      const std::string where = std::string(puzzle.board->name) + " variant " + std::to_string(variant);
+      if (a->bf_limit_hit) continue;
+      EXPECT_EQ(b->bf_limit_hit, 0) << where;
+      EXPECT_EQ(fewest_unique, cell_order_unique) << where;
+      EXPECT_EQ(b->bf_solutions, a->bf_solutions) << where;
+      if (cell_order_unique) EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(written)), cell_order_text) << where;
+      unique += a->bf_solutions == 1;
+      several += a->bf_solutions == 2;
+      none += a->bf_solutions == 0;
+    }
+  }
+  Puzzle::set_brute_force_time_limit(20);
+  EXPECT_GT(unique, 0);
+  EXPECT_GT(several, 0);
+  EXPECT_GT(none, 0);
+}
+
 }  // namespace
 }  // namespace kivara::test

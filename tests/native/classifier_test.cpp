@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/soundness.h"
 #include "tests/support/test_support.h"
 
 using namespace kivara::test;
@@ -350,6 +351,36 @@ TEST(ClassifyPuzzle, MalformedInputIsUnsolvable) {
   EXPECT_EQ(o.clue_count, 79);
   EXPECT_EQ(o.digits[0], kSquareSolution[0]);
   EXPECT_EQ(o.digits[1], kSquareSolution[1]);
+}
+
+}  // namespace
+
+namespace {
+
+// Every clue differs from its house-mates, yet the sound eliminations leave
+// one candidate per cell that puts the same digit twice into a house: the
+// grid has no solution and must not read as solved.
+const Grid kSinglesBreakAHouse =
+    parse_grid(".3.67..8267.195.4..98..2..7.5.7.1.234.685.7.1.13..4.5696.5..2.428.4.96.......6.7.");
+
+TEST(ClassifyPuzzle, SinglesThatBreakAHouseAreUnsolvable) {
+  Puzzle p;
+  setup_for_classify(p, 0, 0, to_matrix(kSinglesBreakAHouse), to_matrix(square_groups()));
+  ASSERT_FALSE(p.clues_conflict());
+  EXPECT_EQ(count_solutions(square_groups(), false, kSinglesBreakAHouse, 2), 0);
+
+  const ClassificationResult r = classify(kSinglesBreakAHouse, square_groups(), false, false);
+  EXPECT_STREQ(r.level_name, "unsolvable");
+  EXPECT_FALSE(r.has_solution);
+  EXPECT_FALSE(r.unique);
+  EXPECT_FALSE(r.solved);
+  // Level 0 alone solves cells here; only the house check clears them all
+  // again (a brute force finding nothing would keep them).
+  EXPECT_EQ(r.hardest_index, -1);
+  for (int i = 0; i < 81; ++i) {
+    EXPECT_EQ(r.codes[i], -2) << i;
+    EXPECT_EQ(r.digits[i], kSinglesBreakAHouse[i]) << i;
+  }
 }
 
 }  // namespace

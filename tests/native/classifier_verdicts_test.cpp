@@ -1,6 +1,7 @@
 // The recorded verdicts of the classifier (tests/native/fixtures): every grid
 // of the corpus is graded again, without a node limit as the boundary grades
-// it and under the harvest's limit, and must get exactly the recorded result.
+// it (brute force fewest candidates first) and under the harvest's limit (in
+// cell order), and must get exactly the result recorded with cell order.
 // The recording itself is the disabled test at the end (run it with
 // --gtest_also_run_disabled_tests on an optimised build to rewrite the file).
 #include <gtest/gtest.h>
@@ -16,8 +17,9 @@ namespace {
 
 const std::string kCorpusPath = std::string(KIVARA_SOURCE_DIR) + "/tests/native/fixtures/classifier_verdicts.txt";
 
-ClassificationResult grade(const RecordedGrid& g, std::int64_t node_limit) {
-  return classify_puzzle(g.map_type, g.adjacency, to_matrix(g.clues), to_matrix(g.groups), node_limit);
+ClassificationResult grade(const RecordedGrid& g, std::int64_t node_limit,
+                           BruteForceOrder order = BruteForceOrder::kCellOrder) {
+  return classify_puzzle(g.map_type, g.adjacency, to_matrix(g.clues), to_matrix(g.groups), node_limit, order);
 }
 
 TEST(ClassifierVerdicts, EveryGridGradesAsRecorded) {
@@ -28,7 +30,9 @@ TEST(ClassifierVerdicts, EveryGridGradesAsRecorded) {
     ++kinds[g.map_type][g.adjacency];
     non_unique += g.boundary_verdict.find(" f=1") == std::string::npos;
     const std::string where = verdict_corpus_line(g).substr(0, 168);
-    EXPECT_EQ(verdict_text(grade(g, 0)), g.boundary_verdict) << where;
+    // The boundary's order of brute force: the same verdicts as the order
+    // they were recorded with.
+    EXPECT_EQ(verdict_text(grade(g, 0, BruteForceOrder::kFewestCandidatesFirst)), g.boundary_verdict) << where;
     EXPECT_EQ(verdict_text(grade(g, kHarvestNodeLimit)), g.harvest_verdict) << where;
   }
   for (auto& map : kinds)

@@ -231,3 +231,86 @@ TEST(PlayOperations, HandleLifetime) {
   EXPECT_EQ(sudoku_are_neighbors(h, 0, 80), 1);
   sudoku_free(h);
 }
+
+namespace {
+
+// The bytes of a handle, to show that a refused call left it as it was.
+std::vector<uint8_t> handle_bytes(SudokuHandle h) {
+  std::vector<uint8_t> bytes(static_cast<size_t>(sudoku_puzzle_byte_size()));
+  sudoku_get_puzzle_bytes(h, bytes.data());
+  int32_t colors[9];
+  sudoku_get_color_map(h, colors);
+  bytes.insert(bytes.end(), reinterpret_cast<uint8_t*>(colors), reinterpret_cast<uint8_t*>(colors + 9));
+  return bytes;
+}
+
+// One bad input each; every call must be refused (or ignored) and the
+// handle left exactly as it was.
+struct Refusal {
+  const char* name;
+  std::function<int32_t(SudokuHandle)> call;
+  int32_t want;  // the refused call's result (-1: a void call)
+};
+
+const std::vector<Refusal>& refusals() {
+  static const std::vector<Refusal> table = [] {
+    const int32_t colors[9] = {3, 2, 1, 0, 3, 2, 1, 0, 3};
+    auto build = [colors](Grid clues, Grid solution, Grid groups) {
+      return [=](SudokuHandle h) {
+        return sudoku_build_from_clues(h, 0, 0, 2, clues.data(), solution.data(), groups.data(), colors);
+      };
+    };
+    auto with = [](Grid g, int cell, int value) {
+      g[cell] = value;
+      return g;
+    };
+    const Grid clues = every_third_clue();
+    const Grid& sol = kSquareSolution;
+    const Grid groups = square_groups();
+    std::vector<Refusal> t = {
+        {"group 9", build(clues, sol, with(groups, 40, 9)), 0},
+        {"group -1", build(clues, sol, with(groups, 0, -1)), 0},
+        {"group far out", build(clues, sol, with(groups, 80, 1 << 20)), 0},
+        {"a group of ten cells", build(clues, sol, with(groups, 3, 0)), 0},
+        {"clue digit 10", build(with(clues, 5, 10), sol, groups), 0},
+        {"clue digit -3", build(with(clues, 5, -3), sol, groups), 0},
+        {"solution digit 12", build(clues, with(sol, 7, 12), groups), 0},
+        {"solution digit -1", build(clues, with(sol, 7, -1), groups), 0},
+        {"answer in cell 81", [](SudokuHandle h) { sudoku_set_user_answer(h, 81, 3, 0, 1); return -1; }, -1},
+        {"answer in cell -1", [](SudokuHandle h) { sudoku_set_user_answer(h, -1, 3, 0, 1); return -1; }, -1},
+        {"answer digit 10", [](SudokuHandle h) { sudoku_set_user_answer(h, 1, 10, 0, 1); return -1; }, -1},
+        {"previous digit -2", [](SudokuHandle h) { sudoku_set_user_answer(h, 1, 0, -2, 1); return -1; }, -1},
+        {"mark in cell 200", [](SudokuHandle h) { sudoku_toggle_elim_bit(h, 200, 3); return -1; }, -1},
+        {"mark digit 31", [](SudokuHandle h) { sudoku_toggle_elim_bit(h, 1, 31); return -1; }, -1},
+        {"mark digit -1", [](SudokuHandle h) { sudoku_toggle_elim_bit(h, 1, -1); return -1; }, -1},
+        {"small mode of cell 81", [](SudokuHandle h) { return sudoku_toggle_small_mode(h, 81); }, 0},
+        {"group right of cell -9", [](SudokuHandle h) { return sudoku_same_group_right(h, -9); }, 0},
+        {"group below of cell -9", [](SudokuHandle h) { return sudoku_same_group_below(h, -9); }, 0},
+        {"neighbours of cell 81", [](SudokuHandle h) { return sudoku_are_neighbors(h, 0, 81); }, 0},
+        {"neighbours of cell -1", [](SudokuHandle h) { return sudoku_are_neighbors(h, -1, 0); }, 0},
+        {"cell read of 81", [](SudokuHandle h) {
+           _SudokuCellNative cell{};
+           cell.answer = 77;
+           sudoku_get_cell(h, 81, &cell);
+           return cell.answer == 77 ? -1 : 1;
+         }, -1},
+    };
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
+TEST(BoundaryRefusals, OutOfRangeInputLeavesTheHandleUnchanged) {
+  SudokuHandle h = build_handle(every_third_clue(), kIrregularXSolution, kIrregularGroups, true, true);
+  for (const Refusal& r : refusals()) {
+    const std::vector<uint8_t> before = handle_bytes(h);
+    EXPECT_EQ(r.call(h), r.want) << r.name;
+    EXPECT_TRUE(handle_bytes(h) == before) << r.name;
+  }
+  // The same calls in range do change the handle.
+  sudoku_set_user_answer(h, 1, 3, 0, 1);
+  EXPECT_EQ(sudoku_toggle_small_mode(h, 80), 1);
+  sudoku_free(h);
+}
