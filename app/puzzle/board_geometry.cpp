@@ -11,7 +11,7 @@ bool _onAntiDiagonal(int cell) { return cell / 9 + cell % 9 == 8; }
 }  // namespace
 
 BoardGeometry::BoardGeometry(std::vector<int> groupMap, bool isX)
-    : groupMap_(std::move(groupMap)), isX_(isX), peers_(kCells), unitsOfCell_(kCells), sees_(kCells * kCells) {
+    : groupMap_(std::move(groupMap)), isX_(isX), peers_(kCells), unitsOfCell_(kCells), peerSets_(kCells) {
   const int unitCount = isX_ ? 29 : 27;
   units_.resize(unitCount);
   for (int i = 0; i < 9; ++i)
@@ -26,14 +26,18 @@ BoardGeometry::BoardGeometry(std::vector<int> groupMap, bool isX)
       units_[28].cells.push_back(8 + i * 8);
     }
 
+  unitSets_.resize(unitCount);
   for (int u = 0; u < unitCount; ++u)
-    for (int cell : units_[u].cells) unitsOfCell_[cell].push_back(u);
+    for (int cell : units_[u].cells) {
+      unitsOfCell_[cell].push_back(u);
+      unitSets_[u].add(cell);
+    }
 
   for (int b = 0; b < kCells; ++b)
     for (int u : unitsOfCell_[b])
       for (int other : units_[u].cells) {
-        if (other == b || sees_[b * kCells + other]) continue;
-        sees_[b * kCells + other] = true;
+        if (other == b || peerSets_[b].has(other)) continue;
+        peerSets_[b].add(other);
         peers_[b].push_back(other);
       }
 }

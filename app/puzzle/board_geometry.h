@@ -12,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+#include "app/puzzle/cell_set.h"
 #include "app/puzzle/puzzle_types.h"
 
 // The kind of a house; the code is its index.
@@ -61,9 +62,12 @@ class BoardGeometry {
   const std::vector<std::vector<int>>& peers() const { return peers_; }
   // The unit numbers holding a cell, ascending (3, or up to 5 on X boards).
   const std::vector<int>& unitsOf(int cell) const { return unitsOfCell_[cell]; }
+  // The same peers and units as cell sets, for the solver's searches.
+  const CellSet& peerSet(int cell) const { return peerSets_[cell]; }
+  const CellSet& unitSet(int unit) const { return unitSets_[unit]; }
 
   // True when b is one of a's peers (false for a == b).
-  bool sees(int a, int b) const { return a != b && sees_[a * kCells + b]; }
+  bool sees(int a, int b) const { return peerSets_[a].has(b); }
   // A copy of each unit's cell list, in unit order.
   std::vector<std::vector<int>> unitCells() const;
 
@@ -87,5 +91,6 @@ class BoardGeometry {
   std::vector<BoardUnit> units_;
   std::vector<std::vector<int>> peers_;
   std::vector<std::vector<int>> unitsOfCell_;
-  std::vector<bool> sees_;
+  std::vector<CellSet> peerSets_;
+  std::vector<CellSet> unitSets_;
 };

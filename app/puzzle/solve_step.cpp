@@ -1,0 +1,23 @@
+#include "app/puzzle/solve_step.h"
+
+#include "app/puzzle/puzzle_types.h"
+
+QString Literal::toString() const { return cellLabel(cell) + QLatin1Char('=') + QString::number(digit); }
+
+QString Elimination::toString() const {
+  return QStringLiteral("erase %1 @ %2  [%3]").arg(digit).arg(cellLabel(cell), justification->name);
+}
+
+QString Confirmation::toString() const {
+  return QStringLiteral("place %1 @ %2  [%3]").arg(digit).arg(cellLabel(cell), name);
+}
+
+ArrowHint ArrowHint::single(const Confirmation& confirmation, const std::vector<Literal>& premises) {
+  ArrowHint hint;
+  hint.placement = confirmation;
+  hint.name = confirmation.name;
+  hint.pattern = confirmation.literals;
+  if (!premises.empty()) hint.chain = premises;
+  hint.baseUnits = confirmation.units;
+  return hint;
+}
