@@ -23,12 +23,30 @@ class DeepLinkService {
   virtual void listen(std::function<void(const QString&)> listener) = 0;
 };
 
-// Plays a sound among the application's assets, by key ("sounds/tock.wav").
-// Quietly does nothing where no audio device exists.
+// One audio player: a sound among the application's assets, by key
+// ("sounds/tock.wav"), with its volume. Playing never blocks and never fails
+// loudly; where no audio device exists a player is quietly silent.
+class AudioPlayer {
+ public:
+  virtual ~AudioPlayer() = default;
+  // Loads the asset into the player so that it starts at once when played;
+  // the reason when the asset cannot be loaded.
+  virtual std::optional<QString> setSource(const QString& assetKey) = 0;
+  // 0 (silent) to 1 (full volume).
+  virtual void setVolume(double volume) = 0;
+  // Plays the asset from its start (loading it first when it is not the
+  // player's source).
+  virtual void play(const QString& assetKey) = 0;
+  // Starts the loaded source.
+  virtual void resume() = 0;
+  virtual void stop() = 0;
+};
+
+// Makes audio players.
 class AudioService {
  public:
   virtual ~AudioService() = default;
-  virtual void play(const QString& assetKey) = 0;
+  virtual std::unique_ptr<AudioPlayer> createPlayer() = 0;
 };
 
 // Lets the user pick one file to read; the file is opened read-only.

@@ -1,7 +1,7 @@
 #include "app/platform/qt_platform_services.h"
 
+#include <QFile>
 #include <QFileDialog>
-#include <QHash>
 #include <QAudioDevice>
 #include <QCameraDevice>
 #include <QMediaDevices>
@@ -30,23 +30,44 @@ class _HostDeepLinks : public DeepLinkService {
   std::function<void(std::function<void(const QString&)>)> listen_;
 };
 
-// One QSoundEffect per asset, made at the first play. QSoundEffect plays
-// nothing (and says nothing) when the machine has no audio output.
-class _SoundEffectAudio : public AudioService {
+// A player over one QSoundEffect, which keeps its sound loaded and starts
+// it without delay. Without an audio output the player has no effect object
+// and stays silent; it still checks that the asset exists.
+class _SoundEffectPlayer : public AudioPlayer {
  public:
-  void play(const QString& assetKey) override {
-    if (QMediaDevices::audioOutputs().isEmpty()) return;
-    QSoundEffect*& effect = effects_[assetKey];
-    if (effect == nullptr) {
-      effect = new QSoundEffect();
-      effect->setSource(QUrl("qrc:/assets/" + assetKey));
-    }
-    effect->play();
+  _SoundEffectPlayer() {
+    if (!QMediaDevices::audioOutputs().isEmpty()) effect_ = std::make_unique<QSoundEffect>();
   }
-  ~_SoundEffectAudio() override { qDeleteAll(effects_); }
+  std::optional<QString> setSource(const QString& assetKey) override {
+    if (!QFile::exists(":/assets/" + assetKey)) return "no such sound asset: " + assetKey;
+    source_ = assetKey;
+    if (effect_) effect_->setSource(QUrl("qrc:/assets/" + assetKey));
+    return std::nullopt;
+  }
+  void setVolume(double volume) override {
+    if (effect_) effect_->setVolume(static_cast<float>(volume));
+  }
+  void play(const QString& assetKey) override {
+    if (assetKey != source_ && setSource(assetKey)) return;
+    if (!effect_) return;
+    effect_->stop();
+    effect_->play();
+  }
+  void resume() override {
+    if (effect_) effect_->play();
+  }
+  void stop() override {
+    if (effect_) effect_->stop();
+  }
 
  private:
-  QHash<QString, QSoundEffect*> effects_;
+  std::unique_ptr<QSoundEffect> effect_;
+  QString source_;
+};
+
+class _SoundEffectAudio : public AudioService {
+ public:
+  std::unique_ptr<AudioPlayer> createPlayer() override { return std::make_unique<_SoundEffectPlayer>(); }
 };
 
 class _DialogFileSelection : public FileSelectionService {
