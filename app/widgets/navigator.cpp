@@ -1,0 +1,579 @@
+#include "app/widgets/navigator.h"
+
+#include <QApplication>
+#include <QEasingCurve>
+#include <QGraphicsOpacityEffect>
+#include <QHash>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVariantAnimation>
+
+#include <algorithm>
+
+#include "app/theme/app_theme.h"
+#include "app/widgets/snack_bar.h"
+
+namespace {
+
+constexpr const char* kHeroTagProperty = "heroTag";
+constexpr double kBelowDrift = 0.3;  // how far the page below moves left as a page slides in
+
+QColor _pageBackground() { return QColor::fromRgba(AppTheme::kPageBackground); }
+
+double _eased(double progress, bool opening) {
+  static const QEasingCurve curve(QEasingCurve::OutCubic);
+  return opening ? curve.valueForProgress(progress) : 1.0 - curve.valueForProgress(progress);
+}
+
+// Tagged widgets under `root` that are shown and have a size, by tag.
+QHash<QString, QWidget*> _heroes(QWidget* root) {
+  QHash<QString, QWidget*> heroes;
+  QList<QWidget*> widgets = root->findChildren<QWidget*>();
+  widgets.prepend(root);
+  for (QWidget* widget : widgets) {
+    const QString tag = Navigator::heroTag(widget);
+    if (!tag.isEmpty() && (widget == root || widget->isVisibleTo(root)) && !widget->size().isEmpty())
+      heroes.insert(tag, widget);
+  }
+  return heroes;
+}
+
+// While alive, the given widgets draw nothing (their place stays empty in a
+// picture of their page); layouts are not touched.
+class _HiddenWhileGrabbing {
+ public:
+  explicit _HiddenWhileGrabbing(const std::vector<QWidget*>& widgets) {
+    for (QWidget* widget : widgets) {
+      if (widget->graphicsEffect() != nullptr) continue;  // never replace an effect of the page's own
+      auto* effect = new QGraphicsOpacityEffect(widget);
+      effect->setOpacity(0);
+      widget->setGraphicsEffect(effect);
+      hidden_.push_back(widget);
+    }
+  }
+  ~_HiddenWhileGrabbing() {
+    for (QWidget* widget : hidden_) widget->setGraphicsEffect(nullptr);
+  }
+
+ private:
+  std::vector<QWidget*> hidden_;
+};
+
+// A picture of `widget` at its size, over `fill` (transparent keeps the
+// corners of a rounded dialog see-through).
+QPixmap _snapshot(QWidget* widget, const QColor& fill, const std::vector<QWidget*>& hiddenHeroes = {}) {
+  _HiddenWhileGrabbing hidden(hiddenHeroes);
+  const qreal ratio = widget->devicePixelRatioF();
+  QPixmap pixmap(widget->size() * ratio);
+  pixmap.setDevicePixelRatio(ratio);
+  pixmap.fill(fill);
+  widget->render(&pixmap, QPoint(), QRegion(), QWidget::DrawChildren);
+  return pixmap;
+}
+
+QRectF _rectIn(const QWidget* widget, const QWidget* ancestor) {
+  return QRectF(widget->mapTo(ancestor, QPoint(0, 0)), widget->size());
+}
+
+// Layouts of newly shown widgets are laid out before their picture is taken.
+void _layOutPending() { QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest); }
+
+// The default page change: the page slides in from the right edge, a soft
+// shadow on its left, over the page below, which drifts left and dims.
+void _slide(const TransitionFrame& frame, double e) {
+  QPainter& painter = frame.painter;
+  const double width = frame.area.width();
+  const double pageX = width * (1 - e);
+  painter.drawPixmap(QPointF(-kBelowDrift * width * e, 0), frame.below);
+  painter.fillRect(frame.area, QColor(0, 0, 0, qRound(40 * e)));
+  QLinearGradient shadow(pageX - 12, 0, pageX, 0);
+  shadow.setColorAt(0, QColor(0, 0, 0, 0));
+  shadow.setColorAt(1, QColor(0, 0, 0, qRound(60 * e)));
+  painter.fillRect(QRectF(pageX - 12, 0, 12, frame.area.height()), shadow);
+  painter.drawPixmap(QPointF(pageX, 0), frame.page);
+}
+
+QRectF _lerp(const QRectF& from, const QRectF& to, double e) {
+  return QRectF(from.x() + (to.x() - from.x()) * e, from.y() + (to.y() - from.y()) * e,
+                from.width() + (to.width() - from.width()) * e, from.height() + (to.height() - from.height()) * e);
+}
+
+}  // namespace
+
+// A shared element in flight: the picture of the top page's widget, moving
+// between its place on the page below (`from`) and on the top page (`to`).
+struct _HeroFlight {
+  QPixmap shuttle;
+  QRectF from;
+  QRectF to;
+};
+
+// The layer over the stack that draws a change from pictures, then hides.
+class _TransitionLayer : public QWidget {
+ public:
+  enum class Kind { page, dialog, sheet };
+
+  explicit _TransitionLayer(QWidget* parent) : QWidget(parent) {
+    hide();
+    animation_.setStartValue(0.0);
+    animation_.setEndValue(1.0);
+    connect(&animation_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    connect(&animation_, &QVariantAnimation::finished, this, [this] { finish(); });
+  }
+
+  struct Change {
+    Kind kind = Kind::page;
+    QPixmap below;
+    QPixmap top;
+    QRectF topRect;  // where the top picture sits when fully open
+    bool opening = true;
+    int durationMs = 300;
+    std::function<void(const TransitionFrame&)> paint;
+    std::vector<_HeroFlight> heroes;
+    std::function<void()> onFinished;
+  };
+
+  void start(Change change) {
+    finish();
+    change_ = std::move(change);
+    running_ = true;
+    animation_.setDuration(std::max(1, change_.durationMs));
+    setGeometry(parentWidget()->rect());
+    show();
+    raise();
+    animation_.start();
+    update();
+  }
+
+  bool isRunning() const { return running_; }
+
+  void finish() {
+    if (!running_) return;
+    running_ = false;
+    animation_.stop();
+    hide();
+    std::function<void()> onFinished = std::move(change_.onFinished);
+    change_ = Change();
+    if (onFinished) onFinished();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (!running_) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const double progress = animation_.currentValue().toDouble();
+    const double t = change_.opening ? progress : 1 - progress;
+    const double e = _eased(progress, change_.opening);
+    switch (change_.kind) {
+      case Kind::page: {
+        const TransitionFrame frame{painter, rect(), change_.below, change_.top, t, change_.opening};
+        if (change_.paint) change_.paint(frame);
+        else _slide(frame, e);
+        for (const _HeroFlight& hero : change_.heroes) painter.drawPixmap(_lerp(hero.from, hero.to, e), hero.shuttle, {});
+        break;
+      }
+      case Kind::dialog:
+      case Kind::sheet: {
+        painter.drawPixmap(QPointF(0, 0), change_.below);
+        QColor scrim = QColor::fromRgba(AppTheme::kScrim);
+        scrim.setAlphaF(scrim.alphaF() * e);
+        painter.fillRect(rect(), scrim);
+        QRectF place = change_.topRect;
+        if (change_.kind == Kind::dialog) {
+          const double scale = 0.9 + 0.1 * e;
+          const QPointF centre = place.center();
+          place.setSize(place.size() * scale);
+          place.moveCenter(centre);
+          painter.setOpacity(e);
+        } else {
+          place.translate(0, (1 - e) * place.height());
+        }
+        painter.drawPixmap(place, change_.top, {});
+        break;
+      }
+    }
+  }
+
+  void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+
+ private:
+  QVariantAnimation animation_;
+  Change change_;
+  bool running_ = false;
+};
+
+// The host of a dialog or sheet: fills the navigator with the scrim and
+// places its content; a press on the scrim goes to the navigator.
+class _OverlayRoute : public QWidget {
+ public:
+  _OverlayRoute(Navigator* navigator, bool sheet, QWidget* content)
+      : QWidget(navigator), navigator_(navigator), sheet_(sheet), content_(content) {
+    content->setParent(this);
+    content->installEventFilter(this);
+    setFocusPolicy(Qt::StrongFocus);
+  }
+
+  void layOutContent() {
+    if (content_ == nullptr) return;
+    if (sheet_) {
+      const int width = std::min(this->width(), 640);
+      const int height = std::min(_heightFor(width), this->height() * 9 / 16);
+      content_->setGeometry((this->width() - width) / 2, this->height() - height, width, height);
+    } else {
+      const QRect room = rect().adjusted(40, 24, -40, -24);
+      const int width = std::clamp(content_->sizeHint().width(), std::min(280, room.width()),
+                                   std::max(0, std::min(560, room.width())));
+      const int height = std::min(_heightFor(width), std::max(0, room.height()));
+      content_->setGeometry(room.x() + (room.width() - width) / 2, room.y() + (room.height() - height) / 2, width,
+                            height);
+    }
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor::fromRgba(AppTheme::kScrim));
+  }
+  void resizeEvent(QResizeEvent*) override { layOutContent(); }
+  void mousePressEvent(QMouseEvent* event) override {
+    event->accept();
+    if (content_ != nullptr && !content_->geometry().contains(event->position().toPoint()))
+      navigator_->barrierTapped(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == content_ && event->type() == QEvent::LayoutRequest) layOutContent();
+    return QWidget::eventFilter(watched, event);
+  }
+
+ private:
+  int _heightFor(int width) const {
+    return content_->hasHeightForWidth() ? content_->heightForWidth(width) : content_->sizeHint().height();
+  }
+
+  Navigator* navigator_;
+  bool sheet_;
+  QPointer<QWidget> content_;
+};
+
+Navigator::Navigator(QWidget* parent) : QWidget(parent), snackBar_(nullptr), layer_(nullptr) {
+  setAutoFillBackground(true);
+  QPalette background = palette();
+  background.setColor(QPalette::Window, _pageBackground());
+  setPalette(background);
+  setFocusPolicy(Qt::ClickFocus);
+  layer_ = new _TransitionLayer(this);
+  snackBar_ = new SnackBar(this);
+}
+
+Navigator::~Navigator() = default;
+
+Navigator* Navigator::of(const QWidget* context) {
+  for (QWidget* widget = const_cast<QWidget*>(context); widget != nullptr; widget = widget->parentWidget())
+    if (auto* navigator = qobject_cast<Navigator*>(widget)) return navigator;
+  return nullptr;
+}
+
+void Navigator::setHeroTag(QWidget* widget, const QString& tag) { widget->setProperty(kHeroTagProperty, tag); }
+
+QString Navigator::heroTag(const QWidget* widget) { return widget->property(kHeroTagProperty).toString(); }
+
+void Navigator::push(QWidget* page, RouteResult onResult, PageTransition transition) {
+  finishTransition();
+  adopt(page);
+  Route route{RouteKind::page, page, page, std::move(onResult), transition};
+  if (routes_.empty() || !canAnimate()) {
+    routes_.push_back(std::move(route));
+    settle();
+    Q_EMIT changed();
+    return;
+  }
+  QWidget* belowPage = routes_[topPageIndex()].widget;
+  page->show();
+  page->raise();
+  _layOutPending();
+  std::vector<QWidget*> belowHeroes, pageHeroes;
+  std::vector<_HeroFlight> flights;
+  const QHash<QString, QWidget*> incoming = _heroes(page);
+  for (auto [tag, from] : _heroes(belowPage).asKeyValueRange()) {
+    QWidget* to = incoming.value(tag);
+    if (to == nullptr) continue;
+    belowHeroes.push_back(from);
+    pageHeroes.push_back(to);
+    flights.push_back({to->grab(), _rectIn(from, this), _rectIn(to, this)});
+  }
+  QPixmap below = composeVisible(belowHeroes);
+  QPixmap picture = _snapshot(page, _pageBackground(), pageHeroes);
+  routes_.push_back(std::move(route));
+  startPageChange(transition, std::move(below), std::move(picture), true, std::move(flights));
+  settle();
+  Q_EMIT changed();
+}
+
+void Navigator::pushReplacement(QWidget* page, RouteResult onResult, const QVariant& replacedResult,
+                                PageTransition transition) {
+  finishTransition();
+  if (routes_.empty()) {
+    push(page, std::move(onResult), transition);
+    return;
+  }
+  adopt(page);
+  const bool animate = canAnimate();
+  QPixmap below;
+  if (animate) below = composeVisible({});
+  Route replaced = takeRoute(depth() - 1);
+  routes_.push_back(Route{RouteKind::page, page, page, std::move(onResult), transition});
+  if (animate) {
+    page->show();
+    page->raise();
+    _layOutPending();
+    startPageChange(transition, std::move(below), _snapshot(page, _pageBackground()), true, {});
+  }
+  settle();
+  retire(replaced, replacedResult);
+  Q_EMIT changed();
+}
+
+bool Navigator::pop(const QVariant& result) {
+  finishTransition();
+  if (depth() <= 1) return false;
+  const bool animate = canAnimate();
+  Route closing = takeRoute(depth() - 1);
+  settle();
+  if (animate && closing.kind == RouteKind::page) {
+    _layOutPending();
+    QWidget* belowPage = routes_[topPageIndex()].widget;
+    std::vector<QWidget*> belowHeroes, pageHeroes;
+    std::vector<_HeroFlight> flights;
+    const QHash<QString, QWidget*> landing = _heroes(belowPage);
+    for (auto [tag, from] : _heroes(closing.widget).asKeyValueRange()) {
+      QWidget* to = landing.value(tag);
+      if (to == nullptr) continue;
+      pageHeroes.push_back(from);
+      belowHeroes.push_back(to);
+      flights.push_back({from->grab(), _rectIn(to, this), _rectIn(from, this)});
+    }
+    QPixmap picture = _snapshot(closing.widget, _pageBackground(), pageHeroes);
+    startPageChange(closing.transition, composeVisible(belowHeroes), std::move(picture), false, std::move(flights));
+  } else if (animate && closing.content != nullptr) {
+    _TransitionLayer::Change change;
+    change.kind = closing.kind == RouteKind::dialog ? _TransitionLayer::Kind::dialog : _TransitionLayer::Kind::sheet;
+    change.below = composeVisible({});
+    change.top = _snapshot(closing.content, Qt::transparent);
+    change.topRect = _rectIn(closing.content, this);
+    change.opening = false;
+    change.durationMs = closing.kind == RouteKind::dialog ? kDialogMs : kSheetMs;
+    change.onFinished = [this] { settle(); };
+    layer_->start(std::move(change));
+    settle();
+  }
+  retire(closing, result);
+  Q_EMIT changed();
+  return true;
+}
+
+bool Navigator::close(const QWidget* widget, const QVariant& result) {
+  const int index = indexOf(widget);
+  if (index <= 0) return false;
+  if (index == depth() - 1) return pop(result);
+  finishTransition();
+  Route closing = takeRoute(index);
+  settle();
+  retire(closing, result);
+  Q_EMIT changed();
+  return true;
+}
+
+void Navigator::popUntilFirst() {
+  finishTransition();
+  if (depth() <= 1) return;
+  const bool animate = canAnimate();
+  QPixmap leaving;
+  if (animate) leaving = composeVisible({});
+  std::vector<Route> closing;
+  while (depth() > 1) closing.push_back(takeRoute(depth() - 1));
+  settle();
+  if (animate) {
+    const Route& top = closing.front();
+    const PageTransition transition = top.kind == RouteKind::page ? top.transition : PageTransition();
+    _layOutPending();
+    startPageChange(transition, composeVisible({}), std::move(leaving), false, {});
+  }
+  for (Route& route : closing) retire(route, QVariant());
+  Q_EMIT changed();
+}
+
+bool Navigator::maybePop() {
+  finishTransition();
+  if (depth() <= 1) return false;
+  const Route& top = routes_.back();
+  if (top.kind != RouteKind::page) return top.barrierDismissible && pop();
+  if (auto* handler = dynamic_cast<BackRequestHandler*>(top.widget.data())) {
+    handler->onBackRequested();
+    return true;
+  }
+  return pop();
+}
+
+void Navigator::showDialog(QWidget* dialog, RouteResult onResult, bool barrierDismissible) {
+  showOverlay(RouteKind::dialog, dialog, std::move(onResult), barrierDismissible);
+}
+
+void Navigator::showBottomSheet(QWidget* sheet, RouteResult onResult, bool barrierDismissible) {
+  showOverlay(RouteKind::sheet, sheet, std::move(onResult), barrierDismissible);
+}
+
+void Navigator::showOverlay(RouteKind kind, QWidget* content, RouteResult onResult, bool barrierDismissible) {
+  finishTransition();
+  auto* host = new _OverlayRoute(this, kind == RouteKind::sheet, content);
+  adopt(host);
+  content->show();
+  const bool animate = canAnimate() && !routes_.empty();
+  QPixmap below;
+  if (animate) below = composeVisible({});
+  routes_.push_back(Route{kind, host, content, std::move(onResult), {}, barrierDismissible});
+  host->show();
+  host->raise();
+  _layOutPending();
+  host->layOutContent();
+  if (animate) {
+    _TransitionLayer::Change change;
+    change.kind = kind == RouteKind::dialog ? _TransitionLayer::Kind::dialog : _TransitionLayer::Kind::sheet;
+    change.below = std::move(below);
+    change.top = _snapshot(content, Qt::transparent);
+    change.topRect = _rectIn(content, this);
+    change.durationMs = kind == RouteKind::dialog ? kDialogMs : kSheetMs;
+    change.onFinished = [this] { settle(); };
+    layer_->start(std::move(change));
+  }
+  settle();
+  Q_EMIT changed();
+}
+
+void Navigator::barrierTapped(const QWidget* host) {
+  if (depth() > 1 && routes_.back().widget == host && routes_.back().barrierDismissible) pop();
+}
+
+QWidget* Navigator::topRoute() const { return routes_.empty() ? nullptr : routes_.back().content.data(); }
+
+QWidget* Navigator::currentPage() const {
+  return routes_.empty() ? nullptr : routes_[topPageIndex()].content.data();
+}
+
+bool Navigator::isOverlayOnTop() const { return !routes_.empty() && routes_.back().kind != RouteKind::page; }
+
+bool Navigator::holds(const QWidget* widget) const { return indexOf(widget) >= 0; }
+
+bool Navigator::isTransitionRunning() const { return layer_->isRunning(); }
+
+void Navigator::finishTransition() { layer_->finish(); }
+
+void Navigator::resizeEvent(QResizeEvent*) {
+  finishTransition();
+  for (const Route& route : routes_)
+    if (route.widget) route.widget->setGeometry(rect());
+}
+
+void Navigator::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && isOverlayOnTop()) {
+    if (routes_.back().barrierDismissible) pop();
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void Navigator::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::BackButton) {
+    maybePop();
+    event->accept();
+    return;
+  }
+  QWidget::mousePressEvent(event);
+}
+
+int Navigator::indexOf(const QWidget* widget) const {
+  if (widget == nullptr) return -1;
+  for (int i = depth() - 1; i >= 0; --i) {
+    const Route& route = routes_[i];
+    if (route.widget == widget || route.content == widget || (route.widget && route.widget->isAncestorOf(widget)))
+      return i;
+  }
+  return -1;
+}
+
+int Navigator::topPageIndex() const {
+  for (int i = depth() - 1; i >= 0; --i)
+    if (routes_[i].kind == RouteKind::page) return i;
+  return 0;
+}
+
+Navigator::Route Navigator::takeRoute(int index) {
+  Route route = std::move(routes_[index]);
+  routes_.erase(routes_.begin() + index);
+  return route;
+}
+
+// The route's widget goes at the next turn of the event loop; the callback
+// runs now, while the pages below are still in place.
+void Navigator::retire(Route& route, const QVariant& result) {
+  if (route.widget) {
+    route.widget->hide();
+    route.widget->deleteLater();
+  }
+  if (route.onResult) route.onResult(result);
+}
+
+bool Navigator::canAnimate() const { return animated_ && isVisible() && !size().isEmpty(); }
+
+void Navigator::adopt(QWidget* widget) {
+  widget->setParent(this);
+  widget->setGeometry(rect());
+}
+
+// Shows the top page and the overlays above it, hides the pages below,
+// keeps the stacking order, the change layer and the snack bar on top, and
+// moves the keyboard focus into the top route.
+void Navigator::settle() {
+  const int lowest = topPageIndex();
+  for (int i = 0; i < depth(); ++i)
+    if (routes_[i].widget) routes_[i].widget->setVisible(i >= lowest);
+  for (int i = lowest; i < depth(); ++i)
+    if (routes_[i].widget) routes_[i].widget->raise();
+  if (layer_->isRunning()) layer_->raise();
+  snackBar_->raise();
+  if (routes_.empty() || !isVisible()) return;
+  QWidget* top = routes_.back().widget;
+  QWidget* focus = QApplication::focusWidget();
+  if (top != nullptr && (focus == nullptr || !top->isAncestorOf(focus)))
+    (isOverlayOnTop() ? top : static_cast<QWidget*>(this))->setFocus(Qt::OtherFocusReason);
+}
+
+QPixmap Navigator::composeVisible(const std::vector<QWidget*>& hiddenHeroes) const {
+  _HiddenWhileGrabbing hidden(hiddenHeroes);
+  const qreal ratio = devicePixelRatioF();
+  QPixmap pixmap(size() * ratio);
+  pixmap.setDevicePixelRatio(ratio);
+  pixmap.fill(_pageBackground());
+  QPainter painter(&pixmap);
+  for (const Route& route : routes_)
+    if (route.widget && route.widget->isVisibleTo(this))
+      route.widget->render(&painter, route.widget->pos(), QRegion(), QWidget::DrawChildren);
+  return pixmap;
+}
+
+void Navigator::startPageChange(const PageTransition& transition, QPixmap below, QPixmap page, bool opening,
+                                std::vector<_HeroFlight> heroes) {
+  _TransitionLayer::Change change;
+  change.below = std::move(below);
+  change.top = std::move(page);
+  change.topRect = rect();
+  change.opening = opening;
+  change.durationMs = opening ? transition.durationMs : transition.reverseDurationMs;
+  change.paint = transition.paint;
+  change.heroes = std::move(heroes);
+  change.onFinished = [this] { settle(); };
+  layer_->start(std::move(change));
+  snackBar_->raise();
+}

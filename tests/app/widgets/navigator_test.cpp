@@ -1,0 +1,386 @@
+// The page stack: results handed back on every way a route closes, the
+// overlays and their dismissal, back requests, page changes and the flight
+// of a shared element, each with animations on where timing matters.
+#include "app/widgets/navigator.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include "app/widgets/snack_bar.h"
+
+namespace {
+
+// A page that says which it is, with a coloured square that can carry a tag.
+class TestPage : public QWidget {
+ public:
+  explicit TestPage(const QString& name, QColor color = Qt::white) {
+    setObjectName(name);
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, color);
+    setPalette(p);
+    square = new QWidget(this);
+    square->setAutoFillBackground(true);
+    QPalette s = square->palette();
+    s.setColor(QPalette::Window, Qt::darkBlue);
+    square->setPalette(s);
+  }
+  QWidget* square;
+};
+
+class RefusingPage : public TestPage, public BackRequestHandler {
+ public:
+  RefusingPage() : TestPage("refusing") {}
+  void onBackRequested() override { ++requests; }
+  int requests = 0;
+};
+
+struct Results {
+  std::vector<QVariant> values;
+  RouteResult collect() {
+    return [this](const QVariant& v) { values.push_back(v); };
+  }
+};
+
+class NavigatorTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    navigator.resize(560, 800);
+    navigator.setAnimated(false);
+    navigator.show();
+    navigator.push(new TestPage("home"));
+  }
+  QString topName() const { return navigator.topRoute() ? navigator.topRoute()->objectName() : QString(); }
+  QRgb pixel(QPoint at) { return navigator.grab().toImage().pixel(at); }
+
+  Navigator navigator;
+};
+
+TEST_F(NavigatorTest, PushThenPopHandsTheResultBackOnce) {
+  Results results;
+  navigator.push(new TestPage("second"), results.collect());
+  EXPECT_EQ(navigator.depth(), 2);
+  EXPECT_EQ(topName(), "second");
+  EXPECT_EQ(Navigator::of(navigator.topRoute()), &navigator);
+
+  EXPECT_TRUE(navigator.pop(QByteArray("png")));
+  ASSERT_EQ(results.values.size(), 1u);
+  EXPECT_EQ(results.values[0].toByteArray(), "png");
+  EXPECT_EQ(topName(), "home");
+  EXPECT_FALSE(navigator.pop()) << "the home page is never popped";
+  EXPECT_EQ(results.values.size(), 1u);
+}
+
+TEST_F(NavigatorTest, TypedResultsAndNone) {
+  std::vector<std::optional<QByteArray>> got;
+  auto typed = routeResult<QByteArray>([&got](std::optional<QByteArray> png) { got.push_back(png); });
+  navigator.push(new TestPage("a"), typed);
+  navigator.pop(QByteArray("bytes"));
+  navigator.push(new TestPage("b"), typed);
+  navigator.pop();
+  navigator.push(new TestPage("c"), typed);
+  navigator.pop(true);  // a value of another type reads as none
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0], QByteArray("bytes"));
+  EXPECT_EQ(got[1], std::nullopt);
+  EXPECT_EQ(got[2], std::nullopt);
+}
+
+TEST_F(NavigatorTest, PoppedPageIsDeletedAfterItsCallbackWhileTheOneBelowStays) {
+  QPointer<QWidget> home = navigator.topRoute();
+  QPointer<QWidget> page = new TestPage("page");
+  bool aliveInCallback = false;
+  navigator.push(page, [&](const QVariant&) { aliveInCallback = !page.isNull() && !home.isNull(); });
+  navigator.pop();
+  EXPECT_TRUE(aliveInCallback);
+  EXPECT_FALSE(navigator.holds(page));
+  QTRY_VERIFY(page.isNull());
+  EXPECT_FALSE(home.isNull());
+}
+
+TEST_F(NavigatorTest, PopUntilFirstClosesTopFirstWithoutResultsWhileLowerPagesLive) {
+  std::vector<QString> order;
+  QPointer<QWidget> slideshow = new TestPage("slideshow");
+  bool slideshowAliveWhenGameClosed = false;
+  navigator.push(new TestPage("list"), [&](const QVariant& v) { order.push_back("list:" + v.toString()); });
+  navigator.push(slideshow, [&](const QVariant& v) { order.push_back("slideshow:" + v.toString()); });
+  navigator.push(new TestPage("game"), [&](const QVariant& v) {
+    order.push_back("game:" + v.toString());
+    slideshowAliveWhenGameClosed = !slideshow.isNull();
+  });
+  navigator.showDialog(new QLabel("dialog"), [&](const QVariant& v) { order.push_back("dialog:" + v.toString()); });
+
+  navigator.popUntilFirst();
+  EXPECT_EQ(order, (std::vector<QString>{"dialog:", "game:", "slideshow:", "list:"}));
+  EXPECT_TRUE(slideshowAliveWhenGameClosed);
+  EXPECT_EQ(navigator.depth(), 1);
+  EXPECT_EQ(topName(), "home");
+  EXPECT_TRUE(navigator.topRoute()->isVisible());
+  navigator.popUntilFirst();  // nothing above home: nothing happens
+  EXPECT_EQ(order.size(), 4u);
+}
+
+TEST_F(NavigatorTest, PushReplacementClosesTheReplacedRouteWithItsResult) {
+  Results importResults, listResults;
+  navigator.push(new TestPage("import"), importResults.collect());
+  navigator.pushReplacement(new TestPage("list"), listResults.collect(), QString("added"));
+  ASSERT_EQ(importResults.values.size(), 1u);
+  EXPECT_EQ(importResults.values[0].toString(), "added");
+  EXPECT_EQ(navigator.depth(), 2);
+  EXPECT_EQ(topName(), "list");
+  navigator.pop(7);
+  ASSERT_EQ(listResults.values.size(), 1u);
+  EXPECT_EQ(listResults.values[0].toInt(), 7);
+  EXPECT_EQ(topName(), "home");
+}
+
+TEST_F(NavigatorTest, CloseRemovesARouteUnderTheTopAndKeepsTheTop) {
+  Results results;
+  auto* middle = new TestPage("middle");
+  navigator.push(middle, results.collect());
+  navigator.push(new TestPage("top"));
+  auto* inside = new QWidget(middle);
+  EXPECT_TRUE(navigator.close(inside, 3)) << "any widget inside a route names it";
+  ASSERT_EQ(results.values.size(), 1u);
+  EXPECT_EQ(results.values[0].toInt(), 3);
+  EXPECT_EQ(navigator.depth(), 2);
+  EXPECT_EQ(topName(), "top");
+  EXPECT_FALSE(navigator.close(navigator.currentPage()->parentWidget())) << "the navigator is no route";
+  QWidget* home = nullptr;
+  navigator.popUntilFirst();
+  home = navigator.topRoute();
+  EXPECT_FALSE(navigator.close(home));
+}
+
+TEST_F(NavigatorTest, OnlyTheTopPageAndItsOverlaysAreShown) {
+  auto* lower = new TestPage("lower");
+  auto* upper = new TestPage("upper");
+  navigator.push(lower);
+  navigator.push(upper);
+  EXPECT_FALSE(lower->isVisible());
+  EXPECT_TRUE(upper->isVisible());
+  auto* dialog = new QLabel("question");
+  navigator.showDialog(dialog);
+  EXPECT_TRUE(upper->isVisible()) << "a dialog leaves the page under it in sight";
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(navigator.currentPage(), upper);
+  EXPECT_TRUE(navigator.isOverlayOnTop());
+  navigator.pop();
+  navigator.pop();
+  EXPECT_TRUE(lower->isVisible());
+}
+
+// The dialogs' ways of closing, each with the result its callback sees.
+struct DismissCase {
+  const char* name;
+  bool dismissible;
+  std::function<void(Navigator&, QWidget*)> act;
+  bool closed;
+};
+
+TEST_F(NavigatorTest, DialogsCloseByBarrierTapAndEscapeOnlyWhenAllowed) {
+  auto tapOutside = [](Navigator& n, QWidget*) { QTest::mouseClick(n.topRoute()->parentWidget(), Qt::LeftButton, {}, {5, 5}); };
+  auto tapInside = [](Navigator&, QWidget* d) { QTest::mouseClick(d, Qt::LeftButton, {}, {5, 5}); };
+  auto escape = [](Navigator& n, QWidget*) { QTest::keyClick(&n, Qt::Key_Escape); };
+  auto back = [](Navigator& n, QWidget*) { n.maybePop(); };
+  const DismissCase cases[] = {
+      {"tap outside", true, tapOutside, true},   {"tap outside, not allowed", false, tapOutside, false},
+      {"tap on the dialog", true, tapInside, false}, {"escape", true, escape, true},
+      {"escape, not allowed", false, escape, false}, {"back request", true, back, true},
+      {"back request, not allowed", false, back, false},
+  };
+  for (const DismissCase& c : cases) {
+    Results results;
+    auto* dialog = new QLabel("Start over?");
+    dialog->setMinimumSize(300, 200);
+    navigator.showDialog(dialog, results.collect(), c.dismissible);
+    c.act(navigator, dialog);
+    EXPECT_EQ(navigator.isOverlayOnTop(), !c.closed) << c.name;
+    if (c.closed) {
+      ASSERT_EQ(results.values.size(), 1u) << c.name;
+      EXPECT_FALSE(results.values[0].isValid()) << c.name;
+    } else {
+      EXPECT_TRUE(results.values.empty()) << c.name;
+      navigator.close(dialog, true);
+      ASSERT_EQ(results.values.size(), 1u) << c.name;
+      EXPECT_TRUE(results.values[0].toBool()) << c.name;
+    }
+  }
+}
+
+TEST_F(NavigatorTest, DialogIsCentredOverADimmedPageAndSheetSitsOnTheBottomEdge) {
+  const QRgb before = pixel({300, 50});
+  auto* dialog = new QLabel("dialog");
+  dialog->setFixedSize(300, 160);
+  navigator.showDialog(dialog);
+  EXPECT_EQ(dialog->geometry(), QRect((560 - 300) / 2, (800 - 160) / 2, 300, 160));
+  const QRgb dimmed = pixel({300, 50});
+  EXPECT_LT(qRed(dimmed), qRed(before) / 2 + 10) << "the scrim darkens the page";
+  navigator.pop();
+
+  auto* sheet = new QLabel("sheet");
+  sheet->setFixedHeight(200);
+  navigator.showBottomSheet(sheet);
+  EXPECT_EQ(sheet->geometry().bottom(), 799);
+  EXPECT_EQ(sheet->geometry().height(), 200);
+  navigator.pop();
+}
+
+TEST_F(NavigatorTest, BackRequestsGoToAPageThatHandlesThemAndPopOthers) {
+  auto* refusing = new RefusingPage();
+  Results results;
+  navigator.push(refusing, results.collect());
+  EXPECT_TRUE(navigator.maybePop());
+  EXPECT_EQ(refusing->requests, 1);
+  EXPECT_EQ(navigator.depth(), 2) << "the page decides how it leaves";
+  navigator.push(new TestPage("plain"));
+  QTest::mouseClick(&navigator, Qt::BackButton, {}, {5, 5});
+  EXPECT_EQ(topName(), "refusing");
+  navigator.close(refusing, 1);
+  EXPECT_FALSE(navigator.maybePop()) << "nothing above home";
+}
+
+TEST_F(NavigatorTest, SnackBarStaysAboveNewPages) {
+  navigator.snackBar()->showMessage("saved", 5000);
+  navigator.push(new TestPage("next"));
+  EXPECT_EQ(SnackBar::of(navigator.topRoute()), navigator.snackBar());
+  const QList<QObject*> children = navigator.children();
+  EXPECT_EQ(children.indexOf(navigator.snackBar()), children.size() - 1) << "the snack bar is the top child";
+}
+
+class AnimatedNavigatorTest : public NavigatorTest {
+ protected:
+  void SetUp() override {
+    NavigatorTest::SetUp();
+    navigator.setAnimated(true);
+  }
+};
+
+TEST_F(AnimatedNavigatorTest, PageChangeRunsOverTheStackAndEndsOnTheNewPage) {
+  Results results;
+  auto* next = new TestPage("next", Qt::yellow);
+  navigator.push(next, results.collect());
+  EXPECT_TRUE(navigator.isTransitionRunning());
+  EXPECT_EQ(topName(), "next") << "the stack changes at once; only the picture moves";
+  QTRY_VERIFY_WITH_TIMEOUT(!navigator.isTransitionRunning(), 2000);
+  EXPECT_EQ(pixel({280, 700}), QColor(Qt::yellow).rgb());
+
+  navigator.pop(5);
+  ASSERT_EQ(results.values.size(), 1u) << "the result does not wait for the animation";
+  QTRY_VERIFY_WITH_TIMEOUT(!navigator.isTransitionRunning(), 2000);
+  EXPECT_EQ(pixel({280, 700}), QColor(Qt::white).rgb());
+}
+
+TEST_F(AnimatedNavigatorTest, MidwayTheNewPageSlidesInFromTheRight) {
+  PageTransition slow;
+  slow.durationMs = slow.reverseDurationMs = 4000;
+  navigator.push(new TestPage("next", Qt::yellow), {}, slow);
+  QTest::qWait(300);
+  const QImage frame = navigator.grab().toImage();
+  EXPECT_NE(frame.pixel(5, 700), QColor(Qt::yellow).rgb()) << "the left edge still shows the page below";
+  EXPECT_EQ(frame.pixel(555, 700), QColor(Qt::yellow).rgb());
+  navigator.finishTransition();
+  EXPECT_EQ(navigator.grab().toImage().pixel(5, 700), QColor(Qt::yellow).rgb());
+}
+
+TEST_F(AnimatedNavigatorTest, ANewChangeFinishesTheRunningOne) {
+  navigator.push(new TestPage("a"));
+  navigator.push(new TestPage("b"));
+  navigator.pop();
+  navigator.showDialog(new QLabel("d"));
+  EXPECT_EQ(navigator.depth(), 3);
+  EXPECT_TRUE(navigator.isOverlayOnTop());
+  QTRY_VERIFY_WITH_TIMEOUT(!navigator.isTransitionRunning(), 2000);
+  navigator.popUntilFirst();
+  QTRY_VERIFY_WITH_TIMEOUT(!navigator.isTransitionRunning(), 2000);
+  EXPECT_EQ(topName(), "home");
+  EXPECT_TRUE(navigator.topRoute()->isVisible());
+}
+
+TEST_F(AnimatedNavigatorTest, CustomTransitionPaintsEveryFrameFromClosedToOpenAndBack) {
+  std::vector<double> opening, closing;
+  PageTransition flip;
+  flip.durationMs = flip.reverseDurationMs = 200;
+  flip.paint = [&](const TransitionFrame& f) {
+    (f.opening ? opening : closing).push_back(f.t);
+    f.painter.fillRect(f.area, Qt::red);
+  };
+  navigator.push(new TestPage("help"), {}, flip);
+  QTest::qWait(60);
+  EXPECT_EQ(navigator.grab().toImage().pixel(5, 5), QColor(Qt::red).rgb());
+  QTRY_VERIFY_WITH_TIMEOUT(!navigator.isTransitionRunning(), 2000);
+  navigator.pop();
+  QTRY_VERIFY_WITH_TIMEOUT(!navigator.isTransitionRunning(), 2000);
+  ASSERT_GE(opening.size(), 2u);
+  ASSERT_GE(closing.size(), 2u);
+  EXPECT_TRUE(std::is_sorted(opening.begin(), opening.end()));
+  EXPECT_TRUE(std::is_sorted(closing.rbegin(), closing.rend()));
+  EXPECT_LT(opening.front(), 0.5);
+  EXPECT_GT(closing.front(), 0.5);
+}
+
+// A page with a tagged board of `side` px at (left, top).
+TestPage* boardPage(const QString& name, const QString& tag, QRect place) {
+  auto* page = new TestPage(name);
+  page->square->setGeometry(place);
+  Navigator::setHeroTag(page->square, tag);
+  return page;
+}
+
+TEST_F(AnimatedNavigatorTest, SharedElementFliesBetweenItsPlacesAndLandsVisible) {
+  PageTransition slow;
+  slow.durationMs = slow.reverseDurationMs = 3000;
+  const QRect thumb(40, 100, 100, 100), board(0, 300, 560, 460);
+  auto* slideshow = boardPage("slideshow", "slide_grid_1234", thumb);
+  navigator.push(slideshow);
+  navigator.finishTransition();
+  auto* game = boardPage("game", "slide_grid_1234", board);
+  navigator.push(game, {}, slow);
+  QTest::qWait(400);
+  // Midway the only board drawn is the one in flight, between the
+  // thumbnail's place and its own: neither page's picture shows its copy.
+  const QImage midway = navigator.grab().toImage();
+  const QRgb blue = QColor(Qt::darkBlue).rgb();
+  QRect drawn;
+  for (int y = 0; y < midway.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(midway.constScanLine(y));
+    for (int x = 0; x < midway.width(); ++x)
+      if (line[x] == blue) drawn |= QRect(x, y, 1, 1);
+  }
+  EXPECT_GT(drawn.width(), thumb.width());
+  EXPECT_LT(drawn.width(), board.width());
+  EXPECT_GT(drawn.top(), thumb.top());
+  EXPECT_LT(drawn.top(), board.top());
+  EXPECT_LT(drawn.bottom(), board.bottom() - 20);
+  navigator.finishTransition();
+  EXPECT_TRUE(game->square->isVisible());
+  EXPECT_EQ(game->square->graphicsEffect(), nullptr) << "nothing is left hiding the landed element";
+  EXPECT_EQ(navigator.grab().toImage().pixel(board.center()), blue);
+
+  navigator.pop();
+  QTest::qWait(100);
+  navigator.finishTransition();
+  EXPECT_TRUE(slideshow->square->isVisible());
+  EXPECT_EQ(slideshow->square->graphicsEffect(), nullptr);
+  EXPECT_EQ(navigator.grab().toImage().pixel(thumb.center()), blue);
+}
+
+TEST_F(AnimatedNavigatorTest, DialogFadesInAndOut) {
+  Results results;
+  auto* dialog = new QLabel("dialog");
+  dialog->setFixedSize(300, 160);
+  navigator.showDialog(dialog, results.collect());
+  EXPECT_TRUE(navigator.isTransitionRunning());
+  QTRY_VERIFY_WITH_TIMEOUT(!navigator.isTransitionRunning(), 2000);
+  navigator.pop(true);
+  ASSERT_EQ(results.values.size(), 1u);
+  QTRY_VERIFY_WITH_TIMEOUT(!navigator.isTransitionRunning(), 2000);
+  EXPECT_EQ(pixel({300, 50}), QColor(Qt::white).rgb()) << "the scrim is gone";
+}
+
+}  // namespace
