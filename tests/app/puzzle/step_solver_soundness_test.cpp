@@ -40,6 +40,19 @@ void expectOutsideItsPattern(const Elimination& e) {
   for (const Literal& l : own) EXPECT_NE(l.cell, e.cell) << e.toString().toStdString();
 }
 
+// Chains hold at most 8 cells: an X-chain one literal a cell and an even
+// number of cells, an XY-chain two literals a cell.
+void expectChainWithinItsLimit(const Elimination& e) {
+  const Justification& why = *e.justification;
+  const bool xChain = why.name == QLatin1String("X-Chain");
+  if (!xChain && why.name != QLatin1String("XY-Chain")) return;
+  ASSERT_TRUE(why.chain);
+  const size_t cells = xChain ? why.chain->size() : why.chain->size() / 2;
+  EXPECT_GE(cells, 2u);
+  EXPECT_LE(cells, 8u);
+  EXPECT_EQ(why.chain->size() % 2, 0u);
+}
+
 TEST(StepSolverSoundness, EveryLevelOnEveryBoardKind) {
   const ArrowEngine engine;
   std::set<std::pair<int, int>> kindsAndLevels;
@@ -77,6 +90,7 @@ TEST(StepSolverSoundness, EveryLevelOnEveryBoardKind) {
         EXPECT_EQ(e.justification->name, hint->name);
         EXPECT_NE(e.digit, solution[e.cell]) << e.toString().toStdString();
         expectOutsideItsPattern(e);
+        expectChainWithinItsLimit(e);
         applied.insert(e.cell * 16 + e.digit);
       }
       for (const Elimination& e : hint->eliminations) EXPECT_TRUE(applied.count(e.cell * 16 + e.digit));
