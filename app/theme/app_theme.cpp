@@ -1,6 +1,7 @@
 #include "app/theme/app_theme.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleFactory>
@@ -123,6 +124,19 @@ QPushButton* AppTheme::makeButton(const QString& text, ButtonKind kind, QWidget*
   auto* button = new QPushButton(text, parent);
   setButtonKind(button, kind);
   return button;
+}
+
+QLabel* AppTheme::makeLabel(const QString& text, int pixelSize, QRgb color, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setWordWrap(true);
+  label->setTextFormat(Qt::PlainText);
+  QFont font = label->font();
+  font.setPixelSize(pixelSize);
+  label->setFont(font);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, QColor::fromRgba(color));
+  label->setPalette(palette);
+  return label;
 }
 
 void AppTheme::setAppBar(QWidget* bar) {

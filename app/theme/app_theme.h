@@ -11,6 +11,7 @@
 #include <QString>
 
 class QApplication;
+class QLabel;
 class QPushButton;
 class QWidget;
 
@@ -71,6 +72,8 @@ class AppTheme {
   // Roles the style sheet knows. A button keeps its role for its life.
   static void setButtonKind(QPushButton* button, ButtonKind kind);
   static QPushButton* makeButton(const QString& text, ButtonKind kind, QWidget* parent = nullptr);
+  // A word-wrapped plain-text label in `pixelSize` px and `color`.
+  static QLabel* makeLabel(const QString& text, int pixelSize, QRgb color, QWidget* parent = nullptr);
   // An app bar: brown background, white text and icons, no shadow. Works on
   // any container (a QToolBar or a QWidget holding labels and tool buttons).
   static void setAppBar(QWidget* bar);

@@ -14,6 +14,14 @@
 #include "app/theme/app_theme.h"
 #include "app/widgets/snack_bar.h"
 
+// A shared element in flight: the picture of the top page's widget, moving
+// between its place on the page below (`from`) and on the top page (`to`).
+struct _HeroFlight {
+  QPixmap shuttle;
+  QRectF from;
+  QRectF to;
+};
+
 namespace {
 
 constexpr const char* kHeroTagProperty = "heroTag";
@@ -76,6 +84,28 @@ QRectF _rectIn(const QWidget* widget, const QWidget* ancestor) {
   return QRectF(widget->mapTo(ancestor, QPoint(0, 0)), widget->size());
 }
 
+// The shared elements of the page below and the top page, paired by tag:
+// the widgets to leave out of each page's picture, and their flights (the
+// top page's widget flies, opening or closing).
+struct _HeroPairs {
+  std::vector<QWidget*> below;
+  std::vector<QWidget*> top;
+  std::vector<_HeroFlight> flights;
+};
+
+_HeroPairs _pairHeroes(QWidget* belowPage, QWidget* topPage, const QWidget* navigator) {
+  _HeroPairs pairs;
+  const QHash<QString, QWidget*> onTop = _heroes(topPage);
+  for (auto [tag, below] : _heroes(belowPage).asKeyValueRange()) {
+    QWidget* top = onTop.value(tag);
+    if (top == nullptr) continue;
+    pairs.below.push_back(below);
+    pairs.top.push_back(top);
+    pairs.flights.push_back({top->grab(), _rectIn(below, navigator), _rectIn(top, navigator)});
+  }
+  return pairs;
+}
+
 // Layouts of newly shown widgets are laid out before their picture is taken.
 void _layOutPending() { QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest); }
 
@@ -100,14 +130,6 @@ QRectF _lerp(const QRectF& from, const QRectF& to, double e) {
 }
 
 }  // namespace
-
-// A shared element in flight: the picture of the top page's widget, moving
-// between its place on the page below (`from`) and on the top page (`to`).
-struct _HeroFlight {
-  QPixmap shuttle;
-  QRectF from;
-  QRectF to;
-};
 
 // The layer over the stack that draws a change from pictures, then hides.
 class _TransitionLayer : public QWidget {
@@ -293,20 +315,11 @@ void Navigator::push(QWidget* page, RouteResult onResult, PageTransition transit
   page->show();
   page->raise();
   _layOutPending();
-  std::vector<QWidget*> belowHeroes, pageHeroes;
-  std::vector<_HeroFlight> flights;
-  const QHash<QString, QWidget*> incoming = _heroes(page);
-  for (auto [tag, from] : _heroes(belowPage).asKeyValueRange()) {
-    QWidget* to = incoming.value(tag);
-    if (to == nullptr) continue;
-    belowHeroes.push_back(from);
-    pageHeroes.push_back(to);
-    flights.push_back({to->grab(), _rectIn(from, this), _rectIn(to, this)});
-  }
-  QPixmap below = composeVisible(belowHeroes);
-  QPixmap picture = _snapshot(page, _pageBackground(), pageHeroes);
+  _HeroPairs heroes = _pairHeroes(belowPage, page, this);
+  QPixmap below = composeVisible(heroes.below);
+  QPixmap picture = _snapshot(page, _pageBackground(), heroes.top);
   routes_.push_back(std::move(route));
-  startPageChange(transition, std::move(below), std::move(picture), true, std::move(flights));
+  startPageChange(transition, std::move(below), std::move(picture), true, std::move(heroes.flights));
   settle();
   Q_EMIT changed();
 }
@@ -343,30 +356,12 @@ bool Navigator::pop(const QVariant& result) {
   settle();
   if (animate && closing.kind == RouteKind::page) {
     _layOutPending();
-    QWidget* belowPage = routes_[topPageIndex()].widget;
-    std::vector<QWidget*> belowHeroes, pageHeroes;
-    std::vector<_HeroFlight> flights;
-    const QHash<QString, QWidget*> landing = _heroes(belowPage);
-    for (auto [tag, from] : _heroes(closing.widget).asKeyValueRange()) {
-      QWidget* to = landing.value(tag);
-      if (to == nullptr) continue;
-      pageHeroes.push_back(from);
-      belowHeroes.push_back(to);
-      flights.push_back({from->grab(), _rectIn(to, this), _rectIn(from, this)});
-    }
-    QPixmap picture = _snapshot(closing.widget, _pageBackground(), pageHeroes);
-    startPageChange(closing.transition, composeVisible(belowHeroes), std::move(picture), false, std::move(flights));
+    _HeroPairs heroes = _pairHeroes(routes_[topPageIndex()].widget, closing.widget, this);
+    QPixmap picture = _snapshot(closing.widget, _pageBackground(), heroes.top);
+    startPageChange(closing.transition, composeVisible(heroes.below), std::move(picture), false,
+                    std::move(heroes.flights));
   } else if (animate && closing.content != nullptr) {
-    _TransitionLayer::Change change;
-    change.kind = closing.kind == RouteKind::dialog ? _TransitionLayer::Kind::dialog : _TransitionLayer::Kind::sheet;
-    change.below = composeVisible({});
-    change.top = _snapshot(closing.content, Qt::transparent);
-    change.topRect = _rectIn(closing.content, this);
-    change.opening = false;
-    change.durationMs = closing.kind == RouteKind::dialog ? kDialogMs : kSheetMs;
-    change.onFinished = [this] { settle(); };
-    layer_->start(std::move(change));
-    settle();
+    startOverlayChange(closing.kind, closing.content, composeVisible({}), false);
   }
   retire(closing, result);
   Q_EMIT changed();
@@ -437,16 +432,7 @@ void Navigator::showOverlay(RouteKind kind, QWidget* content, RouteResult onResu
   host->raise();
   _layOutPending();
   host->layOutContent();
-  if (animate) {
-    _TransitionLayer::Change change;
-    change.kind = kind == RouteKind::dialog ? _TransitionLayer::Kind::dialog : _TransitionLayer::Kind::sheet;
-    change.below = std::move(below);
-    change.top = _snapshot(content, Qt::transparent);
-    change.topRect = _rectIn(content, this);
-    change.durationMs = kind == RouteKind::dialog ? kDialogMs : kSheetMs;
-    change.onFinished = [this] { settle(); };
-    layer_->start(std::move(change));
-  }
+  if (animate) startOverlayChange(kind, content, std::move(below), true);
   settle();
   Q_EMIT changed();
 }
@@ -561,6 +547,20 @@ QPixmap Navigator::composeVisible(const std::vector<QWidget*>& hiddenHeroes) con
     if (route.widget && route.widget->isVisibleTo(this))
       route.widget->render(&painter, route.widget->pos(), QRegion(), QWidget::DrawChildren);
   return pixmap;
+}
+
+// Dialogs fade and grow a little; sheets slide up from the bottom edge.
+void Navigator::startOverlayChange(RouteKind kind, QWidget* content, QPixmap below, bool opening) {
+  _TransitionLayer::Change change;
+  change.kind = kind == RouteKind::dialog ? _TransitionLayer::Kind::dialog : _TransitionLayer::Kind::sheet;
+  change.below = std::move(below);
+  change.top = _snapshot(content, Qt::transparent);
+  change.topRect = _rectIn(content, this);
+  change.opening = opening;
+  change.durationMs = kind == RouteKind::dialog ? kDialogMs : kSheetMs;
+  change.onFinished = [this] { settle(); };
+  layer_->start(std::move(change));
+  snackBar_->raise();
 }
 
 void Navigator::startPageChange(const PageTransition& transition, QPixmap below, QPixmap page, bool opening,

@@ -166,6 +166,7 @@ class Navigator : public QWidget {
   QPixmap composeVisible(const std::vector<QWidget*>& hiddenHeroes) const;
   void startPageChange(const PageTransition& transition, QPixmap below, QPixmap page, bool opening,
                        std::vector<_HeroFlight> heroes);
+  void startOverlayChange(RouteKind kind, QWidget* content, QPixmap below, bool opening);
 
   std::vector<Route> routes_;
   SnackBar* snackBar_;

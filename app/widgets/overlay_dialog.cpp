@@ -7,28 +7,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QLabel* _label(const QString& text, int pixelSize, QRgb color, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setWordWrap(true);
-  label->setTextFormat(Qt::PlainText);
-  QFont font = label->font();
-  font.setPixelSize(pixelSize);
-  label->setFont(font);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, QColor::fromRgba(color));
-  label->setPalette(palette);
-  return label;
-}
-
-}  // namespace
-
 OverlayDialog::OverlayDialog(const QString& title, const QString& message, QWidget* parent)
     : QWidget(parent),
       column_(new QVBoxLayout(this)),
-      title_(_label(title, kTitlePixelSize, AppTheme::kOnSurface, this)),
-      message_(_label(message, AppTheme::kBodyPixelSize, AppTheme::kOnSurfaceVariant, this)),
+      title_(AppTheme::makeLabel(title, kTitlePixelSize, AppTheme::kOnSurface, this)),
+      message_(AppTheme::makeLabel(message, AppTheme::kBodyPixelSize, AppTheme::kOnSurfaceVariant, this)),
       actions_(new QHBoxLayout()) {
   column_->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
   column_->setSpacing(0);

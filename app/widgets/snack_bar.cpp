@@ -13,17 +13,11 @@ constexpr int kPaddingY = 14;
 
 }  // namespace
 
-SnackBar::SnackBar(QWidget* host) : QWidget(host), label_(new QLabel(this)) {
+SnackBar::SnackBar(QWidget* host)
+    : QWidget(host),
+      label_(AppTheme::makeLabel(QString(), AppTheme::kBodyPixelSize, AppTheme::kInverseOnSurface, this)),
+      background_(QColor::fromRgba(AppTheme::kInverseSurface)) {
   setObjectName("snackBar");
-  background_ = QColor::fromRgba(AppTheme::kInverseSurface);
-  label_->setWordWrap(true);
-  label_->setTextFormat(Qt::PlainText);
-  QPalette palette = label_->palette();
-  palette.setColor(QPalette::WindowText, QColor::fromRgba(AppTheme::kInverseOnSurface));
-  label_->setPalette(palette);
-  QFont font = label_->font();
-  font.setPixelSize(AppTheme::kBodyPixelSize);
-  label_->setFont(font);
 
   hideTimer_.setSingleShot(true);
   connect(&hideTimer_, &QTimer::timeout, this, &SnackBar::hideCurrent);

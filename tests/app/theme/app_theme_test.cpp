@@ -66,6 +66,14 @@ TEST_F(AppliedTheme, FilledButtonsAreBrownWithWhiteTextAndTextButtonsHaveNoFill)
   EXPECT_TRUE(white);
 }
 
+TEST_F(AppliedTheme, LabelsTakeTheirSizeAndColourAndWrap) {
+  std::unique_ptr<QLabel> label(AppTheme::makeLabel("No puzzle loaded", 18, AppTheme::kMutedText));
+  EXPECT_EQ(label->font().pixelSize(), 18);
+  EXPECT_EQ(label->palette().color(QPalette::WindowText).rgba(), AppTheme::kMutedText);
+  EXPECT_TRUE(label->wordWrap());
+  EXPECT_EQ(label->textFormat(), Qt::PlainText);
+}
+
 TEST_F(AppliedTheme, AppBarIsBrownWithWhiteTitle) {
   QWidget bar;
   AppTheme::setAppBar(&bar);

@@ -84,6 +84,34 @@ TEST(UiGallery, RenderForLooking) {
     EXPECT_TRUE(navigator.grab().save(QDir(folder).filePath("ui_delete_" + name)));
   }
 
+  // A page change midway, with a shared element in flight from a small
+  // picture on the page below to a large one on the page coming in.
+  {
+    Navigator navigator;
+    navigator.resize(560, 800);
+    navigator.show();
+    auto picture = [](QRect place, QWidget* page) {
+      auto* board = new QLabel(page);
+      board->setGeometry(place);
+      board->setAutoFillBackground(true);
+      QPalette palette = board->palette();
+      palette.setColor(QPalette::Window, QColor::fromRgba(AppTheme::kExemplarFrame));
+      board->setPalette(palette);
+      Navigator::setHeroTag(board, "slide_grid_gallery");
+    };
+    QWidget* slideshow = themedPage();
+    picture({180, 200, 200, 200}, slideshow);
+    navigator.push(slideshow);
+    QWidget* game = themedPage();
+    picture({8, 120, 544, 544}, game);
+    PageTransition slow;
+    slow.durationMs = 2000;
+    navigator.push(game, {}, slow);
+    QTest::qWait(350);
+    EXPECT_TRUE(navigator.grab().save(QDir(folder).filePath("ui_page_change_midway_560x800.png")));
+    navigator.finishTransition();
+  }
+
   // Dots: empty, part filled, full; the strip at 270 and 150 wide, the grid.
   QImage sheet(600, 260, QImage::Format_ARGB32);
   sheet.fill(QColor::fromRgba(AppTheme::kPageBackground));
