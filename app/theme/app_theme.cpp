@@ -89,9 +89,10 @@ QString _styleSheet() {
              .arg(brown);
   css += QString(
              "QToolTip { background: %1; color: %2; border: none; padding: 4px 8px; }"
-             "QLineEdit, QPlainTextEdit, QTextEdit { background: transparent; border: 1px solid %3;"
+             // Input fields are outlined; a QTextBrowser (help pages) stays plain.
+             "QLineEdit, QPlainTextEdit { background: transparent; border: 1px solid %3;"
              " border-radius: 4px; padding: 8px; selection-background-color: %4; }"
-             "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus { border: 2px solid %4; padding: 7px; }")
+             "QLineEdit:focus, QPlainTextEdit:focus { border: 2px solid %4; padding: 7px; }")
              .arg(_css(AppTheme::kInverseSurface), _css(AppTheme::kInverseOnSurface), _css(AppTheme::kOutline),
                   _css(AppTheme::kPrimary));
   return css;
