@@ -1,0 +1,213 @@
+// The one app-wide current game. It owns the PuzzleFFI of the puzzle being
+// played, mirrors the engine's 81 cells, and carries what the screens need
+// around them: the selection, the highlighted digit, the play flags, the
+// clock, the region colours, the undo and redo stacks, the move log and the
+// hint state. Every operation that changes what a screen shows ends with one
+// changed(); the screens rebuild from the getters. Everything runs on the UI
+// thread; only on-demand generation works on a worker, on a handle of its own
+// that the play operations never see.
+#pragma once
+
+#include <QFuture>
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/models/app_settings.h"
+#include "app/puzzle/hint_model.h"
+#include "app/puzzle/puzzle_ffi.h"
+#include "app/puzzle/puzzle_types.h"
+#include "app/puzzle/undo_entry.h"
+
+class PuzzleEngine : public QObject {
+  Q_OBJECT
+
+ public:
+  // What a loader hands over beside the puzzle (a saved game's history,
+  // clock and flags); the defaults are those of a fresh game.
+  struct LoadOptions {
+    std::vector<UndoEntryRef> undoStack;
+    std::vector<UndoEntryRef> redoStack;
+    int elapsedSeconds = 0;
+    bool digitAssistant = false;
+    bool checkAnswer = false;
+  };
+
+  explicit PuzzleEngine(QObject* parent = nullptr);
+  ~PuzzleEngine() override;
+
+  // ---- State -------------------------------------------------------------
+  // The current puzzle's handle owner; null when there is no puzzle.
+  const PuzzleFFI* ffi() const { return ffi_.get(); }
+  int selectedCell() const { return selectedCell_; }          // -1 for none
+  int highlightedDigit() const { return highlightedDigit_; }  // 0 for none
+  SudokuMarker marker() const { return marker_; }
+  bool digitAssistant() const { return digitAssistant_; }
+  bool checkAnswer() const { return checkAnswer_; }
+  bool userHasWon() const { return userHasWon_; }
+  bool hintUsed() const { return hintUsed_; }
+  bool checkErrorNoted() const { return checkErrorNoted_; }
+  bool generating() const { return generating_; }
+  int elapsedSeconds() const { return elapsedSeconds_; }
+  AutoAnswerMode autoAnswerMode() const { return autoAnswerMode_; }
+  bool animateAutoAnswer() const { return animateAutoAnswer_; }
+  // The handle owner of the generation in progress; null when none runs.
+  const PuzzleFFI* generatingFfi() const;
+  SudokuMapType mapType() const { return mapType_; }
+  SudokuAdjType adjType() const { return adjType_; }
+  SudokuDifficulty difficulty() const { return difficulty_; }
+  // All none until the first puzzle is loaded, then 81 records.
+  const std::array<std::optional<CellData>, 81>& cells() const { return cells_; }
+  const std::vector<int>& colorMap() const { return colorMap_; }  // colour 0-3 of each region
+  const std::optional<PuzzleClassification>& classification() const { return classification_; }
+  const HintRef& hint() const { return hint_; }
+  // Codes cell × 16 + digit of the candidates applied hints removed.
+  const std::vector<int>& committedEliminations() const { return committedEliminations_; }
+  // The hint decision's step hints, keyed by grid signature.
+  const QHash<QString, HintTechniqueRef>& arrowHintCache() const { return arrowHintCache_; }
+  QHash<QString, HintTechniqueRef>& arrowHintCache() { return arrowHintCache_; }
+  // Placements cell × 16 + d and erased candidates -(cell × 16 + d), oldest first.
+  const std::vector<int>& moveLog() const { return moveLog_; }
+  const ExplanationStepRef& explainStep() const { return explainStep_; }
+
+  // Written by loaders and the game screen, without a notification.
+  void setMapType(SudokuMapType mapType) { mapType_ = mapType; }
+  void setAdjType(SudokuAdjType adjType) { adjType_ = adjType; }
+  void setDifficulty(SudokuDifficulty difficulty) { difficulty_ = difficulty; }
+  void setAutoAnswerMode(AutoAnswerMode mode) { autoAnswerMode_ = mode; }
+  void setAnimateAutoAnswer(bool animate) { animateAutoAnswer_ = animate; }
+
+  // ---- Play --------------------------------------------------------------
+  // Each selection is its own undo step; with `touchAutoAnswer` a newly
+  // selected cell with a single candidate is answered.
+  void selectCell(int cell, bool touchAutoAnswer = false);
+  // Toggles the highlight of a digit and clears the selection.
+  void setHighlightedDigit(int digit);
+  // Places digit 1-9, or clears the answer with 0; givens are left alone.
+  void setUserAnswer(int cell, int digit);
+  void clearUserAnswer(int cell);
+  // Flips candidate d of the cell; d = 0 clears every candidate.
+  void toggleElimBit(int cell, int digit);
+  // Switches a cell between its answer and its candidates; leaving candidate
+  // display with one candidate left places it.
+  void toggleSmallMode(int cell);
+  void toggleDigitAssistant();
+  // Fills every candidate afresh, with the assistant on.
+  void resetElimination();
+  void undo();
+  void redo();
+  // Clears every answer and mark; undoable.
+  void restart();
+  void setCheckAnswer(bool on);
+  void tickSecond();
+  // Region i gets (k + base[i]) & 3.
+  void setColorMapRotation(const std::vector<int>& base, int k);
+  void restoreColorMap(const std::vector<int>& colors);
+
+  // Adopts a puzzle built or restored by the caller (and set up with its map
+  // type and diagonal rule, which the caller has also written here). A square
+  // map always shows the colours 0, 1, 0, 1, ...
+  void loadFromFFI(std::unique_ptr<PuzzleFFI> ffi, const std::vector<int>& colors, LoadOptions options);
+  void loadFromFFI(std::unique_ptr<PuzzleFFI> ffi, const std::vector<int>& colors) {
+    loadFromFFI(std::move(ffi), colors, LoadOptions{});
+  }
+
+  // Drops the current puzzle and generates a new one on a worker. Completes
+  // on the UI thread with true when a puzzle was made and adopted. A new
+  // request cancels the one still running, which then completes with false;
+  // its puzzle is never adopted.
+  QFuture<bool> generateNewPuzzle(SudokuAdjType adjType, SudokuDifficulty difficulty, SudokuMapType mapType);
+  // Asks the generation in progress to stop; it completes with false soon.
+  void cancelGeneration();
+  // Cancels a running generation and waits for its worker, then frees the
+  // engine handles. The destructor calls it.
+  void dispose();
+
+  // ---- Getters -----------------------------------------------------------
+  // Cells still to solve; 81 without a puzzle.
+  int distance() const;
+  std::optional<QByteArray> snapshotBytes() const;
+  // The record of cell i; none before the first load or for i outside 0-80.
+  std::optional<CellData> cell(int i) const;
+  bool areNeighbors(int a, int b) const;
+  // 10 entries: entry d is true when digit d stands nine times on the board
+  // (answers in candidate display do not count).
+  std::vector<bool> maxedDigits() const;
+  // 10 entries from 9: each given and each answer takes one from its digit;
+  // clamped to 0-9; entry 0 stays 9.
+  std::vector<int> remainingDigits() const;
+  int clueCount() const;
+  int userFilledCount() const;
+  bool hasUndo() const { return !undoList_.empty(); }
+  bool hasRedo() const { return !redoList_.empty(); }
+  std::vector<UndoEntryRef> undoStack() const { return undoList_; }
+  std::vector<UndoEntryRef> redoStack() const { return redoList_; }
+
+ Q_SIGNALS:
+  void changed();
+
+ private:
+  struct PendingGeneration;
+
+  // The cell's record, null outside 0-80 or before the first load.
+  const CellData* _record(int cell) const;
+  UndoEntryRef _currentEntry() const;
+  void _pushUndo();
+  void _rebuildCache();
+  void _rebuildNeighbors(int cell);
+  void _checkWin();
+  void _noteCheckError();
+  void _deselectOnCompletedDigit(int digit);
+  // Runs the silent fill when the auto-answer mode asks for it.
+  void _silentFill();
+  // Moves the top entry of `from` to the board, the current state onto `to`.
+  void _stepHistory(std::vector<UndoEntryRef>& from, std::vector<UndoEntryRef>& to);
+  void _applyEntry(const UndoEntry& entry);
+  // Adopts a new puzzle (freeing the previous handle) with the state of a
+  // fresh or loaded game; shared by load and generation.
+  void _resetForNewPuzzle(std::unique_ptr<PuzzleFFI> ffi, LoadOptions options);
+  void _generationFinished(PendingGeneration* generation);
+  // Answers one cell that shows a single candidate (touch and silent forms);
+  // no snapshot, log, win test or notification.
+  bool _autoAnswerCell(int cell);
+  // Answers every single-candidate cell, pass after pass, then the win test.
+  void _autoAnswerAllSilent();
+
+  std::unique_ptr<PuzzleFFI> ffi_;
+  int selectedCell_ = -1;
+  int highlightedDigit_ = 0;
+  SudokuMarker marker_ = SudokuMarker::pen;
+  bool digitAssistant_ = false;
+  bool checkAnswer_ = false;
+  bool userHasWon_ = false;
+  bool hintUsed_ = false;
+  bool checkErrorNoted_ = false;
+  bool generating_ = false;
+  int elapsedSeconds_ = 0;
+  AutoAnswerMode autoAnswerMode_ = AutoAnswerMode::none;
+  bool animateAutoAnswer_ = false;
+  SudokuMapType mapType_ = SudokuMapType::square;
+  SudokuAdjType adjType_ = SudokuAdjType::normal;
+  SudokuDifficulty difficulty_ = SudokuDifficulty::moderate;
+  std::array<std::optional<CellData>, 81> cells_;
+  std::vector<int> colorMap_ = std::vector<int>(9, 0);
+  std::optional<PuzzleClassification> classification_;
+  HintRef hint_;
+  std::vector<int> committedEliminations_;
+  QHash<QString, HintTechniqueRef> arrowHintCache_;
+  std::vector<int> moveLog_;
+  std::vector<UndoEntryRef> undoList_;
+  std::vector<UndoEntryRef> redoList_;
+  ExplanationStepRef explainStep_;
+
+  // Generations whose workers have not ended yet: the current one and any it
+  // superseded, which are only waited for and thrown away.
+  std::vector<std::unique_ptr<PendingGeneration>> generations_;
+  PendingGeneration* currentGeneration_ = nullptr;
+  bool disposed_ = false;
+};
