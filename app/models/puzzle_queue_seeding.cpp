@@ -1,0 +1,60 @@
+// Seeding the album from the queues, so that a first start shows games in
+// every slot: each combination without an album game gets up to two.
+#include <QDateTime>
+#include <QDebug>
+#include <QUuid>
+
+#include "app/models/puzzle_queue_store.h"
+#include "app/models/saved_game_store.h"
+
+namespace {
+
+// Byte offsets in a cell record of the puzzle image.
+constexpr int kGivenOffset = 44;
+constexpr int kUserAnswerOffset = 52;
+constexpr int kSmallestRecord = 56;  // up to the end of user_answer
+
+constexpr int kSeedsPerCombination = 2;
+
+// A 32-bit field of the image is zero only when all four of its bytes are.
+bool _fieldIsZero(const QByteArray& bytes, qsizetype offset) {
+  return QByteArrayView(bytes).sliced(offset, 4) == QByteArrayView("\0\0\0\0", 4);
+}
+
+}  // namespace
+
+std::optional<QString> PuzzleQueueStore::seedAlbum(SavedGameStore& album) {
+  qDebug().noquote() << "PuzzleQueueStore.seedAlbum: seeding album from queues";
+  for (const QueueCombination& c : queueCombinations()) {
+    const auto& games = album.games();
+    if (std::any_of(games.begin(), games.end(), [&](const SavedGameRef& g) {
+          return g->mapType() == c.mapType && g->adjType() == c.adjType && g->difficulty() == c.difficulty;
+        }))
+      continue;
+    for (int i = 0; i < kSeedsPerCombination; ++i) {
+      const std::optional<PuzzleQueueEntry> entry = dequeue(c.mapType, c.adjType, c.difficulty);
+      if (!entry) break;
+      if (auto error = album.save(_entryToSavedGame(*entry))) return error;
+    }
+  }
+  return std::nullopt;
+}
+
+std::shared_ptr<const SavedGame> PuzzleQueueStore::_entryToSavedGame(const PuzzleQueueEntry& entry) {
+  return std::make_shared<const SavedGame>(
+      QUuid::createUuid().toString(QUuid::WithoutBraces), QDateTime::currentDateTime(), entry.difficulty, entry.mapType,
+      entry.adjType, false, _distanceFromBytes(entry.puzzleBytes), entry.puzzleBytes, entry.colorMap,
+      code(entry.mapType), code(entry.adjType), code(entry.difficulty), 0, false, false, std::vector<UndoEntryRef>{},
+      std::vector<UndoEntryRef>{}, std::nullopt);
+}
+
+// The cells with neither a given nor an answer; 81 for an image too short to
+// hold 81 cell records.
+int PuzzleQueueStore::_distanceFromBytes(const QByteArray& bytes) {
+  const qsizetype stride = bytes.size() / 81;
+  if (bytes.isEmpty() || stride < kSmallestRecord) return 81;
+  int empty = 0;
+  for (int i = 0; i < 81; ++i)
+    if (_fieldIsZero(bytes, i * stride + kGivenOffset) && _fieldIsZero(bytes, i * stride + kUserAnswerOffset)) ++empty;
+  return empty;
+}

@@ -1,0 +1,268 @@
+// The queues themselves: their files, loading with the stock top-up, and
+// handing out puzzles. The workers' side of the store is in
+// puzzle_queue_workers.cpp.
+#include "app/models/puzzle_queue_store.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QtConcurrent>
+
+#include <zlib.h>
+
+#include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+#include "app/models/games_folder.h"
+#include "app/models/queue_worker_port.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// The largest image the engine's header can describe: 80 bytes and three
+// sections of at most 9999 records of 5232 bytes.
+constexpr qsizetype kMaxQueueImageBytes = 80 + 3 * 9999 * qsizetype{5232};
+
+void _log(const QString& line) { qDebug().noquote() << line; }
+
+QString _queueFilePath(const QString& dir, const QString& key) { return dir + "/queue_" + key + ".json"; }
+
+// The entries of one queue file, up to the first failure; none when the file
+// is missing or unreadable.
+std::vector<PuzzleQueueEntry> _readQueueFile(const QString& path) {
+  std::vector<PuzzleQueueEntry> entries;
+  QFile file(path);
+  if (!file.exists() || !file.open(QIODevice::ReadOnly)) return entries;
+  const QByteArray text = file.readAll();
+  try {
+    const Json json = Json::parse(text.constBegin(), text.constEnd());
+    if (!json.is_array()) return entries;
+    for (const Json& item : json) entries.push_back(PuzzleQueueEntry::fromJson(item));
+  } catch (const std::exception&) {
+    // The entries read before the failure stay.
+  }
+  return entries;
+}
+
+// A zlib stream inflated whole; the output grows until the stream's end fits.
+QByteArray _inflate(const QByteArray& compressed) {
+  qsizetype capacity = std::max<qsizetype>(compressed.size() * 32, 1 << 16);
+  while (true) {
+    QByteArray out(capacity, Qt::Uninitialized);
+    uLongf length = static_cast<uLongf>(out.size());
+    const int result =
+        uncompress(reinterpret_cast<Bytef*>(out.data()), &length,
+                   reinterpret_cast<const Bytef*>(compressed.constData()), static_cast<uLong>(compressed.size()));
+    if (result == Z_OK) {
+      out.truncate(static_cast<qsizetype>(length));
+      return out;
+    }
+    if (result != Z_BUF_ERROR) throw std::runtime_error(std::string("inflating failed: ") + zError(result));
+    if (capacity >= kMaxQueueImageBytes) throw std::runtime_error("inflated image is larger than any queue image");
+    capacity = std::min(capacity * 2, kMaxQueueImageBytes);
+  }
+}
+
+}  // namespace
+
+PuzzleQueueStore::PuzzleQueueStore(PuzzleQueueStoreSetup setup, QObject* parent)
+    : QObject(parent), setup_(std::move(setup)) {}
+
+PuzzleQueueStore::~PuzzleQueueStore() { dispose(); }
+
+QString PuzzleQueueStore::_queuesDir() {
+  const QString dir = gamesFolderPath() + "/queues";
+  QDir().mkpath(dir);
+  return dir;
+}
+
+// Writes of one queue run one after another in call order, each with the
+// queue as it was when asked for; writes of different queues may overlap.
+QFuture<void> PuzzleQueueStore::_persistQueue(const QString& key, const Queue& list) {
+  const auto it = persistChains_.find(key);
+  QFuture<void> previous = it == persistChains_.end() ? QtFuture::makeReadyFuture() : it->second;
+  QFuture<void> next = previous.then(QtFuture::Launch::Async, [key, copy = list] {
+    try {
+      _writeQueue(key, copy);
+    } catch (const std::exception& e) {
+      _log("PuzzleQueueStore: persisting queue " + key + " failed: " + e.what());
+    }
+  });
+  persistChains_[key] = next;
+  return next;
+}
+
+// The whole queue as one compact JSON array, written to "<file>.tmp" and
+// renamed over the file, so a crash or a full disk never leaves half a file.
+void PuzzleQueueStore::_writeQueue(const QString& key, const Queue& entries) {
+  Json array = Json::array();
+  for (const PuzzleQueueEntry& entry : entries) array.push_back(entry.toJson());
+  const std::string text = array.dump();
+
+  const QString path = _queueFilePath(_queuesDir(), key);
+  const QString temporary = path + ".tmp";
+  QFile file(temporary);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    throw std::runtime_error("cannot open " + temporary.toStdString() + ": " + file.errorString().toStdString());
+  const bool written = file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()) &&
+                       file.flush() && ::fsync(file.handle()) == 0;
+  const QString error = file.errorString();
+  file.close();
+  if (!written) {
+    QFile::remove(temporary);
+    throw std::runtime_error("cannot write " + temporary.toStdString() + ": " + error.toStdString());
+  }
+  if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0)
+    throw std::runtime_error("cannot rename " + temporary.toStdString() + ": " + std::strerror(errno));
+}
+
+void PuzzleQueueStore::waitForPendingWrites() {
+  for (auto& [key, chain] : persistChains_) chain.waitForFinished();
+}
+
+QFuture<void> PuzzleQueueStore::load() {
+  struct FilesAndStock {
+    std::vector<std::vector<PuzzleQueueEntry>> files;  // in combination order
+    std::vector<PuzzleQueueEntry> stock;
+  };
+  const QString assetPath = setup_.assetPath;
+  return QtConcurrent::run([assetPath] {
+           FilesAndStock read;
+           const QString dir = _queuesDir();
+           for (const QueueCombination& c : queueCombinations())
+             read.files.push_back(_readQueueFile(_queueFilePath(dir, queueKey(c))));
+           read.stock = _loadQueueAsset(assetPath);
+           return read;
+         })
+      .then(
+          this,
+          [this](const FilesAndStock& read) {
+            // Every entry joins the queue of its own combination; a file
+            // that held another combination's entry is rewritten, and so is
+            // the file of that entry's own combination.
+            std::vector<QString> moved;
+            for (int i = 0; i < kQueueCombinationCount; ++i) {
+              const QString fileKey = queueKey(queueCombinations()[i]);
+              for (const PuzzleQueueEntry& entry : read.files[i]) {
+                const QString key = _key(entry.mapType, entry.adjType, entry.difficulty);
+                queues_[key].push_back(entry);
+                if (key == fileKey) continue;
+                for (const QString& k : {fileKey, key})
+                  if (std::find(moved.begin(), moved.end(), k) == moved.end()) moved.push_back(k);
+              }
+            }
+            QList<QFuture<void>> rewrites;
+            for (const QString& key : moved) rewrites.append(_persistQueue(key, queues_[key]));
+
+            const auto nonEmpty =
+                std::count_if(queues_.begin(), queues_.end(), [](const auto& queue) { return !queue.second.empty(); });
+            _prefillFromAsset(read.stock);
+            std::size_t total = 0;
+            for (const auto& [key, queue] : queues_) total += queue.size();
+            _log(QString("PuzzleQueueStore: %1 non-empty queues from disk, %2 total entries").arg(nonEmpty).arg(total));
+            Q_EMIT changed();
+            return QtFuture::whenAll(rewrites.begin(), rewrites.end()).then([](const QList<QFuture<void>>&) {});
+          })
+      .unwrap();
+}
+
+std::vector<PuzzleQueueEntry> PuzzleQueueStore::_loadQueueAsset(const QString& assetPath) {
+  try {
+    QFile file(assetPath);
+    if (!file.open(QIODevice::ReadOnly))
+      throw std::runtime_error("cannot open " + assetPath.toStdString() + ": " + file.errorString().toStdString());
+    return _parseQueueBytes(_inflate(file.readAll()));
+  } catch (const std::exception& e) {
+    _log(QString("PuzzleQueueStore: could not load queue asset: ") + e.what());
+    return {};
+  }
+}
+
+std::vector<PuzzleQueueEntry> PuzzleQueueStore::_parseQueueBytes(const QByteArray& bytes) {
+  const SudokuQueueHandle queue = sudokuQueueLoad(bytes);
+  if (queue == nullptr) {
+    _log("PuzzleQueueStore: sudokuQueueLoad returned null");
+    return {};
+  }
+  struct FreeQueue {
+    SudokuQueueHandle queue;
+    ~FreeQueue() { sudokuQueueFree(queue); }
+  } freeQueue{queue};
+
+  std::vector<PuzzleQueueEntry> entries;
+  const int count = sudokuQueueGameCount(queue);
+  for (int i = 0; i < count; ++i) {
+    const std::optional<QueueImageGame> game = sudokuQueueGetGame(queue, i);
+    if (!game) continue;
+    entries.push_back(PuzzleQueueEntry{game->puzzleBytes, game->colorMap, mapTypeFromCode(game->mapType),
+                                       adjTypeFromCode(game->adjacency), difficultyFromCode(game->difficulty)});
+  }
+  return entries;
+}
+
+// A queue never holds the same puzzle twice: a user would be handed a game
+// already played.
+bool PuzzleQueueStore::_appendUnlessQueued(Queue& queue, PuzzleQueueEntry entry) {
+  const bool queued = std::any_of(queue.begin(), queue.end(),
+                                  [&](const PuzzleQueueEntry& e) { return e.puzzleBytes == entry.puzzleBytes; });
+  if (!queued) queue.push_back(std::move(entry));
+  return !queued;
+}
+
+// A queue shorter than the stock's list for its combination gets the stock's
+// entries from its own length on, so after the first start every queue
+// holds at least the stock's count.
+void PuzzleQueueStore::_prefillFromAsset(const std::vector<PuzzleQueueEntry>& asset) {
+  if (asset.empty()) return;
+  std::map<QString, std::vector<const PuzzleQueueEntry*>> stock;
+  for (const PuzzleQueueEntry& entry : asset)
+    stock[_key(entry.mapType, entry.adjType, entry.difficulty)].push_back(&entry);
+
+  int total = 0;
+  for (const QueueCombination& c : queueCombinations()) {
+    const QString key = queueKey(c);
+    Queue& queue = queues_[key];
+    const auto it = stock.find(key);
+    if (it == stock.end() || queue.size() >= it->second.size()) continue;
+    int added = 0;
+    for (std::size_t i = queue.size(), n = it->second.size(); i < n; ++i)
+      added += _appendUnlessQueued(queue, *it->second[i]) ? 1 : 0;
+    if (added == 0) continue;
+    _persistQueue(key, queue);
+    total += added;
+  }
+  if (total > 0) _log(QString("PuzzleQueueStore: pre-filled %1 entries from asset").arg(total));
+}
+
+std::optional<PuzzleQueueEntry> PuzzleQueueStore::dequeue(SudokuMapType m, SudokuAdjType a, SudokuDifficulty d) {
+  const auto it = queues_.find(_key(m, a, d));
+  if (it == queues_.end() || it->second.empty()) return std::nullopt;
+  PuzzleQueueEntry entry = std::move(it->second.front());
+  it->second.erase(it->second.begin());
+  _persistQueue(it->first, it->second);
+  Q_EMIT changed();
+  _maybeKickWorker(m, a, d);
+  return entry;
+}
+
+int PuzzleQueueStore::depth(SudokuMapType m, SudokuAdjType a, SudokuDifficulty d) const {
+  return static_cast<int>(entries(m, a, d).size());
+}
+
+const std::vector<PuzzleQueueEntry>& PuzzleQueueStore::entries(SudokuMapType m, SudokuAdjType a,
+                                                               SudokuDifficulty d) const {
+  static const Queue kNone;
+  const auto it = queues_.find(_key(m, a, d));
+  return it == queues_.end() ? kNone : it->second;
+}
+
+void PuzzleQueueStore::dispose() {
+  if (disposed_) return;
+  disposed_ = true;
+  stopWorkers();
+  waitForPendingWrites();
+}
