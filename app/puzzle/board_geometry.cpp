@@ -63,9 +63,7 @@ HintHouseType BoardGeometry::kindOfUnit(int unit) {
   return HintHouseType::box;
 }
 
-std::vector<HintHouse> BoardGeometry::sharedHouses(int a, int b) const {
-  return sharedHousesOfAll({a, b});
-}
+std::vector<HintHouse> BoardGeometry::sharedHouses(int a, int b) const { return sharedHousesOfAll({a, b}); }
 
 std::vector<HintHouse> BoardGeometry::sharedHousesOfAll(const std::vector<int>& cells) const {
   std::vector<HintHouse> houses;
@@ -104,14 +102,11 @@ std::vector<int> BoardGeometry::cellsOf(HintHouse house) const {
 
 QString BoardGeometry::houseName(HintHouse house, SudokuMapType mapType) {
   switch (house.type) {
-    case HintHouseType::row:
-      return QStringLiteral("row %1").arg(house.index + 1);
-    case HintHouseType::col:
-      return QStringLiteral("column %1").arg(house.index + 1);
+    case HintHouseType::row: return QStringLiteral("row %1").arg(house.index + 1);
+    case HintHouseType::col: return QStringLiteral("column %1").arg(house.index + 1);
     case HintHouseType::box:
       return mapType == SudokuMapType::irregular ? QStringLiteral("this group") : QStringLiteral("this box");
-    case HintHouseType::diagonal:
-      break;
+    case HintHouseType::diagonal: break;
   }
   return house.index == 0 ? QStringLiteral("the main diagonal") : QStringLiteral("the anti-diagonal");
 }

@@ -17,16 +17,18 @@ struct CellSet {
     return s;
   }
   void add(int cell) {
-    if (cell < 64) low |= std::uint64_t{1} << cell;
-    else high |= std::uint64_t{1} << (cell - 64);
+    if (cell < 64)
+      low |= std::uint64_t{1} << cell;
+    else
+      high |= std::uint64_t{1} << (cell - 64);
   }
   void remove(int cell) {
-    if (cell < 64) low &= ~(std::uint64_t{1} << cell);
-    else high &= ~(std::uint64_t{1} << (cell - 64));
+    if (cell < 64)
+      low &= ~(std::uint64_t{1} << cell);
+    else
+      high &= ~(std::uint64_t{1} << (cell - 64));
   }
-  bool has(int cell) const {
-    return cell < 64 ? (low >> cell) & 1 : (high >> (cell - 64)) & 1;
-  }
+  bool has(int cell) const { return cell < 64 ? (low >> cell) & 1 : (high >> (cell - 64)) & 1; }
   bool empty() const { return (low | high) == 0; }
   int count() const { return std::popcount(low) + std::popcount(high); }
 

@@ -11,13 +11,13 @@ namespace {
 
 // Where the next single stands; unit -1 for a naked single. Propagation
 // places singles by this without building their records.
-struct _Spot {
+struct SingleSpot {
   int cell, digit, unit;
 };
 
-std::optional<_Spot> _locateSingle(const CandidateGrid& grid) {
+std::optional<SingleSpot> _locateSingle(const CandidateGrid& grid) {
   for (int cell = 0; cell < 81; ++cell)
-    if (grid.isEmpty(cell) && popcount(grid.mask(cell)) == 1) return _Spot{cell, lowestDigit(grid.mask(cell)), -1};
+    if (grid.isEmpty(cell) && popcount(grid.mask(cell)) == 1) return SingleSpot{cell, lowestDigit(grid.mask(cell)), -1};
   // Per unit: the digits held by exactly one empty cell, from the digits
   // seen once and the digits seen again.
   const auto& units = grid.units();
@@ -32,7 +32,7 @@ std::optional<_Spot> _locateSingle(const CandidateGrid& grid) {
     if (single == 0) continue;
     const int digit = lowestDigit(single);
     for (int cell : units[u])
-      if (grid.isEmpty(cell) && grid.has(cell, digit)) return _Spot{cell, digit, u};
+      if (grid.isEmpty(cell) && grid.has(cell, digit)) return SingleSpot{cell, digit, u};
   }
   return std::nullopt;
 }
@@ -43,10 +43,13 @@ std::optional<Confirmation> findSingle(const CandidateGrid& grid) {
   const auto spot = _locateSingle(grid);
   if (!spot) return std::nullopt;
   if (spot->unit < 0)
-    return Confirmation{spot->cell, spot->digit, QStringLiteral("Naked Single"), {{spot->cell, spot->digit}},
+    return Confirmation{spot->cell,
+                        spot->digit,
+                        QStringLiteral("Naked Single"),
+                        {{spot->cell, spot->digit}},
                         grid.geometry().unitsOf(spot->cell)};
-  return Confirmation{spot->cell, spot->digit, QStringLiteral("Hidden Single"), {{spot->cell, spot->digit}},
-                      {spot->unit}};
+  return Confirmation{
+      spot->cell, spot->digit, QStringLiteral("Hidden Single"), {{spot->cell, spot->digit}}, {spot->unit}};
 }
 
 bool hasContradiction(const CandidateGrid& grid) {

@@ -41,10 +41,9 @@ std::vector<Als> _collectSets(const CandidateGrid& grid) {
 // The working copies of the forcing path search: masks, values and, for each
 // cell, the literal whose placement last took one of its candidates (or that
 // was being placed when the cell was found as a hidden single).
-class _PathSearch {
+class PathSearch {
  public:
-  explicit _PathSearch(const CandidateGrid& grid)
-      : grid_(grid), masks_(grid.cands()), values_(grid.values()) {}
+  explicit PathSearch(const CandidateGrid& grid) : grid_(grid), masks_(grid.cands()), values_(grid.values()) {}
 
   std::optional<std::vector<Literal>> run(Literal assumed);
 
@@ -71,7 +70,7 @@ class _PathSearch {
   std::array<std::optional<Literal>, 81> cause_{};
 };
 
-std::optional<Literal> _PathSearch::globalContradiction() const {
+std::optional<Literal> PathSearch::globalContradiction() const {
   for (int cell = 0; cell < 81; ++cell)
     if (isEmpty(cell) && masks_[cell] == 0 && cause_[cell]) return Literal{cell, cause_[cell]->digit};
   const auto& units = grid_.units();
@@ -86,13 +85,14 @@ std::optional<Literal> _PathSearch::globalContradiction() const {
   return std::nullopt;
 }
 
-std::optional<Literal> _PathSearch::hiddenSingle() const {
+std::optional<Literal> PathSearch::hiddenSingle() const {
   for (const auto& unit : grid_.units())
     for (int d = 1; d <= 9; ++d) {
       int count = 0, at = -1;
       bool placed = false;
       for (int cell : unit) {
-        if (!isEmpty(cell)) placed = placed || values_[cell] == d;
+        if (!isEmpty(cell))
+          placed = placed || values_[cell] == d;
         else if ((masks_[cell] >> d) & 1) {
           ++count;
           at = cell;
@@ -103,7 +103,7 @@ std::optional<Literal> _PathSearch::hiddenSingle() const {
   return std::nullopt;
 }
 
-std::optional<std::vector<Literal>> _PathSearch::run(Literal assumed) {
+std::optional<std::vector<Literal>> PathSearch::run(Literal assumed) {
   std::vector<Literal> queue{assumed};
   size_t head = 0;
   Literal current = assumed;
@@ -141,7 +141,7 @@ std::optional<std::vector<Literal>> _PathSearch::run(Literal assumed) {
 
 // Follows the causes back from the contradiction to the assumption (or to a
 // cell without a cause, or one already on the path), then reverses.
-std::vector<Literal> _PathSearch::pathTo(Literal contradiction, Literal assumed) const {
+std::vector<Literal> PathSearch::pathTo(Literal contradiction, Literal assumed) const {
   std::vector<Literal> path{contradiction};
   CellSet reached = CellSet::of(contradiction.cell);
   int at = contradiction.cell;
@@ -192,8 +192,8 @@ void AlsXz::find(const CandidateGrid& grid, const EliminationSink& yield) const 
                 literals.push_back({cell, z});
               }
           if (targets.empty()) continue;
-          const auto why = std::make_shared<const Justification>(
-              Justification{name(), std::move(literals), std::nullopt, {}, {}});
+          const auto why =
+              std::make_shared<const Justification>(Justification{name(), std::move(literals), std::nullopt, {}, {}});
           targets.forEach([&](int o) { yield(Elimination{o, z, why}); });
         }
       }
@@ -201,7 +201,7 @@ void AlsXz::find(const CandidateGrid& grid, const EliminationSink& yield) const 
 }
 
 std::optional<std::vector<Literal>> forcingPath(const CandidateGrid& grid, int cell, int digit) {
-  return _PathSearch(grid).run({cell, digit});
+  return PathSearch(grid).run({cell, digit});
 }
 
 void CellForcingNet::find(const CandidateGrid& grid, const EliminationSink& yield) const {
@@ -211,16 +211,18 @@ void CellForcingNet::find(const CandidateGrid& grid, const EliminationSink& yiel
       CandidateGrid copy = grid.clone();
       copy.confirm(i, d);
       if (!propagate(copy)) continue;
-      yield(Elimination{i, d, std::make_shared<const Justification>(
-                                  Justification{name(), {{i, d}}, forcingPath(grid, i, d), {}, {}})});
+      yield(Elimination{
+          i, d,
+          std::make_shared<const Justification>(Justification{name(), {{i, d}}, forcingPath(grid, i, d), {}, {}})});
     }
   }
 }
 
 void BruteForceElim::find(const CandidateGrid& grid, const EliminationSink& yield) const {
   auto emit = [&](int cell, int digit) {
-    yield(Elimination{cell, digit,
-                      std::make_shared<const Justification>(Justification{name(), {{cell, digit}}, std::nullopt, {}, {}})});
+    yield(Elimination{
+        cell, digit,
+        std::make_shared<const Justification>(Justification{name(), {{cell, digit}}, std::nullopt, {}, {}})});
   };
   if (const auto& solution = grid.solution()) {
     for (int i = 0; i < 81 && i < static_cast<int>(solution->size()); ++i) {

@@ -30,7 +30,7 @@ int _spots(const CandidateGrid& grid, const std::vector<int>& unit, int digit, i
 
 // A fish's base lines are rows (the cell at line j, position k is j × 9 + k)
 // or columns (j + k × 9); their unit numbers are j and 9 + j.
-struct _Lines {
+struct FishLines {
   bool rows;
   int cell(int line, int position) const { return rows ? line * 9 + position : line + position * 9; }
   int baseUnit(int line) const { return rows ? line : 9 + line; }
@@ -39,7 +39,7 @@ struct _Lines {
 
 // The positions across each line at which the cell is empty and holds the
 // digit, as bit masks over 0-8.
-void _linePositions(const CandidateGrid& grid, _Lines lines, int digit, int (&positions)[9]) {
+void _linePositions(const CandidateGrid& grid, FishLines lines, int digit, int (&positions)[9]) {
   for (int j = 0; j < 9; ++j) {
     positions[j] = 0;
     for (int k = 0; k < 9; ++k) {
@@ -62,13 +62,39 @@ int _unionInOrder(const int* chosen, int n, const int (&positions)[9], int* out)
   return count;
 }
 
-// Every base cell with the digit: lines in combination order, positions ascending.
-std::vector<Literal> _baseLiterals(_Lines lines, const int* chosen, int n, const int (&positions)[9], int digit) {
-  std::vector<Literal> literals;
+// For the digit, rows as base lines and then columns: calls
+// f(lines, positions, base, baseMask) for every n-combination of the lines
+// with 2 to `maxPositions` positions, in ascending line order.
+template <class F>
+void _forEachBase(const CandidateGrid& grid, int digit, int n, int maxPositions, F&& f) {
+  for (const FishLines lines : {FishLines{true}, FishLines{false}}) {
+    int positions[9];
+    _linePositions(grid, lines, digit, positions);
+    int qualifying[9], qualified = 0;
+    for (int j = 0; j < 9; ++j)
+      if (popcount(positions[j]) >= 2 && popcount(positions[j]) <= maxPositions) qualifying[qualified++] = j;
+    forEachCombo(qualified, n, [&](const int* pos) {
+      int base[4], baseMask = 0;
+      for (int i = 0; i < n; ++i) {
+        base[i] = qualifying[pos[i]];
+        baseMask |= 1 << base[i];
+      }
+      f(lines, positions, base, baseMask);
+    });
+  }
+}
+
+// A fish's justification: every base cell with the digit (lines in
+// combination order, positions ascending), the base lines and the cover lines.
+Justification _fishJustification(const QString& name, FishLines lines, const int* base, const int* cover, int n,
+                                 const int (&positions)[9], int digit) {
+  Justification why{name, {}, std::nullopt, {}, {}};
   for (int i = 0; i < n; ++i)
     for (int k = 0; k < 9; ++k)
-      if ((positions[chosen[i]] >> k) & 1) literals.push_back({lines.cell(chosen[i], k), digit});
-  return literals;
+      if ((positions[base[i]] >> k) & 1) why.literals.push_back({lines.cell(base[i], k), digit});
+  for (int i = 0; i < n; ++i) why.baseUnits.push_back(lines.baseUnit(base[i]));
+  for (int i = 0; i < n; ++i) why.coverUnits.push_back(lines.coverUnit(cover[i]));
+  return why;
 }
 
 }  // namespace
@@ -171,35 +197,18 @@ QString Fish::name() const { return _sizedName(kFishNames, size_); }
 void Fish::find(const CandidateGrid& grid, const EliminationSink& yield) const {
   const int n = size_;
   for (int d = 1; d <= 9; ++d)
-    for (const _Lines lines : {_Lines{true}, _Lines{false}}) {
-      int positions[9];
-      _linePositions(grid, lines, d, positions);
-      int qualifying[9], qualified = 0;
-      for (int j = 0; j < 9; ++j)
-        if (popcount(positions[j]) >= 2 && popcount(positions[j]) <= n) qualifying[qualified++] = j;
-      forEachCombo(qualified, n, [&](const int* pos) {
-        int base[4], baseMask = 0;
+    _forEachBase(grid, d, n, n, [&](FishLines lines, const int(&positions)[9], const int* base, int baseMask) {
+      int cover[9];
+      if (_unionInOrder(base, n, positions, cover) != n) return;
+      PatternYield emit(yield, [&] { return _fishJustification(name(), lines, base, cover, n, positions, d); });
+      for (int j = 0; j < 9; ++j) {
+        if ((baseMask >> j) & 1) continue;
         for (int i = 0; i < n; ++i) {
-          base[i] = qualifying[pos[i]];
-          baseMask |= 1 << base[i];
+          const int cell = lines.cell(j, cover[i]);
+          if (grid.isEmpty(cell) && grid.has(cell, d)) emit(cell, d);
         }
-        int cover[9];
-        if (_unionInOrder(base, n, positions, cover) != n) return;
-        PatternYield emit(yield, [&] {
-          Justification why{name(), _baseLiterals(lines, base, n, positions, d), std::nullopt, {}, {}};
-          for (int i = 0; i < n; ++i) why.baseUnits.push_back(lines.baseUnit(base[i]));
-          for (int i = 0; i < n; ++i) why.coverUnits.push_back(lines.coverUnit(cover[i]));
-          return why;
-        });
-        for (int j = 0; j < 9; ++j) {
-          if ((baseMask >> j) & 1) continue;
-          for (int i = 0; i < n; ++i) {
-            const int cell = lines.cell(j, cover[i]);
-            if (grid.isEmpty(cell) && grid.has(cell, d)) emit(cell, d);
-          }
-        }
-      });
-    }
+      }
+    });
 }
 
 QString FinnedFish::name() const { return _sizedName(kFinnedFishNames, size_); }
@@ -208,53 +217,37 @@ void FinnedFish::find(const CandidateGrid& grid, const EliminationSink& yield) c
   const int n = size_;
   const std::vector<int>& groupMap = grid.geometry().groupMap();
   for (int d = 1; d <= 9; ++d)
-    for (const _Lines lines : {_Lines{true}, _Lines{false}}) {
-      int positions[9];
-      _linePositions(grid, lines, d, positions);
-      int qualifying[9], qualified = 0;
-      for (int j = 0; j < 9; ++j)
-        if (popcount(positions[j]) >= 2 && popcount(positions[j]) <= n + 2) qualifying[qualified++] = j;
-      if (qualified < n) continue;
-      forEachCombo(qualified, n, [&](const int* pos) {
-        int base[4], baseMask = 0;
+    _forEachBase(grid, d, n, n + 2, [&](FishLines lines, const int(&positions)[9], const int* base, int baseMask) {
+      int joined[9];
+      const int joinedCount = _unionInOrder(base, n, positions, joined);
+      if (joinedCount < n || joinedCount > n + 2) return;
+      forEachCombo(joinedCount, n, [&](const int* coverPos) {
+        int cover[4], coverMask = 0;
         for (int i = 0; i < n; ++i) {
-          base[i] = qualifying[pos[i]];
-          baseMask |= 1 << base[i];
+          cover[i] = joined[coverPos[i]];
+          coverMask |= 1 << cover[i];
         }
-        int joined[9];
-        const int joinedCount = _unionInOrder(base, n, positions, joined);
-        if (joinedCount < n || joinedCount > n + 2) return;
-        forEachCombo(joinedCount, n, [&](const int* coverPos) {
-          int cover[4], coverMask = 0;
+        // The fins: base cells outside the cover, all in one group.
+        int fins = 0, group = -1;
+        bool oneGroup = true;
+        for (int i = 0; i < n; ++i)
+          for (int k = 0; k < 9; ++k) {
+            if (!((positions[base[i]] >> k) & 1) || ((coverMask >> k) & 1)) continue;
+            const int fin = lines.cell(base[i], k);
+            if (fins++ == 0)
+              group = groupMap[fin];
+            else if (groupMap[fin] != group)
+              oneGroup = false;
+          }
+        if (fins < 1 || fins > 2 || !oneGroup) return;
+        PatternYield emit(yield, [&] { return _fishJustification(name(), lines, base, cover, n, positions, d); });
+        for (int j = 0; j < 9; ++j) {
+          if ((baseMask >> j) & 1) continue;
           for (int i = 0; i < n; ++i) {
-            cover[i] = joined[coverPos[i]];
-            coverMask |= 1 << cover[i];
+            const int cell = lines.cell(j, cover[i]);
+            if (groupMap[cell] == group && grid.isEmpty(cell) && grid.has(cell, d)) emit(cell, d);
           }
-          // The fins: base cells outside the cover, all in one group.
-          int fins = 0, group = -1;
-          bool oneGroup = true;
-          for (int i = 0; i < n; ++i)
-            for (int k = 0; k < 9; ++k) {
-              if (!((positions[base[i]] >> k) & 1) || ((coverMask >> k) & 1)) continue;
-              const int fin = lines.cell(base[i], k);
-              if (fins++ == 0) group = groupMap[fin];
-              else if (groupMap[fin] != group) oneGroup = false;
-            }
-          if (fins < 1 || fins > 2 || !oneGroup) return;
-          PatternYield emit(yield, [&] {
-            Justification why{name(), _baseLiterals(lines, base, n, positions, d), std::nullopt, {}, {}};
-            for (int i = 0; i < n; ++i) why.baseUnits.push_back(lines.baseUnit(base[i]));
-            for (int i = 0; i < n; ++i) why.coverUnits.push_back(lines.coverUnit(cover[i]));
-            return why;
-          });
-          for (int j = 0; j < 9; ++j) {
-            if ((baseMask >> j) & 1) continue;
-            for (int i = 0; i < n; ++i) {
-              const int cell = lines.cell(j, cover[i]);
-              if (groupMap[cell] == group && grid.isEmpty(cell) && grid.has(cell, d)) emit(cell, d);
-            }
-          }
-        });
+        }
       });
-    }
+    });
 }

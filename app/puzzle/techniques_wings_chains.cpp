@@ -80,8 +80,9 @@ void XYZWing::find(const CandidateGrid& grid, const EliminationSink& yield) cons
           targets.remove(p);
           targets.remove(e);
           targets.remove(f);
-          PatternYield emit(yield,
-                            [&] { return Justification{name(), {{p, z}, {e, z}, {f, z}}, std::nullopt, {}, {}}; });
+          PatternYield emit(yield, [&] {
+            return Justification{name(), {{p, z}, {e, z}, {f, z}}, std::nullopt, {}, {}};
+          });
           targets.forEach([&](int m) { emit(m, z); });
         }
     }
@@ -191,7 +192,7 @@ void EmptyRectangle::find(const CandidateGrid& grid, const EliminationSink& yiel
 }
 
 // The working state of one digit's chain search.
-struct XChain::_Search {
+struct XChain::Search {
   const CandidateGrid& grid;
   const EliminationSink& yield;
   int digit;
@@ -205,7 +206,7 @@ struct XChain::_Search {
 void XChain::find(const CandidateGrid& grid, const EliminationSink& yield) const {
   const auto holding = _holding(grid);
   for (int d = 1; d <= 9; ++d) {
-    _Search search{grid, yield, d, holding[d], {}, {}, {}, {}};
+    Search search{grid, yield, d, holding[d], {}, {}, {}, {}};
     // Strong links: the units where the digit has exactly two spots.
     std::vector<int> mentioned;
     auto link = [&](int a, int b) {
@@ -231,7 +232,7 @@ void XChain::find(const CandidateGrid& grid, const EliminationSink& yield) const
   }
 }
 
-void XChain::_extend(_Search& search, int length) const {
+void XChain::_extend(Search& search, int length) const {
   const BoardGeometry& geometry = search.grid.geometry();
   const int a = search.chain[0], b = search.chain[length - 1], d = search.digit;
   const CellSet targets = (search.digitCells & geometry.peerSet(a) & geometry.peerSet(b)).minus(search.inChain);
@@ -259,11 +260,11 @@ void XChain::_extend(_Search& search, int length) const {
 }
 
 // The working state of the walks from one start cell and digit.
-struct XYChain::_Search {
+struct XYChain::Search {
   const CandidateGrid& grid;
   const EliminationSink& yield;
-  std::array<CellSet, 10> holding;          // empty cells holding each digit
-  std::array<CellSet, 10> bivalueHolding;   // bivalue cells holding each digit
+  std::array<CellSet, 10> holding;         // empty cells holding each digit
+  std::array<CellSet, 10> bivalueHolding;  // bivalue cells holding each digit
   int start = 0;
   int z = 0;
   int path[kMaxCells];
@@ -273,7 +274,7 @@ struct XYChain::_Search {
 };
 
 void XYChain::find(const CandidateGrid& grid, const EliminationSink& yield) const {
-  _Search search{grid, yield, _holding(grid), {}, 0, 0, {}, 0, {}, {}};
+  Search search{grid, yield, _holding(grid), {}, 0, 0, {}, 0, {}, {}};
   const auto bivalue = _cellsWithCount(grid, 2);
   for (int cell : bivalue)
     for (int d : digitsOf(grid.mask(cell))) search.bivalueHolding[d].add(cell);
@@ -290,7 +291,7 @@ void XYChain::find(const CandidateGrid& grid, const EliminationSink& yield) cons
     }
 }
 
-void XYChain::_walk(_Search& search, int linkDigit) const {
+void XYChain::_walk(Search& search, int linkDigit) const {
   if (search.pathLength >= kMaxCells) return;
   const BoardGeometry& geometry = search.grid.geometry();
   const int last = search.path[search.pathLength - 1], s = search.start, z = search.z;

@@ -45,8 +45,8 @@ class XChain : public Move {
   void find(const CandidateGrid& grid, const EliminationSink& yield) const override;
 
  private:
-  struct _Search;
-  void _extend(_Search& search, int length) const;
+  struct Search;
+  void _extend(Search& search, int length) const;
 };
 
 // Chains of bivalue cells, each seeing the one before and sharing its link
@@ -59,6 +59,6 @@ class XYChain : public Move {
   void find(const CandidateGrid& grid, const EliminationSink& yield) const override;
 
  private:
-  struct _Search;
-  void _walk(_Search& search, int linkDigit) const;
+  struct Search;
+  void _walk(Search& search, int linkDigit) const;
 };

@@ -14,12 +14,28 @@ namespace {
 
 using namespace kivara::test;
 
-const char* const kMoveOrder[] = {
-    "Locked Candidates", "Naked Pair",      "Hidden Pair",     "Naked Triple",     "Hidden Triple",
-    "X-Wing",            "Naked Quad",      "Hidden Quad",     "Swordfish",        "Jellyfish",
-    "XY-Wing",           "XYZ-Wing",        "W-Wing",          "Empty Rectangle",  "Finned X-Wing",
-    "Finned Swordfish",  "Finned Jellyfish", "X-Chain",        "XY-Chain",         "Almost Locked Set",
-    "Forcing Net",       "Brute Force"};
+const char* const kMoveOrder[] = {"Locked Candidates",
+                                  "Naked Pair",
+                                  "Hidden Pair",
+                                  "Naked Triple",
+                                  "Hidden Triple",
+                                  "X-Wing",
+                                  "Naked Quad",
+                                  "Hidden Quad",
+                                  "Swordfish",
+                                  "Jellyfish",
+                                  "XY-Wing",
+                                  "XYZ-Wing",
+                                  "W-Wing",
+                                  "Empty Rectangle",
+                                  "Finned X-Wing",
+                                  "Finned Swordfish",
+                                  "Finned Jellyfish",
+                                  "X-Chain",
+                                  "XY-Chain",
+                                  "Almost Locked Set",
+                                  "Forcing Net",
+                                  "Brute Force"};
 
 TEST(ArrowEngine, MovesStandInTheirFixedOrder) {
   const ArrowEngine engine;
@@ -84,8 +100,10 @@ TEST(ArrowEngine, TheFirstMoveThatFindsSomethingWins) {
       }
     const auto step = engine.step(grid);
     ASSERT_TRUE(step);
-    if (step->placement) EXPECT_EQ(step->placement->name, c.name);
-    else EXPECT_EQ(step->eliminations.front().justification->name, c.name);
+    if (step->placement)
+      EXPECT_EQ(step->placement->name, c.name);
+    else
+      EXPECT_EQ(step->eliminations.front().justification->name, c.name);
   }
 }
 
@@ -143,12 +161,13 @@ TEST(ArrowEngine, AMergedGroupTakesTheUnitsOfItsLastJoiner) {
   const auto hint = engine.hintStep(grid);
   ASSERT_TRUE(hint);
   EXPECT_EQ(hint->name, "Finned X-Wing");
-  EXPECT_EQ(describeAll(hint->eliminations),
-            (std::vector<std::string>{
-                "erase 6 @ r4c8  [Finned X-Wing] | r2c3=6 r2c8=6 r6c3=6 r6c9=6 | chain none | base [1 5] cover [11 16]",
-                "erase 6 @ r5c8  [Finned X-Wing] | r2c3=6 r2c8=6 r6c3=6 r6c9=6 | chain none | base [1 5] cover [11 16]",
-                "erase 6 @ r1c9  [Finned X-Wing] | r2c3=6 r2c8=6 r6c3=6 r6c9=6 | chain none | base [1 5] cover [11 17]",
-                "erase 6 @ r3c9  [Finned X-Wing] | r2c3=6 r2c8=6 r6c3=6 r6c9=6 | chain none | base [1 5] cover [11 17]"}));
+  EXPECT_EQ(
+      describeAll(hint->eliminations),
+      (std::vector<std::string>{
+          "erase 6 @ r4c8  [Finned X-Wing] | r2c3=6 r2c8=6 r6c3=6 r6c9=6 | chain none | base [1 5] cover [11 16]",
+          "erase 6 @ r5c8  [Finned X-Wing] | r2c3=6 r2c8=6 r6c3=6 r6c9=6 | chain none | base [1 5] cover [11 16]",
+          "erase 6 @ r1c9  [Finned X-Wing] | r2c3=6 r2c8=6 r6c3=6 r6c9=6 | chain none | base [1 5] cover [11 17]",
+          "erase 6 @ r3c9  [Finned X-Wing] | r2c3=6 r2c8=6 r6c3=6 r6c9=6 | chain none | base [1 5] cover [11 17]"}));
   EXPECT_EQ(literalsText(hint->pattern), "r2c3=6 r2c8=6 r6c3=6 r6c9=6");
   EXPECT_EQ(hint->baseUnits, (std::vector<int>{1, 5}));
   EXPECT_EQ(hint->coverUnits, (std::vector<int>{11, 17}));

@@ -27,7 +27,11 @@ std::vector<int> scatteredMap() {
   return map;
 }
 
-struct Board { const char* name; std::vector<int> map; bool isX; };
+struct Board {
+  const char* name;
+  std::vector<int> map;
+  bool isX;
+};
 std::vector<Board> allBoards() {
   return {{"square", squareMap(), false},       {"square X", squareMap(), true},
           {"irregular", irregularMap(), false}, {"irregular X", irregularMap(), true},
@@ -80,10 +84,13 @@ TEST(BoardGeometry, UnitsHoldTheirHousesInAscendingOrder) {
 }
 
 TEST(BoardGeometry, UnitNumbersMapToHouses) {
-  struct Case { int unit; HintHouseType type; int index; };
-  const Case cases[] = {{0, HintHouseType::row, 0},   {8, HintHouseType::row, 8},
-                        {9, HintHouseType::col, 0},   {17, HintHouseType::col, 8},
-                        {18, HintHouseType::box, 0},  {26, HintHouseType::box, 8},
+  struct Case {
+    int unit;
+    HintHouseType type;
+    int index;
+  };
+  const Case cases[] = {{0, HintHouseType::row, 0},       {8, HintHouseType::row, 8},      {9, HintHouseType::col, 0},
+                        {17, HintHouseType::col, 8},      {18, HintHouseType::box, 0},     {26, HintHouseType::box, 8},
                         {27, HintHouseType::diagonal, 0}, {28, HintHouseType::diagonal, 1}};
   for (const auto& c : cases) {
     EXPECT_EQ(BoardGeometry::houseOfUnit(c.unit), (HintHouse{c.type, c.index})) << c.unit;
@@ -113,7 +120,8 @@ TEST(BoardGeometry, PeersAndSharedHousesMatchTheirDefinition) {
 
 TEST(BoardGeometry, PeerListsFollowTheUnitWalk) {
   const BoardGeometry square(squareMap(), false);
-  EXPECT_EQ(square.peers()[0], (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 18, 27, 36, 45, 54, 63, 72, 10, 11, 19, 20}));
+  EXPECT_EQ(square.peers()[0],
+            (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 18, 27, 36, 45, 54, 63, 72, 10, 11, 19, 20}));
   for (int cell = 0; cell < 81; ++cell) EXPECT_EQ(square.peers()[cell].size(), 20u) << cell;
 
   const BoardGeometry squareX(squareMap(), true);
@@ -169,7 +177,11 @@ TEST(BoardGeometry, SharedHousesOfSeveralCells) {
 }
 
 TEST(BoardGeometry, HouseNames) {
-  struct Case { HintHouse house; SudokuMapType map; const char* want; };
+  struct Case {
+    HintHouse house;
+    SudokuMapType map;
+    const char* want;
+  };
   const Case cases[] = {
       {{HintHouseType::row, 0}, SudokuMapType::square, "row 1"},
       {{HintHouseType::row, 2}, SudokuMapType::irregular, "row 3"},

@@ -108,7 +108,8 @@ TEST(Brute, CompletesSolvableGridsOnly) {
 
 TEST(Combos, LexicographicByPosition) {
   const std::vector<int> list{10, 11, 12, 13};
-  EXPECT_EQ(combos(list, 2), (std::vector<std::vector<int>>{{10, 11}, {10, 12}, {10, 13}, {11, 12}, {11, 13}, {12, 13}}));
+  EXPECT_EQ(combos(list, 2),
+            (std::vector<std::vector<int>>{{10, 11}, {10, 12}, {10, 13}, {11, 12}, {11, 13}, {12, 13}}));
   EXPECT_EQ(combos(list, 4), (std::vector<std::vector<int>>{{10, 11, 12, 13}}));
   EXPECT_TRUE(combos(list, 5).empty());
   EXPECT_EQ(combos(std::vector<int>{1, 2, 3, 4, 5}, 3).size(), 10u);

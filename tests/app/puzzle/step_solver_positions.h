@@ -11,6 +11,7 @@
 
 #include "app/puzzle/candidate_grid.h"
 #include "app/puzzle/solve_step.h"
+#include "app/puzzle/technique_move.h"
 #include "tests/support/test_support.h"
 
 namespace kivara::test {
@@ -67,6 +68,20 @@ inline std::string describe(const Elimination& e) {
 inline std::vector<std::string> describeAll(const std::vector<Elimination>& all) {
   std::vector<std::string> texts;
   for (const auto& e : all) texts.push_back(describe(e));
+  return texts;
+}
+// Every record a move finds on the grid, described.
+inline std::vector<std::string> found(const Move& move, const CandidateGrid& grid) {
+  return describeAll(move.findAll(grid));
+}
+// The described records of one pattern: the digit from each target in turn.
+inline std::vector<std::string> records(const char* name, int digit, const std::vector<int>& targets,
+                                        const std::string& pattern,
+                                        const std::string& rest = "chain none | base [] cover []") {
+  std::vector<std::string> texts;
+  for (int cell : targets)
+    texts.push_back("erase " + std::to_string(digit) + " @ " + cellLabel(cell).toStdString() + "  [" + name + "] | " +
+                    pattern + " | " + rest);
   return texts;
 }
 

@@ -13,16 +13,6 @@ namespace {
 using namespace kivara::test;
 using Texts = std::vector<std::string>;
 
-Texts found(const Move& move, const CandidateGrid& grid) { return describeAll(move.findAll(grid)); }
-
-Texts records(const char* name, int digit, const std::vector<int>& targets, const std::string& pattern) {
-  Texts texts;
-  for (int cell : targets)
-    texts.push_back("erase " + std::to_string(digit) + " @ " + cellLabel(cell).toStdString() + "  [" + name + "] | " +
-                    pattern + " | chain none | base [] cover []");
-  return texts;
-}
-
 TEST(AlsXz, OneCellAgainstThreeCells) {
   // A = r1c1 {1, 2}; B = r1c4, r2c5, r3c6 {1, 2, 3, 4}; x = 1 (r1c1 sees
   // r1c4), z = 2 from the cells that see r1c1 and r2c5.
@@ -43,7 +33,7 @@ TEST(AlsXz, TwoEqualBivalueCells) {
   keep(grid, rc(1, 1), {1, 2});
   keep(grid, rc(1, 5), {1, 2});
   const std::vector<int> row{rc(1, 2), rc(1, 3), rc(1, 4), rc(1, 6), rc(1, 7), rc(1, 8), rc(1, 9)};
-  Texts want = records("Almost Locked Set", 2, row, "r1c1=2 r1c5=2");  // x = 1
+  Texts want = records("Almost Locked Set", 2, row, "r1c1=2 r1c5=2");        // x = 1
   const Texts ones = records("Almost Locked Set", 1, row, "r1c1=1 r1c5=1");  // x = 2
   want.insert(want.end(), ones.begin(), ones.end());
   const Texts texts = found(AlsXz(), grid);

@@ -12,31 +12,18 @@ namespace {
 using namespace kivara::test;
 using Texts = std::vector<std::string>;
 
-// The records of one move, each as text | pattern | chain | units.
-Texts found(const Move& move, const CandidateGrid& grid) { return describeAll(move.findAll(grid)); }
-
-// "erase <d> @ <cell>  [<name>] | <pattern> | chain none | base [..] cover [..]" for each target.
-Texts records(const char* name, int digit, const std::vector<int>& targets, const std::string& pattern,
-              const std::string& units) {
-  Texts texts;
-  for (int cell : targets)
-    texts.push_back("erase " + std::to_string(digit) + " @ " + cellLabel(cell).toStdString() + "  [" + name + "] | " +
-                    pattern + " | chain none | " + units);
-  return texts;
-}
-
 TEST(LockedCandidates, PointingAndClaiming) {
   const LockedCandidates move;
   EXPECT_EQ(found(move, lockedCandidatesPosition()),
             records("Locked Candidates", 5, {rc(1, 4), rc(1, 5), rc(1, 6), rc(1, 7), rc(1, 8), rc(1, 9)},
-                    "r1c1=5 r1c2=5", "base [18] cover [0]"));
+                    "r1c1=5 r1c2=5", "chain none | base [18] cover [0]"));
 
   // Row 1 has 5 only in box 1: the rest of the box loses it.
   CandidateGrid claiming = seaGrid();
   rowOnlyAt(claiming, 1, {1, 2, 3}, 5);
   EXPECT_EQ(found(move, claiming),
             records("Locked Candidates", 5, {rc(2, 1), rc(2, 2), rc(2, 3), rc(3, 1), rc(3, 2), rc(3, 3)},
-                    "r1c1=5 r1c2=5 r1c3=5", "base [0] cover [18]"));
+                    "r1c1=5 r1c2=5 r1c3=5", "chain none | base [0] cover [18]"));
 }
 
 TEST(LockedCandidates, DiagonalsAndIrregularGroups) {
@@ -46,15 +33,14 @@ TEST(LockedCandidates, DiagonalsAndIrregularGroups) {
   drop(x, {rc(1, 2), rc(1, 3), rc(2, 1), rc(2, 3), rc(3, 1), rc(3, 2), rc(3, 3)}, 5);
   EXPECT_EQ(found(move, x),
             records("Locked Candidates", 5, {rc(4, 4), rc(5, 5), rc(6, 6), rc(7, 7), rc(8, 8), rc(9, 9)},
-                    "r1c1=5 r2c2=5", "base [18] cover [27]"));
+                    "r1c1=5 r2c2=5", "chain none | base [18] cover [27]"));
 
   // Irregular group 0 reaches r4c1; its only spots r1c1 and r4c1 share column 1.
   CandidateGrid irregular = seaGrid(false, irregularGroups());
   for (int cell : irregular.units()[18])
     if (cell != rc(1, 1) && cell != rc(4, 1)) irregular.eliminate(cell, 5);
-  EXPECT_EQ(found(move, irregular),
-            records("Locked Candidates", 5, {rc(5, 1), rc(6, 1), rc(7, 1), rc(8, 1), rc(9, 1)}, "r1c1=5 r4c1=5",
-                    "base [18] cover [9]"));
+  EXPECT_EQ(found(move, irregular), records("Locked Candidates", 5, {rc(5, 1), rc(6, 1), rc(7, 1), rc(8, 1), rc(9, 1)},
+                                            "r1c1=5 r4c1=5", "chain none | base [18] cover [9]"));
 }
 
 TEST(LockedCandidates, NothingWithoutACommonSecondUnit) {
@@ -107,7 +93,7 @@ TEST(NakedSubset, InAnIrregularGroup) {
   for (int cell : {rc(1, 1), rc(1, 2), rc(2, 1), rc(2, 2), rc(2, 3), rc(3, 1), rc(3, 2)})
     for (int d : {3, 7}) {
       const std::string pattern = "r1c3=" + std::to_string(d) + " r4c1=" + std::to_string(d);
-      want.push_back(records("Naked Pair", d, {cell}, pattern, "base [] cover []")[0]);
+      want.push_back(records("Naked Pair", d, {cell}, pattern, "chain none | base [] cover []")[0]);
     }
   EXPECT_EQ(found(NakedSubset(2), grid), want);
 }
@@ -130,7 +116,7 @@ TEST(HiddenSubset, EachCellItsOwnLiteralsAndTheUnitAsBase) {
   for (int cell : {rc(1, 1), rc(1, 5)})
     for (int e = 2; e <= 8; ++e) {
       const std::string c = cellLabel(cell).toStdString();
-      want.push_back(records("Hidden Pair", e, {cell}, c + "=1 " + c + "=9", "base [0] cover []")[0]);
+      want.push_back(records("Hidden Pair", e, {cell}, c + "=1 " + c + "=9", "chain none | base [0] cover []")[0]);
     }
   EXPECT_EQ(found(pair, hiddenPairPosition()), want);
 
@@ -141,8 +127,7 @@ TEST(HiddenSubset, EachCellItsOwnLiteralsAndTheUnitAsBase) {
 
   const Texts quads = found(quad, hiddenQuadPosition());
   ASSERT_EQ(quads.size(), 20u);
-  EXPECT_EQ(quads[0],
-            "erase 5 @ r1c1  [Hidden Quad] | r1c1=1 r1c1=2 r1c1=3 r1c1=4 | chain none | base [0] cover []");
+  EXPECT_EQ(quads[0], "erase 5 @ r1c1  [Hidden Quad] | r1c1=1 r1c1=2 r1c1=3 r1c1=4 | chain none | base [0] cover []");
 }
 
 TEST(HiddenSubset, OnADiagonal) {
@@ -175,14 +160,14 @@ TEST(Fish, XWingSwordfishJellyfish) {
   for (int r : {1, 3, 4, 5, 7, 8, 9})
     for (int c : {3, 7}) targets.push_back(rc(r, c));
   EXPECT_EQ(found(xWing, xWingPosition()),
-            records("X-Wing", 4, targets, "r2c3=4 r2c7=4 r6c3=4 r6c7=4", "base [1 5] cover [11 15]"));
+            records("X-Wing", 4, targets, "r2c3=4 r2c7=4 r6c3=4 r6c7=4", "chain none | base [1 5] cover [11 15]"));
 
   // Lines of two positions; cover lines in first-seen order.
   const Texts swords = found(swordfish, swordfishPosition());
   ASSERT_EQ(swords.size(), 18u);
   EXPECT_EQ(Texts(swords.begin(), swords.begin() + 3),
             records("Swordfish", 7, {rc(1, 5), rc(1, 8), rc(1, 2)}, "r2c5=7 r2c8=7 r5c2=7 r5c5=7 r8c2=7 r8c8=7",
-                    "base [1 4 7] cover [13 16 10]"));
+                    "chain none | base [1 4 7] cover [13 16 10]"));
   EXPECT_TRUE(xWing.findAll(swordfishPosition()).empty());
 
   const Texts jellies = found(jellyfish, jellyfishPosition());
@@ -225,13 +210,13 @@ TEST(FinnedFish, OneOrTwoFinsInOneGroup) {
   // The fin r6c9 lies in box 6: only the cover cells in that box go.
   EXPECT_EQ(found(xWing, finnedXWingPosition()),
             records("Finned X-Wing", 6, {rc(4, 8), rc(5, 8)}, "r2c2=6 r2c8=6 r6c2=6 r6c8=6 r6c9=6",
-                    "base [1 5] cover [10 16]"));
+                    "chain none | base [1 5] cover [10 16]"));
   EXPECT_EQ(found(swordfish, finnedSwordfishPosition()),
             records("Finned Swordfish", 9, {rc(7, 9), rc(9, 9)}, "r2c1=9 r2c5=9 r5c5=9 r5c9=9 r8c1=9 r8c7=9 r8c9=9",
-                    "base [1 4 7] cover [9 13 17]"));
+                    "chain none | base [1 4 7] cover [9 13 17]"));
   EXPECT_EQ(found(jellyfish, finnedJellyfishPosition()),
             records("Finned Jellyfish", 2, {rc(8, 3)}, "r2c3=2 r2c5=2 r4c4=2 r4c5=2 r4c7=2 r7c1=2 r7c7=2 r9c2=2 r9c4=2",
-                    "base [1 3 6 8] cover [11 13 12 15]"));
+                    "chain none | base [1 3 6 8] cover [11 13 12 15]"));
 }
 
 TEST(FinnedFish, FinsInAnIrregularGroup) {
@@ -241,8 +226,10 @@ TEST(FinnedFish, FinsInAnIrregularGroup) {
   CandidateGrid grid = seaGrid(false, irregularGroups());
   rowOnlyAt(grid, 1, {1, 5}, 6);
   rowOnlyAt(grid, 3, {2, 5}, 6);
-  Texts want = records("Finned X-Wing", 6, {rc(2, 1), rc(4, 1)}, "r1c1=6 r1c5=6 r3c2=6 r3c5=6", "base [0 2] cover [9 13]");
-  want.push_back(records("Finned X-Wing", 6, {rc(2, 2)}, "r1c1=6 r1c5=6 r3c2=6 r3c5=6", "base [0 2] cover [13 10]")[0]);
+  Texts want = records("Finned X-Wing", 6, {rc(2, 1), rc(4, 1)}, "r1c1=6 r1c5=6 r3c2=6 r3c5=6",
+                       "chain none | base [0 2] cover [9 13]");
+  want.push_back(records("Finned X-Wing", 6, {rc(2, 2)}, "r1c1=6 r1c5=6 r3c2=6 r3c5=6",
+                         "chain none | base [0 2] cover [13 10]")[0]);
   EXPECT_EQ(found(FinnedFish(2), grid), want);
 }
 

@@ -11,17 +11,6 @@ namespace {
 using namespace kivara::test;
 using Texts = std::vector<std::string>;
 
-Texts found(const Move& move, const CandidateGrid& grid) { return describeAll(move.findAll(grid)); }
-
-Texts records(const char* name, int digit, const std::vector<int>& targets, const std::string& pattern,
-              const std::string& rest = "chain none | base [] cover []") {
-  Texts texts;
-  for (int cell : targets)
-    texts.push_back("erase " + std::to_string(digit) + " @ " + cellLabel(cell).toStdString() + "  [" + name + "] | " +
-                    pattern + " | " + rest);
-  return texts;
-}
-
 TEST(XYWing, TargetsSeeBothWings) {
   EXPECT_EQ(found(XYWing(), xyWingPosition()), records("XY-Wing", 5, {rc(5, 5)}, "r1c5=5 r5c1=5"));
 
@@ -47,8 +36,7 @@ TEST(XYWing, AWingMustSeeThePivot) {
 
 TEST(XYZWing, TargetsSeeThePivotToo) {
   // r2c5 sees both wings but not the pivot: it keeps its 5.
-  EXPECT_EQ(found(XYZWing(), xyzWingPosition()),
-            records("XYZ-Wing", 5, {rc(1, 2), rc(1, 3)}, "r1c1=5 r1c5=5 r2c2=5"));
+  EXPECT_EQ(found(XYZWing(), xyzWingPosition()), records("XYZ-Wing", 5, {rc(1, 2), rc(1, 3)}, "r1c1=5 r1c5=5 r2c2=5"));
   CandidateGrid four = seaGrid();
   keep(four, rc(1, 1), {1, 2, 5, 7});
   keep(four, rc(1, 5), {1, 5});
@@ -113,9 +101,10 @@ TEST(EmptyRectangle, SpotsInOneRowAreNoRectangle) {
 }
 
 TEST(XChain, AKiteFromBothEnds) {
-  EXPECT_EQ(found(XChain(), xChainPosition()),
-            (Texts{"erase 1 @ r8c7  [X-Chain] | r1c7=1 r8c1=1 | chain [r1c7=1 r1c2=1 r2c1=1 r8c1=1] | base [] cover []",
-                   "erase 1 @ r8c7  [X-Chain] | r8c1=1 r1c7=1 | chain [r8c1=1 r2c1=1 r1c2=1 r1c7=1] | base [] cover []"}));
+  EXPECT_EQ(
+      found(XChain(), xChainPosition()),
+      (Texts{"erase 1 @ r8c7  [X-Chain] | r1c7=1 r8c1=1 | chain [r1c7=1 r1c2=1 r2c1=1 r8c1=1] | base [] cover []",
+             "erase 1 @ r8c7  [X-Chain] | r8c1=1 r1c7=1 | chain [r8c1=1 r2c1=1 r1c2=1 r1c7=1] | base [] cover []"}));
 }
 
 TEST(XChain, OneStrongLink) {
@@ -132,7 +121,8 @@ TEST(XChain, OneStrongLink) {
 TEST(XYChain, ALoopOfFourCells) {
   const std::string forward = "r1c1=1 r1c1=2 r1c5=2 r1c5=3 r5c5=3 r5c5=4 r5c9=4 r5c9=1";
   const std::string backward = "r5c9=1 r5c9=4 r5c5=4 r5c5=3 r1c5=3 r1c5=2 r1c1=2 r1c1=1";
-  Texts want = records("XY-Chain", 1, {rc(1, 9), rc(5, 1)}, "r1c1=1 r5c9=1", "chain [" + forward + "] | base [] cover []");
+  Texts want =
+      records("XY-Chain", 1, {rc(1, 9), rc(5, 1)}, "r1c1=1 r5c9=1", "chain [" + forward + "] | base [] cover []");
   const Texts back =
       records("XY-Chain", 1, {rc(1, 9), rc(5, 1)}, "r5c9=1 r1c1=1", "chain [" + backward + "] | base [] cover []");
   want.insert(want.end(), back.begin(), back.end());
@@ -145,8 +135,10 @@ TEST(XYChain, TwoEqualCellsThatSeeEachOther) {
   keep(grid, rc(1, 5), {3, 6});
   const Texts texts = found(XYChain(), grid);
   ASSERT_EQ(texts.size(), 28u);
-  EXPECT_EQ(texts[0], "erase 3 @ r1c2  [XY-Chain] | r1c1=3 r1c5=3 | chain [r1c1=3 r1c1=6 r1c5=6 r1c5=3] | base [] cover []");
-  EXPECT_EQ(texts[7], "erase 6 @ r1c2  [XY-Chain] | r1c1=6 r1c5=6 | chain [r1c1=6 r1c1=3 r1c5=3 r1c5=6] | base [] cover []");
+  EXPECT_EQ(texts[0],
+            "erase 3 @ r1c2  [XY-Chain] | r1c1=3 r1c5=3 | chain [r1c1=3 r1c1=6 r1c5=6 r1c5=3] | base [] cover []");
+  EXPECT_EQ(texts[7],
+            "erase 6 @ r1c2  [XY-Chain] | r1c1=6 r1c5=6 | chain [r1c1=6 r1c1=3 r1c5=3 r1c5=6] | base [] cover []");
 }
 
 // Bivalue cells r1c1 {1, 2}, r1c4 {2, 3}, r4c4 {3, 4}, r4c7 {4, 5}, r7c7
