@@ -1,25 +1,11 @@
 #include "app/import/import_classification.h"
 
-#include <algorithm>
-
 #include "app/models/saved_game.h"
-
-namespace {
-
-// The engine checks nothing at its boundary: 81 clues 0-9 and 81 regions
-// 0-8, as every parser and the grid editor make them.
-bool _fitsTheEngine(const ParsedPuzzle& parsed) {
-  auto inRange = [](const std::vector<int>& list, int high) {
-    return list.size() == 81 && std::all_of(list.begin(), list.end(), [high](int v) { return v >= 0 && v <= high; });
-  };
-  return inRange(parsed.clues, 9) && inRange(parsed.groupMap, 8);
-}
-
-}  // namespace
 
 ImportResult classifyParsed(const ParsedPuzzle& parsed) {
   if (parsed.savedGame) return ImportResult{parsed, std::nullopt, parsed.savedGame->difficulty(), std::nullopt};
-  if (!_fitsTheEngine(parsed)) return importVerdict(parsed, std::nullopt);
+  // Lists the engine cannot take are never handed to it.
+  if (!parsed.isWellFormed()) return importVerdict(parsed, std::nullopt);
   return importVerdict(parsed, classifyClues(parsed.clues, parsed.groupMap, parsed.mapType, parsed.adjType));
 }
 

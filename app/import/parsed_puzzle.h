@@ -22,6 +22,10 @@ struct ParsedPuzzle {
   std::shared_ptr<const SavedGame> savedGame;  // set only for the application's own game file
 
   int nClues() const;
+  // 81 clues 0-9 and 81 regions 0-8 of nine cells each, as every parser and
+  // the grid editor make them: what the engine may be given, since it checks
+  // nothing at its boundary.
+  bool isWellFormed() const;
   // The same puzzle read with the diagonal rule; a game file does not carry over.
   ParsedPuzzle asXSudoku() const;
 };
