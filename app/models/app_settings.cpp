@@ -110,9 +110,16 @@ void AppSettings::load() {
 void AppSettings::save() const {
   const QString path = _settingsFile();
   if (path.isEmpty()) return;
+  // Unbuffered: QSaveFile does not notice a buffered write that fails at
+  // commit (a full disk), and would rename a truncated file over the stored
+  // settings. A failed write keeps the previous file; failures stay silent.
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return;
-  file.write(QByteArray::fromStdString(toJson().dump()));
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return;
+  const QByteArray bytes = QByteArray::fromStdString(toJson().dump());
+  if (file.write(bytes) != bytes.size()) {
+    file.cancelWriting();
+    return;
+  }
   file.commit();
 }
 
