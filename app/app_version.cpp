@@ -16,6 +16,8 @@ QString& _betaTitle() {
 
 }  // namespace
 
+QString displayVersion() { return _displayVersion; }
+
 QString kBetaTitle() { return _betaTitle(); }
 
 void initAppVersion() {
