@@ -123,10 +123,7 @@ _BugReportForm::_BugReportForm(std::optional<QByteArray> screenshot, std::option
       settings_(std::move(settings)),
       sender_(new BugReportSender(settings_, this)) {
   setObjectName("bugReportForm");
-  setAutoFillBackground(true);
-  QPalette background = palette();
-  background.setColor(QPalette::Window, QColor::fromRgba(AppTheme::kPageBackground));
-  setPalette(background);
+  setAutoFillBackground(true);  // the theme's page colour
 
   // The white app bar: "Cancel", the title, "Send" (or the spinner).
   auto* bar = new QWidget(this);

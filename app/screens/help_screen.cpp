@@ -59,10 +59,7 @@ double _easeInOut(double t) {
 
 HelpScreen::HelpScreen(QWidget* parent) : QWidget(parent) {
   setObjectName("helpScreen");
-  setAutoFillBackground(true);
-  QPalette background = palette();
-  background.setColor(QPalette::Window, QColor::fromRgba(AppTheme::kPageBackground));
-  setPalette(background);
+  setAutoFillBackground(true);  // the theme's page colour
 
   auto* bar = new QWidget(this);
   AppTheme::setAppBar(bar);

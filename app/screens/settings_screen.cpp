@@ -255,10 +255,7 @@ QWidget* _divider(QWidget* parent) {
 
 SettingsScreen::SettingsScreen(AppSettings& settings, QWidget* parent) : QWidget(parent) {
   setObjectName("settingsScreen");
-  setAutoFillBackground(true);
-  QPalette background = palette();
-  background.setColor(QPalette::Window, QColor::fromRgba(AppTheme::kPageBackground));
-  setPalette(background);
+  setAutoFillBackground(true);  // the theme's page colour
 
   auto* bar = new QWidget(this);
   AppTheme::setAppBar(bar);
