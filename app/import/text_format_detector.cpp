@@ -6,6 +6,8 @@
 #include <QStringDecoder>
 #include <QStringList>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "app/import/coaching_site.h"
@@ -124,9 +126,12 @@ std::optional<QString> _gridCellLines(const QString& text) {
 std::optional<QStringList> _csvFields(const QString& text) {
   const QString trimmed = text.trimmed();
   if (!trimmed.contains(u',') && !trimmed.contains(u';')) return std::nullopt;
+  // Count first: a long text of separators is refused without being split.
+  const auto separatorCount = std::count_if(trimmed.begin(), trimmed.end(),
+                                            [](QChar c) { return c == u',' || c == u';' || c == u'\n'; });
+  if (separatorCount != 80) return std::nullopt;
   static const QRegularExpression separators(QStringLiteral("[,;\\n]"));
   QStringList fields = trimmed.split(separators);
-  if (fields.size() != 81) return std::nullopt;
   for (QString& field : fields) {
     field = field.trimmed();
     if (field.isEmpty()) field = QStringLiteral(".");

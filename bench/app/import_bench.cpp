@@ -1,5 +1,6 @@
 // What the import screen does as the user types: one pasted puzzle of each
-// text format read by the detector, and read then classified by the engine.
+// text format read by the detector, and read then classified by the engine;
+// and the cost of the longest texts the detector still reads.
 #include <benchmark/benchmark.h>
 
 #include <QDateTime>
@@ -87,5 +88,16 @@ void BM_ParseAndClassify(benchmark::State& state) {
   state.SetLabel(label);
 }
 BENCHMARK(BM_ParseAndClassify)->Name("parse and classify")->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
+
+// Texts at the length limit that every parser has to look through.
+void BM_ParseLongest(benchmark::State& state) {
+  const QString kinds[] = {QStringLiteral(","), QStringLiteral("\n"), QStringLiteral("1"), QStringLiteral("kivara:import?c=&")};
+  const QString unit = kinds[state.range(0)];
+  const QString text = unit.repeated(TextFormatDetector::kMaxTextLength / unit.size());
+  const TextFormatDetector detector;
+  for (auto _ : state) benchmark::DoNotOptimize(detector.parse(text));
+  state.SetLabel(QString(unit).replace(u'\n', QStringLiteral("\\n")).toStdString());
+}
+BENCHMARK(BM_ParseLongest)->Name("parse 64 KiB")->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
