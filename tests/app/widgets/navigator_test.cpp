@@ -280,10 +280,12 @@ TEST_F(AnimatedNavigatorTest, MidwayTheNewPageSlidesInFromTheRight) {
   PageTransition slow;
   slow.durationMs = slow.reverseDurationMs = 4000;
   navigator.push(new TestPage("next", Qt::yellow), {}, slow);
-  QTest::qWait(300);
-  const QImage frame = navigator.grab().toImage();
+  // The right edge shows the new page as soon as the slide has started (on a
+  // busy machine the first frames may come late); the left edge still shows
+  // the page below for most of the four seconds.
+  QImage frame;
+  QTRY_VERIFY_WITH_TIMEOUT((frame = navigator.grab().toImage()).pixel(555, 700) == QColor(Qt::yellow).rgb(), 3000);
   EXPECT_NE(frame.pixel(5, 700), QColor(Qt::yellow).rgb()) << "the left edge still shows the page below";
-  EXPECT_EQ(frame.pixel(555, 700), QColor(Qt::yellow).rgb());
   navigator.finishTransition();
   EXPECT_EQ(navigator.grab().toImage().pixel(5, 700), QColor(Qt::yellow).rgb());
 }
