@@ -18,11 +18,14 @@ namespace {
 bool _isClueChar(QChar c) { return c >= u'1' && c <= u'9'; }
 bool _isEmptyChar(QChar c) { return c == u'.' || c == u'0' || c == u'_' || c == u'*'; }
 
-QString _withoutWhiteSpace(const QString& text) {
+bool _isGridCharacter(QChar c) { return c == u'|' || c == u'+' || c == u'-'; }
+
+// The text without white space and, when asked, without "|", "+" and "-".
+QString _cellsOnly(const QString& text, bool dropGridCharacters) {
   QString kept;
   kept.reserve(text.size());
   for (QChar c : text)
-    if (!c.isSpace()) kept.append(c);
+    if (!c.isSpace() && !(dropGridCharacters && _isGridCharacter(c))) kept.append(c);
   return kept;
 }
 
@@ -112,7 +115,7 @@ std::optional<QString> _gridCellLines(const QString& text) {
     if (line.isEmpty() || line.startsWith(u'#')) continue;
     QString cells;
     for (QChar c : line)
-      if (c != u'|' && c != u'+' && c != u'-' && c != u' ' && c != u'\t') cells.append(c);
+      if (!_isGridCharacter(c) && c != u' ' && c != u'\t') cells.append(c);
     if (cells.isEmpty()) continue;
     if (++lineCount > 9 || cells.size() != 9) return std::nullopt;
     joined += cells;
@@ -137,14 +140,6 @@ std::optional<QStringList> _csvFields(const QString& text) {
     if (field.isEmpty()) field = QStringLiteral(".");
   }
   return fields;
-}
-
-QString _withoutGridCharacters(const QString& text) {
-  QString kept;
-  kept.reserve(text.size());
-  for (QChar c : text)
-    if (!c.isSpace() && c != u'|' && c != u'+' && c != u'-') kept.append(c);
-  return kept;
 }
 
 }  // namespace
@@ -250,16 +245,16 @@ std::optional<ParsedPuzzle> CsvParser::parse(const QString& text) const {
   return _squareFrom81(cells, QStringLiteral("csv"));
 }
 
-bool EightyOneStringParser::detect(const QString& text) const { return _withoutWhiteSpace(text).size() == 81; }
+bool EightyOneStringParser::detect(const QString& text) const { return _cellsOnly(text, false).size() == 81; }
 
 std::optional<ParsedPuzzle> EightyOneStringParser::parse(const QString& text) const {
-  return _squareFrom81(_withoutWhiteSpace(text), QStringLiteral("81-string"));
+  return _squareFrom81(_cellsOnly(text, false), QStringLiteral("81-string"));
 }
 
-bool PlainGridParser::detect(const QString& text) const { return _withoutGridCharacters(text).size() == 81; }
+bool PlainGridParser::detect(const QString& text) const { return _cellsOnly(text, true).size() == 81; }
 
 std::optional<ParsedPuzzle> PlainGridParser::parse(const QString& text) const {
-  return _squareFrom81(_withoutGridCharacters(text), QStringLiteral("plain-grid"));
+  return _squareFrom81(_cellsOnly(text, true), QStringLiteral("plain-grid"));
 }
 
 const std::vector<std::unique_ptr<TextFormatParser>>& TextFormatDetector::parsers() {
