@@ -2,10 +2,16 @@
 
 #include <QFutureWatcher>
 #include <QPromise>
+#include <QStringList>
 
 #include <algorithm>
+#include <bit>
+
+#include <nlohmann/json.hpp>
 
 #include "app/puzzle/generation.h"
+#include "app/puzzle/hint_atoms.h"
+#include "app/puzzle/hint_engine.h"
 
 // One on-demand generation: the handle it generates into, the worker's run,
 // the watcher that brings the worker's end back to the UI thread, and the
@@ -43,6 +49,20 @@ std::vector<int> _nineColours(const std::vector<int>& colours) {
 
 bool _validCell(int cell) { return cell >= 0 && cell <= 80; }
 
+// The hint on screen as the reproduction record names it.
+QString _reproHintText(const HintRef& hint) {
+  if (!hint) return QStringLiteral("none");
+  if (hint->mistake()) return QStringLiteral("mistake at ") + cellLabel(hint->mistake()->cell);
+  const HintTechnique& technique = *hint->technique();
+  QString text = techniqueDisplayName(technique.atom) + QStringLiteral(" (atom %1): ").arg(technique.atom);
+  if (technique.placement)
+    return text + QStringLiteral("place %1 at ").arg(technique.placement->digit) + cellLabel(technique.placement->cell);
+  QStringList items;
+  for (const HintStep& step : technique.steps)
+    items << QString::number(step.target.digit) + QLatin1Char('@') + cellLabel(step.target.cell);
+  return text + QStringLiteral("erase ") + items.join(QStringLiteral(", "));
+}
+
 }  // namespace
 
 PuzzleEngine::PuzzleEngine(QObject* parent) : QObject(parent) {}
@@ -66,7 +86,9 @@ UndoEntryRef PuzzleEngine::_currentEntry() const {
 
 void PuzzleEngine::_pushUndo() {
   undoList_.push_back(_currentEntry());
+  undoFloors_.push_back(moveLogFloor_);
   redoList_.clear();
+  redoFloors_.clear();
 }
 
 void PuzzleEngine::_rebuildCache() {
@@ -133,6 +155,52 @@ void PuzzleEngine::_autoAnswerAllSilent() {
     for (int cell = 0; cell < 81; ++cell) answered = _autoAnswerCell(cell) || answered;
   }
   _checkWin();
+}
+
+bool PuzzleEngine::canAutoAnswer(int cell) const {
+  const CellData* record = _record(cell);
+  return record && record->given == 0 && record->userAnswer == 0 && record->smallMode &&
+         std::popcount(static_cast<unsigned>(record->candidates)) == 1;
+}
+
+std::vector<int> PuzzleEngine::collectAutoAnswerOffsets() {
+  std::vector<int> order;
+  if (!ffi_) return order;
+  const QByteArray savedBytes = ffi_->snapshotBytes();
+  const auto savedCells = cells_;
+  const int savedSelection = selectedCell_;
+  bool answered = true;
+  while (answered) {
+    answered = false;
+    for (int cell = 0; cell < 81; ++cell)
+      if (_autoAnswerCell(cell)) {
+        order.push_back(cell);
+        answered = true;
+      }
+  }
+  ffi_->restoreBytes(savedBytes);
+  cells_ = savedCells;
+  selectedCell_ = savedSelection;
+  return order;
+}
+
+bool PuzzleEngine::autoAnswerOneDeferred(int cell) {
+  if (!ffi_ || !canAutoAnswer(cell)) return false;
+  const int digit = _singleDigit(cells_[cell]->candidates);
+  if (digit == 0) return false;
+  ffi_->toggleSmallMode(cell);
+  ffi_->setUserAnswer(cell, digit, 0, digitAssistant_);
+  cells_[cell] = ffi_->getCell(cell);
+  _deselectOnCompletedDigit(digit);
+  Q_EMIT changed();
+  return true;
+}
+
+void PuzzleEngine::propagateCell(int cell) {
+  if (!ffi_) return;
+  if (digitAssistant_) _rebuildNeighbors(cell);
+  _checkWin();
+  Q_EMIT changed();
 }
 
 // ---- Play ------------------------------------------------------------------
@@ -235,24 +303,30 @@ void PuzzleEngine::resetElimination() {
   Q_EMIT changed();
 }
 
-void PuzzleEngine::undo() { _stepHistory(undoList_, redoList_); }
+void PuzzleEngine::undo() { _stepHistory(undoList_, undoFloors_, redoList_, redoFloors_); }
 
-void PuzzleEngine::redo() { _stepHistory(redoList_, undoList_); }
+void PuzzleEngine::redo() { _stepHistory(redoList_, redoFloors_, undoList_, undoFloors_); }
 
-void PuzzleEngine::_stepHistory(std::vector<UndoEntryRef>& from, std::vector<UndoEntryRef>& to) {
+void PuzzleEngine::_stepHistory(std::vector<UndoEntryRef>& from, std::vector<int>& fromFloors,
+                                std::vector<UndoEntryRef>& to, std::vector<int>& toFloors) {
   if (from.empty() || !ffi_) return;
   const UndoEntryRef entry = from.back();
+  const int floor = fromFloors.back();
   from.pop_back();
+  fromFloors.pop_back();
   to.push_back(_currentEntry());
+  toFloors.push_back(moveLogFloor_);
   try {
     ffi_->restoreBytes(entry->bytes);
   } catch (const std::exception&) {
     // A snapshot from a damaged saved game that the engine must not load:
     // it is dropped and the board stays as it is.
     to.pop_back();
+    toFloors.pop_back();
     Q_EMIT changed();
     return;
   }
+  moveLogFloor_ = floor;
   _applyEntry(*entry);
 }
 
@@ -274,6 +348,10 @@ void PuzzleEngine::restart() {
   if (!ffi_) return;
   _pushUndo();
   committedEliminations_.clear();
+  // The moves made so far no longer stand on the board (an erased candidate
+  // the restart gave back must not be named as a mistake); undoing the
+  // restart brings them back.
+  moveLogFloor_ = static_cast<int>(moveLog_.size());
   ffi_->restart();
   selectedCell_ = -1;
   userHasWon_ = hintUsed_ = checkErrorNoted_ = false;
@@ -303,6 +381,95 @@ void PuzzleEngine::restoreColorMap(const std::vector<int>& colors) {
   Q_EMIT changed();
 }
 
+// ---- Hints -----------------------------------------------------------------
+
+HintRef PuzzleEngine::requestHint() {
+  if (!ffi_) return nullptr;
+  // Classified once per puzzle; a classification that could not be made is
+  // tried again at the next request.
+  if (!classification_) classification_ = ffi_->classify(mapType_, adjType_);
+  if (!classification_) return nullptr;
+  hintUsed_ = true;
+  // Only a complete verdict on a puzzle with one solution gives all 81
+  // digits; otherwise the engine's own solution digits stand in.
+  std::vector<int> solution;
+  if (classification_->solverCompleted && classification_->unique && classification_->solution.size() == 81) {
+    solution = classification_->solution;
+  } else {
+    solution.assign(81, 0);
+    for (int i = 0; i < 81; ++i)
+      if (cells_[i]) solution[i] = cells_[i]->solution;
+  }
+  return computeHint(*this, solution, !digitAssistant_);
+}
+
+void PuzzleEngine::showHint(HintRef hint) {
+  if (hint == hint_) return;
+  hint_ = std::move(hint);
+  explainStep_.reset();
+  Q_EMIT changed();
+}
+
+void PuzzleEngine::setExplainStep(ExplanationStepRef step) {
+  if (step == explainStep_) return;
+  explainStep_ = std::move(step);
+  Q_EMIT changed();
+}
+
+void PuzzleEngine::commitEliminations(const std::vector<int>& codes) {
+  for (int code : codes)
+    if (std::find(committedEliminations_.begin(), committedEliminations_.end(), code) == committedEliminations_.end())
+      committedEliminations_.push_back(code);
+}
+
+// ---- Diagnostics -----------------------------------------------------------
+
+std::optional<PlayerMistake> PuzzleEngine::firstError(const std::vector<int>& solution) const {
+  if (solution.size() < 81) return std::nullopt;
+  // The index of the latest log entry equal to `entry` among the moves of
+  // the present line of play, -1 for none.
+  const auto latest = [this](int entry) {
+    for (int k = static_cast<int>(moveLog_.size()) - 1; k >= moveLogFloor_; --k)
+      if (moveLog_[k] == entry) return k;
+    return -1;
+  };
+  int best = 1 << 30;
+  std::optional<PlayerMistake> result;
+  for (int i = 0; i < 81; ++i) {
+    const CellData* record = _record(i);
+    if (!record || record->given != 0) continue;
+    const int s = solution[i], a = record->userAnswer;
+    if (a == 0) {
+      if (s < 1 || s > 9 || ((record->candidates >> s) & 1) != 0) continue;
+      const int position = latest(-(i * 16 + s));
+      if (position < 0) continue;
+      if (position < best) {
+        best = position;
+        result = PlayerMistake{i, s, true};
+      }
+    } else if (a != s) {
+      int position = latest(i * 16 + a);
+      if (position < 0) position = i - 81;  // unlogged answers rank first, in cell order
+      if (position < best) {
+        best = position;
+        result = PlayerMistake{i, a, false};
+      }
+    }
+  }
+  return result;
+}
+
+std::optional<QString> PuzzleEngine::bugRepro() const {
+  if (!ffi_) return std::nullopt;
+  nlohmann::ordered_json record;
+  record["mapType"] = code(mapType_);
+  record["adjType"] = code(adjType_);
+  record["digitAssistant"] = digitAssistant_;
+  record["hint"] = _reproHintText(hint_).toStdString();
+  record["puzzleBytes_b64"] = ffi_->snapshotBytes().toBase64().toStdString();
+  return QString::fromStdString(record.dump());
+}
+
 // ---- Loading and generation ------------------------------------------------
 
 void PuzzleEngine::_resetForNewPuzzle(std::unique_ptr<PuzzleFFI> ffi, LoadOptions options) {
@@ -315,6 +482,9 @@ void PuzzleEngine::_resetForNewPuzzle(std::unique_ptr<PuzzleFFI> ffi, LoadOption
   explainStep_.reset();
   undoList_ = std::move(options.undoStack);  // the entries are shared, not copied
   redoList_ = std::move(options.redoStack);
+  moveLogFloor_ = 0;  // the move log starts empty
+  undoFloors_.assign(undoList_.size(), 0);
+  redoFloors_.assign(redoList_.size(), 0);
   selectedCell_ = -1;
   marker_ = SudokuMarker::pen;
   digitAssistant_ = options.digitAssistant;

@@ -24,6 +24,15 @@
 #include "app/puzzle/puzzle_types.h"
 #include "app/puzzle/undo_entry.h"
 
+// The player's earliest mistake as the hint decision reports it: a wrong
+// digit standing as the cell's answer (isElimination false), or the cell's
+// correct digit erased as a candidate from the empty cell (true).
+struct PlayerMistake {
+  int cell = 0;
+  int digit = 0;
+  bool isElimination = false;
+};
+
 class PuzzleEngine : public QObject {
   Q_OBJECT
 
@@ -128,6 +137,45 @@ class PuzzleEngine : public QObject {
   // engine handles. The destructor calls it.
   void dispose();
 
+  // ---- Auto-answer -------------------------------------------------------
+  // The cell is not given, has no answer, shows its candidates and has
+  // exactly one candidate bit.
+  bool canAutoAnswer(int cell) const;
+  // The cells the auto-answer cascade would fill, in the order it fills them
+  // (pass by pass, cell order within a pass); a dry run that leaves the
+  // engine, the cell records and the selection exactly as they were.
+  std::vector<int> collectAutoAnswerOffsets();
+  // Answers one cell of the animated cascade and notifies; only that cell's
+  // record is read again, its neighbours wait for propagateCell.
+  bool autoAnswerOneDeferred(int cell);
+  // Ends a cascade step: neighbour refresh, win test, notification.
+  void propagateCell(int cell);
+
+  // ---- Hints -------------------------------------------------------------
+  // The hint for the current position, or none. Classifies the puzzle at
+  // the first request and marks the hint as used; no notification.
+  HintRef requestHint();
+  // Puts a hint on screen (none clears it) and clears the explanation step;
+  // notifies only when it is another object than the one shown.
+  void showHint(HintRef hint);
+  void dismissHint() { showHint(nullptr); }
+  // The explanation line the board highlights; notifies when it changes.
+  void setExplainStep(ExplanationStepRef step);
+  // Remembers the codes cell × 16 + digit of candidates an applied hint
+  // removed, each once; the hint decision keeps them out of its grid.
+  void commitEliminations(const std::vector<int>& codes);
+
+  // ---- Diagnostics -------------------------------------------------------
+  // The mistake whose latest making stands earliest in the move log, judged
+  // against 81 solution digits: a wrong answer, or a correct candidate whose
+  // erasure is logged. Unlogged wrong answers rank first, in cell order.
+  // Moves made before a restart count only while the board is back before it.
+  std::optional<PlayerMistake> firstError(const std::vector<int>& solution) const;
+  // The compact JSON reproduction record for bug reports (map type,
+  // diagonal rule, digit assistant, the hint on screen as text, the puzzle
+  // bytes in Base64); none without a puzzle.
+  std::optional<QString> bugRepro() const;
+
   // ---- Getters -----------------------------------------------------------
   // Cells still to solve; 81 without a puzzle.
   int distance() const;
@@ -166,7 +214,9 @@ class PuzzleEngine : public QObject {
   // Runs the silent fill when the auto-answer mode asks for it.
   void _silentFill();
   // Moves the top entry of `from` to the board, the current state onto `to`.
-  void _stepHistory(std::vector<UndoEntryRef>& from, std::vector<UndoEntryRef>& to);
+  // Each entry's move-log floor travels with it on the parallel list.
+  void _stepHistory(std::vector<UndoEntryRef>& from, std::vector<int>& fromFloors, std::vector<UndoEntryRef>& to,
+                    std::vector<int>& toFloors);
   void _applyEntry(const UndoEntry& entry);
   // Adopts a new puzzle (freeing the previous handle) with the state of a
   // fresh or loaded game; shared by load and generation.
@@ -204,6 +254,12 @@ class PuzzleEngine : public QObject {
   std::vector<UndoEntryRef> undoList_;
   std::vector<UndoEntryRef> redoList_;
   ExplanationStepRef explainStep_;
+  // The move-log index from which entries belong to the board's present
+  // line of play: set by a restart, carried with every undo and redo entry
+  // (undoFloors_ and redoFloors_ run parallel to the two stacks).
+  int moveLogFloor_ = 0;
+  std::vector<int> undoFloors_;
+  std::vector<int> redoFloors_;
 
   // Generations whose workers have not ended yet: the current one and any it
   // superseded, which are only waited for and thrown away.
