@@ -88,6 +88,13 @@ struct _Facts {
   QString p() const { return cellLabel(focus->cell); }
   QString d() const { return _n(focus->digit); }
   QString patternCell(int oneBased) const { return cellLabel(t.pattern[oneBased - 1].cell); }
+  // " (pivot a, wings b and c)" from the pattern candidates so numbered
+  // (from 1), when the pattern has at least `needs` of them.
+  QString wingPart(size_t needs, int pivot, int wing1, int wing2) const {
+    if (t.pattern.size() < needs) return QString();
+    return QStringLiteral(" (pivot ") + patternCell(pivot) + QStringLiteral(", wings ") + patternCell(wing1) +
+           QStringLiteral(" and ") + patternCell(wing2) + QStringLiteral(")");
+  }
   bool lineIsColumn(const std::optional<HintHouse>& house) const { return house && house->type == HintHouseType::col; }
 
   QString placementFallback() const {
@@ -238,17 +245,12 @@ QString _chain(const _Facts& f) {
 
 QString _wing(const _Facts& f) {
   const HintTechnique& t = f.t;
-  const int size = static_cast<int>(t.pattern.size());
   if (t.atom == atoms::kXYZWing) {
     if (!f.focus)
       return QStringLiteral(
           "A 3-candidate pivot + two 2-candidate wings share a common digit; that digit lands in one of "
           "the three, so cells seeing all three lose it.");
-    const QString wings = size >= 7
-                              ? QStringLiteral(" (pivot ") + f.patternCell(1) + QStringLiteral(", wings ") +
-                                    f.patternCell(4) + QStringLiteral(" and ") + f.patternCell(6) + QStringLiteral(")")
-                              : QString();
-    return QStringLiteral("XYZ-Wing on digit ") + f.d() + wings +
+    return QStringLiteral("XYZ-Wing on digit ") + f.d() + f.wingPart(7, 1, 4, 6) +
            QStringLiteral(": a 3-candidate pivot and its two bivalue wings all carry ") + f.d() +
            QStringLiteral(", so ") + f.d() + QStringLiteral(" must land in the pivot or a wing \u2014 and ") + f.p() +
            QStringLiteral(", which sees all three, cannot be ") + f.d() + QStringLiteral(".");
@@ -258,9 +260,9 @@ QString _wing(const _Facts& f) {
       return QStringLiteral(
           "Two bivalue cells with matching candidates are bridged by a strong link on one digit; the "
           "other digit must end up in one of them, eliminating it from cells seeing both.");
-    const QString pair = size >= 6 ? QStringLiteral(" (") + f.patternCell(1) + QStringLiteral(" and ") +
-                                         f.patternCell(3) + QStringLiteral(")")
-                                   : QString();
+    const QString pair = t.pattern.size() >= 6 ? QStringLiteral(" (") + f.patternCell(1) + QStringLiteral(" and ") +
+                                                     f.patternCell(3) + QStringLiteral(")")
+                                               : QString();
     return QStringLiteral("W-Wing on digit ") + f.d() + QStringLiteral(": two bivalue cells") + pair +
            QStringLiteral(" share the same two candidates, and a strong link in ") +
            (f.h ? f.unit(*f.h) : QStringLiteral("a shared unit")) +
@@ -273,11 +275,7 @@ QString _wing(const _Facts& f) {
     return QStringLiteral(
         "A pivot cell connects two wing cells through shared candidates; one digit must end up in a "
         "wing, eliminating it from any cell that sees both wings.");
-  const QString wings = size >= 6
-                            ? QStringLiteral(" (pivot ") + f.patternCell(1) + QStringLiteral(", wings ") +
-                                  f.patternCell(3) + QStringLiteral(" and ") + f.patternCell(5) + QStringLiteral(")")
-                            : QString();
-  return QStringLiteral("XY-Wing on digit ") + f.d() + wings +
+  return QStringLiteral("XY-Wing on digit ") + f.d() + f.wingPart(6, 1, 3, 5) +
          QStringLiteral(
              ": the pivot shares one of its two candidates with each wing, so whichever way the pivot "
              "resolves, ") +

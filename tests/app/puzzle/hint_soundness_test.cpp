@@ -7,6 +7,8 @@
 // explanation whose lines ring candidates of the board.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <set>
 
 #include "app/puzzle/hint_atoms.h"

@@ -7,6 +7,7 @@
 
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <functional>
 
 #include <gtest/gtest.h>
