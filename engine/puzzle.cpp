@@ -2,6 +2,7 @@
 // the elimination primitives that every technique and play operation uses.
 #include "engine/puzzle.h"
 
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
@@ -23,9 +24,24 @@ void rebase_pointers(const PuzzleRecord& from, PuzzleRecord& to) {
   to.clue_list_start = rebased(to.clue_list_start, from, to);
   to.next_clue = rebased(to.next_clue, from, to);
 }
+// Copies the record byte for byte, except that the cancel and stop flags,
+// which a cancel may write from another thread meanwhile, are read
+// atomically.
+void copy_record(PuzzleRecord& to, const PuzzleRecord& from) {
+  constexpr std::size_t flags_at = offsetof(PuzzleRecord, cancel_flag);
+  constexpr std::size_t after_flags = offsetof(PuzzleRecord, stop_flag) + 1;
+  static_assert(offsetof(PuzzleRecord, stop_flag) == flags_at + 1);
+  auto* out = reinterpret_cast<unsigned char*>(&to);
+  const auto* in = reinterpret_cast<const unsigned char*>(&from);
+  std::memcpy(out, in, flags_at);
+  to.cancel_flag = std::atomic_ref<const std::uint8_t>(from.cancel_flag).load(std::memory_order_relaxed);
+  to.stop_flag = std::atomic_ref<const std::uint8_t>(from.stop_flag).load(std::memory_order_relaxed);
+  std::memcpy(out + after_flags, in + after_flags, sizeof(PuzzleRecord) - after_flags);
+}
 }  // namespace
 
-Puzzle::Puzzle(const Puzzle& other) : PuzzleRecord(other) {
+Puzzle::Puzzle(const Puzzle& other) {
+  copy_record(*this, other);
   are_neighbors = nullptr;
   rebase_pointers(other, *this);
   if (other.are_neighbors != nullptr) {
@@ -42,7 +58,7 @@ Puzzle::Puzzle(Puzzle&& other) noexcept : PuzzleRecord(other) {
 Puzzle& Puzzle::operator=(const Puzzle& other) {
   if (this == &other) return *this;
   std::uint8_t* table = are_neighbors;
-  PuzzleRecord::operator=(other);
+  copy_record(*this, other);
   are_neighbors = table;
   rebase_pointers(other, *this);
   if (other.are_neighbors == nullptr) {

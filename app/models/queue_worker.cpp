@@ -48,9 +48,19 @@ class QueueWorker::Thread : public QThread {
       : config_(std::move(config)), makeHarvester_(std::move(harvester)) {}
 
   std::atomic<bool> terminated{false};
+  // Set as the last act of run(). QThread::wait's own synchronisation is
+  // invisible to ThreadSanitizer (Qt is not built for it); reading this flag
+  // after the wait shows it that the thread's work happened before.
+  std::atomic<bool> finished{false};
 
  protected:
   void run() override {
+    runWorker();
+    finished.store(true, std::memory_order_release);
+  }
+
+ private:
+  void runWorker() {
     std::unique_ptr<QueueHarvester> harvester;
     try {
       harvester = makeHarvester_(config_.workerId);
@@ -77,7 +87,6 @@ class QueueWorker::Thread : public QThread {
     commands.close();
   }
 
- private:
   std::vector<HarvestedPuzzle> _harvest(QueueHarvester& harvester, std::uint32_t seed) {
     try {
       return harvester.harvest(mapTypeFromCode(config_.mapType), adjTypeFromCode(config_.adjType), seed);
@@ -118,4 +127,7 @@ void QueueWorker::terminate() {
   thread_->quit();
 }
 
-void QueueWorker::wait() { thread_->wait(); }
+void QueueWorker::wait() {
+  thread_->wait();
+  (void)thread_->finished.load(std::memory_order_acquire);
+}

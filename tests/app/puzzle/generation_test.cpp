@@ -43,8 +43,16 @@ TEST_F(Generation, CancelledAtOnceEndsWithNone) {
 TEST_F(Generation, CancelledMidRunEndsWithNoneSoon) {
   PuzzleFFI board;
   // Square boards keep the racing harvests short, so the test ends soon after.
-  auto run = runGeneration(board.address(), SudokuMapType::square, SudokuAdjType::normal, SudokuDifficulty::hell);
-  QThread::msleep(300);
+  // On a fast machine a harvest can win before the cancel arrives; such a run
+  // says nothing about cancelling, so the test starts another.
+  std::shared_ptr<GenerationRun> run;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    run = runGeneration(board.address(), SudokuMapType::square, SudokuAdjType::normal, SudokuDifficulty::hell);
+    QThread::msleep(100);
+    if (!run->future().isFinished()) break;
+    wait(run);
+  }
+  ASSERT_FALSE(run->future().isFinished()) << "every run ended before it could be cancelled";
   QElapsedTimer timer;
   timer.start();
   run->cancel();

@@ -216,7 +216,10 @@ TEST(Harvest, TwoThreadsEachReadTheirOwnHarvest) {
   for (int t = 0; t < 2; ++t)
     threads[t] = std::thread([&run = runs[t], t] {
       PuzzleFFI board;
-      run.puzzles = board.harvestInto(run.map, SudokuAdjType::normal, 1000u + t);
+      // A harvest whose solution grid misses its 2.5 s deadline (a slow,
+      // sanitized build) gives nothing; the next seed tries again.
+      for (std::uint32_t seed = 1000u + t; run.puzzles.empty() && seed < 1000u + t + 10; seed += 2)
+        run.puzzles = board.harvestInto(run.map, SudokuAdjType::normal, seed);
     });
   for (auto& t : threads) t.join();
   for (const Run& run : runs) {
