@@ -495,6 +495,14 @@ void PuzzleEngine::_resetForNewPuzzle(std::unique_ptr<PuzzleFFI> ffi, LoadOption
 }
 
 void PuzzleEngine::loadFromFFI(std::unique_ptr<PuzzleFFI> ffi, const std::vector<int>& colors, LoadOptions options) {
+  if (ffi_) Q_EMIT aboutToReplacePuzzle();
+  // A generation that ends after this load must not replace the puzzle.
+  if (currentGeneration_) {
+    currentGeneration_->cancelled = true;
+    currentGeneration_->run->cancel();
+    currentGeneration_ = nullptr;
+    generating_ = false;
+  }
   _resetForNewPuzzle(std::move(ffi), std::move(options));
   colorMap_ = _nineColours(colors);
   if (mapType_ == SudokuMapType::square)
@@ -505,6 +513,7 @@ void PuzzleEngine::loadFromFFI(std::unique_ptr<PuzzleFFI> ffi, const std::vector
 QFuture<bool> PuzzleEngine::generateNewPuzzle(SudokuAdjType adjType, SudokuDifficulty difficulty,
                                               SudokuMapType mapType) {
   if (disposed_) return QtFuture::makeReadyFuture(false);
+  if (ffi_) Q_EMIT aboutToReplacePuzzle();
   // One generation at a time: the one still running is cancelled and, when
   // its worker ends, thrown away with its handle.
   if (currentGeneration_) {

@@ -120,7 +120,8 @@ class PuzzleEngine : public QObject {
 
   // Adopts a puzzle built or restored by the caller (and set up with its map
   // type and diagonal rule, which the caller has also written here). A square
-  // map always shows the colours 0, 1, 0, 1, ...
+  // map always shows the colours 0, 1, 0, 1, ... A generation still running
+  // is cancelled: its puzzle never replaces the one loaded here.
   void loadFromFFI(std::unique_ptr<PuzzleFFI> ffi, const std::vector<int>& colors, LoadOptions options);
   void loadFromFFI(std::unique_ptr<PuzzleFFI> ffi, const std::vector<int>& colors) {
     loadFromFFI(std::move(ffi), colors, LoadOptions{});
@@ -128,8 +129,8 @@ class PuzzleEngine : public QObject {
 
   // Drops the current puzzle and generates a new one on a worker. Completes
   // on the UI thread with true when a puzzle was made and adopted. A new
-  // request cancels the one still running, which then completes with false;
-  // its puzzle is never adopted.
+  // request, or a puzzle loaded meanwhile, cancels the one still running,
+  // which then completes with false; its puzzle is never adopted.
   QFuture<bool> generateNewPuzzle(SudokuAdjType adjType, SudokuDifficulty difficulty, SudokuMapType mapType);
   // Asks the generation in progress to stop; it completes with false soon.
   void cancelGeneration();
@@ -198,6 +199,9 @@ class PuzzleEngine : public QObject {
 
  Q_SIGNALS:
   void changed();
+  // The current puzzle is about to go (a load or a generation replaces it);
+  // emitted while every getter still shows it, so a listener can save it.
+  void aboutToReplacePuzzle();
 
  private:
   struct PendingGeneration;

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/app/support/app_fixtures.h"
+
 namespace {
 
 constexpr int kWaitMs = 30000;
@@ -66,6 +68,36 @@ TEST_F(Generating, ANewRequestCancelsTheRunningOne) {
   EXPECT_FALSE(engine_.generating());
   EXPECT_EQ(engine_.ffi(), nullptr);
   EXPECT_EQ(engine_.generatingFfi(), nullptr);
+}
+
+TEST_F(Generating, APuzzleLoadedMeanwhileIsNeverReplacedByTheGeneration) {
+  QFuture<bool> made =
+      engine_.generateNewPuzzle(SudokuAdjType::xSudoku, SudokuDifficulty::hell, SudokuMapType::square);
+  QThread::msleep(10);
+  auto board = kivara::test::squareBoard();
+  const PuzzleFFI* loaded = board.get();
+  engine_.loadFromFFI(std::move(board), {});
+  EXPECT_FALSE(engine_.generating());
+  EXPECT_EQ(engine_.generatingFfi(), nullptr);
+  ASSERT_TRUE(finishes(made));
+  EXPECT_FALSE(made.result());
+  EXPECT_EQ(engine_.ffi(), loaded);
+  EXPECT_EQ(engine_.distance(), 51);
+}
+
+TEST_F(Generating, EveryReplacementOfAPuzzleIsAnnouncedWhileItIsStillThere) {
+  std::vector<int> distancesSeen;
+  QObject::connect(&engine_, &PuzzleEngine::aboutToReplacePuzzle,
+                   [this, &distancesSeen] { distancesSeen.push_back(engine_.distance()); });
+  engine_.loadFromFFI(kivara::test::squareBoard(), {});  // nothing to replace yet
+  EXPECT_TRUE(distancesSeen.empty());
+  engine_.setUserAnswer(2, 4);  // r1c3 gets its solution digit
+  engine_.loadFromFFI(kivara::test::squareBoard(), {});
+  QFuture<bool> made =
+      engine_.generateNewPuzzle(SudokuAdjType::normal, SudokuDifficulty::moderate, SudokuMapType::square);
+  EXPECT_EQ(distancesSeen, (std::vector<int>{50, 51}));
+  engine_.cancelGeneration();
+  ASSERT_TRUE(finishes(made));
 }
 
 TEST(GeneratingDisposed, DisposingMidRunWaitsForTheWorkerAndFreesTheHandles) {
