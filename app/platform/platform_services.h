@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -57,14 +58,42 @@ class FileSelectionService {
   virtual std::optional<QString> pickFile(QWidget* parent, const QString& title, const QString& nameFilter) = 0;
 };
 
+// Why a camera did not start or stopped delivering: a refused permission,
+// or any other failure (no device, a device that cannot be opened, a
+// failure while running).
+struct CameraScanError {
+  enum class Code { permissionDenied, genericError };
+  Code code = Code::genericError;
+  QString message;
+};
+
+// One opened camera, the source of the scanner's frames. It is used on the
+// UI thread and calls its listeners there. Destroying it stops the camera
+// and drops the listeners.
+class CameraFrameSource {
+ public:
+  virtual ~CameraFrameSource() = default;
+  // Starts the camera: every frame goes to `onFrame` until the camera
+  // stops; a failure to start or while running goes to `onError` once.
+  virtual void start(std::function<void(const QImage&)> onFrame,
+                     std::function<void(const CameraScanError&)> onError) = 0;
+  // Stops the camera; `onStopped` is called afterwards (never inside this
+  // call), whether or not the stop succeeded. No frame arrives after it.
+  virtual void stop(std::function<void()> onStopped) = 0;
+};
+
 // Reads QR codes from camera frames. Without a camera device it is not
 // available and the scanner screen says so.
 class CameraScanService {
  public:
   virtual ~CameraScanService() = default;
   virtual bool isAvailable() = 0;
-  // Decodes the QR codes of one frame; the texts of the codes found.
+  // Decodes the QR codes of one frame; the texts of the codes found, in the
+  // order the decoder lists them. Safe to call from any thread.
   virtual QStringList decodeFrame(const QImage& frame) = 0;
+  // Opens the rear-facing camera (else the default one), not yet started;
+  // null when there is none.
+  virtual std::unique_ptr<CameraFrameSource> openCamera() = 0;
 };
 
 // The application package's information.

@@ -1,16 +1,26 @@
 #include "app/platform/qt_platform_services.h"
 
+#include <QAudioDevice>
+#include <QCamera>
+#include <QCameraDevice>
 #include <QFile>
 #include <QFileDialog>
-#include <QAudioDevice>
-#include <QCameraDevice>
+#include <QFileInfo>
+#include <QMediaCaptureSession>
 #include <QMediaDevices>
 #include <QSoundEffect>
+#include <QTimer>
 #include <QUrl>
-#include <zbar.h>
+#include <QVideoFrame>
+#include <QVideoSink>
+
+#include <memory>
+#include <optional>
+#include <utility>
 
 #include "app/platform/host_interface.h"
 #include "app/platform/platform_services.h"
+#include "app/platform/qr_frame_decoder.h"
 
 namespace {
 
@@ -80,27 +90,101 @@ class _DialogFileSelection : public FileSelectionService {
   }
 };
 
+// Whether the camera's device node exists but this user may not open it:
+// the desktop's form of a refused camera permission.
+bool _cameraAccessRefused(const QCameraDevice& device) {
+  const QString path = QString::fromUtf8(device.id());
+  if (!path.startsWith("/dev/")) return false;
+  const QFileInfo node(path);
+  return node.exists() && !(node.isReadable() && node.isWritable());
+}
+
+// The format with the most pixels that stays within 1280 x 720: enough for
+// a code held up to the camera, and cheap to convert and decode.
+std::optional<QCameraFormat> _scanFormat(const QCameraDevice& device) {
+  std::optional<QCameraFormat> best;
+  for (const QCameraFormat& format : device.videoFormats()) {
+    const QSize size = format.resolution();
+    if (size.width() > 1280 || size.height() > 720) continue;
+    if (!best || size.width() * size.height() > best->resolution().width() * best->resolution().height())
+      best = format;
+  }
+  return best;
+}
+
+// A Qt Multimedia camera whose frames reach the scanner through a video
+// sink. The sink may signal on a worker thread; the connections go through
+// a context object on the UI thread, so every listener runs there, and they
+// end when the source is destroyed.
+class _QtCameraFrameSource : public CameraFrameSource {
+ public:
+  explicit _QtCameraFrameSource(const QCameraDevice& device) : device_(device), camera_(device) {
+    if (std::optional<QCameraFormat> format = _scanFormat(device)) camera_.setCameraFormat(*format);
+    capture_.setCamera(&camera_);
+    capture_.setVideoSink(&sink_);
+  }
+  ~_QtCameraFrameSource() override {
+    context_.reset();
+    camera_.stop();
+  }
+
+  void start(std::function<void(const QImage&)> onFrame,
+             std::function<void(const CameraScanError&)> onError) override {
+    auto reportOnce = std::make_shared<std::function<void(const CameraScanError&)>>(std::move(onError));
+    auto report = [reportOnce](const CameraScanError& error) {
+      if (!*reportOnce) return;
+      auto listener = std::exchange(*reportOnce, nullptr);
+      listener(error);
+    };
+    if (_cameraAccessRefused(device_)) {
+      QTimer::singleShot(0, context_.get(), [report] {
+        report({CameraScanError::Code::permissionDenied, "camera access refused"});
+      });
+      return;
+    }
+    QObject::connect(&sink_, &QVideoSink::videoFrameChanged, context_.get(),
+                     [this, onFrame = std::move(onFrame)](const QVideoFrame& frame) {
+                       if (stopped_) return;
+                       const QImage image = frame.toImage();
+                       if (!image.isNull()) onFrame(image);
+                     });
+    QObject::connect(&camera_, &QCamera::errorOccurred, context_.get(),
+                     [report](QCamera::Error error, const QString& text) {
+                       if (error != QCamera::NoError) report({CameraScanError::Code::genericError, text});
+                     });
+    camera_.start();
+  }
+
+  void stop(std::function<void()> onStopped) override {
+    stopped_ = true;
+    camera_.stop();
+    QTimer::singleShot(0, context_.get(), std::move(onStopped));
+  }
+
+ private:
+  QCameraDevice device_;
+  QCamera camera_;
+  QMediaCaptureSession capture_;
+  QVideoSink sink_;
+  std::unique_ptr<QObject> context_ = std::make_unique<QObject>();
+  bool stopped_ = false;
+};
+
 class _ZbarCameraScan : public CameraScanService {
  public:
   bool isAvailable() override { return !QMediaDevices::videoInputs().isEmpty(); }
-  QStringList decodeFrame(const QImage& frame) override {
-    const QImage grey = frame.convertToFormat(QImage::Format_Grayscale8);
-    if (grey.isNull()) return {};
-    // zbar wants tightly packed rows.
-    QByteArray packed;
-    packed.reserve(grey.width() * grey.height());
-    for (int y = 0; y < grey.height(); ++y)
-      packed.append(reinterpret_cast<const char*>(grey.constScanLine(y)), grey.width());
-    zbar::ImageScanner scanner;
-    scanner.set_config(zbar::ZBAR_NONE, zbar::ZBAR_CFG_ENABLE, 0);
-    scanner.set_config(zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_ENABLE, 1);
-    zbar::Image image(grey.width(), grey.height(), "Y800", packed.constData(), packed.size());
-    QStringList texts;
-    if (scanner.scan(image) > 0)
-      for (auto symbol = image.symbol_begin(); symbol != image.symbol_end(); ++symbol)
-        texts.append(QString::fromStdString(symbol->get_data()));
-    image.set_data(nullptr, 0);
-    return texts;
+  QStringList decodeFrame(const QImage& frame) override { return decodeQrFrame(frame); }
+  std::unique_ptr<CameraFrameSource> openCamera() override {
+    const QList<QCameraDevice> devices = QMediaDevices::videoInputs();
+    if (devices.isEmpty()) return nullptr;
+    QCameraDevice chosen = QMediaDevices::defaultVideoInput();
+    for (const QCameraDevice& device : devices)
+      if (device.position() == QCameraDevice::BackFace) {
+        chosen = device;
+        break;
+      }
+    if (chosen.isNull()) chosen = devices.first();
+    return std::make_unique<_QtCameraFrameSource>(chosen);
   }
 };
 

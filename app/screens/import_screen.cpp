@@ -1,0 +1,773 @@
+#include "app/screens/import_screen.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMimeData>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTextBlock>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <QKeyEvent>
+#include <QPainterPath>
+
+#include <exception>
+#include <functional>
+#include <vector>
+
+#include "app/import/coaching_site.h"
+#include "app/import/color_map_from_group_map.h"
+#include "app/import/imported_game.h"
+#include "app/l10n/app_texts.h"
+#include "app/models/saved_game_store.h"
+#include "app/platform/platform_services.h"
+#include "app/screens/game_list_route.h"
+#include "app/screens/help_screen.h"
+#include "app/screens/qr_scan_screen.h"
+#include "app/theme/app_theme.h"
+#include "app/widgets/cached_thumbnail.h"
+#include "app/widgets/navigator.h"
+#include "app/widgets/snack_bar.h"
+
+namespace {
+
+constexpr int kMargin = 16;
+constexpr int kColumnMaxWidth = 720;
+constexpr int kPreviewSide = 140;
+constexpr int kVerdictIconSize = 18;
+constexpr QRgb kRed = 0xFFCC2200;
+constexpr QRgb kBlue = 0xFF1A4A8A;
+constexpr QRgb kCardColour = 0xFFE8E0D0;
+constexpr QRgb kFieldFill = 0xFFEDE4D8;  // the filled field, a shade darker than the page
+constexpr QRgb kPreviewGridLine = 0xFF8B7355;
+constexpr QRgb kPreviewBorder = 0xFF4A3728;
+constexpr QRgb kPreviewDigit = 0xFF1A0A00;
+constexpr QRgb kPreviewDiagonal = 0xFFDDD5C5;
+constexpr QRgb kPreviewPalette[4] = {0xFFD5E8D4, 0xFFDAE8FC, 0xFFF8CECC, 0xFFFFF2CC};
+
+QString _tooLongToImport() {
+  return QStringLiteral("This text is too long to import (more than %1 characters).").arg(ImportScreen::kMaxFieldLength);
+}
+
+QString _tooLongToType() {
+  return QStringLiteral("This text is too long to edit here (more than %1 characters); paste it whole instead.")
+      .arg(ImportScreen::kMaxEditableLength);
+}
+
+QColor _withAlpha(QRgb rgb, double opacity) {
+  QColor colour = QColor::fromRgba(rgb);
+  colour.setAlphaF(static_cast<float>(opacity));
+  return colour;
+}
+
+enum class _Icon { clipboard, qrScanner, imageSearch, grid, question, blocked, info, xMark, addToLibrary };
+
+// The screen's line icons, drawn on a 24-unit square.
+QIcon _icon(_Icon kind, QRgb rgb, int size = 18) {
+  QPixmap pixmap(size * 2, size * 2);
+  pixmap.setDevicePixelRatio(2);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.scale(size / 24.0, size / 24.0);
+  const QColor colour = QColor::fromRgba(rgb);
+  p.setPen(QPen(colour, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.setBrush(Qt::NoBrush);
+  auto dot = [&](QPointF at) {
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawEllipse(at, 1.3, 1.3);
+    p.restore();
+  };
+  switch (kind) {
+    case _Icon::clipboard:
+      p.drawRoundedRect(QRectF(5, 4, 14, 17), 2, 2);
+      p.setBrush(colour);
+      p.drawRoundedRect(QRectF(9, 2.5, 6, 3.5), 1, 1);
+      break;
+    case _Icon::qrScanner:
+      p.drawPolyline(QPolygonF({QPointF(3, 8), QPointF(3, 3), QPointF(8, 3)}));
+      p.drawPolyline(QPolygonF({QPointF(16, 3), QPointF(21, 3), QPointF(21, 8)}));
+      p.drawPolyline(QPolygonF({QPointF(3, 16), QPointF(3, 21), QPointF(8, 21)}));
+      p.drawPolyline(QPolygonF({QPointF(16, 21), QPointF(21, 21), QPointF(21, 16)}));
+      p.setPen(Qt::NoPen);
+      p.setBrush(colour);
+      p.drawRect(QRectF(7, 7, 4, 4));
+      p.drawRect(QRectF(13, 7, 4, 4));
+      p.drawRect(QRectF(7, 13, 4, 4));
+      p.drawRect(QRectF(13.5, 13.5, 2.5, 2.5));
+      break;
+    case _Icon::imageSearch:
+      p.drawPolyline(QPolygonF({QPointF(12, 19), QPointF(3, 19), QPointF(3, 5), QPointF(19, 5), QPointF(19, 10)}));
+      p.drawPolyline(QPolygonF({QPointF(5, 16), QPointF(9, 11), QPointF(12, 14)}));
+      p.drawEllipse(QPointF(16.5, 15.5), 3, 3);
+      p.drawLine(QPointF(18.7, 17.7), QPointF(21.5, 20.5));
+      break;
+    case _Icon::grid:
+      p.drawRect(QRectF(3, 3, 18, 18));
+      p.drawLine(QPointF(9, 3), QPointF(9, 21));
+      p.drawLine(QPointF(15, 3), QPointF(15, 21));
+      p.drawLine(QPointF(3, 9), QPointF(21, 9));
+      p.drawLine(QPointF(3, 15), QPointF(21, 15));
+      break;
+    case _Icon::question: {
+      p.drawEllipse(QPointF(12, 12), 9.5, 9.5);
+      QPainterPath hook;
+      hook.moveTo(9, 9.5);
+      hook.cubicTo(9, 5.5, 15, 5.5, 15, 9.5);
+      hook.cubicTo(15, 12, 12, 12, 12, 14.5);
+      p.drawPath(hook);
+      dot(QPointF(12, 17.5));
+      break;
+    }
+    case _Icon::blocked:
+      p.drawEllipse(QPointF(12, 12), 9.5, 9.5);
+      p.drawLine(QPointF(5.3, 18.7), QPointF(18.7, 5.3));
+      break;
+    case _Icon::info:
+      p.drawEllipse(QPointF(12, 12), 9.5, 9.5);
+      p.drawLine(QPointF(12, 11), QPointF(12, 17));
+      dot(QPointF(12, 7.5));
+      break;
+    case _Icon::xMark:
+      p.drawLine(QPointF(6, 6), QPointF(18, 18));
+      p.drawLine(QPointF(18, 6), QPointF(6, 18));
+      break;
+    case _Icon::addToLibrary:
+      p.drawRoundedRect(QRectF(7, 3, 14, 14), 1.5, 1.5);
+      p.drawPolyline(QPolygonF({QPointF(3, 7), QPointF(3, 21), QPointF(17, 21)}));
+      p.drawLine(QPointF(14, 6.5), QPointF(14, 13.5));
+      p.drawLine(QPointF(10.5, 10), QPointF(17.5, 10));
+      break;
+  }
+  return QIcon(pixmap);
+}
+
+QPushButton* _button(const QString& text, ButtonKind kind, _Icon icon, const char* name, QWidget* parent) {
+  QPushButton* button = AppTheme::makeButton(text, kind, parent);
+  button->setObjectName(name);
+  button->setIcon(_icon(icon, kind == ButtonKind::filled ? 0xFFFFFFFF : AppTheme::kPrimary));
+  button->setIconSize(QSize(18, 18));
+  return button;
+}
+
+// Empty space of a fixed height that comes and goes with what follows it.
+QWidget* _gap(int height, QWidget* parent) {
+  auto* gap = new QWidget(parent);
+  gap->setFixedHeight(height);
+  return gap;
+}
+
+// Lays its widgets out left to right, wrapping to a new row when one does
+// not fit: the row of import buttons on a narrow window.
+class _WrapLayout : public QLayout {
+ public:
+  _WrapLayout(QWidget* parent, int spacingX, int spacingY) : QLayout(parent), spacingX_(spacingX), spacingY_(spacingY) {
+    setContentsMargins(0, 0, 0, 0);
+  }
+  ~_WrapLayout() override {
+    while (QLayoutItem* item = takeAt(0)) delete item;
+  }
+  void addItem(QLayoutItem* item) override { items_.push_back(item); }
+  int count() const override { return static_cast<int>(items_.size()); }
+  QLayoutItem* itemAt(int index) const override {
+    return index >= 0 && index < count() ? items_[static_cast<size_t>(index)] : nullptr;
+  }
+  QLayoutItem* takeAt(int index) override {
+    if (index < 0 || index >= count()) return nullptr;
+    QLayoutItem* item = items_[static_cast<size_t>(index)];
+    items_.erase(items_.begin() + index);
+    return item;
+  }
+  Qt::Orientations expandingDirections() const override { return {}; }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override { return _place(QRect(0, 0, width, 0), false); }
+  void setGeometry(const QRect& rect) override {
+    QLayout::setGeometry(rect);
+    _place(rect, true);
+  }
+  QSize sizeHint() const override { return minimumSize(); }
+  QSize minimumSize() const override {
+    QSize size;
+    for (QLayoutItem* item : items_) size = size.expandedTo(item->minimumSize());
+    return size;
+  }
+
+ private:
+  int _place(const QRect& rect, bool apply) const {
+    int x = rect.x(), y = rect.y(), rowHeight = 0;
+    for (QLayoutItem* item : items_) {
+      const QSize hint = item->sizeHint();
+      if (x > rect.x() && x + hint.width() > rect.right() + 1) {
+        x = rect.x();
+        y += rowHeight + spacingY_;
+        rowHeight = 0;
+      }
+      if (apply) item->setGeometry(QRect(QPoint(x, y), hint));
+      x += hint.width() + spacingX_;
+      rowHeight = qMax(rowHeight, hint.height());
+    }
+    return y + rowHeight - rect.y();
+  }
+
+  std::vector<QLayoutItem*> items_;
+  int spacingX_;
+  int spacingY_;
+};
+
+}  // namespace
+
+// One line of the verdict: an icon and the text in the same colour, wrapping.
+class _VerdictRow : public QWidget {
+ public:
+  _VerdictRow(_Icon icon, QRgb colour, const QString& text, const char* name, QWidget* parent) : QWidget(parent) {
+    setObjectName(name);
+    auto* iconLabel = new QLabel(this);
+    iconLabel->setPixmap(_icon(icon, colour, kVerdictIconSize).pixmap(kVerdictIconSize, kVerdictIconSize));
+    iconLabel->setFixedSize(kVerdictIconSize, kVerdictIconSize);
+    text_ = AppTheme::makeLabel(text, AppTheme::kBodyPixelSize, colour, this);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    row->addWidget(iconLabel, 0, Qt::AlignTop);
+    row->addWidget(text_, 1);
+  }
+  void setText(const QString& text) { text_->setText(text); }
+  QString text() const { return text_->text(); }
+
+ private:
+  QLabel* text_;
+};
+
+namespace {
+
+// The clue grid of a parsed puzzle: regions in their colours, the long
+// diagonals tinted on an X board, thin cell lines, heavy region borders and
+// the clues. It repaints only when one of its inputs changes.
+class _CluePreview : public QWidget {
+ public:
+  explicit _CluePreview(QWidget* parent) : QWidget(parent) {
+    setObjectName("cluePreview");
+    setFixedSize(kPreviewSide, kPreviewSide);
+  }
+
+  void setPuzzle(const std::vector<int>& clues, const std::vector<int>& groups, bool isX) {
+    if (clues == clues_ && groups == groups_ && isX == isX_) return;
+    clues_ = clues;
+    groups_ = groups;
+    isX_ = isX;
+    colours_ = colorMapFromGroupMap(groups_);
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (clues_.size() < 81 || groups_.size() < 81) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double s = qMin(width(), height());
+    const double c = s / 9;
+    p.fillRect(QRectF(0, 0, s, s), Qt::white);
+    for (int cell = 0; cell < 81; ++cell) {
+      const int region = groups_[cell];
+      const int colour = region >= 0 && region < static_cast<int>(colours_.size()) ? colours_[region] % 4 : 0;
+      p.fillRect(QRectF(cell % 9 * c, cell / 9 * c, c, c), QColor::fromRgba(kPreviewPalette[colour]));
+    }
+    if (isX_) {
+      const QColor tint = _withAlpha(kPreviewDiagonal, 0.4);
+      for (int i = 0; i < 9; ++i) {
+        p.fillRect(QRectF(i * c, i * c, c, c), tint);
+        p.fillRect(QRectF((8 - i) * c, i * c, c, c), tint);
+      }
+    }
+    p.setPen(QPen(QColor::fromRgba(kPreviewGridLine), 0.5));
+    for (int i = 0; i <= 9; ++i) {
+      p.drawLine(QPointF(i * c, 0), QPointF(i * c, s));
+      p.drawLine(QPointF(0, i * c), QPointF(s, i * c));
+    }
+    const QPen border(QColor::fromRgba(kPreviewBorder), 1.8);
+    p.setPen(border);
+    for (int cell = 0; cell < 81; ++cell) {
+      const int row = cell / 9, col = cell % 9;
+      if (col < 8 && groups_[cell] != groups_[cell + 1])
+        p.drawLine(QPointF((col + 1) * c, row * c), QPointF((col + 1) * c, (row + 1) * c));
+      if (row < 8 && groups_[cell] != groups_[cell + 9])
+        p.drawLine(QPointF(col * c, (row + 1) * c), QPointF((col + 1) * c, (row + 1) * c));
+    }
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(0.9, 0.9, s - 1.8, s - 1.8));
+    QFont font(AppTheme::kFontFamily);
+    font.setBold(true);
+    font.setPixelSize(qMax(1, qRound(0.62 * c)));
+    p.setFont(font);
+    p.setPen(QColor::fromRgba(kPreviewDigit));
+    for (int cell = 0; cell < 81; ++cell)
+      if (clues_[cell] != 0)
+        p.drawText(QRectF(cell % 9 * c, cell / 9 * c, c, c), Qt::AlignCenter, QString::number(clues_[cell]));
+  }
+
+ private:
+  std::vector<int> clues_;
+  std::vector<int> groups_;
+  std::vector<int> colours_;
+  bool isX_ = false;
+};
+
+}  // namespace
+
+// The field: monospaced, three to six lines tall as its text grows. Text
+// is laid out whole on every edit, which for a text of a megabyte takes
+// about a second, so typing stops at ImportScreen::kMaxEditableLength and
+// a longer text (a game file with its history) can only come in as one
+// paste, after which the field is read-only until the next paste replaces
+// it. Nothing longer than ImportScreen::kMaxFieldLength comes in at all. A
+// refused paste or keystroke changes nothing and `refused` says why (a
+// cut-off puzzle text would be a different text); a paste that fits is
+// announced by `pasted`, after the text changed.
+class _PuzzleField : public QPlainTextEdit {
+ public:
+  std::function<void(const QString&)> refused;
+  std::function<void()> pasted;
+
+  explicit _PuzzleField(QWidget* parent) : QPlainTextEdit(parent) {
+    setObjectName("importField");
+    setPlaceholderText(QStringLiteral("Paste a puzzle here…"));
+    QFont font("DejaVu Sans Mono");
+    font.setStyleHint(QFont::Monospace);
+    font.setPixelSize(13);
+    setFont(font);
+    setWordWrapMode(QTextOption::WrapAnywhere);
+    setTabChangesFocus(true);
+    setStyleSheet(QString("QPlainTextEdit { background: %1; border: none; border-radius: 8px; padding: 8px; }"
+                          "QPlainTextEdit:focus { border: 2px solid %2; padding: 6px; }")
+                      .arg(QColor::fromRgba(kFieldFill).name(), QColor::fromRgba(AppTheme::kPrimary).name()));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+      setReadOnly(length() > ImportScreen::kMaxEditableLength);
+      _fitHeight();
+    });
+    _fitHeight();
+  }
+
+  int length() const { return document()->characterCount() - 1; }
+
+ protected:
+  void insertFromMimeData(const QMimeData* source) override {
+    const QString text = source->text();
+    if (length() - textCursor().selectedText().size() + text.size() > ImportScreen::kMaxFieldLength) {
+      if (refused) refused(_tooLongToImport());
+      return;
+    }
+    QPlainTextEdit::insertFromMimeData(source);
+    if (pasted) pasted();
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    const bool inserts = !event->text().isEmpty() && event->text()[0].isPrint();
+    if (inserts && !isReadOnly() && !textCursor().hasSelection() && length() >= ImportScreen::kMaxEditableLength) {
+      if (refused) refused(_tooLongToType());
+      return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+  }
+  void resizeEvent(QResizeEvent* event) override {
+    QPlainTextEdit::resizeEvent(event);
+    _fitHeight();
+  }
+
+ private:
+  // Visual lines of the text, counted only as far as the tallest field.
+  void _fitHeight() {
+    int lines = 0;
+    for (QTextBlock block = document()->begin(); block.isValid() && lines < 6; block = block.next())
+      lines += block.layout() && block.layout()->lineCount() > 0 ? block.layout()->lineCount() : 1;
+    lines = qBound(3, lines, 6);
+    const QMargins margins = contentsMargins();
+    const int height = lines * fontMetrics().lineSpacing() + qCeil(2 * document()->documentMargin()) +
+                       margins.top() + margins.bottom() + 2 * frameWidth();
+    if (height != this->height()) setFixedHeight(height);
+  }
+};
+
+// The preview card: the puzzle's picture (a saved game's thumbnail, else its
+// clue grid) beside the rows of what was found.
+class _PreviewCard : public QWidget {
+ public:
+  static constexpr int kMaxRows = 6;  // Format, Variant, Difficulty, Clues and the two answers
+
+  _PreviewCard(ThumbnailCache& thumbnails, QWidget* parent) : QWidget(parent), thumbnails_(thumbnails) {
+    setObjectName("previewCard");
+    clues_ = new _CluePreview(this);
+    auto* rows = new QVBoxLayout();
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(2);
+    for (int i = 0; i < kMaxRows; ++i) {
+      QLabel* row = AppTheme::makeLabel(QString(), 12, AppTheme::kMutedText, this);
+      row->setObjectName("previewRow");
+      row->setTextFormat(Qt::RichText);
+      rowLabels_.push_back(row);
+      rows->addWidget(row);
+    }
+    rows->addStretch(1);
+    layout_ = new QHBoxLayout(this);
+    layout_->setContentsMargins(12, 12, 12, 12);
+    layout_->setSpacing(16);
+    layout_->addWidget(clues_, 0, Qt::AlignTop);
+    layout_->addLayout(rows, 1);
+  }
+
+  void setResult(const ImportResult& result) {
+    const ParsedPuzzle& parsed = result.parsed;
+    _showPicture(parsed);
+    std::vector<std::pair<QString, QString>> rows;
+    rows.emplace_back("Format", parsed.format);
+    rows.emplace_back("Variant", variantName(parsed.mapType, parsed.adjType));
+    if (parsed.savedGame) {
+      rows.emplace_back("Difficulty", label(parsed.savedGame->difficulty()));
+    } else {
+      if (result.difficulty) {
+        const bool hasLabel = result.classification && !result.classification->label.isEmpty();
+        rows.emplace_back("Difficulty", hasLabel ? result.classification->label : label(*result.difficulty));
+      }
+      rows.emplace_back("Clues", QString::number(parsed.nClues()));
+    }
+    if (result.classification) {
+      rows.emplace_back("Unique solution", result.classification->unique ? "yes" : "no");
+      if (result.classification->unique)
+        rows.emplace_back("Solvable without guessing", result.classification->solvableWithoutGuessing() ? "yes" : "no");
+    }
+    const QString labelColour = QColor::fromRgba(AppTheme::kMutedText).name();
+    const QString valueColour = QColor::fromRgba(AppTheme::kBrown).name();
+    for (size_t i = 0; i < rowLabels_.size(); ++i) {
+      QLabel* row = rowLabels_[i];
+      row->setVisible(i < rows.size());
+      if (i >= rows.size()) continue;
+      row->setProperty("rowText", rows[i].first + ":  " + rows[i].second);
+      row->setText(QString("<span style=\"color:%1\">%2:&nbsp;&nbsp;</span><b style=\"color:%3\">%4</b>")
+                       .arg(labelColour, rows[i].first.toHtmlEscaped(), valueColour, rows[i].second.toHtmlEscaped()));
+    }
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgba(kCardColour));
+    p.drawRoundedRect(rect(), 12, 12);
+  }
+
+ private:
+  void _showPicture(const ParsedPuzzle& parsed) {
+    if (parsed.savedGame) {
+      clues_->hide();
+      if (!thumbnail_) {
+        thumbnail_ = new CachedThumbnail(thumbnails_, parsed.savedGame, this);
+        thumbnail_->setObjectName("previewThumbnail");
+        thumbnail_->setFixedSize(kPreviewSide, kPreviewSide);
+        layout_->insertWidget(0, thumbnail_, 0, Qt::AlignTop);
+      } else {
+        thumbnail_->setGame(parsed.savedGame);
+      }
+      thumbnail_->show();
+      return;
+    }
+    if (thumbnail_) {
+      delete thumbnail_;
+      thumbnail_ = nullptr;
+    }
+    clues_->setPuzzle(parsed.clues, parsed.groupMap, parsed.adjType == SudokuAdjType::xSudoku);
+    clues_->show();
+  }
+
+  ThumbnailCache& thumbnails_;
+  QHBoxLayout* layout_;
+  _CluePreview* clues_;
+  CachedThumbnail* thumbnail_ = nullptr;
+  std::vector<QLabel*> rowLabels_;
+};
+
+QString variantName(SudokuMapType mapType, SudokuAdjType adjType) {
+  QString name = mapType == SudokuMapType::square ? QStringLiteral("Square") : QStringLiteral("Irregular");
+  if (adjType == SudokuAdjType::xSudoku) name += QStringLiteral(" X");
+  return name;
+}
+
+ImportScreen::ImportScreen(PuzzleEngine& engine, SavedGameStore& store, ThumbnailCache& thumbnails,
+                           std::optional<QString> initialText, QWidget* parent)
+    : QWidget(parent), engine_(engine), store_(store), thumbnails_(thumbnails), initialText_(std::move(initialText)) {
+  setObjectName("importScreen");
+  setAutoFillBackground(true);
+  QPalette background = palette();
+  background.setColor(QPalette::Window, QColor::fromRgba(AppTheme::kPageBackground));
+  setPalette(background);
+
+  auto* bar = new QWidget(this);
+  AppTheme::setAppBar(bar);
+  bar->setFixedHeight(AppTheme::kAppBarHeight);
+  auto* barRow = new QHBoxLayout(bar);
+  barRow->setContentsMargins(4, 0, 4, 0);
+  QToolButton* back = makeBarButton(BarIcon::back, "Back", bar);
+  back->setObjectName("importBack");
+  connect(back, &QToolButton::clicked, this, [this] {
+    if (Navigator* navigator = Navigator::of(this)) navigator->close(this);
+  });
+  barRow->addWidget(back);
+  barRow->addSpacing(12);
+  barRow->addWidget(new QLabel("Import Puzzle", bar));
+  barRow->addStretch(1);
+
+  auto* column = new QWidget();
+  column->setMaximumWidth(kColumnMaxWidth + 2 * kMargin);
+  auto* rows = new QVBoxLayout(column);
+  rows->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+  rows->setSpacing(0);
+
+  auto* buttons = new QWidget(column);
+  auto* wrap = new _WrapLayout(buttons, 12, 8);
+  QPushButton* paste = _button("Paste from clipboard", ButtonKind::filled, _Icon::clipboard, "paste", buttons);
+  QPushButton* scan = _button("Scan QR", ButtonKind::outlined, _Icon::qrScanner, "scanQr", buttons);
+  QPushButton* image = _button("From image", ButtonKind::outlined, _Icon::imageSearch, "fromImage", buttons);
+  QPushButton* manual = _button("Enter manually", ButtonKind::outlined, _Icon::grid, "enterManually", buttons);
+  for (QPushButton* button : {paste, scan, image, manual}) wrap->addWidget(button);
+  connect(paste, &QPushButton::clicked, this, [this] { _pasteFromClipboard(); });
+  connect(scan, &QPushButton::clicked, this, [this] { _scanQr(); });
+  connect(image, &QPushButton::clicked, this, [this] { _pickImage(); });
+  connect(manual, &QPushButton::clicked, this, [this] { Q_EMIT manualEntryRequested(); });
+  rows->addWidget(buttons);
+  rows->addSpacing(12);
+
+  const QString formats = QStringLiteral("Formats: ") +
+                          QStringList{"81-char string", QString::fromUtf8(kCoachingSite.name) + " link",
+                                      ".sdk/.ss grid", "CSV", "kivara:// link", ".kvrjson"}
+                              .join(", ");
+  QLabel* formatsLine = AppTheme::makeLabel(formats, 11, _withAlpha(AppTheme::kMutedText, 0.9).rgba(), column);
+  formatsLine->setObjectName("formatsLine");
+  rows->addWidget(formatsLine);
+  rows->addSpacing(12);
+
+  field_ = new _PuzzleField(column);
+  field_->refused = [this](const QString& why) { _showMessage(why); };
+  field_->pasted = [this] { _flushPendingParse(); };
+  connect(field_, &QPlainTextEdit::textChanged, this, [this] {
+    if (!settingText_) reparseTimer_.start();
+  });
+  rows->addWidget(field_);
+  rows->addSpacing(16);
+
+  reparseTimer_.setSingleShot(true);
+  reparseTimer_.setInterval(kReparseDelayMs);
+  connect(&reparseTimer_, &QTimer::timeout, this, [this] { _reparse(field_->toPlainText()); });
+
+  unknownRow_ = new _VerdictRow(_Icon::question, kRed, "Could not detect a puzzle format.", "unknownFormatRow", column);
+  preview_ = new _PreviewCard(thumbnails_, column);
+  previewGap_ = _gap(16, column);
+  errorRow_ = new _VerdictRow(_Icon::blocked, kRed, QString(), "errorRow", column);
+  tryXGap_ = _gap(8, column);
+  tryX_ = _button("Try as X-Sudoku", ButtonKind::outlined, _Icon::xMark, "tryAsX", column);
+  connect(tryX_, &QPushButton::clicked, this, [this] {
+    reparseTimer_.stop();
+    _reparse(field_->toPlainText(), true);
+  });
+  xInfoGap_ = _gap(8, column);
+  xInfoRow_ = new _VerdictRow(_Icon::info, kBlue, "Interpreted as X-Sudoku (diagonals constrained).", "xInfoRow",
+                              column);
+  addGap_ = _gap(16, column);
+  add_ = _button("Add to Album", ButtonKind::filled, _Icon::addToLibrary, "addToAlbum", column);
+  connect(add_, &QPushButton::clicked, this, [this] { _addToAlbum(); });
+  rows->addWidget(unknownRow_);
+  rows->addWidget(preview_);
+  rows->addWidget(previewGap_);
+  rows->addWidget(errorRow_);
+  rows->addWidget(tryXGap_);
+  rows->addWidget(tryX_, 0, Qt::AlignLeft);
+  rows->addWidget(xInfoGap_);
+  rows->addWidget(xInfoRow_);
+  rows->addWidget(addGap_);
+  rows->addWidget(add_, 0, Qt::AlignLeft);
+  rows->addStretch(1);
+
+  auto* scroll = new QScrollArea(this);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* centring = new QWidget();
+  auto* centred = new QHBoxLayout(centring);
+  centred->setContentsMargins(0, 0, 0, 0);
+  centred->addStretch(0);
+  centred->addWidget(column, 1);
+  centred->addStretch(0);
+  scroll->setWidget(centring);
+  scroll->viewport()->setAutoFillBackground(false);
+
+  auto* page = new QVBoxLayout(this);
+  page->setContentsMargins(0, 0, 0, 0);
+  page->setSpacing(0);
+  page->addWidget(bar);
+  page->addWidget(scroll, 1);
+
+  _updateVerdict(QString());
+}
+
+QString ImportScreen::text() const { return field_->toPlainText(); }
+
+void ImportScreen::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (initialTextRead_ || !initialText_) return;
+  initialTextRead_ = true;
+  // After the first frame, so that the page appears before the classifier runs.
+  QTimer::singleShot(0, this, [this] { _takeText(*initialText_, false); });
+}
+
+void ImportScreen::_reparse(const QString& text, bool asX, bool fromScan) {
+  std::optional<ParsedPuzzle> parsed = detector_.parse(text);
+  if (asX && parsed && parsed->adjType == SudokuAdjType::normal) parsed = parsed->asXSudoku();
+  asX_ = asX;
+  if (!asX) fromScan_ = fromScan;
+  result_ = parsed ? std::optional<ImportResult>(classifyParsed(*parsed)) : std::nullopt;
+  _updateVerdict(text);
+}
+
+void ImportScreen::_flushPendingParse() {
+  if (!reparseTimer_.isActive()) return;
+  reparseTimer_.stop();
+  _reparse(field_->toPlainText());
+}
+
+void ImportScreen::_updateVerdict(const QString& text) {
+  const bool blank = text.trimmed().isEmpty();
+  unknownRow_->setVisible(!blank && !result_);
+  if (!blank && !result_) unknownRow_->setText(TextFormatDetector::sizeProblem(text).value_or(
+                              QStringLiteral("Could not detect a puzzle format.")));
+  const bool shown = result_.has_value();
+  const bool hasError = shown && result_->error.has_value();
+  preview_->setVisible(shown);
+  previewGap_->setVisible(shown);
+  if (shown) preview_->setResult(*result_);
+  errorRow_->setVisible(hasError);
+  if (hasError) errorRow_->setText(*result_->error);
+  const bool offerX = hasError && !result_->parsed.savedGame && result_->parsed.adjType == SudokuAdjType::normal;
+  tryXGap_->setVisible(offerX);
+  tryX_->setVisible(offerX);
+  const bool interpretedAsX = shown && asX_ && !hasError && result_->difficulty.has_value();
+  xInfoGap_->setVisible(interpretedAsX);
+  xInfoRow_->setVisible(interpretedAsX);
+  addGap_->setVisible(shown);
+  add_->setVisible(shown);
+  add_->setEnabled(shown && result_->accepted());
+}
+
+void ImportScreen::_setFieldText(const QString& text) {
+  reparseTimer_.stop();
+  settingText_ = true;
+  field_->setPlainText(text);
+  settingText_ = false;
+}
+
+bool ImportScreen::_takeText(const QString& text, bool fromScan) {
+  if (text.size() > kMaxFieldLength) {
+    _showMessage(_tooLongToImport());
+    return false;
+  }
+  _setFieldText(text);
+  _reparse(text, false, fromScan);
+  return true;
+}
+
+void ImportScreen::_pasteFromClipboard() {
+  const QString text = QGuiApplication::clipboard()->text();
+  if (text.isEmpty()) return;
+  _takeText(text, false);
+}
+
+void ImportScreen::_scanQr() {
+  QPointer<ImportScreen> self(this);
+  scanQrPuzzle(this, [self](std::optional<QString> text) {
+    if (!self || !text || text->isEmpty()) return;
+    self->_takeText(*text, true);
+  });
+}
+
+void ImportScreen::_pickImage() {
+  FileSelectionService* picker = PlatformServices::instance().fileSelection.get();
+  if (!picker) return;
+  QPointer<ImportScreen> self(this);
+  const std::optional<QString> path =
+      picker->pickFile(this, "Choose a picture of a puzzle", "Images (*.png *.jpg *.jpeg *.bmp *.gif *.webp)");
+  if (!path || !self) return;
+  // A file's reported size can be wrong (a pipe, a growing file), so the
+  // read itself is bounded too.
+  const QString tooLarge =
+      QStringLiteral("This picture is too large to open (more than %1 MB).").arg(kMaxImageBytes / (1024 * 1024));
+  QFile file(*path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    _showMessage(QStringLiteral("Could not open that image."));
+    return;
+  }
+  if (file.size() > kMaxImageBytes) {
+    _showMessage(tooLarge);
+    return;
+  }
+  const QByteArray bytes = file.read(kMaxImageBytes + 1);
+  if (bytes.size() > kMaxImageBytes) {
+    _showMessage(tooLarge);
+    return;
+  }
+  if (bytes.isEmpty()) {
+    _showMessage(QStringLiteral("Could not open that image."));
+    return;
+  }
+  Q_EMIT imagePicked(bytes);
+}
+
+void ImportScreen::_addToAlbum() {
+  _flushPendingParse();
+  if (!result_ || result_->error || !result_->difficulty || adding_) return;
+  // A press that reaches the page while it is already giving way adds nothing.
+  if (const Navigator* navigator = Navigator::of(this); navigator && !navigator->holds(this)) return;
+  adding_ = true;
+  try {
+    const PuzzleOrigin origin = fromScan_                            ? PuzzleOrigin::qrCode
+                                : result_->parsed.format == "kvrjson" ? PuzzleOrigin::imported
+                                                                      : PuzzleOrigin::paste;
+    const SavedGameRef game = buildImportedGame(*result_, engine_, origin, field_->toPlainText());
+    if (!game) {
+      _showMessage(QStringLiteral("Could not build the puzzle — import failed."));
+      adding_ = false;
+      return;
+    }
+    if (const std::optional<QString> problem = store_.save(game)) {
+      _showMessage(QStringLiteral("Could not save the puzzle: ") + *problem);
+      adding_ = false;
+      return;
+    }
+    store_.setExemplar(game->mapType(), game->adjType(), game->difficulty(), game->uuid());
+    _showMessage(AppLocalizations::of().importImportedAs(label(game->difficulty()),
+                                                         variantName(game->mapType(), game->adjType())));
+    replaceWithGameList(this, game);
+    adding_ = false;
+  } catch (const std::exception& error) {
+    adding_ = false;
+    _showMessage(QStringLiteral("Could not add the puzzle: ") + QString::fromUtf8(error.what()));
+  }
+}
+
+void ImportScreen::_showMessage(const QString& message) {
+  if (SnackBar* snackBar = SnackBar::of(this)) snackBar->showMessage(message);
+}
+
+ImportScreen* pushImportScreen(QWidget* context, PuzzleEngine& engine, SavedGameStore& store,
+                               ThumbnailCache& thumbnails, std::optional<QString> initialText) {
+  Navigator* navigator = Navigator::of(context);
+  if (!navigator) return nullptr;
+  auto* screen = new ImportScreen(engine, store, thumbnails, std::move(initialText));
+  navigator->push(screen);
+  return screen;
+}

@@ -1,0 +1,118 @@
+// The import screen, the door through which puzzles from outside the album
+// come in: text typed or pasted into the field, read from the clipboard,
+// scanned from a QR code or handed over by an incoming link. The text is
+// read and classified, the verdict and a preview of the puzzle shown, and
+// an accepted puzzle added to the album, after which the page gives way to
+// the game list of the new game.
+//
+// Typing is read once the user pauses (kReparseDelayMs), so a keystroke in
+// a long text never waits for the parsers and the classifier; a paste, a
+// scan and a link's text are read at once, and "Add to Album" first reads
+// any text still waiting, so it never acts on a stale verdict. The field
+// holds at most kMaxFieldLength characters, and typing stops at
+// kMaxEditableLength: a longer text (a game file with its history) comes in
+// as one paste and is not edited in the field.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <optional>
+
+#include "app/import/import_classification.h"
+#include "app/import/text_format_detector.h"
+#include "app/puzzle/puzzle_types.h"
+
+class PuzzleEngine;
+class QPushButton;
+class SavedGameStore;
+class ThumbnailCache;
+class _PreviewCard;
+class _PuzzleField;
+class _VerdictRow;
+
+class ImportScreen : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kReparseDelayMs = 300;
+  static constexpr int kMaxFieldLength = TextFormatDetector::kMaxGameFileLength;
+  static constexpr int kMaxEditableLength = TextFormatDetector::kMaxTextLength;
+  // A picked picture larger than this is not read.
+  static constexpr qint64 kMaxImageBytes = 32 * 1024 * 1024;
+
+  // `initialText` (an incoming link's text) is put into the field and read
+  // once the page has been shown.
+  ImportScreen(PuzzleEngine& engine, SavedGameStore& store, ThumbnailCache& thumbnails,
+               std::optional<QString> initialText = std::nullopt, QWidget* parent = nullptr);
+
+  // The verdict on the text last read; none when nothing was recognised.
+  const std::optional<ImportResult>& result() const { return result_; }
+  bool isAsX() const { return asX_; }
+  bool isFromScan() const { return fromScan_; }
+  bool isAdding() const { return adding_; }
+  // Typed text waits for the user's pause.
+  bool hasPendingParse() const { return reparseTimer_.isActive(); }
+  QString text() const;
+
+ Q_SIGNALS:
+  // A picture was picked and read (at most kMaxImageBytes): the photo crop
+  // screen opens from here.
+  void imagePicked(const QByteArray& imageBytes);
+  // "Enter manually": the grid editor opens from here.
+  void manualEntryRequested();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void _reparse(const QString& text, bool asX = false, bool fromScan = false);
+  void _flushPendingParse();
+  void _setFieldText(const QString& text);
+  // Puts text from outside into the field and reads it at once; false when
+  // it is too long for the field (the user is told why).
+  bool _takeText(const QString& text, bool fromScan);
+  void _pasteFromClipboard();
+  void _scanQr();
+  void _pickImage();
+  void _addToAlbum();
+  void _updateVerdict(const QString& text);
+  void _showMessage(const QString& message);
+
+  PuzzleEngine& engine_;
+  SavedGameStore& store_;
+  ThumbnailCache& thumbnails_;
+  std::optional<QString> initialText_;
+  bool initialTextRead_ = false;
+
+  _PuzzleField* field_;
+  TextFormatDetector detector_;
+  std::optional<ImportResult> result_;
+  bool asX_ = false;
+  bool adding_ = false;
+  bool fromScan_ = false;
+  bool settingText_ = false;  // the field's text is being set by the screen, not typed
+  QTimer reparseTimer_;
+
+  _VerdictRow* unknownRow_;
+  _PreviewCard* preview_;
+  QWidget* previewGap_;
+  _VerdictRow* errorRow_;
+  QWidget* tryXGap_;
+  QPushButton* tryX_;
+  QWidget* xInfoGap_;
+  _VerdictRow* xInfoRow_;
+  QWidget* addGap_;
+  QPushButton* add_;
+};
+
+// "Square" or "Irregular", followed by " X" for the diagonal rule.
+QString variantName(SudokuMapType mapType, SudokuAdjType adjType);
+
+// Pushes an import screen on the navigator of `context` (the navigator
+// itself or any widget on it) and returns it; with `initialText` the field
+// starts with that text, read once the page is shown.
+ImportScreen* pushImportScreen(QWidget* context, PuzzleEngine& engine, SavedGameStore& store,
+                               ThumbnailCache& thumbnails, std::optional<QString> initialText = std::nullopt);

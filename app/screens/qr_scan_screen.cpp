@@ -1,0 +1,246 @@
+#include "app/screens/qr_scan_screen.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtConcurrent>
+
+#include "app/import/coaching_site.h"
+#include "app/screens/help_screen.h"
+#include "app/theme/app_theme.h"
+#include "app/widgets/navigator.h"
+
+namespace {
+
+constexpr int kAimBorder = 2;
+constexpr int kAimRadius = 12;
+constexpr int kHintSide = 24;
+constexpr int kHintBottom = 40;
+
+QIcon _noCameraIcon(int size, QRgb rgb) {
+  QPixmap pixmap(size * 2, size * 2);
+  pixmap.setDevicePixelRatio(2);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.scale(size / 24.0, size / 24.0);
+  p.setPen(QPen(QColor::fromRgba(rgb), 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.setBrush(Qt::NoBrush);
+  // A camera body with its lens, struck through.
+  p.drawRoundedRect(QRectF(3, 7, 18, 12), 2, 2);
+  p.drawPolyline(QPolygonF({QPointF(8, 7), QPointF(9.5, 4.5), QPointF(14.5, 4.5), QPointF(16, 7)}));
+  p.drawEllipse(QPointF(12, 13), 3.5, 3.5);
+  p.drawLine(QPointF(3, 3), QPointF(21, 21));
+  return QIcon(pixmap);
+}
+
+}  // namespace
+
+// The camera picture filling the page (scaled to cover it, the overflow cut
+// off), the aiming frame over its middle and the hint near the bottom. The
+// frame is only a guide: codes are read anywhere in the picture.
+class _CameraPicture : public QWidget {
+ public:
+  explicit _CameraPicture(QWidget* parent) : QWidget(parent) {
+    setObjectName("cameraPicture");
+    hint_ = AppTheme::makeLabel(QrScanScreen::hintText(), 13, 0xFFFFFFFF, this);
+    hint_->setObjectName("scanHint");
+    hint_->setAlignment(Qt::AlignHCenter);
+    hint_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+  void showFrame(const QImage& frame) {
+    frame_ = frame;
+    update();
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    const int width = qMax(0, this->width() - 2 * kHintSide);
+    const int height = hint_->heightForWidth(width);
+    hint_->setGeometry(kHintSide, this->height() - kHintBottom - height, width, height);
+  }
+
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), Qt::black);
+    if (!frame_.isNull()) {
+      const QSize covered = frame_.size().scaled(size(), Qt::KeepAspectRatioByExpanding);
+      p.setRenderHint(QPainter::SmoothPixmapTransform);
+      p.drawImage(QRect(QPoint((width() - covered.width()) / 2, (height() - covered.height()) / 2), covered),
+                  frame_);
+    }
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor border(Qt::white);
+    border.setAlphaF(0.7f);
+    p.setPen(QPen(border, kAimBorder));
+    p.setBrush(Qt::NoBrush);
+    const QRectF aim(QPointF((width() - QrScanScreen::kAimSize) / 2.0, (height() - QrScanScreen::kAimSize) / 2.0),
+                     QSizeF(QrScanScreen::kAimSize, QrScanScreen::kAimSize));
+    p.drawRoundedRect(aim.adjusted(kAimBorder / 2.0, kAimBorder / 2.0, -kAimBorder / 2.0, -kAimBorder / 2.0),
+                      kAimRadius, kAimRadius);
+  }
+
+ private:
+  QImage frame_;
+  QLabel* hint_;
+};
+
+// In place of the picture when the camera cannot start: the reason and the
+// way back to the import screen.
+class _ScanUnavailable : public QWidget {
+ public:
+  _ScanUnavailable(const CameraScanError& error, QWidget* parent) : QWidget(parent), error_(error) {
+    setObjectName("scanUnavailable");
+    setAutoFillBackground(true);
+    QPalette background = palette();
+    background.setColor(QPalette::Window, QColor::fromRgba(AppTheme::kPageBackground));
+    setPalette(background);
+
+    auto* icon = new QLabel(this);
+    icon->setPixmap(_noCameraIcon(56, AppTheme::kMutedText).pixmap(56, 56));
+    icon->setAlignment(Qt::AlignHCenter);
+    QLabel* message = AppTheme::makeLabel(error.code == CameraScanError::Code::permissionDenied
+                                              ? QrScanScreen::kPermissionMessage
+                                              : QrScanScreen::kUnavailableMessage,
+                                          15, AppTheme::kBrown, this);
+    message->setObjectName("unavailableMessage");
+    message->setAlignment(Qt::AlignHCenter);
+    QPushButton* back = AppTheme::makeButton("Back to Import", ButtonKind::filled, this);
+    back->setObjectName("backToImport");
+    connect(back, &QPushButton::clicked, this, [this] {
+      if (Navigator* navigator = Navigator::of(this)) navigator->close(this);
+    });
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(32, 32, 32, 32);
+    column->setSpacing(0);
+    column->addStretch(1);
+    column->addWidget(icon);
+    column->addSpacing(16);
+    column->addWidget(message);
+    column->addSpacing(20);
+    column->addWidget(back, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+  }
+
+  const CameraScanError& error() const { return error_; }
+
+ private:
+  CameraScanError error_;
+};
+
+QrScanScreen::QrScanScreen(QWidget* parent) : QWidget(parent) {
+  setObjectName("qrScanScreen");
+  setAutoFillBackground(true);
+  QPalette background = palette();
+  background.setColor(QPalette::Window, Qt::black);
+  setPalette(background);
+
+  auto* bar = new QWidget(this);
+  AppTheme::setAppBar(bar);
+  bar->setStyleSheet("background: black;");
+  bar->setFixedHeight(AppTheme::kAppBarHeight);
+  auto* barRow = new QHBoxLayout(bar);
+  barRow->setContentsMargins(4, 0, 4, 0);
+  QToolButton* back = makeBarButton(BarIcon::back, "Back", bar);
+  back->setObjectName("scanBack");
+  connect(back, &QToolButton::clicked, this, [this] {
+    if (Navigator* navigator = Navigator::of(this)) navigator->close(this);
+  });
+  barRow->addWidget(back);
+  barRow->addSpacing(12);
+  barRow->addWidget(new QLabel("Scan QR Code", bar));
+  barRow->addStretch(1);
+
+  auto* body = new QWidget(this);
+  views_ = new QStackedLayout(body);
+  picture_ = new _CameraPicture(body);
+  views_->addWidget(picture_);
+
+  auto* page = new QVBoxLayout(this);
+  page->setContentsMargins(0, 0, 0, 0);
+  page->setSpacing(0);
+  page->addWidget(bar);
+  page->addWidget(body, 1);
+
+  CameraScanService* service = PlatformServices::instance().cameraScan.get();
+  if (service && service->isAvailable()) camera_ = service->openCamera();
+  if (!camera_) _showUnavailable({CameraScanError::Code::genericError, "no camera"});
+}
+
+QrScanScreen::~QrScanScreen() {
+  // The decoder reads the camera service; let it finish before the page,
+  // and with it the camera, goes. Its result finds no page and is dropped.
+  decoding_.waitForFinished();
+}
+
+QString QrScanScreen::hintText() {
+  return QStringLiteral("Point the camera at a Kivara or ") + QString::fromUtf8(kCoachingSite.name) +
+         QStringLiteral(" QR code.");
+}
+
+void QrScanScreen::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!started_) _startCamera();
+}
+
+void QrScanScreen::_startCamera() {
+  started_ = true;
+  if (!camera_ || unavailable_) return;
+  QPointer<QrScanScreen> self(this);
+  camera_->start([self](const QImage& frame) { if (self) self->handleFrame(frame); },
+                 [self](const CameraScanError& error) { if (self) self->_showUnavailable(error); });
+}
+
+void QrScanScreen::handleFrame(const QImage& frame) {
+  if (unavailable_ || handled_) return;
+  picture_->showFrame(frame);
+  if (decoding_.isRunning()) return;
+  CameraScanService* service = PlatformServices::instance().cameraScan.get();
+  if (!service) return;
+  decoding_ = QtConcurrent::run([service, frame] { return service->decodeFrame(frame); });
+  QPointer<QrScanScreen> self(this);
+  decoding_.then(this, [self](const QStringList& codes) {
+    if (self) self->_onDetect(codes);
+  });
+}
+
+void QrScanScreen::_showUnavailable(CameraScanError error) {
+  if (handled_ || unavailable_) return;
+  unavailable_ = error;
+  unavailableView_ = new _ScanUnavailable(error, this);
+  views_->addWidget(unavailableView_);
+  views_->setCurrentWidget(unavailableView_);
+}
+
+bool QrScanScreen::_isOpen() const {
+  const Navigator* navigator = Navigator::of(this);
+  return navigator && navigator->holds(this);
+}
+
+void QrScanScreen::_onDetect(const QStringList& codes) {
+  // A result that arrives after the page closed belongs to no one.
+  if (handled_ || unavailable_ || !_isOpen()) return;
+  const auto code = std::find_if(codes.begin(), codes.end(), [](const QString& text) { return !text.isEmpty(); });
+  if (code == codes.end()) return;
+  handled_ = true;
+  // The desktop has neither a haptic tap nor a system click sound to give here.
+  const QString text = *code;
+  QPointer<QrScanScreen> self(this);
+  QPointer<Navigator> navigator = Navigator::of(this);
+  camera_->stop([self, navigator, text] {
+    if (self && navigator && navigator->holds(self)) navigator->close(self, text);
+  });
+}
+
+void scanQrPuzzle(QWidget* context, std::function<void(std::optional<QString>)> onResult) {
+  Navigator* navigator = Navigator::of(context);
+  if (!navigator) return;
+  navigator->push(new QrScanScreen(), routeResult<QString>(std::move(onResult)));
+}

@@ -1,0 +1,75 @@
+// The scan screen: the camera picture with an aiming frame, waiting for the
+// first QR code that holds text, which becomes the page's result. Frames
+// come from the camera service's frame source and are decoded off the UI
+// thread, one at a time (frames that arrive meanwhile are only shown).
+// Without a camera, or when it cannot start, the page says why instead and
+// offers the way back.
+#pragma once
+
+#include <QFuture>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app/platform/platform_services.h"
+
+class QLabel;
+class QStackedLayout;
+class _CameraPicture;
+class _ScanUnavailable;
+
+class QrScanScreen : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kAimSize = 240;
+  static constexpr const char* kPermissionMessage =
+      "Camera access was denied. Enable it in Settings, or paste the puzzle link on the Import screen instead.";
+  static constexpr const char* kUnavailableMessage =
+      "QR scanning isn't available here. Paste the puzzle link on the Import screen instead.";
+
+  // Opens the camera of the registered camera service; it starts when the
+  // page is first shown.
+  explicit QrScanScreen(QWidget* parent = nullptr);
+  ~QrScanScreen() override;
+
+  // The camera's frame handler: shows the frame and, unless a code was
+  // taken or a decode is running, decodes it.
+  void handleFrame(const QImage& frame);
+
+  // Why the camera picture is not shown, or none while it is.
+  const std::optional<CameraScanError>& unavailableReason() const { return unavailable_; }
+  // A code has been taken; the page is closing with it.
+  bool handled() const { return handled_; }
+  bool isDecoding() const { return decoding_.isRunning(); }
+
+  // The hint under the aiming frame.
+  static QString hintText();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void _startCamera();
+  void _showUnavailable(CameraScanError error);
+  void _onDetect(const QStringList& codes);
+  bool _isOpen() const;
+
+  std::unique_ptr<CameraFrameSource> camera_;
+  bool started_ = false;
+  bool handled_ = false;
+  std::optional<CameraScanError> unavailable_;
+  QFuture<QStringList> decoding_;
+  QStackedLayout* views_;
+  _CameraPicture* picture_;
+  _ScanUnavailable* unavailableView_ = nullptr;
+};
+
+// Pushes the scan screen on the navigator of `context`; `onResult` gets the
+// scanned text, or none when the user went back.
+void scanQrPuzzle(QWidget* context, std::function<void(std::optional<QString>)> onResult);

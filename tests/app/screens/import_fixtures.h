@@ -1,0 +1,145 @@
+// What the import and scanner tests share: the album's stores in a
+// temporary games folder, the current game, a navigator with a home page
+// and the import screen on it, the game-list replacement recorded instead
+// of performed, and readers of what the import screen shows.
+#pragma once
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/models/games_folder.h"
+#include "app/models/saved_game_store.h"
+#include "app/models/thumbnail_cache.h"
+#include "app/import/share_payload.h"
+#include "app/puzzle/puzzle_engine.h"
+#include "app/screens/game_list_route.h"
+#include "app/screens/import_screen.h"
+#include "app/widgets/navigator.h"
+#include "app/widgets/snack_bar.h"
+#include "tests/app/screens/screen_fixtures.h"
+#include "tests/app/support/app_fixtures.h"
+
+namespace kivara::test {
+
+// kSquareSolution without r1c4, r1c5, r4c4 and r4c5: 6 and 7 can swap in
+// that rectangle, so the puzzle has two solutions; with the diagonals it
+// has none, since the givens already break them.
+inline QString twoSolutionText() {
+  std::vector<int> clues = toVector(kSquareSolution);
+  for (int cell : {3, 4, 30, 31}) clues[cell] = 0;
+  return cluesToString(clues);
+}
+
+// kSquareXSolution without the four cells of a rectangle in two boxes whose
+// digits can swap: two solutions with the normal rule. One corner lies on a
+// diagonal, where the swap would repeat a digit, so the X reading is unique.
+inline QString xOnlyText() {
+  const Grid& g = kSquareXSolution;
+  auto onDiagonal = [](int r, int c) { return r == c || r + c == 8; };
+  for (int r1 = 0; r1 < 9; ++r1)
+    for (int r2 = r1 + 1; r2 < 9; ++r2)
+      for (int c1 = 0; c1 < 9; ++c1)
+        for (int c2 = c1 + 1; c2 < 9; ++c2) {
+          const bool twoBoxes = (r1 / 3 == r2 / 3) != (c1 / 3 == c2 / 3);
+          const int a = g[r1 * 9 + c1], b = g[r1 * 9 + c2];
+          if (!twoBoxes || g[r2 * 9 + c1] != b || g[r2 * 9 + c2] != a) continue;
+          if (!onDiagonal(r1, c1) && !onDiagonal(r1, c2) && !onDiagonal(r2, c1) && !onDiagonal(r2, c2)) continue;
+          std::vector<int> clues = toVector(g);
+          for (int cell : {r1 * 9 + c1, r1 * 9 + c2, r2 * 9 + c1, r2 * 9 + c2}) clues[cell] = 0;
+          return cluesToString(clues);
+        }
+  ADD_FAILURE() << "no swappable rectangle in the X fixture";
+  return QString();
+}
+
+
+// A plain picture for every album game, so no test waits on a render.
+inline ThumbnailCache::Renderer plainThumbnails() {
+  return [](const SavedGame&) {
+    QImage image(64, 64, QImage::Format_ARGB32);
+    image.fill(0xFF336699);
+    return QtFuture::makeReadyFuture(image);
+  };
+}
+
+class ImportScreenFixture : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder.isValid());
+    setGamesFolderForTests(folder.path());
+    navigator = std::make_unique<Navigator>();
+    navigator->setAnimated(false);
+    navigator->resize(kPortraitSize);
+    navigator->push(new QWidget());
+    navigator->show();
+    setGameListRouteForTests([this](QWidget* page, const SavedGameRef& game) {
+      routed.push_back(game);
+      routedFrom = page;
+      navigator->pushReplacement(new QWidget());
+    });
+  }
+  void TearDown() override {
+    setGameListRouteForTests({});
+    navigator.reset();
+    setGamesFolderForTests(QString());
+  }
+
+  ImportScreen* open() {
+    ImportScreen* screen = pushImportScreen(navigator.get(), engine, store, thumbnails);
+    QApplication::processEvents();
+    return screen;
+  }
+
+  static QPushButton* button(ImportScreen* screen, const char* name) {
+    return screen->findChild<QPushButton*>(name);
+  }
+  // Whether the named part of the verdict area is on show.
+  static bool shows(ImportScreen* screen, const char* name) {
+    QWidget* part = screen->findChild<QWidget*>(name);
+    return part && part->isVisibleTo(screen);
+  }
+  // The preview card's rows as read: "Format:  81-string".
+  static QStringList previewRows(ImportScreen* screen) {
+    QStringList rows;
+    if (!shows(screen, "previewCard")) return rows;
+    for (QLabel* row : screen->findChildren<QLabel*>("previewRow"))
+      if (row->isVisibleTo(screen)) rows << row->property("rowText").toString();
+    return rows;
+  }
+  static QString verdictText(ImportScreen* screen, const char* row) {
+    QWidget* part = screen->findChild<QWidget*>(row);
+    if (!part || !part->isVisibleTo(screen)) return QString();
+    QString text;
+    for (QLabel* label : part->findChildren<QLabel*>())
+      if (!label->text().isEmpty()) text = label->text();
+    return text;
+  }
+
+  // Puts the text on the clipboard and presses "Paste from clipboard".
+  static void pasteText(ImportScreen* screen, const QString& text) {
+    QGuiApplication::clipboard()->setText(text);
+    QTest::mouseClick(button(screen, "paste"), Qt::LeftButton);
+  }
+
+  QString snackMessage() const { return navigator->snackBar()->isShowing() ? navigator->snackBar()->message() : ""; }
+
+  QTemporaryDir folder;
+  PuzzleEngine engine;
+  SavedGameStore store;
+  ThumbnailCache thumbnails{plainThumbnails()};
+  std::unique_ptr<Navigator> navigator;
+  std::vector<SavedGameRef> routed;
+  QWidget* routedFrom = nullptr;
+};
+
+}  // namespace kivara::test

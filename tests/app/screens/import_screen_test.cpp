@@ -1,0 +1,415 @@
+// The import screen: every text format read into a verdict and a preview,
+// the refusals with "Try as X-Sudoku", adding to the album (saved, made the
+// exemplar, handed to the game list, origin by where the text came from),
+// typing read after a pause, the field's size limit, the link's text read
+// after the first frame, and the picked image's size bound.
+#include "app/screens/import_screen.h"
+
+#include <QFile>
+#include <QPlainTextEdit>
+
+#include "app/import/import_classification.h"
+#include "app/import/share_payload.h"
+#include "app/l10n/app_texts.h"
+#include "app/platform/platform_services.h"
+#include "tests/app/import/parse_cases.h"
+#include "tests/app/models/saved_game_fixtures.h"
+#include "tests/app/screens/import_fixtures.h"
+
+namespace {
+
+using namespace kivara::test;
+
+// The rows an accepted puzzle shows, with the classifier's own label.
+QStringList acceptedRows(const QString& format, const QString& variant, const QString& text) {
+  const ImportResult verdict = classifyParsed(*TextFormatDetector().parse(text));
+  return {"Format:  " + format, "Variant:  " + variant, "Difficulty:  " + verdict.classification->label,
+          "Clues:  " + QString::number(verdict.parsed.nClues()), "Unique solution:  yes",
+          "Solvable without guessing:  yes"};
+}
+
+struct FormatCase {
+  const char* what;
+  QString text;
+  QString format;
+  QString variant;
+};
+
+class ImportScreenTest : public ImportScreenFixture {};
+
+TEST_F(ImportScreenTest, EveryFormatGivesItsVerdictAndPreview) {
+  const QString site = QString::fromUtf8(kCoachingSite.host);
+  const FormatCase cases[] = {
+      {"81-character string", kSquarePuzzleText, "81-string", "Square"},
+      {"site link", "https://" + site + "/en/solver/" + kSquarePuzzleText, kSiteLabel, "Square"},
+      {"site X link", "https://" + site + "/en/x-sudoku/" + cluesToString(cluesOf(kSquareXSolution, 3)), kSiteLabel,
+       "Square X"},
+      {"grid lines", gridText("|", "------+-------+------"), "grid-lines", "Square"},
+      {"csv", fieldsText(",", ""), "csv", "Square"},
+      {"own link", ownLink("m=0&a=0&c=" + kSquarePuzzleText), "kivara-url", "Square"},
+      {"plain grid", gridText("|", "---").replace("\n", "|"), "plain-grid", "Square"},
+  };
+  for (const FormatCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ImportScreen* screen = open();
+    pasteText(screen, c.text);
+    EXPECT_EQ(screen->text(), c.text);
+    EXPECT_FALSE(screen->hasPendingParse());  // a paste is read at once
+    EXPECT_EQ(previewRows(screen), acceptedRows(c.format, c.variant, c.text));
+    EXPECT_TRUE(shows(screen, "cluePreview"));
+    EXPECT_FALSE(shows(screen, "unknownFormatRow"));
+    EXPECT_FALSE(shows(screen, "errorRow"));
+    EXPECT_FALSE(shows(screen, "tryAsX"));
+    EXPECT_FALSE(shows(screen, "xInfoRow"));
+    EXPECT_TRUE(button(screen, "addToAlbum")->isEnabled());
+    navigator->pop();
+  }
+}
+
+TEST_F(ImportScreenTest, AnIrregularLinkShowsItsRegions) {
+  const QString regions = groupMapToString(toVector(kIrregularGroups));
+  ImportScreen* screen = open();
+  pasteText(screen, ownLink("m=1&a=1&c=" + cluesToString(cluesOf(kIrregularXSolution, 3)) + "&g=" + regions));
+  const QStringList rows = previewRows(screen);
+  ASSERT_GE(rows.size(), 2);
+  EXPECT_EQ(rows[1], "Variant:  Irregular X");
+  EXPECT_TRUE(screen->result()->accepted());
+}
+
+TEST_F(ImportScreenTest, TypingIsReadWhenTheUserPauses) {
+  ImportScreen* screen = open();
+  auto* field = screen->findChild<QPlainTextEdit*>("importField");
+  QTest::keyClicks(field, kSquarePuzzleText);
+  EXPECT_EQ(screen->text(), kSquarePuzzleText);
+  EXPECT_TRUE(screen->hasPendingParse());
+  EXPECT_FALSE(screen->result().has_value());
+  EXPECT_FALSE(shows(screen, "previewCard"));
+  QTRY_VERIFY_WITH_TIMEOUT(screen->result().has_value(), 3000);
+  EXPECT_TRUE(screen->result()->accepted());
+  EXPECT_TRUE(shows(screen, "previewCard"));
+
+  // Text pasted into the field itself is read at once.
+  field->selectAll();
+  QGuiApplication::clipboard()->setText(twoSolutionText());
+  field->paste();
+  EXPECT_FALSE(screen->hasPendingParse());
+  EXPECT_EQ(screen->result()->error, "This puzzle has more than one solution.");
+}
+
+TEST_F(ImportScreenTest, BlankAndUnknownTexts) {
+  ImportScreen* screen = open();
+  EXPECT_FALSE(shows(screen, "unknownFormatRow"));
+  EXPECT_FALSE(shows(screen, "previewCard"));
+  EXPECT_FALSE(shows(screen, "addToAlbum"));
+
+  pasteText(screen, QStringLiteral(" \t\n\u3000 "));
+  EXPECT_FALSE(shows(screen, "unknownFormatRow"));
+  EXPECT_FALSE(shows(screen, "previewCard"));
+
+  pasteText(screen, "not a puzzle");
+  EXPECT_EQ(verdictText(screen, "unknownFormatRow"), "Could not detect a puzzle format.");
+  EXPECT_FALSE(shows(screen, "previewCard"));
+  EXPECT_FALSE(shows(screen, "tryAsX"));
+  EXPECT_FALSE(shows(screen, "addToAlbum"));
+
+  // A text too long to be a puzzle says so instead.
+  pasteText(screen, QString(TextFormatDetector::kMaxTextLength + 1, u'5'));
+  EXPECT_EQ(verdictText(screen, "unknownFormatRow"), *TextFormatDetector::sizeProblem(screen->text()));
+}
+
+TEST_F(ImportScreenTest, TwoSolutionsOfferTheXReadingThatMayFailToo) {
+  ImportScreen* screen = open();
+  pasteText(screen, twoSolutionText());
+  EXPECT_EQ(previewRows(screen), (QStringList{"Format:  81-string", "Variant:  Square", "Clues:  77",
+                                               "Unique solution:  no"}));
+  EXPECT_EQ(verdictText(screen, "errorRow"), "This puzzle has more than one solution.");
+  EXPECT_TRUE(shows(screen, "tryAsX"));
+  EXPECT_FALSE(button(screen, "addToAlbum")->isEnabled());
+
+  QTest::mouseClick(button(screen, "tryAsX"), Qt::LeftButton);
+  EXPECT_TRUE(screen->isAsX());
+  EXPECT_EQ(previewRows(screen).value(1), "Variant:  Square X");
+  EXPECT_EQ(verdictText(screen, "errorRow"), "This puzzle has no solution.");
+  EXPECT_FALSE(shows(screen, "tryAsX"));
+  EXPECT_FALSE(shows(screen, "xInfoRow"));
+  EXPECT_FALSE(button(screen, "addToAlbum")->isEnabled());
+}
+
+TEST_F(ImportScreenTest, AnXReadingThatWorksIsTintedAndCanBeAdded) {
+  ImportScreen* screen = open();
+  pasteText(screen, xOnlyText());
+  auto* preview = screen->findChild<QWidget*>("cluePreview");
+  const QImage before = preview->grab().toImage();
+  EXPECT_TRUE(shows(screen, "tryAsX"));
+
+  QTest::mouseClick(button(screen, "tryAsX"), Qt::LeftButton);
+  EXPECT_EQ(previewRows(screen).value(1), "Variant:  Square X");
+  EXPECT_FALSE(shows(screen, "errorRow"));
+  EXPECT_EQ(verdictText(screen, "xInfoRow"), "Interpreted as X-Sudoku (diagonals constrained).");
+  EXPECT_TRUE(button(screen, "addToAlbum")->isEnabled());
+
+  // r1c1 lies on a diagonal and r1c2 does not; both are in the first box.
+  const QImage after = preview->grab().toImage();
+  const int c = preview->width() / 9;
+  EXPECT_EQ(before.pixel(3, 3), before.pixel(c + 3, 3));
+  EXPECT_NE(after.pixel(3, 3), after.pixel(c + 3, 3));
+  EXPECT_EQ(after.pixel(c + 3, 3), before.pixel(c + 3, 3));
+
+  // An edit by hand drops the X reading.
+  auto* field = screen->findChild<QPlainTextEdit*>("importField");
+  QTest::keyClick(field, Qt::Key_End);
+  QTest::keyClick(field, Qt::Key_Space);
+  QTRY_VERIFY_WITH_TIMEOUT(!screen->hasPendingParse(), 3000);
+  EXPECT_FALSE(screen->isAsX());
+  EXPECT_EQ(previewRows(screen).value(1), "Variant:  Square");
+}
+
+TEST_F(ImportScreenTest, AddingSavesTheGameMakesItTheExemplarAndOpensItsGameList) {
+  ImportScreen* screen = open();
+  pasteText(screen, kSquarePuzzleText);
+  const SudokuDifficulty level = *screen->result()->difficulty;
+  QTest::mouseClick(button(screen, "addToAlbum"), Qt::LeftButton);
+
+  ASSERT_EQ(routed.size(), 1u);
+  EXPECT_EQ(routedFrom, screen);
+  const SavedGameRef game = routed[0];
+  ASSERT_EQ(store.games().size(), 1u);
+  EXPECT_EQ(store.games()[0], game);
+  EXPECT_TRUE(QFile::exists(folder.path() + "/" + game->uuid() + ".kvrjson"));
+  EXPECT_EQ(store.exemplarFor(SudokuMapType::square, SudokuAdjType::normal, level), game);
+  EXPECT_EQ(game->difficulty(), level);
+  ASSERT_TRUE(game->origin().has_value());
+  EXPECT_EQ(game->origin()->kind, PuzzleOrigin::paste);
+  EXPECT_EQ(game->origin()->format, "81-string");
+  EXPECT_EQ(game->origin()->rawPayload, kSquarePuzzleText);
+  EXPECT_EQ(engine.snapshotBytes(), game->puzzleBytes());  // the new puzzle is the current game
+  EXPECT_EQ(snackMessage(), AppLocalizations::of().importImportedAs(label(level), "Square"));
+  EXPECT_EQ(snackMessage(), "Imported as " + label(level) + " · Square");
+  EXPECT_FALSE(screen->isAdding());
+}
+
+TEST_F(ImportScreenTest, TwoQuickPressesAddOneGame) {
+  ImportScreen* screen = open();
+  pasteText(screen, kSquarePuzzleText);
+  QPushButton* add = button(screen, "addToAlbum");
+  add->click();
+  add->click();
+  EXPECT_EQ(routed.size(), 1u);
+  EXPECT_EQ(store.games().size(), 1u);
+}
+
+TEST_F(ImportScreenTest, AddReadsTheTextStillWaitingForThePause) {
+  // Edited into text that is no puzzle: the add does nothing.
+  ImportScreen* screen = open();
+  pasteText(screen, kSquarePuzzleText);
+  auto* field = screen->findChild<QPlainTextEdit*>("importField");
+  QTest::keyClick(field, Qt::Key_End);
+  QTest::keyClicks(field, "77");
+  ASSERT_TRUE(screen->hasPendingParse());
+  ASSERT_TRUE(screen->result()->accepted());  // still the verdict on the text before
+  QTest::mouseClick(button(screen, "addToAlbum"), Qt::LeftButton);
+  EXPECT_FALSE(screen->result().has_value());
+  EXPECT_TRUE(store.games().empty());
+  navigator->pop();
+
+  // Edited into another puzzle: that puzzle is the one added.
+  screen = open();
+  pasteText(screen, kSquarePuzzleText);
+  field = screen->findChild<QPlainTextEdit*>("importField");
+  field->moveCursor(QTextCursor::Start);
+  QTest::keyClick(field, Qt::Key_Right);
+  QTest::keyClick(field, Qt::Key_Right);
+  QTest::keyClick(field, Qt::Key_Delete);
+  QTest::keyClicks(field, "4");
+  const QString other = withCell(kSquarePuzzleText, 2, u'4');
+  ASSERT_EQ(screen->text(), other);
+  ASSERT_TRUE(classifyParsed(*TextFormatDetector().parse(other)).accepted());
+  ASSERT_TRUE(screen->hasPendingParse());
+  QTest::mouseClick(button(screen, "addToAlbum"), Qt::LeftButton);
+  ASSERT_EQ(routed.size(), 1u);
+  EXPECT_EQ(routed[0]->origin()->rawPayload, other);
+}
+
+TEST_F(ImportScreenTest, AGameFileShowsItsThumbnailAndIsAddedUnderANewUuid) {
+  const SavedGameRef file = makeGame({.difficulty = SudokuDifficulty::hard});
+  const QString text = QString::fromStdString(file->toJson().dump());
+  ImportScreen* screen = open();
+  pasteText(screen, text);
+  EXPECT_EQ(previewRows(screen), (QStringList{"Format:  kvrjson", "Variant:  Square", "Difficulty:  Hard"}));
+  EXPECT_TRUE(shows(screen, "previewThumbnail"));
+  EXPECT_FALSE(shows(screen, "cluePreview"));
+
+  QTest::mouseClick(button(screen, "addToAlbum"), Qt::LeftButton);
+  ASSERT_EQ(routed.size(), 1u);
+  EXPECT_NE(routed[0]->uuid(), file->uuid());
+  EXPECT_EQ(routed[0]->puzzleBytes(), file->puzzleBytes());
+  EXPECT_EQ(routed[0]->origin()->kind, PuzzleOrigin::imported);
+  EXPECT_EQ(store.exemplarFor(SudokuMapType::square, SudokuAdjType::normal, SudokuDifficulty::hard), routed[0]);
+}
+
+TEST_F(ImportScreenTest, AFailedSaveIsReportedAndTheScreenStays) {
+  ImportScreen* screen = open();
+  pasteText(screen, kSquarePuzzleText);
+  // A file where the games folder should be: nothing can be saved there.
+  setGamesFolderForTests(folder.path() + "/blocked");
+  QFile blocker(folder.path() + "/blocked");
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  QTest::mouseClick(button(screen, "addToAlbum"), Qt::LeftButton);
+  EXPECT_TRUE(routed.empty());
+  EXPECT_TRUE(store.games().empty());
+  EXPECT_TRUE(snackMessage().startsWith("Could not save the puzzle: ")) << snackMessage().toStdString();
+  EXPECT_FALSE(screen->isAdding());
+  EXPECT_EQ(navigator->currentPage(), screen);
+}
+
+TEST_F(ImportScreenTest, TheLinkTextIsReadAfterTheFirstFrame) {
+  const QString link = ownLink("m=0&a=1&c=" + cluesToString(cluesOf(kSquareXSolution, 3)));
+  auto* screen = new ImportScreen(engine, store, thumbnails, link);
+  navigator->push(screen);
+  EXPECT_TRUE(screen->text().isEmpty());
+  QTRY_COMPARE(screen->text(), link);
+  EXPECT_FALSE(screen->hasPendingParse());
+  EXPECT_EQ(previewRows(screen).value(0), "Format:  kivara-url");
+  EXPECT_EQ(previewRows(screen).value(1), "Variant:  Square X");
+  QTest::mouseClick(button(screen, "addToAlbum"), Qt::LeftButton);
+  ASSERT_EQ(routed.size(), 1u);
+  EXPECT_EQ(routed[0]->origin()->kind, PuzzleOrigin::paste);
+  EXPECT_EQ(routed[0]->origin()->sourceUri, link);
+}
+
+TEST_F(ImportScreenTest, TheFieldRefusesTextBeyondItsLimits) {
+  ImportScreen* screen = open();
+  pasteText(screen, kSquarePuzzleText);
+  const QString huge(ImportScreen::kMaxFieldLength + 1, u'1');
+
+  pasteText(screen, huge);
+  EXPECT_EQ(screen->text(), kSquarePuzzleText);
+  EXPECT_TRUE(snackMessage().startsWith("This text is too long to import")) << snackMessage().toStdString();
+  navigator->snackBar()->hideCurrent();
+
+  auto* field = screen->findChild<QPlainTextEdit*>("importField");
+  QGuiApplication::clipboard()->setText(huge.left(ImportScreen::kMaxFieldLength - kSquarePuzzleText.size() + 1));
+  field->moveCursor(QTextCursor::End);
+  field->paste();
+  EXPECT_EQ(screen->text(), kSquarePuzzleText);
+  EXPECT_TRUE(snackMessage().startsWith("This text is too long to import"));
+  navigator->snackBar()->hideCurrent();
+
+  // Typing stops at the editable length.
+  const QString longest(ImportScreen::kMaxEditableLength, u'2');
+  pasteText(screen, longest);
+  field->moveCursor(QTextCursor::End);
+  QTest::keyClick(field, Qt::Key_3);
+  EXPECT_EQ(screen->text(), longest);
+  EXPECT_TRUE(snackMessage().startsWith("This text is too long to edit here")) << snackMessage().toStdString();
+  EXPECT_FALSE(field->isReadOnly());
+
+  // An empty clipboard changes nothing.
+  QGuiApplication::clipboard()->clear();
+  QTest::mouseClick(button(screen, "paste"), Qt::LeftButton);
+  EXPECT_EQ(screen->text(), longest);
+}
+
+TEST_F(ImportScreenTest, ALongGameFileComesInWholeAndIsNotEditedInTheField) {
+  // A game file with a long history, longer than any text that can be typed.
+  const QByteArray bytes = squareBoard()->snapshotBytes();
+  std::vector<UndoEntryRef> history;
+  for (int i = 0; i < 12; ++i)
+    history.push_back(std::make_shared<const UndoEntry>(UndoEntry{bytes, i, SudokuMarker::pen, false, false}));
+  const SavedGameRef file = makeGame({.difficulty = SudokuDifficulty::easy, .undoStack = history});
+  const QString text = QString::fromStdString(file->toJson().dump());
+  ASSERT_GT(text.size(), ImportScreen::kMaxEditableLength);
+
+  ImportScreen* screen = open();
+  pasteText(screen, text);
+  EXPECT_EQ(screen->text(), text);
+  EXPECT_TRUE(screen->result()->accepted());
+  auto* field = screen->findChild<QPlainTextEdit*>("importField");
+  EXPECT_TRUE(field->isReadOnly());
+
+  pasteText(screen, kSquarePuzzleText);
+  EXPECT_FALSE(field->isReadOnly());
+  EXPECT_EQ(previewRows(screen).value(0), "Format:  81-string");
+}
+
+// A picker that hands out one prepared path, or nothing.
+class FakePicker : public FileSelectionService {
+ public:
+  std::optional<QString> path;
+  std::optional<QString> pickFile(QWidget*, const QString&, const QString&) override { return path; }
+};
+
+TEST_F(ImportScreenTest, APickedImageIsReadWithinItsSizeBound) {
+  auto picker = std::make_unique<FakePicker>();
+  FakePicker* fake = picker.get();
+  PlatformServices::instance().fileSelection = std::move(picker);
+  ImportScreen* screen = open();
+  std::vector<QByteArray> picked;
+  QObject::connect(screen, &ImportScreen::imagePicked, [&](const QByteArray& bytes) { picked.push_back(bytes); });
+  QPushButton* fromImage = button(screen, "fromImage");
+
+  QTest::mouseClick(fromImage, Qt::LeftButton);  // cancelled
+  EXPECT_TRUE(picked.empty());
+
+  const QString small = folder.path() + "/small.png";
+  QImage(30, 30, QImage::Format_RGB32).save(small);
+  fake->path = small;
+  QTest::mouseClick(fromImage, Qt::LeftButton);
+  ASSERT_EQ(picked.size(), 1u);
+  QFile smallFile(small);
+  ASSERT_TRUE(smallFile.open(QIODevice::ReadOnly));
+  EXPECT_EQ(picked[0], smallFile.readAll());
+
+  const QString large = folder.path() + "/large.png";
+  QFile largeFile(large);
+  ASSERT_TRUE(largeFile.open(QIODevice::WriteOnly));
+  ASSERT_TRUE(largeFile.resize(ImportScreen::kMaxImageBytes + 1));
+  largeFile.close();
+  fake->path = large;
+  QTest::mouseClick(fromImage, Qt::LeftButton);
+  EXPECT_EQ(picked.size(), 1u);
+  EXPECT_EQ(snackMessage(), "This picture is too large to open (more than 32 MB).");
+
+  fake->path = folder.path() + "/missing.png";
+  QTest::mouseClick(fromImage, Qt::LeftButton);
+  EXPECT_EQ(picked.size(), 1u);
+  EXPECT_EQ(snackMessage(), "Could not open that image.");
+  PlatformServices::instance().fileSelection.reset();
+}
+
+TEST_F(ImportScreenTest, EnterManuallyAsksForTheGridEditor) {
+  ImportScreen* screen = open();
+  int requests = 0;
+  QObject::connect(screen, &ImportScreen::manualEntryRequested, [&] { ++requests; });
+  QTest::mouseClick(button(screen, "enterManually"), Qt::LeftButton);
+  EXPECT_EQ(requests, 1);
+}
+
+TEST_F(ImportScreenTest, FormatsLineNamesTheCoachingSite) {
+  ImportScreen* screen = open();
+  EXPECT_EQ(screen->findChild<QLabel*>("formatsLine")->text(),
+            "Formats: 81-char string, " + QString::fromUtf8(kCoachingSite.name) +
+                " link, .sdk/.ss grid, CSV, kivara:// link, .kvrjson");
+}
+
+TEST_F(ImportScreenTest, PicturesForLookingAt) {
+  const std::pair<QSize, const char*> sizes[] = {{kPortraitSize, "portrait"}, {kLandscapeSize, "landscape"}};
+  for (const auto& [size, name] : sizes) {
+    navigator->resize(size);
+    ImportScreen* screen = open();
+    pasteText(screen, xOnlyText());
+    QTest::mouseClick(button(screen, "tryAsX"), Qt::LeftButton);
+    QApplication::processEvents();
+    saveScreenPng(navigator->grab().toImage(), QString("import_screen_x_") + name);
+    pasteText(screen, twoSolutionText());
+    QApplication::processEvents();
+    saveScreenPng(navigator->grab().toImage(), QString("import_screen_refused_") + name);
+    pasteText(screen, gridText("|", "------+-------+------"));
+    QApplication::processEvents();
+    saveScreenPng(navigator->grab().toImage(), QString("import_screen_grid_") + name);
+    navigator->pop();
+  }
+}
+
+}  // namespace
