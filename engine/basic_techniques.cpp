@@ -74,48 +74,35 @@ bool Puzzle::simplify_cell_by_restriction(PUZZLE_CELL* cell) {
 // digit the line can place only inside the group is removed from the rest of
 // the group. Pointing: a digit the group can place only on the line is
 // removed from the rest of the line.
+//
+// Both tests of a digit only read where the other cells hold it, so the
+// digits are judged together: the digits held on the line outside the group,
+// and those held in the group off the line. A digit that claims cannot point
+// (and the other way round), and a removal of one digit changes no other.
 bool Puzzle::restriction_for_cell_and_dim(PUZZLE_CELL* cell, int dim) {
-  bool changed = false;
-  const std::uint32_t mask = cell->elim_bits;
+  std::uint32_t line_outside_group = 0;
+  for (const PUZZLE_CELL* p = cell->step(dim); p != cell; p = p->step(dim))
+    if (p->group != cell->group) line_outside_group |= p->elim_bits;
+  std::uint32_t group_off_line = 0;
+  for (const PUZZLE_CELL* p = cell->step(DIM_GROUP); p != cell; p = p->step(DIM_GROUP))
+    if (!on_same_line(p, cell, dim)) group_off_line |= p->elim_bits;
+  const std::uint32_t mask = cell->elim_bits & kAllCandidates;
+  const std::uint32_t claiming = mask & ~line_outside_group & group_off_line;
+  const std::uint32_t pointing = mask & ~group_off_line & line_outside_group;
   for (int d = 1; d <= 9; ++d) {
     const unsigned digit_bit = bit(d);
-    if ((mask & digit_bit) == 0) continue;
-
-    bool line_inside_group = true;
-    for (const PUZZLE_CELL* p = cell->step(dim); p != cell; p = p->step(dim))
-      if ((p->elim_bits & digit_bit) && p->group != cell->group) line_inside_group = false;
-    if (line_inside_group) {
-      bool removed = false;
-      for (PUZZLE_CELL* p = cell->step(DIM_GROUP); p != cell; p = p->step(DIM_GROUP)) {
-        if (!on_same_line(p, cell, dim) && (p->elim_bits & digit_bit)) {
-          p->elim_bits &= ~digit_bit;
-          removed = true;
-        }
-      }
-      if (removed) {
-        ++stats[STAT_CLAIMING];
-        changed = true;
-      }
+    if (claiming & digit_bit) {
+      for (PUZZLE_CELL* p = cell->step(DIM_GROUP); p != cell; p = p->step(DIM_GROUP))
+        if (!on_same_line(p, cell, dim)) p->elim_bits &= ~digit_bit;
+      ++stats[STAT_CLAIMING];
     }
-
-    bool group_on_line = true;
-    for (const PUZZLE_CELL* p = cell->step(DIM_GROUP); p != cell; p = p->step(DIM_GROUP))
-      if ((p->elim_bits & digit_bit) && !on_same_line(p, cell, dim)) group_on_line = false;
-    if (group_on_line) {
-      bool removed = false;
-      for (PUZZLE_CELL* p = cell->step(dim); p != cell; p = p->step(dim)) {
-        if (p->group != cell->group && (p->elim_bits & digit_bit)) {
-          p->elim_bits &= ~digit_bit;
-          removed = true;
-        }
-      }
-      if (removed) {
-        ++stats[STAT_POINTING];
-        changed = true;
-      }
+    if (pointing & digit_bit) {
+      for (PUZZLE_CELL* p = cell->step(dim); p != cell; p = p->step(dim))
+        if (p->group != cell->group) p->elim_bits &= ~digit_bit;
+      ++stats[STAT_POINTING];
     }
   }
-  return changed;
+  return (claiming | pointing) != 0;
 }
 
 // Subsets. In a house whose k unsolved cells share exactly k digits, any b of
@@ -143,16 +130,20 @@ bool Puzzle::simplify_once_over_dim(int) {
       for (int d = 1; d <= 9; ++d)
         if (present & bit(d)) digits[l++] = d;
       if (k <= 3 || k != l) continue;
+      // held_by[j]: the open cells (as bits by their place in `open`) that hold digits[j].
+      int held_by[9] = {};
+      for (int j = 0; j < l; ++j)
+        for (int i = 0; i < k; ++i)
+          if (open[i]->elim_bits & bit(digits[j])) held_by[j] |= 1 << i;
 
       for (int b = 2; b <= k - 2; ++b) {
         for (int n = 0; n < n_combs[l][b]; ++n) {
           const int* comb = combs_for_n_k[l][b][n];
+          int holders = 0;
+          for (int i = 0; i < b; ++i) holders |= held_by[comb[i]];
+          if (set_bit_array[holders] != b) continue;
           std::uint32_t subset = 0;
           for (int i = 0; i < b; ++i) subset |= bit(digits[comb[i]]);
-          int holders = 0;
-          for (int i = 0; i < k; ++i)
-            if (open[i]->elim_bits & subset) ++holders;
-          if (holders != b) continue;
           bool changed = false;
           for (int i = 0; i < k; ++i) {
             if ((open[i]->elim_bits & subset) && (open[i]->elim_bits & ~subset)) {
@@ -178,9 +169,24 @@ bool Puzzle::simplify_once_over_dim(int) {
 // are the groups' two copies, and the rest of both groups loses the digit; in
 // the mirrored case (both groups confined to the two lines) the rest of both
 // lines loses it.
+//
+// The patterns are judged on masks made once per step: for each digit, the
+// groups in which each line holds it and the lines on which each group holds
+// it. Only a pattern that removes something is walked cell by cell.
 bool Puzzle::double_restriction() {
   for (int line_dim = DIM_ROW; line_dim <= DIM_COL; ++line_dim) {
     const auto& overlap = overlap_maps[line_dim - 1];
+    // [digit][line]: groups holding the digit on the line; [digit][group]:
+    // lines holding it in the group.
+    int line_groups[10][9] = {}, group_lines[10][9] = {};
+    for (const PUZZLE_CELL& c : cells) {
+      const int line = line_dim == DIM_ROW ? c.row : c.col;
+      for (int d = 1; d <= 9; ++d) {
+        if ((c.elim_bits & bit(d)) == 0) continue;
+        line_groups[d][line] |= 1 << c.group;
+        group_lines[d][c.group] |= 1 << line;
+      }
+    }
     for (int l1 = 0; l1 < 9; ++l1)
       for (int g1 = 0; g1 < 9; ++g1) {
         if (!overlap[l1][g1]) continue;
@@ -188,8 +194,15 @@ bool Puzzle::double_restriction() {
           if (!overlap[l2][g1]) continue;
           for (int g2 = g1 + 1; g2 < 9; ++g2) {
             if (!overlap[l1][g2] || !overlap[l2][g2]) continue;
-            for (int d = 1; d <= 9; ++d)
+            const int both_groups = 1 << g1 | 1 << g2, both_lines = 1 << l1 | 1 << l2;
+            for (int d = 1; d <= 9; ++d) {
+              const int in1 = line_groups[d][l1], in2 = line_groups[d][l2];
+              if ((in1 & both_groups) != both_groups || (in2 & both_groups) != both_groups) continue;
+              const bool lines_outside = ((in1 | in2) & ~both_groups) != 0;
+              const bool groups_outside = ((group_lines[d][g1] | group_lines[d][g2]) & ~both_lines) != 0;
+              if (lines_outside == groups_outside) continue;
               if (double_restriction_for_lines_and_groups(line_dim, l1, l2, g1, g2, bit(d))) return true;
+            }
           }
         }
       }

@@ -7,6 +7,12 @@
 // only; Franken fish mix lines and groups after the pattern table below;
 // finned fish allow one or two extra cells (fins) in one group and eliminate
 // only where that group also rules the digit out.
+//
+// The searches test their patterns on bit masks: for the digit, each line's
+// positions holding it, and each group's lines, as 9-bit sets, so a choice of
+// base and cover houses is judged with a few ands and ors instead of a walk
+// over their cells. The choices are visited in the same order as a walk
+// would take them, and the first one that removes a candidate is the step.
 #include <algorithm>
 #include <cstring>
 
@@ -43,7 +49,58 @@ int line_of(const PUZZLE_CELL* cell, int kind) { return kind == DIM_ROW ? cell->
 bool holds(const PUZZLE_CELL& cell, unsigned digit_bit) { return (cell.elim_bits & digit_bit) != 0; }
 bool is_open(const PUZZLE_CELL& cell) { return candidate_count(cell.elim_bits) != 1; }
 
+// Index of a line kind in the masks of DigitPlane: rows 0, columns 1.
+int kind_index(int kind) { return kind == DIM_ROW ? 0 : 1; }
+
+// The largest number of combinations of k out of at most nine: C(9, 4).
+constexpr int kMaxCombinations = 126;
+
+// The house masks of every combination of k of the n values, in
+// combination-number order; returns their number (0 when k is 0 or above n).
+int combination_masks(const int* values, int n, int k, int* masks) {
+  const int count = k >= 1 && k <= n ? n_combs[n][k] : 0;
+  for (int i = 0; i < count; ++i) masks[i] = mask_of(values, combs_for_n_k[n][k][i], k);
+  return count;
+}
+
+// The union of table[i] over the bits i of `set`.
+int union_over(const int* table, int set) {
+  int out = 0;
+  for (; set != 0; set &= set - 1) out |= table[__builtin_ctz(static_cast<unsigned>(set))];
+  return out;
+}
+
 }  // namespace
+
+// For one digit: positions[k][line] has bit p when the cell at position p of
+// that line (rows k = 0, columns k = 1) holds the digit; open_positions the
+// same for the cells that hold it among two or more candidates;
+// group_lines[k][g] has bit i when a cell of group g on line i holds it.
+struct Puzzle::DigitPlane {
+  int positions[2][9];
+  int open_positions[2][9];
+  int group_lines[2][9];
+
+  DigitPlane() : positions{}, open_positions{}, group_lines{} {}
+  DigitPlane(const PUZZLE_CELL* cells, unsigned digit_bit) : DigitPlane() {
+    for (int i = 0; i < 81; ++i) {
+      const PUZZLE_CELL& c = cells[i];
+      if (!holds(c, digit_bit)) continue;
+      place(c.row, c.col, positions);
+      if (is_open(c)) place(c.row, c.col, open_positions);
+      group_lines[0][c.group] |= 1 << c.row;
+      group_lines[1][c.group] |= 1 << c.col;
+    }
+  }
+  static void place(int row, int col, int (&masks)[2][9]) {
+    masks[0][row] |= 1 << col;
+    masks[1][col] |= 1 << row;
+  }
+  static void take(int row, int col, int (&masks)[2][9]) {
+    masks[0][row] &= ~(1 << col);
+    masks[1][col] &= ~(1 << row);
+  }
+};
 
 void Puzzle::sort_unsolved_digits(int* digits, int* counts) const { sort_unsolved_digits(digits, counts, -1); }
 
@@ -112,19 +169,42 @@ bool Puzzle::simplify_once_rows_and_cols_for_digit(int code, unsigned digit_bit,
       break;
     default: break;
   }
+  if (smallest > largest) return false;
+  const DigitPlane digit(cells, digit_bit);
   for (int size = smallest; size <= largest && size <= n_unsolved; ++size) {
     // A fish of half the open lines has its complement as the column form.
     const bool columns_too =
         code != METHOD_JELLYFISH && !(code == METHOD_LARGER_FISH && size == largest && n_unsolved % 2 == 0);
-    const int n_combos = n_combs[n_unsolved][size];
+    int row_sets[kMaxCombinations], col_sets[kMaxCombinations];
+    int row_spread[kMaxCombinations], col_spread[kMaxCombinations];
+    const int n_combos = combination_masks(unsolved_rows, n_unsolved, size, row_sets);
+    combination_masks(unsolved_cols, n_unsolved, size, col_sets);
+    for (int i = 0; i < n_combos; ++i) {
+      row_spread[i] = union_over(digit.positions[0], row_sets[i]);  // columns holding the digit in those rows
+      col_spread[i] = union_over(digit.positions[1], col_sets[i]);  // rows holding it in those columns
+    }
+    // Lines whose digits spread over more places than the fish has cover
+    // lines never form its base; the columns that can are listed once.
+    int fitting_cols[kMaxCombinations], n_fitting_cols = 0;
+    for (int cc = 0; cc < n_combos; ++cc)
+      if (set_bit_array[col_spread[cc]] <= size) fitting_cols[n_fitting_cols++] = cc;
     for (int rc = 0; rc < n_combos; ++rc) {
-      int rows[9];
-      for (int i = 0; i < size; ++i) rows[i] = unsolved_rows[combs_for_n_k[n_unsolved][size][rc][i]];
-      for (int cc = 0; cc < n_combos; ++cc) {
-        int cols[9];
+      const bool rows_fit = set_bit_array[row_spread[rc]] <= size;
+      if (!rows_fit && (!columns_too || n_fitting_cols == 0)) continue;
+      const int n_tried = rows_fit ? n_combos : n_fitting_cols;
+      for (int t = 0; t < n_tried; ++t) {
+        const int cc = rows_fit ? t : fitting_cols[t];
+        // Rows as base hold when their digits lie in the columns, and remove
+        // where the columns hold it off those rows; columns as base the
+        // other way round.
+        const bool rows_stray = (row_spread[rc] & ~col_sets[cc]) != 0;
+        const bool cols_stray = (col_spread[cc] & ~row_sets[rc]) != 0;
+        if (rows_stray == cols_stray || (rows_stray && !columns_too)) continue;
+        int rows[9], cols[9];
+        for (int i = 0; i < size; ++i) rows[i] = unsolved_rows[combs_for_n_k[n_unsolved][size][rc][i]];
         for (int i = 0; i < size; ++i) cols[i] = unsolved_cols[combs_for_n_k[n_unsolved][size][cc][i]];
-        if (rows_and_cols_for_digit(digit_bit, DIM_ROW, DIM_COL, rows, cols, size)) return true;
-        if (columns_too && rows_and_cols_for_digit(digit_bit, DIM_COL, DIM_ROW, cols, rows, size)) return true;
+        if (!rows_stray && rows_and_cols_for_digit(digit_bit, DIM_ROW, DIM_COL, rows, cols, size)) return true;
+        if (rows_stray && rows_and_cols_for_digit(digit_bit, DIM_COL, DIM_ROW, cols, rows, size)) return true;
       }
     }
   }
@@ -190,32 +270,87 @@ bool Puzzle::simplify_franken_defining_lines_only(unsigned digit_bit, const int*
   for (int line = 0; line < 9; ++line)
     for (int g = 0; g < 9; ++g)
       if (overlap_maps[overlap][line][g]) meets[line] |= 1 << g;
+  const DigitPlane digit(cells, digit_bit);
+  const int* base_positions = digit.positions[kind_index(base_kind)];
 
-  for (int bc = 0; bc < n_combs[n_lines][n_base]; ++bc) {
-    const int* base_pick = combs_for_n_k[n_lines][n_base][bc];
-    const int base_mask = mask_of(base_list, base_pick, n_base);
-    // The base cells holding the digit: their cover-kind line and group, as masks.
-    int cell_line[36], cell_group[36], n_cells = 0;
-    for (int b = 0; b < n_base; ++b) {
-      for (int pos = 0; pos < 9; ++pos) {
-        const PUZZLE_CELL* c = line_cell(base_kind, base_list[base_pick[b]], pos);
-        if (!holds(*c, digit_bit)) continue;
-        cell_line[n_cells] = 1 << pos;
-        cell_group[n_cells++] = 1 << c->group;
-      }
+  int line_sets[kMaxCombinations], met_groups[kMaxCombinations], group_sets[kMaxCombinations];
+  const int n_line_combos = combination_masks(cover_list, n_lines, n_cover_lines, line_sets);
+  for (int lc = 0; lc < n_line_combos; ++lc) met_groups[lc] = union_over(meets, line_sets[lc]);
+  const int n_group_combos = combination_masks(groups, n_groups, n_cover_groups, group_sets);
+
+  int cover_set = 0, group_set = 0;  // the open lines of the cover kind, the open groups
+  for (int i = 0; i < n_lines; ++i) cover_set |= 1 << cover_list[i];
+  for (int i = 0; i < n_groups; ++i) group_set |= 1 << groups[i];
+  // For each open line of the base kind: by group, the cover-kind lines
+  // through its cells holding the digit; and the groups of those cells.
+  int lines_in_group[9][9] = {}, line_groups[9] = {};
+  for (int i = 0; i < n_lines; ++i) {
+    const int line = base_list[i];
+    for (int set = base_positions[line]; set != 0; set &= set - 1) {
+      const int pos = __builtin_ctz(static_cast<unsigned>(set));
+      const int g = line_cell(base_kind, line, pos)->group;
+      lines_in_group[i][g] |= 1 << pos;
+      line_groups[i] |= 1 << g;
     }
-    for (int lc = 0; lc < n_combs[n_lines][n_cover_lines]; ++lc) {
-      const int* line_pick = combs_for_n_k[n_lines][n_cover_lines][lc];
-      const int line_mask = mask_of(cover_list, line_pick, n_cover_lines);
-      int met_groups = 0;
-      for (int i = 0; i < n_cover_lines; ++i) met_groups |= meets[cover_list[line_pick[i]]];
-      for (int gc = 0; gc < n_combs[n_groups][n_cover_groups]; ++gc) {
-        const int* group_pick = combs_for_n_k[n_groups][n_cover_groups][gc];
-        const int group_mask = mask_of(groups, group_pick, n_cover_groups);
-        if (met_groups & group_mask) continue;
-        bool covered = true;
-        for (int i = 0; i < n_cells && covered; ++i) covered = (cell_line[i] & line_mask) || (cell_group[i] & group_mask);
-        if (!covered) continue;
+  }
+  // The groups that must cover the cells (given by group, `used` groups)
+  // that lie off the cover lines of choice lc.
+  auto groups_needed = [&](const int* in_group, int used, int lc) {
+    int needed = 0;
+    for (; used != 0; used &= used - 1) {
+      const int g = __builtin_ctz(static_cast<unsigned>(used));
+      if (in_group[g] & ~line_sets[lc]) needed |= 1 << g;
+    }
+    return needed;
+  };
+  // Whether some choice of cover lines and groups could hold the cells: a
+  // test that only gets harder as base lines are added, so a base prefix
+  // that fails it ends the search below it. It goes through the groups when
+  // there are fewer group choices than line choices.
+  const bool check_by_groups = n_group_combos < n_line_combos;
+  auto coverable = [&](const int* in_group, int used) {
+    if (check_by_groups) {
+      for (int gc = 0; gc < n_group_combos; ++gc) {
+        const int off_groups = union_over(in_group, used & ~group_sets[gc]);
+        if ((off_groups & ~cover_set) == 0 && set_bit_array[off_groups] <= n_cover_lines) return true;
+      }
+      return false;
+    }
+    for (int lc = 0; lc < n_line_combos; ++lc) {
+      const int needed = groups_needed(in_group, used, lc);
+      if ((needed & ~group_set) == 0 && (needed & met_groups[lc]) == 0 && set_bit_array[needed] <= n_cover_groups)
+        return true;
+    }
+    return false;
+  };
+
+  // The bases in combination-number order: a walk over ascending picks of
+  // base lines, with the cells of the prefix by group at each depth.
+  int pick[4], in_group[5][9] = {}, used[5] = {};
+  int depth = 0;
+  pick[0] = -1;
+  while (depth >= 0) {
+    if (++pick[depth] > n_lines - (n_base - depth)) {
+      --depth;
+      continue;
+    }
+    const int i = pick[depth];
+    for (int g = 0; g < 9; ++g) in_group[depth + 1][g] = in_group[depth][g] | lines_in_group[i][g];
+    used[depth + 1] = used[depth] | line_groups[i];
+    if (!coverable(in_group[depth + 1], used[depth + 1])) continue;
+    if (depth + 1 < n_base) {
+      pick[depth + 1] = pick[depth];
+      ++depth;
+      continue;
+    }
+    const int base_mask = mask_of(base_list, pick, n_base);
+    for (int lc = 0; lc < n_line_combos; ++lc) {
+      const int line_mask = line_sets[lc];
+      const int needed = groups_needed(in_group[n_base], used[n_base], lc);
+      if ((needed & met_groups[lc]) != 0 || set_bit_array[needed] > n_cover_groups) continue;
+      for (int gc = 0; gc < n_group_combos; ++gc) {
+        const int group_mask = group_sets[gc];
+        if ((met_groups[lc] & group_mask) != 0 || (needed & ~group_mask) != 0) continue;
         bool changed = false;
         for (PUZZLE_CELL& c : cells) {
           const bool in_cover = (line_mask >> line_of(&c, cover_kind) & 1) || (group_mask >> c.group & 1);
@@ -239,26 +374,40 @@ bool Puzzle::simplify_franken_secondary_lines_only(unsigned digit_bit, const int
   if (n_base_lines > n_lines || n_base_groups > n_groups || n_cover > n_lines) return false;
   const int cover_kind = other_line_kind(base_kind);
   const int overlap = base_kind == DIM_ROW ? 0 : 1;
+  int meets[9] = {};  // groups met by each line of the base kind, as a mask
+  for (int line = 0; line < 9; ++line)
+    for (int g = 0; g < 9; ++g)
+      if (overlap_maps[overlap][line][g]) meets[line] |= 1 << g;
+  const DigitPlane digit(cells, digit_bit);
+  // Cover-kind lines of the cells holding the digit: per base-kind line, per group.
+  const int* line_needs = digit.positions[kind_index(base_kind)];
+  const int* group_needs = digit.group_lines[kind_index(cover_kind)];
+
+  int group_sets[kMaxCombinations], group_needed[kMaxCombinations], line_sets[kMaxCombinations];
+  const int n_group_combos = combination_masks(groups, n_groups, n_base_groups, group_sets);
+  for (int gc = 0; gc < n_group_combos; ++gc) group_needed[gc] = union_over(group_needs, group_sets[gc]);
+  const int n_line_combos = combination_masks(cover_list, n_lines, n_cover, line_sets);
+
+  // The cover lines must include every line the base needs: a base whose
+  // lines (or groups) alone need a line that is not open, or more lines
+  // than the cover has, is passed over.
+  int cover_set = 0;
+  for (int i = 0; i < n_lines; ++i) cover_set |= 1 << cover_list[i];
+  auto too_spread = [&](int needed) { return (needed & ~cover_set) != 0 || set_bit_array[needed] > n_cover; };
 
   for (int bc = 0; bc < n_combs[n_lines][n_base_lines]; ++bc) {
-    const int* base_pick = combs_for_n_k[n_lines][n_base_lines][bc];
-    const int base_mask = mask_of(base_list, base_pick, n_base_lines);
-    for (int gc = 0; gc < n_combs[n_groups][n_base_groups]; ++gc) {
-      const int* group_pick = combs_for_n_k[n_groups][n_base_groups][gc];
-      const int group_mask = mask_of(groups, group_pick, n_base_groups);
-      bool disjoint = true;
-      for (int b = 0; b < n_base_lines && disjoint; ++b)
-        for (int g = 0; g < n_base_groups && disjoint; ++g)
-          disjoint = overlap_maps[overlap][base_list[base_pick[b]]][groups[group_pick[g]]] == 0;
-      if (!disjoint) continue;
+    const int base_mask = mask_of(base_list, combs_for_n_k[n_lines][n_base_lines][bc], n_base_lines);
+    const int base_needed = union_over(line_needs, base_mask);
+    if (too_spread(base_needed)) continue;
+    const int base_meets = union_over(meets, base_mask);
+    for (int gc = 0; gc < n_group_combos; ++gc) {
+      const int group_mask = group_sets[gc];
+      if ((base_meets & group_mask) != 0 || too_spread(group_needed[gc])) continue;
       // Cover-kind lines of the base cells holding the digit.
-      int needed = 0;
-      for (const PUZZLE_CELL& c : cells) {
-        const bool in_base = (base_mask >> line_of(&c, base_kind) & 1) || (group_mask >> c.group & 1);
-        if (in_base && holds(c, digit_bit)) needed |= 1 << line_of(&c, cover_kind);
-      }
-      for (int lc = 0; lc < n_combs[n_lines][n_cover]; ++lc) {
-        const int line_mask = mask_of(cover_list, combs_for_n_k[n_lines][n_cover][lc], n_cover);
+      const int needed = base_needed | group_needed[gc];
+      if (too_spread(needed)) continue;
+      for (int lc = 0; lc < n_line_combos; ++lc) {
+        const int line_mask = line_sets[lc];
         if (needed & ~line_mask) continue;
         bool changed = false;
         for (PUZZLE_CELL& c : cells) {
@@ -293,9 +442,10 @@ bool Puzzle::simplify_fins_rows_cols(int) {
   int candidates[10];
   const int n_candidates = find_fin_candidates(candidates);
   if (n_candidates == 0) return false;
-  // One working copy serves every attempt of this step; each attempt starts
-  // it from the puzzle's current cells.
-  Puzzle copy = *this;
+  // The puzzle stays as it is until an attempt changes it, which ends the
+  // step, so every attempt starts from the digit's places as found here.
+  DigitPlane planes[10];
+  for (int i = 0; i < n_candidates; ++i) planes[candidates[i]] = DigitPlane(cells, bit(candidates[i]));
   for (int g = 0; g < 9; ++g) {
     int digits[10], counts[9];
     std::copy(candidates, candidates + n_candidates + 1, digits);
@@ -303,6 +453,7 @@ bool Puzzle::simplify_fins_rows_cols(int) {
     for (int i = 0; i < n_candidates; ++i) {
       if (counts[i] < 2) continue;
       const unsigned digit_bit = bit(digits[i]);
+      const DigitPlane& digit = planes[digits[i]];
       PUZZLE_CELL* list[9];
       int n = 0;
       PUZZLE_CELL* first = first_in_dim[DIM_GROUP][g];
@@ -327,12 +478,12 @@ bool Puzzle::simplify_fins_rows_cols(int) {
             }
           }
           if (q->row == r->row) {
-            if (pair_allowed && fins_rows_cols(copy, digit_bit, DIM_ROW, q, r)) return true;
+            if (pair_allowed && fins_rows_cols(digit, digit_bit, DIM_ROW, q, r)) return true;
           } else if (q->col == r->col || tried[qi]) {
-            if (pair_allowed && fins_rows_cols(copy, digit_bit, DIM_COL, q, r)) return true;
+            if (pair_allowed && fins_rows_cols(digit, digit_bit, DIM_COL, q, r)) return true;
           } else {
-            if (fins_rows_cols(copy, digit_bit, DIM_ROW, q)) return true;
-            if (fins_rows_cols(copy, digit_bit, DIM_COL, q)) return true;
+            if (fins_rows_cols(digit, digit_bit, DIM_ROW, q)) return true;
+            if (fins_rows_cols(digit, digit_bit, DIM_COL, q)) return true;
             tried[qi] = true;
           }
         }
@@ -342,36 +493,43 @@ bool Puzzle::simplify_fins_rows_cols(int) {
   return false;
 }
 
-bool Puzzle::fins_rows_cols(Puzzle& copy, unsigned digit_bit, int base_kind, PUZZLE_CELL* fin) {
-  return rows_and_cols_with_fins_for_digit(copy, digit_bit, base_kind, fin, nullptr);
+bool Puzzle::fins_rows_cols(const DigitPlane& digit, unsigned digit_bit, int base_kind, PUZZLE_CELL* fin) {
+  return rows_and_cols_with_fins_for_digit(digit, digit_bit, base_kind, fin, nullptr);
 }
 
-bool Puzzle::fins_rows_cols(Puzzle& copy, unsigned digit_bit, int base_kind, PUZZLE_CELL* fin,
+bool Puzzle::fins_rows_cols(const DigitPlane& digit, unsigned digit_bit, int base_kind, PUZZLE_CELL* fin,
                             PUZZLE_CELL* second_fin) {
-  if (!rows_and_cols_with_fins_for_digit(copy, digit_bit, base_kind, fin, second_fin)) return false;
+  if (!rows_and_cols_with_fins_for_digit(digit, digit_bit, base_kind, fin, second_fin)) return false;
   ++stats[METHOD_FINNED_FISH_SECOND_FIN];
   return true;
 }
 
-// The fish is searched in a copy of the puzzle (`copy`, a Puzzle of its own
-// whose cells are set from this one's here) with the digit taken out of
-// the fin(s). If the fish holds there, either a fin holds the digit, and then
-// the rest of the fin's group cannot, or no fin does and the fish's
+// The fish is searched in a copy of the digit's places with the digit taken
+// out of the fin(s). If the fish holds there, either a fin holds the digit,
+// and then the rest of the fin's group cannot, or no fin does and the fish's
 // eliminations are true: either way the fin's group loses what the copy lost
-// there. The copy's other eliminations are not carried over.
-bool Puzzle::rows_and_cols_with_fins_for_digit(Puzzle& copy, unsigned digit_bit, int base_kind,
+// there. The copy's other eliminations are not carried over, but later
+// fish of the same attempt see them.
+bool Puzzle::rows_and_cols_with_fins_for_digit(const DigitPlane& digit, unsigned digit_bit, int base_kind,
                                                const PUZZLE_CELL* fin, const PUZZLE_CELL* second_fin) {
-  std::memcpy(copy.cells, cells, sizeof(cells));
-  copy.cells[index_of(fin)].elim_bits &= ~digit_bit;
-  if (second_fin != nullptr) copy.cells[index_of(second_fin)].elim_bits &= ~digit_bit;
-
-  int groups[9], rows[9], cols[9], n_groups, n_rows, n_cols;
-  copy.determine_unsolved_houses_for_digit(digit_bit, groups, n_groups, rows, n_rows, cols, n_cols);
   const int cover_kind = other_line_kind(base_kind);
-  int* base = base_kind == DIM_ROW ? rows : cols;
-  int n_base = base_kind == DIM_ROW ? n_rows : n_cols;
-  const int* open_cover = base_kind == DIM_ROW ? cols : rows;
-  const int n_open_cover = base_kind == DIM_ROW ? n_cols : n_rows;
+  const int base_index = kind_index(base_kind), cover_index = kind_index(cover_kind);
+  int copy[2][9], open[2][9];
+  std::memcpy(copy, digit.positions, sizeof copy);
+  std::memcpy(open, digit.open_positions, sizeof open);
+  DigitPlane::take(fin->row, fin->col, copy);
+  DigitPlane::take(fin->row, fin->col, open);
+  if (second_fin != nullptr) {
+    DigitPlane::take(second_fin->row, second_fin->col, copy);
+    DigitPlane::take(second_fin->row, second_fin->col, open);
+  }
+
+  // The copy's unsolved lines of each kind, ascending.
+  int base[9], n_base = 0, open_cover[9], n_open_cover = 0;
+  for (int line = 0; line < 9; ++line) {
+    if (open[base_index][line] != 0) base[n_base++] = line;
+    if (open[cover_index][line] != 0) open_cover[n_open_cover++] = line;
+  }
 
   // The fin's line leads the base.
   int* fin_line = std::find(base, base + n_base, line_of(fin, base_kind));
@@ -397,27 +555,79 @@ bool Puzzle::rows_and_cols_with_fins_for_digit(Puzzle& copy, unsigned digit_bit,
   std::copy(ordered, ordered + n_cover, cover);
   engine_assert_text(n_meeting != 0, "false");
 
+  // A base line's digits must all lie on cover lines; the fin's line is in
+  // every base, so when its own do not, no fish of any size holds.
+  int cover_set = 0;
+  for (int i = 0; i < n_cover; ++i) cover_set |= 1 << cover[i];
+  if (copy[base_index][base[0]] & ~cover_set) return false;
+
   bool changed = false;
   const int smallest_side = std::min(n_base, n_cover);
   for (int size = 3; size <= std::min(smallest_side, kLargestFinnedFish) && !changed; ++size) {
-    const int n_further = n_base - 1;
-    for (int bc = 0; bc < n_combs[n_further][size - 1] && !changed; ++bc) {
-      int base_lines[kLargestFinnedFish];
-      base_lines[0] = base[0];
-      for (int i = 0; i < size - 1; ++i) base_lines[i + 1] = base[1 + combs_for_n_k[n_further][size - 1][bc][i]];
-      for (int cc = 0; cc < n_combs[n_cover][size] && !changed; ++cc) {
-        const int* pick = combs_for_n_k[n_cover][size][cc];
-        if (pick[0] >= n_meeting) break;
-        int cover_lines[kLargestFinnedFish];
-        for (int i = 0; i < size; ++i) cover_lines[i] = cover[pick[i]];
-        if (!copy.rows_and_cols_for_digit(digit_bit, base_kind, cover_kind, base_lines, cover_lines, size)) continue;
+    // The cover choices tried: those led by a line that meets the fin's
+    // group, which in combination-number order come first. Made when a base
+    // first fits.
+    int cover_masks[kMaxCombinations];
+    int n_cover_choices = -1;
+    // The further base lines, chosen in combination-number order: a walk
+    // over ascending picks that passes over every choice extending a prefix
+    // whose digits already leave the cover lines or spread over more than
+    // `size` of them. Removals in the copy only touch cells off the current
+    // base lines, so the spread of a prefix stays as it was for every base
+    // that extends it.
+    const int n_further = n_base - 1, n_picks = size - 1;
+    if (n_further < n_picks) continue;
+    int pick[kLargestFinnedFish], spread[kLargestFinnedFish];
+    spread[0] = copy[base_index][base[0]];
+    int depth = 0;
+    pick[0] = -1;
+    while (depth >= 0 && !changed) {
+      if (++pick[depth] > n_further - (n_picks - depth)) {
+        --depth;
+        continue;
+      }
+      const int base_spread = spread[depth] | copy[base_index][base[1 + pick[depth]]];
+      if ((base_spread & ~cover_set) != 0 || set_bit_array[base_spread] > size) continue;
+      if (depth + 1 < n_picks) {
+        spread[depth + 1] = base_spread;
+        pick[depth + 1] = pick[depth];
+        ++depth;
+        continue;
+      }
+      int base_mask = 1 << base[0];
+      for (int i = 0; i < n_picks; ++i) base_mask |= 1 << base[1 + pick[i]];
+      if (n_cover_choices < 0) {
+        n_cover_choices = 0;
+        while (n_cover_choices < n_combs[n_cover][size] &&
+               combs_for_n_k[n_cover][size][n_cover_choices][0] < n_meeting) {
+          cover_masks[n_cover_choices] = mask_of(cover, combs_for_n_k[n_cover][size][n_cover_choices], size);
+          ++n_cover_choices;
+        }
+      }
+      for (int cc = 0; cc < n_cover_choices && !changed; ++cc) {
+        const int* cover_pick = combs_for_n_k[n_cover][size][cc];
+        const int cover_mask = cover_masks[cc];
+        // The fish holds in the copy when the base lines keep the digit to
+        // the cover lines, and it removes where the cover lines hold it off
+        // the base lines.
+        if (base_spread & ~cover_mask) continue;
+        bool removed = false;
+        for (int i = 0; i < size; ++i) {
+          const int line = cover[cover_pick[i]];
+          for (int set = copy[cover_index][line] & ~base_mask; set != 0; set &= set - 1) {
+            const int pos = __builtin_ctz(static_cast<unsigned>(set));
+            const PUZZLE_CELL* c = line_cell(cover_kind, line, pos);
+            DigitPlane::take(c->row, c->col, copy);
+            removed = true;
+          }
+        }
+        if (!removed) continue;
         PUZZLE_CELL* first = first_in_dim[DIM_GROUP][fin->group];
         PUZZLE_CELL* c = first;
         do {
-          if (c != fin && c != second_fin) {
-            const std::uint32_t reduced = copy.cells[index_of(c)].elim_bits;
-            if (reduced != c->elim_bits) changed = true;
-            c->elim_bits = reduced;
+          if (c != fin && c != second_fin && holds(*c, digit_bit) && !(copy[0][c->row] >> c->col & 1)) {
+            c->elim_bits &= ~digit_bit;
+            changed = true;
           }
           c = c->step(DIM_GROUP);
         } while (c != first);

@@ -161,6 +161,9 @@ struct PuzzleRecord {
   std::int32_t fill_steps = 0;
   std::int64_t fill_budget = 0;  // steps the current solution search may take before it restarts; 0 = no limit
   std::uint8_t fill_restart = 0; // set when the search ran out of its budget
+  // While a grid is built: for each position of the fill order, the number
+  // of later positions whose cells it sees, then those positions ascending.
+  const std::uint8_t (*fill_neighbors)[73] = nullptr;
   std::uint8_t overlap_maps[4][9][9]{};
   std::int32_t stats[STAT_COUNT]{};
   PUZZLE_CELL* ordered_ptrs[82]{};
@@ -285,6 +288,9 @@ struct Puzzle : PuzzleRecord {
                                                unsigned digit_bit);
 
   // --- Fish (fish.cpp). ---
+  // Where one digit stands as a candidate, as 9-bit masks along the lines
+  // (defined in fish.cpp).
+  struct DigitPlane;
   bool simplify_once_fish_methods(int code);  // codes 6, 7, 8, 9, 15, 17
   bool simplify_fins_rows_cols(int code);     // codes 18, 19
   // The cell at `position` along line `line` of kind DIM_ROW or DIM_COL.
@@ -316,11 +322,13 @@ struct Puzzle : PuzzleRecord {
   // The digits tried by finned fish: those with six or more open cells, in
   // ascending order of that count; returns how many.
   int find_fin_candidates(int* digits) const;
-  // One attempt with one fin or two; `copy` is the step's working copy.
-  bool fins_rows_cols(Puzzle& copy, unsigned digit_bit, int base_kind, PUZZLE_CELL* fin);
-  bool fins_rows_cols(Puzzle& copy, unsigned digit_bit, int base_kind, PUZZLE_CELL* fin, PUZZLE_CELL* second_fin);
-  bool rows_and_cols_with_fins_for_digit(Puzzle& copy, unsigned digit_bit, int base_kind, const PUZZLE_CELL* fin,
-                                         const PUZZLE_CELL* second_fin);
+  // One attempt with one fin or two; `digit` holds the places of the digit
+  // in the puzzle as the step found it.
+  bool fins_rows_cols(const DigitPlane& digit, unsigned digit_bit, int base_kind, PUZZLE_CELL* fin);
+  bool fins_rows_cols(const DigitPlane& digit, unsigned digit_bit, int base_kind, PUZZLE_CELL* fin,
+                      PUZZLE_CELL* second_fin);
+  bool rows_and_cols_with_fins_for_digit(const DigitPlane& digit, unsigned digit_bit, int base_kind,
+                                         const PUZZLE_CELL* fin, const PUZZLE_CELL* second_fin);
 
   // --- Chains, wings, almost locked sets, forcing net (chains.cpp, wings.cpp, als.cpp, forcing_net.cpp). ---
   // A bivalue cell with the house kinds it belongs to (0 kinds = empty slot).

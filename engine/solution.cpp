@@ -6,9 +6,12 @@
 // permutation without search; after it, each position of the order takes the
 // cell that sees the most cells already ordered, so the cells with the fewest
 // choices are decided early and backtracking stays rare. Placing a digit
-// removes it from the later neighbours; a later cell left with no candidate
-// ends that branch at once. The candidate masks of the cells still to fill
-// are saved per level and restored by copy.
+// removes it from the later neighbours (listed once per build for each
+// position of the order); a later neighbour left with no candidate ends that
+// branch at once. Each level saves the masks of the later neighbours before
+// it places a digit and restores them by copy when the digit fails, and a
+// level that gives up leaves its own cell's mask as it found it, so every
+// level sees exactly the masks a save of all later cells would give it.
 //
 // While the grid is built, `answer` holds the candidate bit of the cell's
 // digit and `given` is a scratch count of the ordered cells a cell sees.
@@ -51,6 +54,15 @@ int Puzzle::construct_solution() {
   ordered_ptrs[81] = nullptr;
   compare_to_first_group();
   sort_ordered_ptrs();
+  auto later_neighbors = std::make_unique<std::uint8_t[][73]>(81);
+  for (int p = 9; p < 81; ++p) {
+    std::uint8_t* list = later_neighbors[p];
+    list[0] = 0;
+    const int cell = index_of(ordered_ptrs[p]);
+    for (int q = p + 1; q < 81; ++q)
+      if (neighbors(cell, index_of(ordered_ptrs[q]))) list[++list[0]] = static_cast<std::uint8_t>(q);
+  }
+  fill_neighbors = later_neighbors.get();
   auto save_area = std::make_unique<std::int32_t[]>(kSaveAreaSize);
   bool filled = false;
   for (std::int64_t budget = kFirstRestartBudget;; budget *= 2) {
@@ -63,6 +75,7 @@ int Puzzle::construct_solution() {
   }
   fill_budget = 0;
   fill_restart = 0;
+  fill_neighbors = nullptr;
   setup_ptrs_first_in_dims();
   return filled ? 1 : 0;
 }
@@ -182,9 +195,6 @@ bool Puzzle::recursively_fill_cells(int position, std::int32_t* save_area) {
   }
   PUZZLE_CELL* pcell = ordered_ptrs[position];
   engine_assert(NULL != pcell);
-  const int remaining = 81 - position;
-  for (int j = 0; j < remaining; ++j) save_area[j] = static_cast<std::int32_t>(ordered_ptrs[position + j]->elim_bits);
-
   if (ordered_ptrs[position + 1] == nullptr) {
     const int n_bits_left = candidate_count(pcell->elim_bits);
     engine_assert(n_bits_left == 1);
@@ -192,19 +202,21 @@ bool Puzzle::recursively_fill_cells(int position, std::int32_t* save_area) {
     return true;
   }
 
+  const std::uint32_t mask_on_entry = pcell->elim_bits;
+  const std::uint8_t* later = fill_neighbors[position];
   while (set_value(pcell)) {
+    int saved = 0;
     bool emptied = false;
-    for (int j = position + 1; j < 81; ++j) {
-      if (!exclude_value_from_future_cell(pcell, ordered_ptrs[j])) {
-        emptied = true;
-        break;
-      }
+    while (saved < later[0] && !emptied) {
+      PUZZLE_CELL* f = ordered_ptrs[later[saved + 1]];
+      save_area[saved++] = static_cast<std::int32_t>(f->elim_bits);
+      emptied = !exclude_value_from_future_cell(pcell, f);
     }
     if (!emptied && recursively_fill_cells(position + 1, save_area + kSaveSlice)) return true;
     if (stopped() || fill_restart) return false;
     pcell->elim_bits &= ~static_cast<std::uint32_t>(pcell->answer);
-    for (int j = 1; j < remaining; ++j)
-      ordered_ptrs[position + j]->elim_bits = static_cast<std::uint32_t>(save_area[j]);
+    for (int i = 0; i < saved; ++i) ordered_ptrs[later[i + 1]]->elim_bits = static_cast<std::uint32_t>(save_area[i]);
   }
+  pcell->elim_bits = mask_on_entry;
   return false;
 }
