@@ -1,31 +1,83 @@
 // The application's entry, called by the Kivara program with its window:
 // installs the platform services the host registered, fixes the version and
-// the group-map folder, then mounts the application in the window.
+// the group-map folder, then mounts the application's root in the window.
 #include <QMainWindow>
+#include <QStringList>
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
 
+#include "app/app_root.h"
 #include "app/app_version.h"
 #include "app/platform/host_interface.h"
 #include "app/platform/init_group_maps_io.h"
 #include "app/platform/platform_services.h"
 #include "app/platform/qt_platform_services.h"
 #include "app/puzzle/engine_binding.h"
+#include "app/screens/difficulty_screen.h"
+#include "app/screens/home_screen.h"
+#include "app/widgets/navigator.h"
 
 namespace {
 
+// Milliseconds since this process started, from the kernel's record of its
+// start (in clock ticks since boot); -1 when it cannot be read.
+long long _msSinceProcessStart() {
+  std::ifstream stat("/proc/self/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return -1;
+  // The fields after the command name, which is in parentheses; the start
+  // time is the 22nd field of the line, the 20th after the name.
+  std::istringstream fields(line.substr(line.rfind(')') + 2));
+  std::string field;
+  for (int i = 0; i < 20 && fields >> field; ++i) {}
+  timespec now{};
+  if (fields.fail() || clock_gettime(CLOCK_BOOTTIME, &now) != 0) return -1;
+  const long long ticksPerSecond = sysconf(_SC_CLK_TCK);
+  const long long startMs = std::strtoll(field.c_str(), nullptr, 10) * 1000 / ticksPerSecond;
+  return now.tv_sec * 1000LL + now.tv_nsec / 1000000 - startMs;
+}
+
+// "[Square: 0 games] [Square X: 0 games] ..."
+QString _homeRows(const HomeScreen& home) {
+  QStringList rows;
+  for (const AlbumRow* row : home.rows()) rows.append("[" + row->title() + ": " + row->subtitle() + "]");
+  return rows.join(' ');
+}
+
+QString _topPageName(const KivaraApp& root) {
+  const QWidget* page = root.navigator() ? root.navigator()->currentPage() : nullptr;
+  return page ? page->objectName() : QString("none");
+}
+
 // KIVARA_SELF_CHECK=1 makes the program report on standard error what a
-// start-up test needs to see: the engine functions it binds and the window.
-void _selfCheck(QMainWindow* window) {
+// start-up test needs to see: the engine functions it binds, the window, the
+// home screen's first frame and rows, the end of the start-up, and where
+// each incoming link led.
+void _selfCheck(QMainWindow* window, KivaraApp* root, long long entryMs) {
+  std::fprintf(stderr, "self-check: application entry after %lld ms\n", entryMs);
   int count = 0;
   engine::boundFunctionNames(&count);
   const std::string missing = engine::missingFunctions();
   std::fprintf(stderr, "self-check: engine functions bound %d, missing [%s]\n", count, missing.c_str());
-  if (auto* links = PlatformServices::instance().deepLinks.get()) {
-    if (auto first = links->initialLink()) std::fprintf(stderr, "self-check: launch link %s\n", qPrintable(*first));
-    links->listen([](const QString& link) { std::fprintf(stderr, "self-check: link %s\n", qPrintable(link)); });
-  }
+  QObject::connect(root, &KivaraApp::linkHandled, root, [root](const QString& link, bool launching) {
+    std::fprintf(stderr, "self-check: %s %s\n", launching ? "launch link" : "link", qPrintable(link));
+    std::fprintf(stderr, "self-check: page after link: %s\n", qPrintable(_topPageName(*root)));
+  });
+  HomeScreen* home = root->homeScreen();
+  QObject::connect(home, &HomeScreen::firstFrameDrawn, home, [home] {
+    std::fprintf(stderr, "self-check: home first frame after %lld ms\n", _msSinceProcessStart());
+    std::fprintf(stderr, "self-check: home rows %s\n", qPrintable(_homeRows(*home)));
+  });
+  QObject::connect(home, &HomeScreen::startUpDone, home, [home] {
+    std::fprintf(stderr, "self-check: start-up done, home rows %s\n", qPrintable(_homeRows(*home)));
+  });
   QTimer::singleShot(0, window, [window] {
     std::fprintf(stderr, "self-check: window %dx%d\n", window->width(), window->height());
   });
@@ -35,9 +87,19 @@ void _selfCheck(QMainWindow* window) {
 
 extern "C" __attribute__((visibility("default"))) int kivara_app_main(KivaraHost* host) {
   if (host == nullptr || host->window == nullptr) return 2;
-  installQtPlatformServices(*host);
-  initAppVersion();
-  initGroupMaps();
-  if (qEnvironmentVariableIntValue("KIVARA_SELF_CHECK") == 1) _selfCheck(host->window);
+  const bool selfCheck = qEnvironmentVariableIntValue("KIVARA_SELF_CHECK") == 1;
+  const long long entryMs = selfCheck ? _msSinceProcessStart() : -1;
+  try {
+    installQtPlatformServices(*host);
+    initAppVersion();
+    initGroupMaps();
+    host->window->setWindowTitle("Kivara");
+    auto* root = new KivaraApp();
+    host->window->setCentralWidget(root);
+    if (selfCheck) _selfCheck(host->window, root, entryMs);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "Kivara: the application could not start: %s\n", e.what());
+    return 3;
+  }
   return 0;
 }

@@ -1,0 +1,233 @@
+#include "app/screens/home_screen.h"
+
+#include <QDebug>
+#include <QFuture>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <functional>
+
+#include "app/app_root.h"
+#include "app/app_version.h"
+#include "app/l10n/app_texts.h"
+#include "app/models/puzzle_queue_store.h"
+#include "app/models/saved_game_store.h"
+#include "app/screens/difficulty_screen.h"
+#include "app/screens/help_screen.h"
+#include "app/screens/settings_screen.h"
+#include "app/theme/app_theme.h"
+#include "app/widgets/navigator.h"
+
+namespace {
+
+constexpr int kKindThumbnail = 56;
+constexpr int kIconSize = 24;
+
+void _log(const QString& line) { qDebug().noquote() << line; }
+
+// Runs one start-up step; a failure is logged and the start-up goes on.
+bool _tryStep(const QString& step, const std::function<void()>& run) {
+  try {
+    run();
+    return true;
+  } catch (const std::exception& e) {
+    _log("Start-up: " + step + " failed: " + QString::fromUtf8(e.what()));
+  } catch (...) {
+    _log("Start-up: " + step + " failed");
+  }
+  return false;
+}
+
+// Calls `next` on `context`'s thread once `future` has finished, with the
+// failure's text, or none when it succeeded. Nothing runs once `context` is
+// gone.
+void _whenDone(QFuture<void> future, QObject* context, std::function<void(std::optional<QString>)> next) {
+  future.then(context, [] { return std::optional<QString>(); })
+      .onFailed(context, [](const std::exception& e) { return std::optional<QString>(QString::fromUtf8(e.what())); })
+      .onFailed(context, [] { return std::optional<QString>("unknown error"); })
+      .then(context, [next = std::move(next)](std::optional<QString> failure) { next(std::move(failure)); });
+}
+
+// A white 24 px line icon for the app bar, drawn by `paint` on a 24 x 24 grid.
+QIcon _barIcon(const std::function<void(QPainter&)>& paint) {
+  QPixmap pixmap(kIconSize * 2, kIconSize * 2);
+  pixmap.setDevicePixelRatio(2);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+  paint(painter);
+  return QIcon(pixmap);
+}
+
+// An arrow going down into a tray.
+void _paintImportIcon(QPainter& painter) {
+  painter.drawLine(QPointF(12, 3), QPointF(12, 14));
+  painter.drawPolyline(QPolygonF({QPointF(7, 9.5), QPointF(12, 14.5), QPointF(17, 9.5)}));
+  painter.drawPolyline(QPolygonF({QPointF(4, 15), QPointF(4, 20), QPointF(20, 20), QPointF(20, 15)}));
+}
+
+// A gear of eight teeth with a round hole.
+void _paintGearIcon(QPainter& painter) {
+  QPainterPath gear;
+  gear.addEllipse(QPointF(12, 12), 7, 7);
+  for (int tooth = 0; tooth < 8; ++tooth) {
+    QPainterPath rect;
+    rect.addRoundedRect(QRectF(10, 1.5, 4, 6), 1, 1);
+    gear = gear.united(QTransform().translate(12, 12).rotate(tooth * 45.0).translate(-12, -12).map(rect));
+  }
+  QPainterPath hole;
+  hole.addEllipse(QPointF(12, 12), 3, 3);
+  painter.fillPath(gear.subtracted(hole), Qt::white);
+}
+
+QToolButton* _actionButton(const QIcon& icon, const QString& tooltip, QWidget* bar) {
+  QToolButton* button = makeBarButton(BarIcon::close, tooltip, bar);
+  button->setIcon(icon);
+  return button;
+}
+
+}  // namespace
+
+const std::array<HomeScreen::Kind, 4> HomeScreen::kKinds = {{
+    {"Square", SudokuMapType::square, SudokuAdjType::normal},
+    {"Square X", SudokuMapType::square, SudokuAdjType::xSudoku},
+    {"Irregular", SudokuMapType::irregular, SudokuAdjType::normal},
+    {"Irregular X", SudokuMapType::irregular, SudokuAdjType::xSudoku},
+}};
+
+HomeScreen::HomeScreen(AppState& state, QWidget* parent) : QWidget(parent), state_(state) {
+  setObjectName("homeScreen");
+  setPageBackground(this);
+
+  auto* bar = new QWidget(this);
+  AppTheme::setAppBar(bar);
+  auto* barRow = new QHBoxLayout(bar);
+  barRow->setContentsMargins(16, 0, 4, 0);
+  barRow->setSpacing(4);
+  barRow->addWidget(new AppBarTitle(kBetaTitle(), bar), 1);
+  QToolButton* import = _actionButton(_barIcon(_paintImportIcon), "Import puzzle", bar);
+  import->setObjectName("homeImport");
+  connect(import, &QToolButton::clicked, this, [this] {
+    runGuarded(this, "Could not open the import screen", [this] {
+      if (Navigator* navigator = Navigator::of(this)) openImportScreen(*navigator, state_, std::nullopt);
+    });
+  });
+  QToolButton* settings = _actionButton(_barIcon(_paintGearIcon), QString(), bar);
+  settings->setObjectName("homeSettings");
+  connect(settings, &QToolButton::clicked, this, [this] {
+    runGuarded(this, "Could not open the settings", [this] { pushSettingsScreen(this, state_.settings()); });
+  });
+  barRow->addWidget(import);
+  barRow->addWidget(settings);
+
+  for (const Kind& kind : kKinds) {
+    auto* row = new AlbumRow(state_, kKindThumbnail, QFont::Bold);
+    row->setTitle(kind.label);
+    QLabel* ready = AppTheme::makeLabel(QString(), 14, AppTheme::kStrongText, row);
+    ready->setWordWrap(false);
+    ready->setObjectName("readyCount");
+    row->addTrailing(ready);
+    row->addTrailing(makeChevron(row));
+    connect(row, &AlbumRow::tapped, this, [this, &kind] { _onKindTapped(kind); });
+    rows_.push_back(row);
+    readyLabels_.push_back(ready);
+  }
+
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(bar);
+  column->addWidget(makeAlbumList(rows_, this), 1);
+
+  // The first build reads the album, then the queues.
+  connect(&state_.savedGames(), &SavedGameStore::changed, this, &HomeScreen::_rebuild);
+  connect(&state_.queues(), &PuzzleQueueStore::changed, this, &HomeScreen::_rebuild);
+  _rebuild();
+}
+
+void HomeScreen::_rebuild() {
+  const SavedGameStore& album = state_.savedGames();
+  const PuzzleQueueStore& queues = state_.queues();
+  const AppLocalizations& texts = AppLocalizations::of();
+  // Saved games by kind, the index of kKinds being 2 x map type + rule.
+  std::array<int, 4> saved{};
+  for (const SavedGameRef& game : album.games()) ++saved[2 * code(game->mapType()) + code(game->adjType())];
+  for (std::size_t i = 0; i < kKinds.size(); ++i) {
+    const Kind& kind = kKinds[i];
+    int ready = 0;
+    for (int level = 0; level < kDifficultyCount; ++level)
+      ready += queues.depth(kind.mapType, kind.adjType, static_cast<SudokuDifficulty>(level));
+    rows_[i]->setGame(album.typeExemplarFor(kind.mapType, kind.adjType));
+    rows_[i]->setSubtitle(texts.gameListSavedGamesCount(saved[2 * code(kind.mapType) + code(kind.adjType)]));
+    rows_[i]->setSelected(lastChosenKind_ == std::pair(kind.mapType, kind.adjType));
+    readyLabels_[i]->setText(ready > 0 ? texts.gameListQueueReady(ready) : QString());
+    readyLabels_[i]->setVisible(ready > 0);
+  }
+}
+
+void HomeScreen::_onKindTapped(const Kind& kind) {
+  lastChosenKind_ = std::pair(kind.mapType, kind.adjType);
+  _rebuild();
+  runGuarded(this, "Could not open the levels", [this, &kind] {
+    if (Navigator* navigator = Navigator::of(this))
+      navigator->push(new DifficultyScreen(state_, kind.mapType, kind.adjType));
+  });
+}
+
+void HomeScreen::paintEvent(QPaintEvent* event) {
+  QWidget::paintEvent(event);
+  if (firstFrameDrawn_) return;
+  firstFrameDrawn_ = true;
+  // Runs once the frame being painted is on screen.
+  QTimer::singleShot(0, this, [this] {
+    Q_EMIT firstFrameDrawn();
+    _startUp();
+  });
+}
+
+// The steps follow one another; each waits for the one before it. Every
+// continuation runs only while this screen exists.
+void HomeScreen::_startUp() {
+  std::optional<QFuture<void>> albumLoad;
+  if (!_tryStep("loading the album", [this, &albumLoad] {
+        state_.savedGames();
+        state_.queues();
+        albumLoad = state_.savedGames().load();
+      }))
+    return _afterAlbumLoad(false);
+  _whenDone(*albumLoad, this, [this](std::optional<QString> failure) {
+    if (failure) _log("Start-up: could not load the album: " + *failure);
+    _afterAlbumLoad(!failure);
+  });
+}
+
+void HomeScreen::_afterAlbumLoad(bool albumLoaded) {
+  std::optional<QFuture<void>> queueLoad;
+  if (!_tryStep("loading the puzzle queues", [this, &queueLoad] { queueLoad = state_.queues().load(); }))
+    return _afterQueueLoad(albumLoaded);
+  _whenDone(*queueLoad, this, [this, albumLoaded](std::optional<QString> failure) {
+    if (failure) _log("Start-up: could not load the puzzle queues: " + *failure);
+    _afterQueueLoad(albumLoaded);
+  });
+}
+
+void HomeScreen::_afterQueueLoad(bool albumLoaded) {
+  _tryStep("starting the queue workers", [this] { state_.queues().startWorkers(); });
+  if (!albumLoaded) {
+    _log("Start-up: the album was not read, so it is not seeded");
+  } else {
+    _tryStep("seeding the album", [this] {
+      if (const std::optional<QString> failure = state_.queues().seedAlbum(state_.savedGames()))
+        _log("Start-up: could not seed the album: " + *failure);
+    });
+  }
+  startUpDone_ = true;
+  Q_EMIT startUpDone();
+}

@@ -1,0 +1,75 @@
+// The home screen: the first page, at the bottom of the page stack for the
+// whole run. It lists the four kinds of puzzle, each with the thumbnail of
+// its exemplar game, the number of saved games and the number of queued
+// puzzles ready; a tap opens the kind's difficulty screen. The app bar
+// leads to the import screen and the settings. The rows follow the album and
+// the queues, so counts and thumbnails fill in while the stores load.
+//
+// After its first frame the home screen runs the rest of the start-up:
+// the album loads, then the queues (topped up from the stock image), then
+// the queue workers start, then every combination without an album game gets
+// up to two games from its queue. A step that fails is logged and the
+// start-up goes on: an album that cannot be read still leaves the queues
+// loaded and the workers filling them, so a new game never waits in vain;
+// only the seeding is left out then, since it must know the album.
+#pragma once
+
+#include <QWidget>
+
+#include <array>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "app/puzzle/puzzle_types.h"
+
+class AlbumRow;
+class AppState;
+class QLabel;
+
+class HomeScreen : public QWidget {
+  Q_OBJECT
+
+ public:
+  struct Kind {
+    const char* label;
+    SudokuMapType mapType;
+    SudokuAdjType adjType;
+  };
+  // The four kinds in display order.
+  static const std::array<Kind, 4> kKinds;
+
+  explicit HomeScreen(AppState& state, QWidget* parent = nullptr);
+
+  // The kind rows, in the order of kKinds.
+  const std::vector<AlbumRow*>& rows() const { return rows_; }
+  // The ready text at the end of a kind row (empty and hidden when none is
+  // ready).
+  QLabel* readyLabel(int row) const { return readyLabels_[row]; }
+  std::optional<std::pair<SudokuMapType, SudokuAdjType>> lastChosenKind() const { return lastChosenKind_; }
+  bool hasDrawnFirstFrame() const { return firstFrameDrawn_; }
+  bool isStartUpDone() const { return startUpDone_; }
+
+ Q_SIGNALS:
+  // The first frame has been drawn; the start-up follows.
+  void firstFrameDrawn();
+  // The start-up after the first frame has run all its steps.
+  void startUpDone();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void _rebuild();
+  void _onKindTapped(const Kind& kind);
+  void _startUp();
+  void _afterAlbumLoad(bool albumLoaded);
+  void _afterQueueLoad(bool albumLoaded);
+
+  AppState& state_;
+  std::optional<std::pair<SudokuMapType, SudokuAdjType>> lastChosenKind_;
+  std::vector<AlbumRow*> rows_;
+  std::vector<QLabel*> readyLabels_;
+  bool firstFrameDrawn_ = false;
+  bool startUpDone_ = false;
+};

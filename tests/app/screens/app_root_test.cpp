@@ -1,0 +1,191 @@
+// The app root: the shared objects made at their first read and disposed
+// with the root, incoming links (the launching one and later ones) closing
+// every page above home, and actions whose failures are shown, not thrown.
+#include "app/app_root.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "app/models/app_settings.h"
+#include "app/models/saved_game_store.h"
+#include "app/screens/bug_report_form.h"
+#include "app/screens/bug_report_overlay.h"
+#include "app/widgets/overlay_dialog.h"
+#include "app/widgets/snack_bar.h"
+#include "tests/app/screens/app_root_fixtures.h"
+
+namespace kivara::test {
+namespace {
+
+using Object = AppState::Object;
+
+TEST(AppState, MakesEachObjectAtItsFirstReadAndOnlyOnce) {
+  GamesFolder folder;
+  IdleHarvests harvests;
+  AppState state(testSetup(harvests, false));
+  EXPECT_TRUE(state.creationOrder().empty());
+  PuzzleQueueStore& queues = state.queues();
+  state.thumbnails();
+  EXPECT_EQ(&state.queues(), &queues);
+  state.puzzleEngine();
+  EXPECT_EQ(state.creationOrder(), (std::vector<Object>{Object::queues, Object::thumbnails, Object::puzzleEngine}));
+}
+
+TEST(AppState, TheRootsFirstBuildReadsTheAlbumThenTheQueues) {
+  GamesFolder folder;
+  RunningRoot running;
+  EXPECT_EQ(running.state().creationOrder(), (std::vector<Object>{Object::savedGames, Object::queues}));
+}
+
+TEST(AppState, SettingsShowTheStoredValuesFromTheirFirstRead) {
+  GamesFolder folder;
+  QFile file(folder.path() + "/settings.json");
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(R"({"manualGeneration":true,"animationSpeed":"slow"})");
+  file.close();
+  IdleHarvests harvests;
+  AppState state(testSetup(harvests, false));
+  EXPECT_TRUE(state.settings().manualGeneration());
+  EXPECT_EQ(state.settings().animationSpeed(), AnimationSpeed::slow);
+}
+
+// A queue write still pending when the root goes is finished first.
+TEST(AppState, DisposeStopsTheWorkersAndFinishesPendingQueueWrites) {
+  GamesFolder folder;
+  IdleHarvests harvests;
+  auto state = std::make_unique<AppState>(testSetup(harvests, false));
+  const QueueCombination c{SudokuMapType::irregular, SudokuAdjType::xSudoku, SudokuDifficulty::hell};
+  folder.writeQueueFile(queueKey(c), {fakeEntry(c, 1), fakeEntry(c, 2), fakeEntry(c, 3)});
+  loadQueues(state->queues());
+  state->queues().startWorkers();
+  ASSERT_GT(state->queues().workerCount(c.mapType, c.adjType, c.difficulty), 0);
+  ASSERT_TRUE(state->queues().dequeue(c.mapType, c.adjType, c.difficulty));
+  harvests.release();
+  state->dispose();
+  EXPECT_TRUE(state->creationOrder().empty());
+  EXPECT_EQ(folder.queueFileEntries(queueKey(c)).size(), 2u);
+}
+
+TEST(KivaraApp, TheHomeScreenIsTheFirstPage) {
+  GamesFolder folder;
+  RunningRoot running;
+  EXPECT_EQ(running.navigator().depth(), 1);
+  EXPECT_EQ(running.navigator().currentPage(), &running.home());
+}
+
+// The bug button floats over the navigator with all its pages; a report
+// reads the current game only when it is made.
+TEST(KivaraApp, TheBugReportOverlayHoldsEveryPage) {
+  GamesFolder folder;
+  RunningRoot running(false);
+  running.showAndStart();
+  BugReportOverlay* overlay = running.root().pages();
+  ASSERT_NE(overlay, nullptr);
+  EXPECT_EQ(overlay->child(), &running.navigator());
+  EXPECT_TRUE(overlay->bugButton()->isVisible());
+  EXPECT_TRUE(overlay->isAncestorOf(&running.home()));
+  const auto& made = running.state().creationOrder();
+  EXPECT_EQ(std::count(made.begin(), made.end(), Object::puzzleEngine), 0);
+
+  overlay->_openReport();
+  ASSERT_TRUE(overlay->isOpen());
+  EXPECT_EQ(std::count(made.begin(), made.end(), Object::puzzleEngine), 1);
+  EXPECT_FALSE(overlay->repro().has_value());  // no puzzle loaded
+  EXPECT_TRUE(overlay->screenshot().has_value());
+  overlay->_closeReport();
+  EXPECT_FALSE(overlay->isOpen());
+}
+
+// Where a link leaves the app: the page it opened directly above home, or
+// home itself when no page was opened.
+void expectEndedOnTheLinkPage(const RunningRoot& running) {
+  QWidget* linkPage = running.root().linkPage();
+  EXPECT_EQ(running.navigator().depth(), linkPage ? 2 : 1);
+  EXPECT_EQ(running.navigator().currentPage(), linkPage ? linkPage : &running.home());
+}
+
+TEST(KivaraApp, TheLaunchingLinkIsHandledOnceTheEventLoopRuns) {
+  GamesFolder folder;
+  DeepLinksInstalled links(QString("kivara://import?m=0&a=0&c=1"));
+  RunningRoot running;
+  QSignalSpy handled(&running.root(), &KivaraApp::linkHandled);
+  EXPECT_EQ(handled.count(), 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return handled.count() == 1; }));
+  EXPECT_EQ(handled[0][0].toString(), "kivara://import?m=0&a=0&c=1");
+  EXPECT_TRUE(handled[0][1].toBool());
+  expectEndedOnTheLinkPage(running);
+}
+
+TEST(KivaraApp, NoLaunchingLinkHandlesNothing) {
+  GamesFolder folder;
+  DeepLinksInstalled links;
+  RunningRoot running;
+  QSignalSpy handled(&running.root(), &KivaraApp::linkHandled);
+  QTest::qWait(20);
+  EXPECT_EQ(handled.count(), 0);
+  EXPECT_EQ(links->listenerCount(), 1);
+}
+
+TEST(KivaraApp, ALaterLinkClosesEveryPageAndDialogAboveHome) {
+  GamesFolder folder;
+  DeepLinksInstalled links;
+  RunningRoot running(false);
+  running.showAndStart();
+  QTest::mouseClick(running.home().rows()[3], Qt::LeftButton);
+  QPointer<QWidget> levels = running.navigator().currentPage();
+  ASSERT_EQ(levels->objectName(), "difficultyScreen");
+  std::optional<bool> decision;
+  showConfirmDialog(levels, "Delete game?", "", "Cancel", "Delete", [&](bool decided) { decision = decided; });
+  ASSERT_EQ(running.navigator().depth(), 3);
+
+  QSignalSpy handled(&running.root(), &KivaraApp::linkHandled);
+  links->send("kivara://import?m=1&a=1&c=2");
+  ASSERT_EQ(handled.count(), 1);
+  EXPECT_FALSE(handled[0][1].toBool());
+  expectEndedOnTheLinkPage(running);
+  EXPECT_EQ(decision, false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return levels.isNull(); }));
+}
+
+TEST(KivaraApp, ASecondLinkReplacesThePageOfTheFirst) {
+  GamesFolder folder;
+  DeepLinksInstalled links;
+  RunningRoot running;
+  links->send("kivara://import?m=0&a=0&c=1");
+  QPointer<QWidget> first = running.root().linkPage();
+  links->send("kivara://import?m=0&a=1&c=2");
+  expectEndedOnTheLinkPage(running);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }));
+}
+
+TEST(KivaraApp, ALinkForARootThatIsGoneIsDropped) {
+  GamesFolder folder;
+  DeepLinksInstalled links;
+  {
+    RunningRoot running;
+  }
+  links->send("kivara://import?m=0&a=0&c=1");  // must not reach the destroyed root
+  SUCCEED();
+}
+
+TEST(RunGuarded, AFailingActionIsShownInTheSnackBarAndGoesNoFurther) {
+  GamesFolder folder;
+  RunningRoot running(false);
+  runGuarded(&running.home(), "Could not open the game list", [] { throw std::runtime_error("disk full"); });
+  SnackBar* bar = SnackBar::of(&running.home());
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(bar->isShowing());
+  EXPECT_EQ(bar->message(), "Could not open the game list: disk full");
+
+  int runs = 0;
+  runGuarded(&running.home(), "unused", [&runs] { ++runs; });
+  EXPECT_EQ(runs, 1);
+}
+
+}  // namespace
+}  // namespace kivara::test

@@ -1,0 +1,253 @@
+// The home screen: its rows before the album has loaded and after, the real
+// start-up on an empty documents folder seeding the album, rows following
+// the stores, the highlight of the kind tapped last, and a start-up that goes
+// on when the album cannot be read.
+#include "app/screens/home_screen.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+#include "app/l10n/app_texts.h"
+#include "app/models/saved_game_store.h"
+#include "app/theme/app_theme.h"
+#include "app/widgets/cached_thumbnail.h"
+#include "tests/app/models/saved_game_fixtures.h"
+#include "tests/app/screens/app_root_fixtures.h"
+
+namespace kivara::test {
+namespace {
+
+// Index of a kind in HomeScreen::kKinds.
+int kindIndex(SudokuMapType m, SudokuAdjType a) { return 2 * code(m) + code(a); }
+
+struct KindCounts {
+  int games = 0;
+  int ready = 0;
+};
+
+// What the start-up leaves on an empty folder: each combination gets up to
+// two of its stock puzzles as games, the rest stay queued.
+std::array<KindCounts, 4> seededFromStock() {
+  std::array<KindCounts, 4> counts{};
+  for (const QueueCombination& c : queueCombinations()) {
+    const auto it = stockEntries().find(queueKey(c));
+    const int stock = it == stockEntries().end() ? 0 : static_cast<int>(it->second.size());
+    const int seeded = std::min(2, stock);
+    counts[kindIndex(c.mapType, c.adjType)].games += seeded;
+    counts[kindIndex(c.mapType, c.adjType)].ready += stock - seeded;
+  }
+  return counts;
+}
+
+QString readyText(const HomeScreen& home, int row) {
+  return home.readyLabel(row)->isVisibleTo(home.rows()[row]) ? home.readyLabel(row)->text() : QString();
+}
+
+// A point of a row that no child covers: between the texts and the end.
+QPoint blankOfRow(const AlbumRow* row) { return {row->width() / 2 + 60, 4}; }
+
+TEST(HomeScreen, BeforeTheAlbumHasLoadedEveryRowShowsThePlaceholderAndNoGames) {
+  GamesFolder folder;
+  RunningRoot running;
+  HomeScreen& home = running.home();
+  ASSERT_EQ(home.rows().size(), 4u);
+  const QStringList labels = {"Square", "Square X", "Irregular", "Irregular X"};
+  for (int i = 0; i < 4; ++i) {
+    const AlbumRow* row = home.rows()[i];
+    EXPECT_EQ(row->title(), labels[i]);
+    EXPECT_EQ(row->subtitle(), "0 games");
+    EXPECT_EQ(readyText(home, i), "");
+    EXPECT_FALSE(row->isSelected());
+    EXPECT_EQ(row->thumbnail()->picture(), nullptr);
+  }
+  EXPECT_FALSE(home.hasDrawnFirstFrame());
+
+  const QImage picture = running.root().grab().toImage();
+  saveScreenPng(picture, "home_loading_560x800");
+  const _Thumbnail* placeholder = home.rows()[0]->thumbnail();
+  EXPECT_EQ(pixelAt(picture, placeholder, &running.root(), {3, 3}), AppTheme::kHighlight);
+  // The grid icon's frame is 18 px wide, centred: its first inner line
+  // runs 3 px left of the middle.
+  EXPECT_EQ(pixelAt(picture, placeholder, &running.root(), {placeholder->width() / 2 - 3, placeholder->height() / 2}),
+            AppTheme::kMutedText);
+  EXPECT_EQ(pixelAt(picture, home.rows()[0], &running.root(), blankOfRow(home.rows()[0])), AppTheme::kPageBackground);
+  EXPECT_EQ(picture.pixel(QPoint(10, 10) * picture.devicePixelRatio()), AppTheme::kBrown);  // the app bar
+  // No row but the four, and the rest of the page in the page colour.
+  EXPECT_EQ(picture.pixel(QPoint(280, 760) * picture.devicePixelRatio()), AppTheme::kPageBackground);
+}
+
+TEST(HomeScreen, TheRealStartUpOnAnEmptyFolderSeedsTheAlbum) {
+  GamesFolder folder;
+  RunningRoot running;
+  running.showAndStart();
+  HomeScreen& home = running.home();
+  EXPECT_TRUE(home.hasDrawnFirstFrame());
+
+  const std::array<KindCounts, 4> want = seededFromStock();
+  int total = 0;
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(home.rows()[i]->subtitle(), AppLocalizations::of().gameListSavedGamesCount(want[i].games)) << i;
+    EXPECT_EQ(readyText(home, i), want[i].ready > 0 ? QString::number(want[i].ready) + " ready" : QString()) << i;
+    total += want[i].games;
+  }
+  ASSERT_GT(total, 0);
+  EXPECT_EQ(static_cast<int>(running.state().savedGames().games().size()), total);
+  EXPECT_EQ(QDir(folder.path()).entryList({"*.kvrjson"}, QDir::Files).size(), total);
+  // Every combination's queue has its workers.
+  for (const QueueCombination& c : queueCombinations())
+    EXPECT_GT(running.state().queues().workerCount(c.mapType, c.adjType, c.difficulty), 0) << queueKey(c).toStdString();
+
+  // Each row shows the picture of its kind's exemplar game.
+  for (int i = 0; i < 4; ++i) {
+    const HomeScreen::Kind& kind = HomeScreen::kKinds[i];
+    const SavedGameRef exemplar = running.state().savedGames().typeExemplarFor(kind.mapType, kind.adjType);
+    ASSERT_TRUE(exemplar);
+    ASSERT_NE(home.rows()[i]->thumbnail()->picture(), nullptr);
+    EXPECT_EQ(home.rows()[i]->thumbnail()->game()->uuid(), exemplar->uuid());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return home.rows()[i]->thumbnail()->picture()->showsImage(); }, 10000));
+  }
+  const QImage portrait = running.root().grab().toImage();
+  saveScreenPng(portrait, "home_560x800");
+  const _Thumbnail* thumbnail = home.rows()[0]->thumbnail();
+  EXPECT_NE(pixelAt(portrait, thumbnail, &running.root(), {thumbnail->width() / 2, thumbnail->height() / 2}),
+            AppTheme::kHighlight);
+  running.root().resize(kWideSize);
+  saveScreenPng(running.root().grab().toImage(), "home_1100x700");
+
+  // The levels of one kind, as the real start-up left them.
+  running.root().resize(kPortraitSize);
+  QTest::mouseClick(home.rows()[2], Qt::LeftButton);
+  auto* levels = qobject_cast<DifficultyScreen*>(running.navigator().currentPage());
+  ASSERT_NE(levels, nullptr);
+  for (const AlbumRow* row : levels->rows())
+    if (row->thumbnail()->picture()) ASSERT_TRUE(QTest::qWaitFor([&] { return row->thumbnail()->picture()->showsImage(); }, 10000));
+  saveScreenPng(running.root().grab().toImage(), "difficulty_irregular_560x800");
+  running.root().resize(kWideSize);
+  saveScreenPng(running.root().grab().toImage(), "difficulty_irregular_1100x700");
+}
+
+// Album and queue files written by the test; no stock image, so seeding
+// finds nothing to add (every queued puzzle's combination has a game).
+class HomeScreenWithFiles : public testing::Test {
+ protected:
+  void SetUp() override {
+    folder.writeQueueFile(queueKey(squareModerate), {fakeEntry(squareModerate, 1), fakeEntry(squareModerate, 2),
+                                                     fakeEntry(squareModerate, 3)});
+    SavedGameStore album;
+    ASSERT_FALSE(album.save(makeGame({.difficulty = SudokuDifficulty::moderate})));
+    for (SudokuDifficulty d : {SudokuDifficulty::hard, SudokuDifficulty::easy})
+      ASSERT_FALSE(album.save(makeGame({.difficulty = d,
+                                        .mapType = SudokuMapType::irregular,
+                                        .adjType = SudokuAdjType::xSudoku,
+                                        .bytes = irregularXBoard()->snapshotBytes()})));
+    running = std::make_unique<RunningRoot>(false);
+    running->showAndStart();
+  }
+  void TearDown() override { running.reset(); }
+  HomeScreen& home() { return running->home(); }
+  AppState& state() { return running->state(); }
+
+  const QueueCombination squareModerate{SudokuMapType::square, SudokuAdjType::normal, SudokuDifficulty::moderate};
+  GamesFolder folder;
+  std::unique_ptr<RunningRoot> running;
+};
+
+TEST_F(HomeScreenWithFiles, RowsCountTheAlbumAndTheQueues) {
+  const QStringList games = {"1 game", "0 games", "0 games", "2 games"};
+  const QStringList ready = {"3 ready", "", "", ""};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(home().rows()[i]->subtitle(), games[i]) << i;
+    EXPECT_EQ(readyText(home(), i), ready[i]) << i;
+    EXPECT_EQ(home().rows()[i]->thumbnail()->picture() != nullptr, i == 0 || i == 3) << i;
+  }
+  const SavedGameRef exemplar = state().savedGames().typeExemplarFor(SudokuMapType::irregular, SudokuAdjType::xSudoku);
+  ASSERT_TRUE(exemplar);
+  EXPECT_EQ(home().rows()[3]->thumbnail()->game()->uuid(), exemplar->uuid());
+}
+
+TEST_F(HomeScreenWithFiles, RowsFollowEveryNotificationOfTheStores) {
+  const SavedGameRef added = makeGame({.adjType = SudokuAdjType::xSudoku});
+  ASSERT_FALSE(state().savedGames().save(added));
+  EXPECT_EQ(home().rows()[1]->subtitle(), "1 game");
+  ASSERT_NE(home().rows()[1]->thumbnail()->picture(), nullptr);
+  EXPECT_EQ(home().rows()[1]->thumbnail()->game()->uuid(), added->uuid());
+
+  ASSERT_FALSE(state().savedGames().deleteGame(added->uuid()));
+  EXPECT_EQ(home().rows()[1]->subtitle(), "0 games");
+  EXPECT_EQ(home().rows()[1]->thumbnail()->picture(), nullptr);
+
+  ASSERT_TRUE(state().queues().dequeue(squareModerate.mapType, squareModerate.adjType, squareModerate.difficulty));
+  EXPECT_EQ(readyText(home(), 0), "2 ready");
+  for (int i = 0; i < 2; ++i) state().queues().dequeue(squareModerate.mapType, squareModerate.adjType, squareModerate.difficulty);
+  EXPECT_EQ(readyText(home(), 0), "");
+}
+
+TEST_F(HomeScreenWithFiles, TheKindTappedLastIsHighlightedOnComingBack) {
+  QTest::mouseClick(home().rows()[2], Qt::LeftButton);
+  auto* levels = qobject_cast<DifficultyScreen*>(running->navigator().currentPage());
+  ASSERT_NE(levels, nullptr);
+  EXPECT_EQ(levels->mapType(), SudokuMapType::irregular);
+  EXPECT_EQ(levels->adjType(), SudokuAdjType::normal);
+  EXPECT_EQ(levels->title(), "Irregular Sudoku");
+  QTest::mouseClick(levels->findChild<QToolButton*>("difficultyBack"), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return running->navigator().currentPage() == &home(); }));
+
+  EXPECT_EQ(home().lastChosenKind(), std::pair(SudokuMapType::irregular, SudokuAdjType::normal));
+  const QImage picture = running->root().grab().toImage();
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(home().rows()[i]->isSelected(), i == 2) << i;
+    EXPECT_EQ(pixelAt(picture, home().rows()[i], &running->root(), blankOfRow(home().rows()[i])),
+              i == 2 ? AppTheme::kHighlight : AppTheme::kPageBackground)
+        << i;
+  }
+}
+
+TEST_F(HomeScreenWithFiles, TheGearOpensTheSettingsScreen) {
+  QTest::mouseClick(home().findChild<QToolButton*>("homeSettings"), Qt::LeftButton);
+  EXPECT_EQ(running->navigator().depth(), 2);
+  EXPECT_EQ(running->navigator().currentPage()->objectName(), "settingsScreen");
+  const auto& made = state().creationOrder();
+  EXPECT_EQ(std::count(made.begin(), made.end(), AppState::Object::settings), 1);
+  ASSERT_TRUE(running->navigator().pop());
+
+  EXPECT_EQ(home().findChild<QToolButton*>("homeImport")->toolTip(), "Import puzzle");
+  EXPECT_TRUE(home().findChild<QToolButton*>("homeSettings")->toolTip().isEmpty());
+}
+
+// The games folder lies under a plain file, so it can be neither made nor
+// read: the album fails to load, yet the queues load from the stock image
+// and their workers start, so a new game gets its puzzle.
+TEST(HomeScreen, AnAlbumThatCannotBeReadDoesNotStopTheStartUp) {
+  QTemporaryDir dir;
+  QFile blocker(dir.filePath("blocker"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  setGamesFolderForTests(dir.filePath("blocker/KivaraGames"));
+  DebugLines lines;
+  {
+    RunningRoot running;
+    running.showAndStart();
+    EXPECT_TRUE(running.state().savedGames().games().empty());
+    int queued = 0;
+    for (const QueueCombination& c : queueCombinations()) {
+      queued += running.state().queues().depth(c.mapType, c.adjType, c.difficulty);
+      EXPECT_GT(running.state().queues().workerCount(c.mapType, c.adjType, c.difficulty), 0);
+    }
+    EXPECT_GT(queued, 0);
+    EXPECT_EQ(readyText(running.home(), 0).isEmpty(), false);
+    EXPECT_EQ(lines.startingWith("Start-up: could not load the album: ").size(), 1) << lines.all().join('\n').toStdString();
+    EXPECT_EQ(lines.startingWith("Start-up: the album was not read, so it is not seeded").size(), 1);
+    EXPECT_TRUE(lines.startingWith("PuzzleQueueStore.seedAlbum").isEmpty());
+  }
+  setGamesFolderForTests(QString());
+}
+
+}  // namespace
+}  // namespace kivara::test
