@@ -23,8 +23,11 @@ using namespace kivara::test;
 // The rows an accepted puzzle shows, with the classifier's own label.
 QStringList acceptedRows(const QString& format, const QString& variant, const QString& text) {
   const ImportResult verdict = classifyParsed(*TextFormatDetector().parse(text));
-  return {"Format:  " + format, "Variant:  " + variant, "Difficulty:  " + verdict.classification->label,
-          "Clues:  " + QString::number(verdict.parsed.nClues()), "Unique solution:  yes",
+  return {"Format:  " + format,
+          "Variant:  " + variant,
+          "Difficulty:  " + verdict.classification->label,
+          "Clues:  " + QString::number(verdict.parsed.nClues()),
+          "Unique solution:  yes",
           "Solvable without guessing:  yes"};
 }
 
@@ -120,8 +123,8 @@ TEST_F(ImportScreenTest, BlankAndUnknownTexts) {
 TEST_F(ImportScreenTest, TwoSolutionsOfferTheXReadingThatMayFailToo) {
   ImportScreen* screen = open();
   pasteText(screen, twoSolutionText());
-  EXPECT_EQ(previewRows(screen), (QStringList{"Format:  81-string", "Variant:  Square", "Clues:  77",
-                                               "Unique solution:  no"}));
+  EXPECT_EQ(previewRows(screen),
+            (QStringList{"Format:  81-string", "Variant:  Square", "Clues:  77", "Unique solution:  no"}));
   EXPECT_EQ(verdictText(screen, "errorRow"), "This puzzle has more than one solution.");
   EXPECT_TRUE(shows(screen, "tryAsX"));
   EXPECT_FALSE(button(screen, "addToAlbum")->isEnabled());
@@ -394,10 +397,11 @@ TEST_F(ImportScreenTest, FormatsLineNamesTheCoachingSite) {
 }
 
 TEST_F(ImportScreenTest, PicturesForLookingAt) {
-  const std::pair<QSize, const char*> sizes[] = {{kPortraitSize, "portrait"}, {kLandscapeSize, "landscape"}};
+  const std::pair<QSize, const char*> sizes[] = {{kPortraitSize, "portrait"}, {QSize(1100, 700), "landscape"}};
   for (const auto& [size, name] : sizes) {
     navigator->resize(size);
     ImportScreen* screen = open();
+    saveScreenPng(navigator->grab().toImage(), QString("import_screen_empty_") + name);
     pasteText(screen, xOnlyText());
     QTest::mouseClick(button(screen, "tryAsX"), Qt::LeftButton);
     QApplication::processEvents();

@@ -1,0 +1,56 @@
+// The share screen: an album game's starting puzzle as a share link, drawn
+// as a QR code on a white card, with the link as selectable text and a
+// button that copies it. Only the givens and the regions are shared, never
+// the player's entries, marks or progress.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <vector>
+
+#include "app/models/saved_game.h"
+
+class QrShareScreen : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kCodeSize = 240;     // the drawn code, quiet margin included
+  static constexpr int kQuietMargin = 10;
+  static constexpr int kIconSize = 48;      // the app icon over the middle of the code
+  static constexpr QRgb kModuleColour = 0xFF1A0A00;
+
+  explicit QrShareScreen(SavedGameRef game, QWidget* parent = nullptr);
+
+  const SavedGameRef& game() const { return game_; }
+  // The share link shown and encoded; empty when the game's puzzle bytes
+  // cannot be read.
+  const QString& payload() const { return payload_; }
+
+ private:
+  void _copyLink();
+
+  SavedGameRef game_;
+  QString payload_;
+};
+
+// A game's starting puzzle: for each cell its given digit (0 when the cell
+// is not a given) and its region, read through a temporary engine handle.
+struct SharedGrid {
+  std::vector<int> clues;
+  std::vector<int> groups;
+};
+// Throws PuzzleBytesError or std::out_of_range for bytes the bridge refuses.
+SharedGrid extractSharedGrid(const SavedGame& game);
+
+// The share link of a game's starting puzzle.
+QString sharePayloadOf(const SavedGame& game);
+
+// The QR code of `text` (error correction H, the smallest version that
+// holds it) as the share screen draws it: `size` x `size` pixels with the
+// quiet margin, dark square modules on a transparent background, and the
+// app icon in the middle. A null image when the text does not fit a code.
+QImage drawShareCode(const QString& text, int size = QrShareScreen::kCodeSize);
+
+// Pushes the share screen of `game` on the navigator of `context`.
+void pushQrShareScreen(QWidget* context, SavedGameRef game);

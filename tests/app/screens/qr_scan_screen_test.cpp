@@ -1,0 +1,318 @@
+// The scan screen on a fake camera: frames handed to its frame handler and
+// decoded by the scanner's own zbar path, the first code with text taken
+// and later ones ignored, the camera stopped before the page closes, a
+// result that arrives after the page closed dropped, going back with no
+// text, and the unavailable view for each reason. The share-then-scan round
+// trip: the share screen's code, read by the scanner from the import
+// screen, imports the shared puzzle.
+#include "app/screens/qr_scan_screen.h"
+
+#include <QCameraDevice>
+#include <QLabel>
+#include <QMediaDevices>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "app/import/coaching_site.h"
+#include "app/import/share_payload.h"
+#include "app/platform/host_interface.h"
+#include "app/platform/qt_platform_services.h"
+#include "app/screens/qr_share_screen.h"
+#include "tests/app/models/saved_game_fixtures.h"
+#include "tests/app/screens/fake_camera.h"
+#include "tests/app/screens/import_fixtures.h"
+
+namespace {
+
+using namespace kivara::test;
+
+const QString kLink = QStringLiteral("kivara://import?m=0&a=1&c=") + QString(81, u'.');
+
+// A camera frame: the code of `text` on a grey background, as if held up to
+// the camera.
+QImage frameShowing(const QString& text) {
+  QImage frame(640, 480, QImage::Format_RGB32);
+  frame.fill(QColor(90, 90, 90));
+  QPainter p(&frame);
+  p.fillRect(QRect(180, 100, 280, 280), Qt::white);
+  p.drawImage(200, 120, drawShareCode(text));
+  return frame;
+}
+
+QImage emptyFrame() {
+  QImage frame(640, 480, QImage::Format_RGB32);
+  frame.fill(QColor(90, 90, 90));
+  return frame;
+}
+
+class QrScanScreenTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    navigator = std::make_unique<Navigator>();
+    navigator->setAnimated(false);
+    navigator->resize(kPortraitSize);
+    navigator->push(new QWidget());
+    navigator->show();
+  }
+  void TearDown() override { navigator.reset(); }
+
+  // Opens the scan screen; its result lands in `results`.
+  QrScanScreen* scan() {
+    scanQrPuzzle(navigator.get(), [this](std::optional<QString> text) { results.push_back(text); });
+    QApplication::processEvents();
+    return qobject_cast<QrScanScreen*>(navigator->currentPage());
+  }
+  static QString unavailableMessage(QrScanScreen* screen) {
+    auto* message = screen->findChild<QLabel*>("unavailableMessage");
+    return message && message->isVisibleTo(screen) ? message->text() : QString();
+  }
+
+  InstalledFakeCamera installed;  // outlives the screens, which decode through it
+  FakeCameraService& camera = *installed.camera;
+  std::unique_ptr<Navigator> navigator;
+  std::vector<std::optional<QString>> results;
+};
+
+TEST_F(QrScanScreenTest, TheFirstCodeWithTextClosesThePageWithIt) {
+  QrScanScreen* screen = scan();
+  ASSERT_NE(screen, nullptr);
+  EXPECT_TRUE(camera.state->started);
+  EXPECT_FALSE(screen->unavailableReason().has_value());
+  EXPECT_EQ(screen->findChild<QLabel*>("scanHint")->text(),
+            "Point the camera at a Kivara or " + QString::fromUtf8(kCoachingSite.name) + " QR code.");
+
+  // A frame without a code: nothing happens, the camera keeps looking.
+  ASSERT_TRUE(camera.deliver(emptyFrame()));
+  QTRY_VERIFY(!screen->isDecoding());
+  QApplication::processEvents();
+  EXPECT_FALSE(screen->handled());
+  EXPECT_EQ(navigator->currentPage(), screen);
+
+  ASSERT_TRUE(camera.deliver(frameShowing(kLink)));
+  QTRY_COMPARE(results.size(), 1u);
+  EXPECT_EQ(results[0], kLink);
+  EXPECT_EQ(camera.state->stops, 1);
+  EXPECT_EQ(navigator->depth(), 1);
+}
+
+TEST_F(QrScanScreenTest, EmptyCodesAreSkippedAndLaterFramesIgnored) {
+  int decodes = 0;
+  camera.decoder = [&decodes](const QImage&) {
+    ++decodes;
+    return QStringList{"", "second", "third"};
+  };
+  QPointer<QrScanScreen> screen = scan();
+  std::function<void(const QImage&)> frames = camera.state->onFrame;
+  ASSERT_TRUE(frames);
+  frames(emptyFrame());
+  QTRY_COMPARE(results.size(), 1u);
+  EXPECT_EQ(results[0], "second");
+  EXPECT_EQ(camera.state->stops, 1);
+  // Frames that still come once a code was taken start no decode.
+  frames(emptyFrame());
+  QTest::qWait(50);
+  EXPECT_EQ(decodes, 1);
+  EXPECT_EQ(results.size(), 1u);
+}
+
+TEST_F(QrScanScreenTest, CodesWithoutTextAreIgnored) {
+  camera.decoder = [](const QImage&) { return QStringList{""}; };
+  QrScanScreen* screen = scan();
+  ASSERT_TRUE(camera.deliver(emptyFrame()));
+  QTRY_VERIFY(!screen->isDecoding());
+  QApplication::processEvents();
+  EXPECT_FALSE(screen->handled());
+  EXPECT_EQ(camera.state->stops, 0);
+  EXPECT_TRUE(results.empty());
+}
+
+TEST_F(QrScanScreenTest, AResultAfterThePageClosedIsDropped) {
+  // The page below is a page with its own result: a stray close would take it.
+  QrScanScreen* screen = scan();
+  ASSERT_TRUE(camera.deliver(frameShowing(kLink)));
+  ASSERT_TRUE(screen->isDecoding() || !screen->handled());
+  navigator->pop();  // the user went back while the frame was being read
+  QTest::qWait(200);
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0], std::nullopt);
+  EXPECT_EQ(navigator->depth(), 1);
+  EXPECT_EQ(camera.state->stops, 0);
+}
+
+TEST_F(QrScanScreenTest, GoingBackGivesNoText) {
+  QrScanScreen* screen = scan();
+  QTest::mouseClick(screen->findChild<QToolButton*>("scanBack"), Qt::LeftButton);
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0], std::nullopt);
+  QTRY_VERIFY(!camera.state->alive);  // the camera went with the page
+}
+
+struct UnavailableCase {
+  const char* what;
+  bool available;
+  std::optional<CameraScanError> startError;
+  const char* message;
+};
+
+TEST_F(QrScanScreenTest, TheUnavailableViewSaysWhy) {
+  const UnavailableCase cases[] = {
+      {"no camera device", false, std::nullopt, QrScanScreen::kUnavailableMessage},
+      {"permission refused", true, CameraScanError{CameraScanError::Code::permissionDenied, "refused"},
+       QrScanScreen::kPermissionMessage},
+      {"other failure", true, CameraScanError{CameraScanError::Code::genericError, "busy"},
+       QrScanScreen::kUnavailableMessage},
+  };
+  for (const UnavailableCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    camera.available = c.available;
+    camera.startError = c.startError;
+    results.clear();
+    QrScanScreen* screen = scan();
+    QTRY_VERIFY(screen->unavailableReason().has_value());
+    EXPECT_EQ(unavailableMessage(screen), c.message);
+    EXPECT_FALSE(screen->findChild<QWidget*>("cameraPicture")->isVisibleTo(screen));
+    QTest::mouseClick(screen->findChild<QPushButton*>("backToImport"), Qt::LeftButton);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0], std::nullopt);
+    EXPECT_EQ(navigator->depth(), 1);
+  }
+  EXPECT_EQ(QString(QrScanScreen::kUnavailableMessage),
+            "QR scanning isn't available here. Paste the puzzle link on the Import screen instead.");
+}
+
+TEST_F(QrScanScreenTest, WithoutACameraServiceTheScannerIsUnavailable) {
+  PlatformServices::instance().cameraScan.reset();
+  QrScanScreen* screen = scan();
+  EXPECT_EQ(unavailableMessage(screen), QrScanScreen::kUnavailableMessage);
+}
+
+TEST_F(QrScanScreenTest, TheQtCameraServiceWithoutADeviceIsUnavailable) {
+  if (!QMediaDevices::videoInputs().isEmpty()) GTEST_SKIP() << "this machine has a camera";
+  KivaraHost host;
+  host.registeredServices = {"CameraScanService"};
+  installQtPlatformServices(host);
+  ASSERT_NE(PlatformServices::instance().cameraScan, nullptr);
+  EXPECT_FALSE(PlatformServices::instance().cameraScan->isAvailable());
+  EXPECT_EQ(PlatformServices::instance().cameraScan->openCamera(), nullptr);
+  QrScanScreen* screen = scan();
+  EXPECT_EQ(unavailableMessage(screen), QrScanScreen::kUnavailableMessage);
+  // The Qt service reads codes with the scanner's own decoder.
+  EXPECT_EQ(PlatformServices::instance().cameraScan->decodeFrame(frameShowing(kLink)), QStringList{kLink});
+}
+
+TEST_F(QrScanScreenTest, PicturesForLookingAt) {
+  const std::pair<QSize, const char*> sizes[] = {{kPortraitSize, "portrait"}, {QSize(1100, 700), "landscape"}};
+  for (const auto& [size, name] : sizes) {
+    navigator->resize(size);
+    camera.available = true;
+    QrScanScreen* live = scan();
+    camera.decoder = [](const QImage&) { return QStringList(); };
+    camera.deliver(frameShowing(kLink));
+    QTRY_VERIFY(!live->isDecoding());
+    saveScreenPng(navigator->grab().toImage(), QString("qr_scan_camera_") + name);
+    navigator->pop();
+    camera.available = false;
+    scan();
+    saveScreenPng(navigator->grab().toImage(), QString("qr_scan_unavailable_") + name);
+    navigator->pop();
+    camera.decoder = decodeQrFrame;
+  }
+}
+
+// ---- Share, then scan into the import screen --------------------------------
+
+class QrRoundTripTest : public ImportScreenFixture {
+ protected:
+  InstalledFakeCamera installed;
+};
+
+struct RoundTripCase {
+  const char* what;
+  SudokuMapType map;
+  SudokuAdjType adj;
+  const Grid* solution;
+};
+
+constexpr int kEmptyStride = 4;  // every fourth cell empty
+
+// A game with some answers entered, one of them wrong: only its givens travel.
+SavedGameRef playedGame(const RoundTripCase& c) {
+  auto board = buildBoard(cluesOf(*c.solution, kEmptyStride), *c.solution, c.map, c.adj);
+  board->setUserAnswer(0, (*c.solution)[0], 0, false);
+  board->setUserAnswer(4, (*c.solution)[4] % 9 + 1, 0, false);
+  return makeGame(
+      {.difficulty = SudokuDifficulty::easy, .mapType = c.map, .adjType = c.adj, .bytes = board->snapshotBytes()});
+}
+
+TEST_F(QrRoundTripTest, TheSharedCodeScannedIntoTheImportScreenGivesTheSamePuzzle) {
+  const RoundTripCase cases[] = {
+      {"square, normal rule (the site's link)", SudokuMapType::square, SudokuAdjType::normal, &kSquareSolution},
+      {"irregular with diagonals (own link)", SudokuMapType::irregular, SudokuAdjType::xSudoku, &kIrregularXSolution},
+  };
+  for (const RoundTripCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    routed.clear();
+    const SavedGameRef game = playedGame(c);
+    QrShareScreen share(game);
+    share.resize(kPortraitSize);
+    share.show();
+    QApplication::processEvents();
+    const QImage shown = share.findChild<QWidget*>("qrCard")->grab().toImage();
+
+    ImportScreen* screen = open();
+    QTest::mouseClick(button(screen, "scanQr"), Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_NE(qobject_cast<QrScanScreen*>(navigator->currentPage()), nullptr);
+    ASSERT_TRUE(installed.camera->deliver(shown));
+    QTRY_COMPARE(navigator->currentPage(), screen);
+
+    EXPECT_EQ(screen->text(), share.payload());
+    ASSERT_TRUE(screen->result().has_value());
+    ASSERT_TRUE(screen->result()->accepted()) << screen->result()->error.value_or("").toStdString();
+    const ParsedPuzzle& parsed = screen->result()->parsed;
+    const SharedGrid shared = extractSharedGrid(*game);
+    EXPECT_EQ(parsed.clues, cluesOf(*c.solution, kEmptyStride));
+    EXPECT_EQ(parsed.clues, shared.clues);
+    EXPECT_EQ(parsed.groupMap, shared.groups);
+    EXPECT_EQ(parsed.mapType, c.map);
+    EXPECT_EQ(parsed.adjType, c.adj);
+
+    QTest::mouseClick(button(screen, "addToAlbum"), Qt::LeftButton);
+    ASSERT_EQ(routed.size(), 1u);
+    EXPECT_EQ(routed[0]->origin()->kind, PuzzleOrigin::qrCode);
+    EXPECT_EQ(extractSharedGrid(*routed[0]).clues, shared.clues);
+  }
+}
+
+TEST_F(QrRoundTripTest, AScannedTextKeepsItsOriginThroughTheXReadingButNotThroughAnEdit) {
+  const QString text = xOnlyText();
+  ASSERT_FALSE(classifyParsed(*TextFormatDetector().parse(text)).accepted());
+
+  for (bool edited : {false, true}) {
+    SCOPED_TRACE(edited ? "edited" : "as scanned");
+    routed.clear();
+    ImportScreen* screen = open();
+    QTest::mouseClick(button(screen, "scanQr"), Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_TRUE(installed.camera->deliver(frameShowing(text)));
+    QTRY_COMPARE(navigator->currentPage(), screen);
+    EXPECT_TRUE(screen->isFromScan());
+    if (edited) {
+      auto* field = screen->findChild<QPlainTextEdit*>("importField");
+      QTest::keyClick(field, Qt::Key_End);
+      QTest::keyClick(field, Qt::Key_Space);
+      QTRY_VERIFY(!screen->hasPendingParse());
+      EXPECT_FALSE(screen->isFromScan());
+    }
+    QTest::mouseClick(button(screen, "tryAsX"), Qt::LeftButton);
+    ASSERT_TRUE(screen->result()->accepted());
+    QTest::mouseClick(button(screen, "addToAlbum"), Qt::LeftButton);
+    ASSERT_EQ(routed.size(), 1u);
+    EXPECT_EQ(routed[0]->origin()->kind, edited ? PuzzleOrigin::paste : PuzzleOrigin::qrCode);
+  }
+}
+
+}  // namespace
