@@ -17,7 +17,7 @@ PACKAGES=(
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-freefont-ttf fonts-urw-base35
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libgl-dev
   libqrencode-dev libzbar-dev nlohmann-json3-dev
-  xvfb xauth
+  xvfb xauth lld
 )
 
 install_packages() {
@@ -61,16 +61,21 @@ case "$cmd" in
   test)
     install_packages
     export QT_QPA_PLATFORM=offscreen
+    # Line tables are enough for the sanitizers' reports, and lld links the
+    # many test executables in a fraction of the default linker's time.
+    test_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+      "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+      -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld)
     # The tests of concurrent use (first line "// ctest-labels: tsan") under
     # ThreadSanitizer; only their own executables are built for it.
     mapfile -t tsan_targets < <(grep -rlE '^// ctest-labels:.*tsan' tests --include='*_test.cpp' | xargs -r -n1 basename | sed 's/\.cpp$//')
     if [ ${#tsan_targets[@]} -gt 0 ]; then
-      cmake -S "$ROOT" -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVARA_TSAN=ON >/dev/null
+      cmake -S "$ROOT" -B build/tsan "${test_flags[@]}" -DKIVARA_TSAN=ON >/dev/null
       cmake --build build/tsan -j "$JOBS" --target "${tsan_targets[@]}"
       TSAN_OPTIONS="halt_on_error=1 suppressions=$ROOT/tests/tsan.supp" ctest --test-dir build/tsan --output-on-failure -j "$JOBS" -L tsan
     fi
     # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer.
-    configure_and_build build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVARA_SANITIZE=ON
+    configure_and_build build/sanitize "${test_flags[@]}" -DKIVARA_SANITIZE=ON
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     ctest --test-dir build/sanitize --output-on-failure -j "$JOBS"
