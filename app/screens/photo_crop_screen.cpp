@@ -335,6 +335,8 @@ GridCropScreen::GridCropScreen(PuzzleEngine& engine, SavedGameStore& store, QByt
   scan_->setObjectName("scanGrid");
   scan_->setIcon(_controlIcon(2));
   scan_->setIconSize(QSize(18, 18));
+  // The theme's disabled look is dark on dark; on the black page it is light.
+  scan_->setStyleSheet("QPushButton:disabled { background: rgba(255, 255, 255, 36); color: rgba(255, 255, 255, 128); }");
   connect(scan_, &QPushButton::clicked, this, [this] { _scan(); });
   auto* controls = new QHBoxLayout();
   controls->setContentsMargins(12, 10, 16, 20);

@@ -17,8 +17,11 @@
 #include "app/import/share_payload.h"
 #include "app/models/games_folder.h"
 #include "app/models/saved_game_store.h"
+#include "app/models/thumbnail_cache.h"
 #include "app/puzzle/puzzle_engine.h"
 #include "app/screens/game_list_route.h"
+#include "app/screens/import_screen.h"
+#include "app/screens/puzzle_entry_routes.h"
 #include "app/widgets/grid_editor_grid.h"
 #include "app/widgets/grid_editor_text.h"
 #include "app/widgets/navigator.h"
@@ -497,10 +500,29 @@ TEST_F(GridEditorTest, APhotosGridIsSquareAndAddedAsCamera) {
   EXPECT_EQ(routed_[0].game->origin()->format, "camera");
 }
 
+TEST_F(GridEditorTest, EnterManuallyOnTheImportScreenOpensAnEmptyEditor) {
+  open();
+  ThumbnailCache thumbnails([](const SavedGame&) { return QtFuture::makeReadyFuture(QImage()); });
+  ImportScreen* import = pushImportScreen(navigator_.get(), engine_, store_, thumbnails);
+  ASSERT_NE(import, nullptr);
+  openEntryScreensFrom(import, engine_, store_);
+  openEntryScreensFrom(import, engine_, store_);  // connected once all the same
+  const int depth = navigator_->depth();
+  QTest::mouseClick(import->findChild<QAbstractButton*>("enterManually"), Qt::LeftButton);
+  ASSERT_EQ(navigator_->depth(), depth + 1);
+  auto* editor = qobject_cast<EditableGridScreen*>(navigator_->currentPage());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->title(), "Enter Puzzle");
+  EXPECT_EQ(editor->clues(), std::vector<int>(81, 0));
+  EXPECT_EQ(editor->adjType(), SudokuAdjType::normal);
+  EXPECT_TRUE(editor->findChild<QWidget*>("irregularToggle")->isVisible());
+}
+
 // Pictures of the editor for a person to look at: empty, digits on an X
 // puzzle, a refused add, painting regions under a symmetry with the
 // centre-line message, and colours.
 TEST_F(GridEditorTest, Pictures) {
+  if (qEnvironmentVariable("KIVARA_SCREENS_DIR").isEmpty()) GTEST_SKIP() << "no folder for pictures";
   const QSize kWideSize(1100, 700);
   for (const auto& [size, name] : {std::pair{kPortraitSize, QString("portrait")}, std::pair{kWideSize, QString("landscape")}}) {
     open(std::vector<int>(81, 0), PuzzleOrigin::imported, std::nullopt, size);

@@ -2,7 +2,8 @@
 // photo's own resolution; moving, resizing and turning; the busy state,
 // which always ends; photos that cannot be opened or are too large; and a
 // photo of a printed grid, in a font the recognition never learned from,
-// turned, framed and scanned into the grid editor.
+// picked on the import screen, turned, framed and scanned into the grid
+// editor.
 #include "app/screens/photo_crop_screen.h"
 
 #include <QAbstractButton>
@@ -17,8 +18,12 @@
 
 #include "app/models/games_folder.h"
 #include "app/models/saved_game_store.h"
+#include "app/models/thumbnail_cache.h"
+#include "app/platform/platform_services.h"
 #include "app/puzzle/puzzle_engine.h"
 #include "app/screens/grid_editor_screen.h"
+#include "app/screens/import_screen.h"
+#include "app/screens/puzzle_entry_routes.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/snack_bar.h"
 #include "tests/app/screens/screen_fixtures.h"
@@ -292,7 +297,17 @@ TEST_F(PhotoCropTest, TheBusyStateEndsWhenTheEditorCannotOpen) {
   EXPECT_TRUE(button(screen.get(), "rotateLeft")->isEnabled());
 }
 
-TEST_F(PhotoCropTest, APrintedGridIsTurnedFramedAndReadIntoTheEditor) {
+// A picker that hands out one prepared path.
+class FakePicker : public FileSelectionService {
+ public:
+  explicit FakePicker(QString path) : path_(std::move(path)) {}
+  std::optional<QString> pickFile(QWidget*, const QString&, const QString&) override { return path_; }
+
+ private:
+  QString path_;
+};
+
+TEST_F(PhotoCropTest, APrintedGridIsPickedTurnedFramedAndReadIntoTheEditor) {
   ASSERT_TRUE(QFontDatabase::families().contains("Liberation Sans")) << "install fonts-liberation2";
   const std::vector<int> clues = toVector(kSquarePuzzle);
   // The upright photo: the grid off-centre on grey paper. The file holds it
@@ -303,8 +318,21 @@ TEST_F(PhotoCropTest, APrintedGridIsTurnedFramedAndReadIntoTheEditor) {
     QPainter p(&upright);
     p.drawImage(gridInPhoto.topLeft(), printedGrid(clues, gridInPhoto.width(), "Liberation Sans"));
   }
+  const QString path = folder_.path() + "/photo.png";
+  ASSERT_TRUE(rotateImage90(upright, true).save(path));
+  std::unique_ptr<FileSelectionService> previousPicker =
+      std::exchange(PlatformServices::instance().fileSelection, std::make_unique<FakePicker>(path));
+
+  // Picked on the import screen with "From image".
   openNavigator();
-  pushPhotoCrop(home_, engine_, store_, pngOf(rotateImage90(upright, true)));
+  ThumbnailCache thumbnails([](const SavedGame&) { return QtFuture::makeReadyFuture(QImage()); });
+  ImportScreen* import = pushImportScreen(home_, engine_, store_, thumbnails);
+  ASSERT_NE(import, nullptr);
+  openEntryScreensFrom(import, engine_, store_);
+  openEntryScreensFrom(import, engine_, store_);  // connected once all the same
+  QTest::mouseClick(button(import, "fromImage"), Qt::LeftButton);
+  PlatformServices::instance().fileSelection = std::move(previousPicker);
+  ASSERT_EQ(navigator_->depth(), 3);
   auto* screen = qobject_cast<GridCropScreen*>(navigator_->currentPage());
   ASSERT_NE(screen, nullptr);
   ASSERT_TRUE(QTest::qWaitFor([screen] { return !screen->image().isNull(); }, 10000));
@@ -338,10 +366,11 @@ TEST_F(PhotoCropTest, APrintedGridIsTurnedFramedAndReadIntoTheEditor) {
   EXPECT_EQ(editor->title(), "Check the Grid");
   EXPECT_EQ(editor->adjType(), SudokuAdjType::normal);
   EXPECT_NE(snackMessage(), kUnread);
-  EXPECT_EQ(navigator_->depth(), 2);
+  EXPECT_EQ(navigator_->depth(), 3);  // the editor took the crop screen's place over the import screen
 }
 
 TEST_F(PhotoCropTest, Pictures) {
+  if (qEnvironmentVariable("KIVARA_SCREENS_DIR").isEmpty()) GTEST_SKIP() << "no folder for pictures";
   const std::vector<int> clues = toVector(kSquarePuzzle);
   QImage photo = filled(1200, 900, QColor(226, 222, 212));
   {
