@@ -210,7 +210,10 @@ TEST_F(GridEditorTest, PaintsAnIrregularMapUnderEachSymmetryAndAddsAPuzzleOnIt) 
   for (const SymmetricPuzzle& fixture : kSymmetricPuzzles) {
     SCOPED_TRACE(localizedLabel(fixture.sym).toStdString());
     routed_.clear();
-    open();
+    // The clues come with the page (typing them is shown elsewhere); they
+    // stay through the switch to an irregular puzzle.
+    const std::vector<int> clues = gridOf(fixture.clues);
+    open(clues);
     setIrregular(true);
     ASSERT_EQ(screen_->mode(), _Mode::regions);
     EXPECT_EQ(screen_->groupMap(), std::vector<int>(81, kNoRegion));
@@ -228,15 +231,6 @@ TEST_F(GridEditorTest, PaintsAnIrregularMapUnderEachSymmetryAndAddsAPuzzleOnIt) 
     for (int region = 0; region < 9; ++region)
       EXPECT_EQ(find("chip:" + QString::number(region))->accessibleName(), regionName(region) + " 9/9");
 
-    click("mode:digits");
-    const std::vector<int> clues = gridOf(fixture.clues);
-    // Half the clues on the keypad, the rest from the keyboard.
-    for (int cell = 0; cell < 81; ++cell) {
-      if (clues[cell] == 0) continue;
-      tapCell(cell);
-      if (cell % 2 == 0) click("key:" + QString::number(clues[cell]));
-      else QTest::keyClick(screen_, static_cast<Qt::Key>(Qt::Key_0 + clues[cell]));
-    }
     ASSERT_EQ(screen_->clues(), clues);
     const std::vector<int> colors = screen_->regionColors();
 
