@@ -15,6 +15,7 @@
 #include "app/screens/bug_report_form.h"
 #include "app/screens/bug_report_overlay.h"
 #include "app/screens/home_screen.h"
+#include "app/screens/import_screen.h"
 #include "app/theme/app_theme.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/snack_bar.h"
@@ -148,6 +149,6 @@ void runGuarded(QWidget* context, const QString& failure, const std::function<vo
 
 // ---- Pages the shell opens that other screens provide ----------------------
 
-// This build has no import screen: a link ends at the home screen and the
-// import button leaves the user where they are.
-QWidget* openImportScreen(Navigator&, AppState&, const std::optional<QString>&) { return nullptr; }
+QWidget* openImportScreen(Navigator& navigator, AppState& state, const std::optional<QString>& initialText) {
+  return pushImportScreen(&navigator, state.puzzleEngine(), state.savedGames(), state.thumbnails(), initialText);
+}

@@ -30,6 +30,7 @@
 #include "app/platform/platform_services.h"
 #include "app/screens/game_list_route.h"
 #include "app/screens/help_screen.h"
+#include "app/screens/puzzle_entry_routes.h"
 #include "app/screens/qr_scan_screen.h"
 #include "app/theme/app_theme.h"
 #include "app/widgets/cached_thumbnail.h"
@@ -768,6 +769,7 @@ ImportScreen* pushImportScreen(QWidget* context, PuzzleEngine& engine, SavedGame
   Navigator* navigator = Navigator::of(context);
   if (!navigator) return nullptr;
   auto* screen = new ImportScreen(engine, store, thumbnails, std::move(initialText));
+  openEntryScreensFrom(screen, engine, store);
   navigator->push(screen);
   return screen;
 }

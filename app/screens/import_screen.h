@@ -113,6 +113,7 @@ QString variantName(SudokuMapType mapType, SudokuAdjType adjType);
 
 // Pushes an import screen on the navigator of `context` (the navigator
 // itself or any widget on it) and returns it; with `initialText` the field
-// starts with that text, read once the page is shown.
+// starts with that text, read once the page is shown. Its "From image" and
+// "Enter manually" open the photo crop screen and the grid editor over it.
 ImportScreen* pushImportScreen(QWidget* context, PuzzleEngine& engine, SavedGameStore& store,
                                ThumbnailCache& thumbnails, std::optional<QString> initialText = std::nullopt);

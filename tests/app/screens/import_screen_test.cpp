@@ -12,6 +12,8 @@
 #include "app/import/share_payload.h"
 #include "app/l10n/app_texts.h"
 #include "app/platform/platform_services.h"
+#include "app/screens/grid_editor_screen.h"
+#include "app/screens/photo_crop_screen.h"
 #include "tests/app/import/parse_cases.h"
 #include "tests/app/models/saved_game_fixtures.h"
 #include "tests/app/screens/import_fixtures.h"
@@ -363,6 +365,10 @@ TEST_F(ImportScreenTest, APickedImageIsReadWithinItsSizeBound) {
   QFile smallFile(small);
   ASSERT_TRUE(smallFile.open(QIODevice::ReadOnly));
   EXPECT_EQ(picked[0], smallFile.readAll());
+  // The photo crop screen opened over the import screen with the picture.
+  EXPECT_NE(qobject_cast<GridCropScreen*>(navigator->currentPage()), nullptr);
+  navigator->pop();
+  ASSERT_EQ(navigator->currentPage(), screen);
 
   const QString large = folder.path() + "/large.png";
   QFile largeFile(large);
@@ -381,12 +387,15 @@ TEST_F(ImportScreenTest, APickedImageIsReadWithinItsSizeBound) {
   PlatformServices::instance().fileSelection.reset();
 }
 
-TEST_F(ImportScreenTest, EnterManuallyAsksForTheGridEditor) {
+TEST_F(ImportScreenTest, EnterManuallyOpensTheGridEditorOverTheImportScreen) {
   ImportScreen* screen = open();
   int requests = 0;
   QObject::connect(screen, &ImportScreen::manualEntryRequested, [&] { ++requests; });
   QTest::mouseClick(button(screen, "enterManually"), Qt::LeftButton);
   EXPECT_EQ(requests, 1);
+  EXPECT_NE(qobject_cast<EditableGridScreen*>(navigator->currentPage()), nullptr);
+  navigator->pop();
+  EXPECT_EQ(navigator->currentPage(), screen);
 }
 
 TEST_F(ImportScreenTest, FormatsLineNamesTheCoachingSite) {
