@@ -1,0 +1,383 @@
+#include "app/screens/game_list_screen.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "app/models/saved_game_store.h"
+#include "app/models/thumbnail_cache.h"
+#include "app/screens/help_screen.h"
+#include "app/screens/slideshow_screen.h"
+#include "app/theme/app_theme.h"
+#include "app/widgets/game_card.h"
+#include "app/widgets/navigator.h"
+#include "app/widgets/overlay_dialog.h"
+#include "app/widgets/snack_bar.h"
+
+namespace {
+
+constexpr int kScrollBarWidth = 8;
+
+// The card over the grid while a queued puzzle is waited for.
+class _WaitingCard : public QWidget {
+ public:
+  explicit _WaitingCard(QWidget* parent) : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(24, 20, 24, 20);
+    row->setSpacing(16);
+    row->addWidget(new BusySpinner(QColor::fromRgba(AppTheme::kBrown), 24, this));
+    QLabel* text = AppTheme::makeLabel(QStringLiteral("Generating puzzle…"), 16, AppTheme::kOnSurface, this);
+    text->setWordWrap(false);
+    row->addWidget(text);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 30));
+    p.drawRoundedRect(QRectF(rect()).adjusted(1, 2, -1, 0), 12, 12);
+    p.setBrush(QColor::fromRgba(AppTheme::kSurfaceContainerHigh));
+    p.drawRoundedRect(QRectF(rect()).adjusted(0, 0, 0, -2), 12, 12);
+  }
+};
+
+}  // namespace
+
+// The grid of cards: only the rows in view have cards, which move to other
+// games as the grid scrolls. The scroll bar floats in the right margin, so
+// the tiles use the whole width the layout rules give them.
+class _GameGrid : public QWidget {
+ public:
+  _GameGrid(ThumbnailCache& cache, QWidget* parent)
+      : QWidget(parent), cache_(cache), bar_(new QScrollBar(Qt::Vertical, this)) {
+    bar_->setFixedWidth(kScrollBarWidth);
+    bar_->setSingleStep(40);
+    connect(bar_, &QScrollBar::valueChanged, this, [this] { _layoutCards(); });
+    scroll_.setDuration(GameListScreen::kRevealMs);
+    scroll_.setEasingCurve(QEasingCurve::OutCubic);
+    connect(&scroll_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { bar_->setValue(value.toInt()); });
+  }
+
+  std::function<void(int index)> onTap;
+  std::function<void(const QString& uuid)> onLongPress;
+
+  void setGames(std::vector<SavedGameRef> games, QString exemplarUuid) {
+    games_ = std::move(games);
+    exemplar_ = std::move(exemplarUuid);
+    _updateRange();
+    _layoutCards();
+  }
+
+  QScrollBar* scrollBar() const { return bar_; }
+  GameListScreen::Geometry tiles() const {
+    return GameListScreen::gridGeometry(width() - 2 * GameListScreen::kMargin);
+  }
+
+  // Scrolls so that tile `index` is fully in view; nothing when it is.
+  void reveal(int index) {
+    const GameListScreen::Geometry g = tiles();
+    const int row = index / g.columns;
+    const double top = row * (g.tileSide + GameListScreen::kGap) + GameListScreen::kMargin;
+    const double bottom = top + g.tileSide;
+    const int p = bar_->value();
+    const int v = height();
+    double target;
+    if (top < p)
+      target = top;
+    else if (bottom > p + v)
+      target = bottom - v;
+    else
+      return;
+    const int clamped = std::clamp(static_cast<int>(std::lround(target)), 0, bar_->maximum());
+    scroll_.stop();
+    scroll_.setStartValue(p);
+    scroll_.setEndValue(clamped);
+    scroll_.start();
+  }
+
+  std::vector<GameCard*> cards() const {
+    std::vector<GameCard*> shown;
+    for (const auto& [index, card] : shown_) shown.push_back(card);
+    return shown;
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    bar_->setGeometry(width() - kScrollBarWidth - 4, 4, kScrollBarWidth, height() - 8);
+    _updateRange();
+    _layoutCards();
+  }
+  void wheelEvent(QWheelEvent* event) override {
+    scroll_.stop();
+    const int pixels = event->pixelDelta().isNull() ? event->angleDelta().y() / 120 * 3 * bar_->singleStep()
+                                                     : event->pixelDelta().y();
+    bar_->setValue(bar_->value() - pixels);
+    event->accept();
+  }
+
+ private:
+  int _contentHeight() const {
+    if (games_.empty()) return 0;
+    const GameListScreen::Geometry g = tiles();
+    const int rows = (static_cast<int>(games_.size()) + g.columns - 1) / g.columns;
+    return static_cast<int>(std::ceil(2 * GameListScreen::kMargin + rows * g.tileSide +
+                                      (rows - 1) * GameListScreen::kGap));
+  }
+
+  void _updateRange() {
+    const int maximum = std::max(0, _contentHeight() - height());
+    bar_->setRange(0, maximum);
+    bar_->setPageStep(std::max(1, height()));
+    bar_->setVisible(maximum > 0);
+    bar_->raise();
+  }
+
+  GameCard* _takeCard() {
+    if (!spare_.empty()) {
+      GameCard* card = spare_.back();
+      spare_.pop_back();
+      return card;
+    }
+    auto* card = new GameCard(cache_, this);
+    connect(card, &GameCard::tapped, this, [this, card] {
+      if (const int index = _indexOf(card); index >= 0 && onTap) onTap(index);
+    });
+    connect(card, &GameCard::longPressed, this, [this, card] {
+      if (card->game() && onLongPress) onLongPress(card->game()->uuid());
+    });
+    return card;
+  }
+
+  int _indexOf(const GameCard* card) const {
+    for (const auto& [index, shown] : shown_)
+      if (shown == card) return index;
+    return -1;
+  }
+
+  void _layoutCards() {
+    const GameListScreen::Geometry g = tiles();
+    const double pitch = g.tileSide + GameListScreen::kGap;
+    const int count = static_cast<int>(games_.size());
+    const int p = bar_->value();
+    int first = 0, last = -1;
+    if (count > 0 && height() > 0 && g.tileSide > 0) {
+      const int rows = (count + g.columns - 1) / g.columns;
+      const int firstRow = std::max(0, static_cast<int>(std::floor((p - GameListScreen::kMargin) / pitch)));
+      const int lastRow =
+          std::min(rows - 1, static_cast<int>(std::floor((p + height() - GameListScreen::kMargin) / pitch)));
+      first = firstRow * g.columns;
+      last = std::min(count - 1, (lastRow + 1) * g.columns - 1);
+    }
+    for (auto it = shown_.begin(); it != shown_.end();) {
+      if (it->first < first || it->first > last) {
+        it->second->hide();
+        spare_.push_back(it->second);
+        it = shown_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    for (int i = first; i <= last; ++i) {
+      GameCard*& card = shown_[i];
+      if (card == nullptr) card = _takeCard();
+      const SavedGameRef& game = games_[i];
+      const bool exemplar = game->uuid() == exemplar_;
+      if (card->game() != game || card->isExemplar() != exemplar) card->setGame(game, exemplar);
+      const double x = GameListScreen::kMargin + (i % g.columns) * pitch;
+      const double y = GameListScreen::kMargin + (i / g.columns) * pitch - p;
+      card->setGeometry(QRect(QPoint(std::lround(x), std::lround(y)),
+                              QPoint(std::lround(x + g.tileSide) - 1, std::lround(y + g.tileSide) - 1)));
+      card->show();
+    }
+    bar_->raise();
+  }
+
+  ThumbnailCache& cache_;
+  QScrollBar* bar_;
+  QVariantAnimation scroll_;
+  std::vector<SavedGameRef> games_;
+  QString exemplar_;
+  std::map<int, GameCard*> shown_;
+  std::vector<GameCard*> spare_;
+};
+
+GameListScreen::Geometry GameListScreen::gridGeometry(int innerWidth) {
+  const int w = std::max(0, innerWidth);
+  const int columns = std::max(1, (w + kNominalTile + kGap - 1) / (kNominalTile + kGap));
+  return {columns, std::max(0.0, (w - (columns - 1) * kGap) / static_cast<double>(columns))};
+}
+
+GameListScreen::GameListScreen(AlbumScreenContext context, SudokuMapType mapType, SudokuAdjType adjType,
+                               SudokuDifficulty difficulty, std::optional<QString> revealUuid, QWidget* parent)
+    : QWidget(parent),
+      context_(context),
+      mapType_(mapType),
+      adjType_(adjType),
+      difficulty_(difficulty),
+      revealUuid_(std::move(revealUuid)),
+      adder_(new AlbumAdder(this, context, mapType, adjType, difficulty,
+                            [this](const QString& uuid) { _ensureVisible(uuid); })) {
+  setAutoFillBackground(true);  // the theme's page colour
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+
+  auto* bar = new QWidget(this);
+  AppTheme::setAppBar(bar);
+  auto* barRow = new QHBoxLayout(bar);
+  barRow->setContentsMargins(4, 0, 8, 0);
+  barRow->setSpacing(4);
+  QToolButton* back = makeBarButton(BarIcon::back, QStringLiteral("Back"), bar);
+  connect(back, &QToolButton::clicked, this, [this] {
+    if (Navigator* navigator = Navigator::of(this)) navigator->close(this);
+  });
+  barRow->addWidget(back);
+  auto* titleLabel = new QLabel(title(), bar);
+  titleLabel->setMinimumWidth(0);
+  titleLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  barRow->addWidget(titleLabel, 1);
+  barSpinner_ = new BusySpinner(Qt::white, 22, bar);
+  barRow->addWidget(barSpinner_);
+  import_ = makeAlbumBarButton(AlbumIcon::import, QStringLiteral("Import puzzle"), bar);
+  connect(import_, &QToolButton::clicked, this, [this] {
+    if (context_.openImport) context_.openImport(this);
+  });
+  barRow->addWidget(import_);
+  newGame_ = makeAlbumBarButton(AlbumIcon::plus, QStringLiteral("New game"), bar);
+  connect(newGame_, &QToolButton::clicked, this, [this] { _onAdd(); });
+  barRow->addWidget(newGame_);
+  column->addWidget(bar);
+
+  auto* area = new QWidget(this);
+  auto* stackCell = new QGridLayout(area);
+  stackCell->setContentsMargins(0, 0, 0, 0);
+  body_ = new QStackedWidget(area);
+  empty_ = makeEmptyAlbumView(body_);
+  grid_ = new _GameGrid(context_.thumbnails, body_);
+  grid_->onTap = [this](int index) { _openSlideshow(index); };
+  grid_->onLongPress = [this](const QString& uuid) { _deleteGame(uuid); };
+  body_->addWidget(empty_);
+  body_->addWidget(grid_);
+  stackCell->addWidget(body_, 0, 0);
+  waitingCard_ = new _WaitingCard(area);
+  stackCell->addWidget(waitingCard_, 0, 0, Qt::AlignCenter);
+  column->addWidget(area, 1);
+
+  connect(&context_.savedGames, &SavedGameStore::changed, this, [this] { _rebuild(); });
+  connect(adder_, &AlbumAdder::waitingChanged, this, [this] { _rebuild(); });
+  _rebuild();
+}
+
+QString GameListScreen::title() const { return albumSlotTitle(mapType_, adjType_, difficulty_); }
+
+std::vector<SavedGameRef> GameListScreen::_slotGames() const {
+  std::vector<SavedGameRef> games;
+  for (const SavedGameRef& game : context_.savedGames.games())
+    if (game->mapType() == mapType_ && game->adjType() == adjType_ && game->difficulty() == difficulty_)
+      games.push_back(game);
+  return games;
+}
+
+bool GameListScreen::isEmptyShown() const { return body_->currentWidget() == empty_; }
+
+bool GameListScreen::isWaitingShown() const { return !waitingCard_->isHidden(); }
+
+std::vector<GameCard*> GameListScreen::cards() const { return grid_->cards(); }
+
+QScrollBar* GameListScreen::scrollBar() const { return grid_->scrollBar(); }
+
+void GameListScreen::_rebuild() {
+  games_ = _slotGames();
+  const bool waiting = adder_->waiting();
+  if (games_.empty() && !waiting) {
+    body_->setCurrentWidget(empty_);
+  } else {
+    const SavedGameRef exemplar = context_.savedGames.exemplarFor(mapType_, adjType_, difficulty_);
+    grid_->setGames(games_, exemplar ? exemplar->uuid() : QString());
+    body_->setCurrentWidget(grid_);
+  }
+  waitingCard_->setVisible(waiting);
+  _showBar();
+}
+
+void GameListScreen::_showBar() {
+  const bool waiting = adder_->waiting();
+  barSpinner_->setVisible(waiting);
+  import_->setVisible(!waiting);
+  newGame_->setVisible(!waiting);
+  newGame_->setEnabled(!adder_->busy());
+}
+
+void GameListScreen::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (firstShown_) return;
+  firstShown_ = true;
+  if (revealUuid_) _ensureVisible(*revealUuid_);
+}
+
+void GameListScreen::_ensureVisible(const QString& uuid) {
+  const QPointer<GameListScreen> self(this);
+  QTimer::singleShot(0, this, [self, uuid] {
+    if (self) self->_reveal(uuid);
+  });
+}
+
+void GameListScreen::_reveal(const QString& uuid) {
+  if (body_->currentWidget() != grid_ || grid_->height() <= 0) return;
+  const std::vector<SavedGameRef> games = _slotGames();
+  const auto it = std::find_if(games.begin(), games.end(), [&](const SavedGameRef& g) { return g->uuid() == uuid; });
+  if (it == games.end()) return;
+  grid_->reveal(static_cast<int>(it - games.begin()));
+}
+
+void GameListScreen::_onAdd() { adder_->add(); }
+
+void GameListScreen::_openSlideshow(int index) {
+  if (index < 0 || index >= static_cast<int>(games_.size())) return;
+  Navigator* navigator = Navigator::of(this);
+  // One slideshow for a double tap: the second finds it on top already.
+  if (navigator == nullptr || navigator->currentPage() != this) return;
+  context_.savedGames.setExemplar(mapType_, adjType_, difficulty_, games_[index]->uuid());
+  pushSlideshowScreen(this, context_, mapType_, adjType_, difficulty_, index);
+}
+
+void GameListScreen::_deleteGame(const QString& uuid) {
+  const QPointer<GameListScreen> self(this);
+  showConfirmDialog(
+      this, QStringLiteral("Delete game?"), QString(), QStringLiteral("Cancel"), QStringLiteral("Delete"),
+      [self, uuid, context = context_](bool confirmed) {
+        if (!confirmed) return;
+        // The album and the cache forget the game only once its files are gone.
+        if (std::optional<QString> failure = context.savedGames.deleteGame(uuid)) {
+          if (self)
+            if (SnackBar* bar = SnackBar::of(self)) bar->showMessage(QStringLiteral("Could not delete: ") + *failure);
+          return;
+        }
+        context.thumbnails.evict(uuid);
+      },
+      ButtonKind::destructive);
+}
+
+GameListScreen* pushGameListScreen(QWidget* context, AlbumScreenContext album, SudokuMapType mapType,
+                                   SudokuAdjType adjType, SudokuDifficulty difficulty,
+                                   std::optional<QString> revealUuid) {
+  Navigator* navigator = Navigator::of(context);
+  if (navigator == nullptr) return nullptr;
+  auto* screen = new GameListScreen(album, mapType, adjType, difficulty, std::move(revealUuid));
+  navigator->push(screen);
+  return screen;
+}

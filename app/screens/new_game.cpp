@@ -1,0 +1,559 @@
+#include "app/screens/new_game.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QDateTime>
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QToolButton>
+#include <QUuid>
+#include <QVBoxLayout>
+
+#include <exception>
+#include <stdexcept>
+
+#include "app/models/app_settings.h"
+#include "app/models/puzzle_queue_store.h"
+#include "app/models/saved_game_store.h"
+#include "app/puzzle/puzzle_engine.h"
+#include "app/theme/app_theme.h"
+#include "app/widgets/navigator.h"
+#include "app/widgets/snack_bar.h"
+
+namespace {
+
+constexpr int kPollMs = 500;
+constexpr int kChipHeight = 32;
+constexpr int kChipGap = 8;
+constexpr int kChipPaddingX = 12;
+constexpr int kPartHeight = 40;
+
+QString _newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+QString _boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+
+struct _NewGameFields {
+  SudokuAdjType adjType;
+  std::vector<int> colorMap;
+  SudokuDifficulty difficulty;
+  int distance;
+  SudokuMapType mapType;
+  QByteArray puzzleBytes;
+  QString uuid;
+};
+
+// A fresh, unplayed, generated album game.
+SavedGameRef _buildSavedGame(_NewGameFields f) {
+  return std::make_shared<const SavedGame>(
+      f.uuid, QDateTime::currentDateTime(), f.difficulty, f.mapType, f.adjType, false, f.distance,
+      std::move(f.puzzleBytes), std::move(f.colorMap), code(f.mapType), code(f.adjType), code(f.difficulty), 0, false,
+      false, std::vector<UndoEntryRef>{}, std::vector<UndoEntryRef>{}, std::nullopt);
+}
+
+// Polls the queue for one entry every 500 ms; deletes itself when done.
+class _QueuePoll : public QObject {
+ public:
+  _QueuePoll(PuzzleQueueStore& queues, QueueCombination combination, std::function<bool()> isMounted,
+             std::function<void(bool)> waiting, std::function<void(std::optional<PuzzleQueueEntry>)> done)
+      : queues_(&queues),
+        combination_(combination),
+        isMounted_(std::move(isMounted)),
+        waiting_(std::move(waiting)),
+        done_(std::move(done)) {
+    timer_.setSingleShot(true);
+    timer_.setInterval(kPollMs);
+    connect(&timer_, &QTimer::timeout, this, [this] { _look(); });
+  }
+
+  void start() {
+    waiting_(true);
+    _ask();
+  }
+
+ private:
+  bool _stillWanted() const { return queues_ && isMounted_(); }
+
+  void _ask() {
+    if (!_stillWanted()) return _finish(std::nullopt);
+    queues_->prioritize(combination_.mapType, combination_.adjType, combination_.difficulty);
+    timer_.start();
+  }
+
+  void _look() {
+    if (!_stillWanted()) return _finish(std::nullopt);
+    std::optional<PuzzleQueueEntry> entry =
+        queues_->dequeue(combination_.mapType, combination_.adjType, combination_.difficulty);
+    if (entry) return _finish(std::move(entry));
+    _ask();
+  }
+
+  void _finish(std::optional<PuzzleQueueEntry> entry) {
+    waiting_(false);
+    done_(std::move(entry));
+    deleteLater();
+  }
+
+  QPointer<PuzzleQueueStore> queues_;
+  const QueueCombination combination_;
+  std::function<bool()> isMounted_;
+  std::function<void(bool)> waiting_;
+  std::function<void(std::optional<PuzzleQueueEntry>)> done_;
+  QTimer timer_;
+};
+
+// A level chip: a rounded pill, filled brown with a white label when chosen,
+// outlined with a dark label otherwise.
+class _Chip : public QAbstractButton {
+ public:
+  _Chip(const QString& text, QWidget* parent) : QAbstractButton(parent) {
+    setText(text);
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+  }
+  QSize sizeHint() const override {
+    return {fontMetrics().horizontalAdvance(text()) + 2 * kChipPaddingX, kChipHeight};
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (isChecked()) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor::fromRgba(AppTheme::kBrown));
+    } else {
+      p.setPen(QPen(QColor::fromRgba(AppTheme::kOutlineVariant), 1));
+      p.setBrush(Qt::NoBrush);
+    }
+    p.drawRoundedRect(box, 8, 8);
+    p.setPen(isChecked() ? QColor(Qt::white) : QColor::fromRgba(AppTheme::kStrongText));
+    p.drawText(rect(), Qt::AlignCenter, text());
+  }
+};
+
+// The chips in rows, as many to a row as fit the width.
+class _ChipWrap : public QWidget {
+ public:
+  explicit _ChipWrap(QWidget* parent) : QWidget(parent) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+  }
+  void addChip(QWidget* chip) { chips_.push_back(chip); }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override { return _place(width, false); }
+  QSize sizeHint() const override { return {352, heightForWidth(352)}; }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override { _place(width(), true); }
+
+ private:
+  int _place(int width, bool move) const {
+    int x = 0, y = 0;
+    for (QWidget* chip : chips_) {
+      const int w = chip->sizeHint().width();
+      if (x > 0 && x + w > width) {
+        x = 0;
+        y += kChipHeight + kChipGap;
+      }
+      if (move) chip->setGeometry(x, y, w, kChipHeight);
+      x += w + kChipGap;
+    }
+    return chips_.empty() ? 0 : y + kChipHeight;
+  }
+  std::vector<QWidget*> chips_;
+};
+
+// One part of the two-part "Square" / "Irregular" control.
+class _Part : public QAbstractButton {
+ public:
+  _Part(const QString& text, bool first, QWidget* parent) : QAbstractButton(parent), first_(first) {
+    setText(text);
+    setCheckable(true);
+    setAutoExclusive(true);
+    setCursor(Qt::PointingHandCursor);
+    setMinimumHeight(kPartHeight);
+  }
+  QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text()) + 48, kPartHeight}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, first_ ? 0 : -0.5, -0.5);
+    const qreal r = box.height() / 2;
+    QPainterPath shape;
+    // Rounded on the outer side only, so the two parts make one pill.
+    shape.setFillRule(Qt::WindingFill);
+    shape.addRoundedRect(box, r, r);
+    shape.addRect(first_ ? box.adjusted(r, 0, 0, 0) : box.adjusted(0, 0, -r, 0));
+    shape = shape.simplified();
+    if (isChecked()) p.fillPath(shape, QColor::fromRgba(AppTheme::kSecondaryContainer));
+    p.setPen(QPen(QColor::fromRgba(AppTheme::kOutline), 1));
+    p.drawPath(shape);
+    p.setPen(QColor::fromRgba(AppTheme::kOnSurface));
+    const QString shown = isChecked() ? QStringLiteral("✓ ") + text() : text();
+    p.drawText(rect(), Qt::AlignCenter, shown);
+  }
+
+ private:
+  bool first_;
+};
+
+QLabel* _heading(const QString& text, QWidget* parent) {
+  QLabel* label = AppTheme::makeLabel(text, 16, AppTheme::kOnSurface, parent);
+  QFont font = label->font();
+  font.setWeight(QFont::DemiBold);
+  label->setFont(font);
+  return label;
+}
+
+}  // namespace
+
+QString albumSlotTitle(SudokuMapType mapType, SudokuAdjType adjType, SudokuDifficulty difficulty) {
+  QString title = mapType == SudokuMapType::square ? QStringLiteral("Square") : QStringLiteral("Irregular");
+  if (adjType == SudokuAdjType::xSudoku) title += QStringLiteral(" X");
+  return title + QStringLiteral(" — ") + label(difficulty);
+}
+
+QToolButton* makeAlbumBarButton(AlbumIcon icon, const QString& tooltip, QWidget* parent) {
+  constexpr int kIconSize = 24;
+  QPixmap pixmap(kIconSize * 2, kIconSize * 2);
+  pixmap.setDevicePixelRatio(2);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  switch (icon) {
+    case AlbumIcon::plus:
+      p.drawLine(QPointF(12, 5), QPointF(12, 19));
+      p.drawLine(QPointF(5, 12), QPointF(19, 12));
+      break;
+    case AlbumIcon::import:  // an arrow down into a tray
+      p.drawLine(QPointF(12, 4), QPointF(12, 14));
+      p.drawPolyline(QPolygonF({QPointF(8, 10.5), QPointF(12, 14.5), QPointF(16, 10.5)}));
+      p.drawPolyline(QPolygonF({QPointF(5, 14), QPointF(5, 19), QPointF(19, 19), QPointF(19, 14)}));
+      break;
+    case AlbumIcon::qrCode:
+      for (const QPointF corner : {QPointF(4, 4), QPointF(13, 4), QPointF(4, 13)})
+        p.drawRect(QRectF(corner, QSizeF(7, 7)));
+      p.setBrush(Qt::white);
+      p.drawRect(QRectF(14.5, 14.5, 2, 2));
+      p.drawRect(QRectF(18, 18, 2, 2));
+      p.drawRect(QRectF(14.5, 18, 2, 2));
+      p.drawRect(QRectF(18, 14.5, 2, 2));
+      break;
+  }
+  p.end();
+  auto* button = new QToolButton(parent);
+  button->setIcon(QIcon(pixmap));
+  button->setIconSize(QSize(kIconSize, kIconSize));
+  button->setToolTip(tooltip);
+  button->setCursor(Qt::PointingHandCursor);
+  button->setAutoRaise(true);
+  return button;
+}
+
+namespace {
+
+// A 3 x 3 grid of rounded squares.
+class _GridIcon : public QWidget {
+ public:
+  explicit _GridIcon(QWidget* parent) : QWidget(parent) { setFixedSize(72, 72); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgba(AppTheme::kMutedText));
+    const qreal cell = width() / 3.0;
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) p.drawRoundedRect(QRectF(c * cell + 3, r * cell + 3, cell - 6, cell - 6), 3, 3);
+  }
+};
+
+}  // namespace
+
+QWidget* makeEmptyAlbumView(QWidget* parent) {
+  auto* view = new QWidget(parent);
+  auto* column = new QVBoxLayout(view);
+  column->addStretch(1);
+  column->addWidget(new _GridIcon(view), 0, Qt::AlignHCenter);
+  column->addSpacing(16);
+  QLabel* title = AppTheme::makeLabel(QStringLiteral("No games yet"), 20, AppTheme::kStrongText, view);
+  title->setAlignment(Qt::AlignCenter);
+  column->addWidget(title);
+  column->addSpacing(8);
+  QLabel* hint = AppTheme::makeLabel(QStringLiteral("Tap + to start one"), AppTheme::kBodyPixelSize,
+                                     AppTheme::kMutedText, view);
+  hint->setAlignment(Qt::AlignCenter);
+  column->addWidget(hint);
+  column->addStretch(1);
+  return view;
+}
+
+// ---- BusySpinner ------------------------------------------------------------
+
+BusySpinner::BusySpinner(QColor color, int side, QWidget* parent) : QWidget(parent), color_(color) {
+  setFixedSize(side, side);
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  turn_.setInterval(16);
+  connect(&turn_, &QTimer::timeout, this, [this] {
+    angle_ = (angle_ + 8) % 360;
+    update();
+  });
+}
+
+void BusySpinner::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const qreal stroke = std::max(2.0, width() / 10.0);
+  p.setPen(QPen(color_, stroke, Qt::SolidLine, Qt::RoundCap));
+  const QRectF arc = QRectF(rect()).adjusted(stroke, stroke, -stroke, -stroke);
+  p.drawArc(arc, -angle_ * 16, 270 * 16);
+}
+
+void BusySpinner::showEvent(QShowEvent*) { turn_.start(); }
+
+void BusySpinner::hideEvent(QHideEvent*) { turn_.stop(); }
+
+// ---- Queue and engine --------------------------------------------------------
+
+void dequeueWithWait(PuzzleQueueStore& queues, SudokuMapType mapType, SudokuAdjType adjType,
+                     SudokuDifficulty difficulty, std::function<bool()> isMounted, std::function<void(bool)> waiting,
+                     std::function<void(std::optional<PuzzleQueueEntry>)> done) {
+  if (std::optional<PuzzleQueueEntry> entry = queues.dequeue(mapType, adjType, difficulty)) return done(entry);
+  auto* poll = new _QueuePoll(queues, {mapType, adjType, difficulty}, std::move(isMounted), std::move(waiting),
+                              std::move(done));
+  poll->start();
+}
+
+SavedGameRef savedGameFromEntry(const PuzzleQueueEntry& entry, PuzzleEngine& engine, const QString& uuid) {
+  auto ffi = std::make_unique<PuzzleFFI>();
+  try {
+    ffi->restoreBytes(entry.puzzleBytes);
+  } catch (const PuzzleBytesError& error) {
+    qDebug().noquote() << "queue entry refused: " + QString::fromUtf8(error.what());
+    return nullptr;
+  } catch (const std::out_of_range& error) {
+    qDebug().noquote() << "queue entry refused: " + QString::fromUtf8(error.what());
+    return nullptr;
+  }
+  ffi->setupLoaded(entry.mapType, entry.adjType);
+  engine.setMapType(entry.mapType);
+  engine.setAdjType(entry.adjType);
+  engine.setDifficulty(entry.difficulty);
+  engine.loadFromFFI(std::move(ffi), entry.colorMap);
+  std::optional<QByteArray> bytes = engine.snapshotBytes();
+  if (!bytes) return nullptr;
+  return _buildSavedGame({.adjType = entry.adjType,
+                          .colorMap = entry.colorMap,
+                          .difficulty = entry.difficulty,
+                          .distance = engine.distance(),
+                          .mapType = entry.mapType,
+                          .puzzleBytes = *bytes,
+                          .uuid = uuid});
+}
+
+SavedGameRef savedGameFromEngine(const PuzzleEngine& engine, const QString& uuid) {
+  std::optional<QByteArray> bytes = engine.snapshotBytes();
+  if (!bytes) return nullptr;
+  return _buildSavedGame({.adjType = engine.adjType(),
+                          .colorMap = engine.colorMap(),
+                          .difficulty = engine.difficulty(),
+                          .distance = engine.distance(),
+                          .mapType = engine.mapType(),
+                          .puzzleBytes = *bytes,
+                          .uuid = uuid});
+}
+
+// ---- NewGameDialog -------------------------------------------------------------
+
+NewGameDialog::NewGameDialog(PuzzleEngine& engine, QWidget* parent)
+    : OverlayDialog(QStringLiteral("New Game"), QString(), parent),
+      engine_(&engine),
+      difficulty_(engine.difficulty()),
+      mapType_(engine.mapType()),
+      adjType_(engine.adjType()) {
+  auto* body = new QWidget(this);
+  auto* column = new QVBoxLayout(body);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(8);
+
+  column->addWidget(_heading(QStringLiteral("Difficulty"), body));
+  auto* wrap = new _ChipWrap(body);
+  for (int i = 0; i < kDifficultyCount; ++i) {
+    const auto level = static_cast<SudokuDifficulty>(i);
+    auto* chip = new _Chip(label(level), wrap);
+    chip->setObjectName("chip:" + QString::number(i));
+    wrap->addChip(chip);
+    connect(chip, &QAbstractButton::clicked, this, [this, level] {
+      difficulty_ = level;
+      _showChoices();
+    });
+    chips_.push_back(chip);
+  }
+  column->addWidget(wrap);
+
+  column->addSpacing(8);
+  column->addWidget(_heading(QStringLiteral("Groups"), body));
+  auto* parts = new QHBoxLayout();
+  parts->setSpacing(0);
+  for (const SudokuMapType type : {SudokuMapType::square, SudokuMapType::irregular}) {
+    auto* part = new _Part(type == SudokuMapType::square ? QStringLiteral("Square") : QStringLiteral("Irregular"),
+                           type == SudokuMapType::square, body);
+    parts->addWidget(part, 1);
+    connect(part, &QAbstractButton::clicked, this, [this, type] {
+      mapType_ = type;
+      _showChoices();
+    });
+    parts_.push_back(part);
+  }
+  column->addLayout(parts);
+
+  column->addSpacing(8);
+  xRule_ = new QCheckBox(QStringLiteral("X-Sudoku (diagonal constraints)"), body);
+  xRule_->setCursor(Qt::PointingHandCursor);
+  connect(xRule_, &QCheckBox::toggled, this, [this](bool on) {
+    adjType_ = on ? SudokuAdjType::xSudoku : SudokuAdjType::normal;
+  });
+  column->addWidget(xRule_);
+  setBody(body);
+
+  cancel_ = addAction(QStringLiteral("Cancel"), ButtonKind::text, [this] { _cancel(); });
+  generate_ = addAction(QStringLiteral("Generate"), ButtonKind::filled, [this] { _startGame(); });
+  spinner_ = new BusySpinner(Qt::white, 18, generate_);
+  spinner_->hide();
+  _showChoices();
+}
+
+void NewGameDialog::_showChoices() {
+  for (int i = 0; i < kDifficultyCount; ++i) chips_[i]->setChecked(i == code(difficulty_));
+  parts_[code(mapType_)]->setChecked(true);
+  xRule_->setChecked(adjType_ == SudokuAdjType::xSudoku);
+}
+
+void NewGameDialog::_cancel() {
+  if (generating_) {
+    // The dialog closes when the generation returns.
+    if (engine_) engine_->cancelGeneration();
+    return;
+  }
+  finish(false);
+}
+
+void NewGameDialog::_startGame() {
+  if (generating_ || !engine_) return;
+  generating_ = true;
+  // The spinner stands in for the label; the button keeps its width.
+  generate_->setFixedWidth(generate_->width());
+  generate_->setText(QString());
+  generate_->setEnabled(false);
+  spinner_->move((generate_->width() - spinner_->width()) / 2, (generate_->height() - spinner_->height()) / 2);
+  spinner_->show();
+
+  const QPointer<NewGameDialog> self(this);
+  engine_->generateNewPuzzle(adjType_, difficulty_, mapType_)
+      .then(engine_.data(), [self](QFuture<bool> made) {
+        bool ok = false;
+        try {
+          ok = made.result();
+          qDebug().noquote() << "generateNewPuzzle returned ok=" + _boolText(ok);
+        } catch (const std::exception& error) {
+          qDebug().noquote() << "generateNewPuzzle threw: " + QString::fromUtf8(error.what()) + "\n";
+          ok = false;
+        }
+        qDebug().noquote() << "mounted=" + _boolText(!self.isNull()) + ", calling pop(" + _boolText(ok) + ")";
+        if (self) self->finish(ok);
+      });
+}
+
+NewGameDialog* showNewGameDialog(QWidget* context, PuzzleEngine& engine, std::function<void(bool)> onResult) {
+  Navigator* navigator = Navigator::of(context);
+  if (navigator == nullptr) return nullptr;
+  auto* dialog = new NewGameDialog(engine);
+  navigator->showDialog(dialog, [onResult = std::move(onResult)](const QVariant& result) {
+    if (onResult) onResult(result.metaType() == QMetaType::fromType<bool>() && result.toBool());
+  });
+  return dialog;
+}
+
+// ---- AlbumAdder -------------------------------------------------------------------
+
+AlbumAdder::AlbumAdder(QWidget* screen, AlbumScreenContext context, SudokuMapType mapType, SudokuAdjType adjType,
+                       SudokuDifficulty difficulty, std::function<void(const QString& uuid)> bringIntoView)
+    : QObject(screen),
+      screen_(screen),
+      context_(context),
+      mapType_(mapType),
+      adjType_(adjType),
+      difficulty_(difficulty),
+      bringIntoView_(std::move(bringIntoView)) {}
+
+void AlbumAdder::add() {
+  if (busy_) return;
+  busy_ = true;
+  Q_EMIT busyChanged();
+  // The settings file is read when AppSettings is made, so this is the
+  // stored value.
+  if (context_.settings.manualGeneration())
+    _addManual();
+  else
+    _addFromQueue();
+}
+
+void AlbumAdder::_addFromQueue() {
+  const QPointer<AlbumAdder> self(this);
+  dequeueWithWait(
+      context_.queues, mapType_, adjType_, difficulty_, [self] { return self && self->screen_; },
+      [self](bool waiting) {
+        if (self && self->screen_) self->_setWaiting(waiting);
+      },
+      [self](std::optional<PuzzleQueueEntry> entry) {
+        if (!self || !self->screen_) return;  // an entry for a screen that has gone is dropped
+        if (entry) {
+          if (SavedGameRef game = savedGameFromEntry(*entry, self->context_.engine, _newUuid())) self->_adopt(game);
+        }
+        if (self) self->_finish();
+      });
+}
+
+void AlbumAdder::_addManual() {
+  const QPointer<AlbumAdder> self(this);
+  NewGameDialog* dialog = showNewGameDialog(screen_, context_.engine, [self](bool made) {
+    if (!self || !self->screen_) return;
+    if (made && self->context_.engine.ffi() != nullptr) {
+      if (SavedGameRef game = savedGameFromEngine(self->context_.engine, _newUuid())) self->_adopt(game);
+    }
+    if (self) self->_finish();
+  });
+  if (dialog == nullptr) _finish();
+}
+
+void AlbumAdder::_adopt(const SavedGameRef& game) {
+  if (std::optional<QString> failure = context_.savedGames.save(game)) {
+    if (SnackBar* bar = SnackBar::of(screen_)) bar->showMessage(QStringLiteral("Could not save the game: ") + *failure);
+    return;
+  }
+  if (!screen_) return;
+  context_.savedGames.setExemplar(game->mapType(), game->adjType(), game->difficulty(), game->uuid());
+  if (bringIntoView_) bringIntoView_(game->uuid());
+}
+
+void AlbumAdder::_finish() {
+  if (!screen_ || !busy_) return;
+  busy_ = false;
+  Q_EMIT busyChanged();
+}
+
+void AlbumAdder::_setWaiting(bool waiting) {
+  if (waiting_ == waiting) return;
+  waiting_ = waiting;
+  Q_EMIT waitingChanged();
+}

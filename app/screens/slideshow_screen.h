@@ -1,0 +1,121 @@
+// The slideshow: the album games of one combination one page at a time, each
+// as a large picture of its board. Swipes and the two arrows turn the pages
+// (the game shown becomes its slot's exemplar); a tap opens the game: it is
+// restored into a new engine handle, loaded into the shared PuzzleEngine with
+// its clock, flags and history, and the game screen opens over it, the board
+// flying between the two pages.
+//
+// Save-back: when the game screen closes, the engine's game is written to the
+// album with the board picture the game screen returned as its grid image.
+// While the engine still holds the very handle opened here it is the same
+// game (uuid, creation time and origin kept); otherwise another puzzle was
+// loaded above and is saved as a new game. Whenever something is about to
+// replace the opened game in the engine, its play is first saved to its own
+// file, so nothing played is lost. The save happens even when the slideshow
+// itself is closed by then (an incoming link closes every page).
+//
+// The page list is the screen's own: taken when it opens and after each add.
+#pragma once
+
+#include <QIcon>
+#include <QPointer>
+#include <QString>
+#include <QVariantAnimation>
+#include <QWidget>
+
+#include <vector>
+
+#include "app/models/saved_game.h"
+#include "app/puzzle/puzzle_types.h"
+#include "app/screens/new_game.h"
+
+class QLabel;
+class QStackedWidget;
+class QToolButton;
+class _PageView;
+class _NavArrow;
+
+// The board's side and the empty gap below it on a page whose width is
+// `width` and whose height below the top gap is `height`.
+struct SlideBoardSize {
+  double board;
+  double gap;
+};
+SlideBoardSize slideBoardSize(double width, double height);
+
+class SlideshowScreen : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kTopGap = 44;
+  static constexpr int kPageTurnMs = 300;
+
+  SlideshowScreen(AlbumScreenContext context, SudokuMapType mapType, SudokuAdjType adjType,
+                  SudokuDifficulty difficulty, int initialIndex, QWidget* parent = nullptr);
+
+  SudokuMapType mapType() const { return mapType_; }
+  SudokuAdjType adjType() const { return adjType_; }
+  SudokuDifficulty difficulty() const { return difficulty_; }
+  int initialIndex() const { return initialIndex_; }
+  QString title() const;
+
+  const std::vector<SavedGameRef>& games() const { return games_; }
+  int currentIndex() const { return currentIndex_; }
+  // "3 / 12"; empty while there are no games.
+  QString counterText() const;
+  bool isEmptyShown() const;
+  bool isLeftArrowShown() const;
+  bool isRightArrowShown() const;
+  // The page widget of game `index` while it is laid out, else null.
+  QWidget* pageWidget(int index) const;
+  QToolButton* shareButton() const { return share_; }
+  QToolButton* newGameButton() const { return newGame_; }
+  AlbumAdder& adder() const { return *adder_; }
+  // A game screen opened from here is still open.
+  bool isGameOpen() const { return gameOpen_; }
+
+  void _activateGame(int index);
+  void _warmAround(int index);
+  void _syncGames();
+  void _scrollToNew(const QString& uuid);
+  void _nextPage();
+  void _prevPage();
+  void _addToAlbum();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void _onPageChanged(int index);
+  void _showState();
+  void _placeArrows();
+  void _savedBack(int index, const SavedGameRef& game);
+
+  AlbumScreenContext context_;
+  const SudokuMapType mapType_;
+  const SudokuAdjType adjType_;
+  const SudokuDifficulty difficulty_;
+  const int initialIndex_;
+  std::vector<SavedGameRef> games_;
+  int currentIndex_;
+  bool gameOpen_ = false;
+  bool firstShown_ = false;
+  AlbumAdder* adder_;
+  QLabel* counter_;
+  QToolButton* share_;
+  QToolButton* newGame_;
+  QIcon plusIcon_;
+  QWidget* newGameSpinner_;
+  QStackedWidget* body_;
+  QWidget* empty_;
+  QWidget* pagesArea_;
+  _PageView* pageView_;
+  _NavArrow* left_;
+  _NavArrow* right_;
+};
+
+// Pushes the slideshow of one combination at page `initialIndex` on the
+// navigator of `context`; the page pushed, or null.
+SlideshowScreen* pushSlideshowScreen(QWidget* context, AlbumScreenContext album, SudokuMapType mapType,
+                                     SudokuAdjType adjType, SudokuDifficulty difficulty, int initialIndex);

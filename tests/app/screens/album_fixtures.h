@@ -1,0 +1,166 @@
+// What the album screens' tests share: a temporary games folder with the real
+// stores in it, a navigator window at a chosen size, a stand-in for the game
+// screen that plays on the shared engine and closes with a board picture,
+// and album games built from the fixture boards.
+#pragma once
+
+#include <QBuffer>
+#include <QImage>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/models/app_settings.h"
+#include "app/models/saved_game_store.h"
+#include "app/models/thumbnail_cache.h"
+#include "app/puzzle/puzzle_engine.h"
+#include "app/screens/new_game.h"
+#include "app/widgets/cached_thumbnail.h"
+#include "app/widgets/navigator.h"
+#include "tests/app/models/puzzle_queue_fixtures.h"
+#include "tests/app/models/saved_game_fixtures.h"
+#include "tests/app/screens/screen_fixtures.h"
+
+namespace kivara::test {
+
+inline QByteArray pngOf(QColor colour, int side = 64) {
+  QImage image(side, side, QImage::Format_ARGB32);
+  image.fill(colour);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return png;
+}
+
+// The game screen's part in the save-back: its board carries the tag the
+// slideshow gave, and it closes with a picture (or none) when the test says.
+class FakeGameScreen : public QWidget {
+ public:
+  explicit FakeGameScreen(const QString& heroTag) : heroTag_(heroTag) {
+    auto* board = new QWidget(this);
+    board->setGeometry(40, 100, 300, 300);
+    Navigator::setHeroTag(board, heroTag);
+  }
+  const QString& heroTag() const { return heroTag_; }
+  void closeWith(std::optional<QByteArray> picture) {
+    Navigator::of(this)->close(this, picture ? QVariant::fromValue(*picture) : QVariant());
+  }
+
+ private:
+  QString heroTag_;
+};
+
+// The game with another won flag and distance.
+inline SavedGameRef withProgress(const SavedGame& g, bool won, int distance) {
+  return std::make_shared<const SavedGame>(g.uuid(), g.created(), g.difficulty(), g.mapType(), g.adjType(), won,
+                                           distance, g.puzzleBytes(), g.colorMap(), g.mapTypeCode(), g.adjTypeCode(),
+                                           g.difficultyCode(), g.elapsedSeconds(), g.digitAssistant(),
+                                           g.checkAnswer(), g.undoStack(), g.redoStack(), g.origin());
+}
+
+// Queue entries with real byte images of the square fixture board.
+inline PuzzleQueueEntry boardEntry(SudokuDifficulty level = SudokuDifficulty::quickie) {
+  return PuzzleQueueEntry{squareBoard()->snapshotBytes(), {0, 1, 0, 1, 0, 1, 0, 1, 0}, SudokuMapType::square,
+                          SudokuAdjType::normal, level};
+}
+
+// The five shared objects on a temporary games folder, and a window with a
+// navigator whose home page is a plain page.
+class AlbumWorld {
+ public:
+  explicit AlbumWorld(QSize size = kPortraitSize) {
+    PuzzleQueueStoreSetup setup;
+    setup.harvester = harvests.factory();
+    setup.clock = clock;
+    setup.assetPath = folder.path() + "/no-stock.z";
+    queues = std::make_unique<PuzzleQueueStore>(std::move(setup));
+    window.resize(size);
+    navigator = new Navigator(&window);
+    navigator->setAnimated(false);
+    navigator->resize(size);
+    home = new QWidget();
+    navigator->push(home);
+    window.show();
+  }
+  ~AlbumWorld() {
+    harvests.releaseAll();
+    delete navigator;
+    queues.reset();
+    engine.dispose();
+  }
+
+  AlbumScreenContext context() {
+    return AlbumScreenContext{album, thumbnails, engine, *queues, *settings,
+                              [this](const QString& tag) {
+                                gameScreen = new FakeGameScreen(tag);
+                                ++gameScreensOpened;
+                                return gameScreen.data();
+                              },
+                              [this](QWidget*) { ++importsOpened; },
+                              [this](QWidget*, const SavedGameRef& game) { shared = game; }};
+  }
+
+  // Puts the entries in the combination's queue file and loads the queues.
+  void fillQueue(const QueueCombination& c, const std::vector<PuzzleQueueEntry>& entries) {
+    folder.writeQueueFile(queueKey(c), entries);
+    ASSERT_TRUE(waitFor(queues->load()));
+  }
+
+  SavedGameRef addGame(GameSpec spec = {}) {
+    SavedGameRef game = makeGame(std::move(spec));
+    EXPECT_EQ(album.save(game), std::nullopt);
+    return game;
+  }
+  void addGames(int count, SudokuDifficulty level = SudokuDifficulty::moderate) {
+    const QByteArray bytes = squareBoard()->snapshotBytes();
+    for (int i = 0; i < count; ++i) addGame({.difficulty = level, .bytes = bytes});
+  }
+  // Many games at once: their files written plainly, then the album loaded.
+  void loadGames(int count, SudokuDifficulty level = SudokuDifficulty::moderate) {
+    const QByteArray bytes = squareBoard()->snapshotBytes();
+    for (int i = 0; i < count; ++i) {
+      const SavedGameRef game = makeGame({.created = QDateTime::currentDateTime().addSecs(-i), .difficulty = level,
+                                          .bytes = bytes});
+      QFile file(folder.path() + "/" + game->uuid() + ".kvrjson");
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(QByteArray::fromStdString(game->toJson().dump()));
+    }
+    ASSERT_TRUE(waitFor(album.load()));
+  }
+  // The slot's games as the album holds them.
+  std::vector<SavedGameRef> slot(SudokuDifficulty level, SudokuMapType map = SudokuMapType::square,
+                                 SudokuAdjType adj = SudokuAdjType::normal) const {
+    std::vector<SavedGameRef> games;
+    for (const SavedGameRef& g : album.games())
+      if (g->difficulty() == level && g->mapType() == map && g->adjType() == adj) games.push_back(g);
+    return games;
+  }
+  // The game file of `uuid` as the store reads it back.
+  SavedGame fileOf(const QString& uuid) const {
+    QFile file(folder.path() + "/" + uuid + ".kvrjson");
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << uuid.toStdString();
+    return SavedGame::fromJson(nlohmann::ordered_json::parse(file.readAll().toStdString()));
+  }
+  bool hasFile(const QString& name) const { return QFile::exists(folder.path() + "/" + name); }
+
+  GamesFolder folder;
+  FakeHarvests harvests;
+  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+  SavedGameStore album;
+  ThumbnailCache thumbnails;
+  PuzzleEngine engine;
+  std::unique_ptr<AppSettings> settings = std::make_unique<AppSettings>();
+  std::unique_ptr<PuzzleQueueStore> queues;
+  QWidget window;
+  Navigator* navigator;
+  QWidget* home;
+  QPointer<FakeGameScreen> gameScreen;
+  int gameScreensOpened = 0;
+  int importsOpened = 0;
+  SavedGameRef shared;
+};
+
+}  // namespace kivara::test

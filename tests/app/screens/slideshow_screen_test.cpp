@@ -1,0 +1,250 @@
+// The slideshow: the board's size on a page, the arrows and the counter, the
+// exemplar following the page, and the save-back after the game screen
+// closes: the same game, another puzzle loaded above it, no picture, no
+// puzzle left, the slideshow itself gone, and a double tap.
+#include "app/screens/slideshow_screen.h"
+
+#include <QLabel>
+#include <QToolButton>
+
+#include "app/screens/game_list_screen.h"
+#include "app/widgets/game_card.h"
+#include "tests/app/screens/album_fixtures.h"
+
+using namespace kivara::test;
+
+namespace {
+
+constexpr SudokuDifficulty kLevel = SudokuDifficulty::hard;
+
+struct BoardCase {
+  double width, height, board, gap;
+};
+const BoardCase kBoards[] = {
+    {600, 356, 267, 89},  // b from the height, c = b / 3
+    {400, 200, 120, 80},  // c below 80: the board gives way to the gap
+    {560, 712, 534, 178},
+    {100, 60, 0, 80},  // too low for any board
+    {10, 500, 0, 80},  // too narrow
+};
+
+TEST(SlideBoard, SizeOfTheBoardAndTheGapBelowIt) {
+  for (const BoardCase& c : kBoards) {
+    const SlideBoardSize size = slideBoardSize(c.width, c.height);
+    EXPECT_DOUBLE_EQ(size.board, c.board) << c.width << " x " << c.height;
+    EXPECT_DOUBLE_EQ(size.gap, c.gap) << c.width << " x " << c.height;
+  }
+}
+
+class Slideshow : public testing::Test {
+ protected:
+  SlideshowScreen* open(int index) {
+    auto* screen = pushSlideshowScreen(world_.home, world_.context(), SudokuMapType::square, SudokuAdjType::normal,
+                                       kLevel, index);
+    QTest::qWait(0);
+    return screen;
+  }
+  // Places the solution digit in the first `count` empty cells.
+  void play(int count) {
+    for (int cell = 0, placed = 0; cell < 81 && placed < count; ++cell)
+      if (kSquarePuzzle[cell] == 0) {
+        world_.engine.setUserAnswer(cell, kSquareSolution[cell]);
+        ++placed;
+      }
+  }
+  void tapPage(SlideshowScreen* slideshow) {
+    QWidget* view = slideshow->pageWidget(slideshow->currentIndex())->parentWidget();
+    QTest::mouseClick(view, Qt::LeftButton, {}, view->rect().center());
+  }
+
+  AlbumWorld world_;
+};
+
+TEST_F(Slideshow, ArrowsCounterAndTheExemplarFollowThePage) {
+  world_.addGames(3, kLevel);
+  const std::vector<SavedGameRef> games = world_.slot(kLevel);
+  SlideshowScreen* slideshow = open(0);
+  EXPECT_EQ(slideshow->title(), "Square — Hard");
+  EXPECT_EQ(slideshow->counterText(), "1 / 3");
+  EXPECT_FALSE(slideshow->isLeftArrowShown());
+  EXPECT_TRUE(slideshow->isRightArrowShown());
+  EXPECT_EQ(slideshow->shareButton()->toolTip(), "Share puzzle");
+  EXPECT_EQ(Navigator::heroTag(slideshow->pageWidget(0)->findChild<CachedThumbnail*>()),
+            "slide_grid_" + games[0]->uuid());
+
+  slideshow->_nextPage();
+  slideshow->_nextPage();  // the second turn starts from the page turned to
+  ASSERT_TRUE(waitUntil([&] { return slideshow->currentIndex() == 2; }));
+  EXPECT_EQ(slideshow->counterText(), "3 / 3");
+  EXPECT_TRUE(slideshow->isLeftArrowShown());
+  EXPECT_FALSE(slideshow->isRightArrowShown());
+  EXPECT_EQ(world_.album.exemplarFor(SudokuMapType::square, SudokuAdjType::normal, kLevel), games[2]);
+  slideshow->_prevPage();
+  ASSERT_TRUE(waitUntil([&] { return slideshow->currentIndex() == 1; }));
+  EXPECT_EQ(world_.album.exemplarFor(SudokuMapType::square, SudokuAdjType::normal, kLevel), games[1]);
+
+  slideshow->shareButton()->click();
+  EXPECT_EQ(world_.shared, games[1]);
+}
+
+TEST_F(Slideshow, ASwipeTurnsThePage) {
+  world_.addGames(2, kLevel);
+  SlideshowScreen* slideshow = open(0);
+  QWidget* view = slideshow->pageWidget(0)->parentWidget();
+  const QPoint from = view->rect().center() + QPoint(150, 0);
+  QTest::mousePress(view, Qt::LeftButton, {}, from);
+  for (int step = 1; step <= 10; ++step) QTest::mouseMove(view, from - QPoint(step * 30, 0), 5);
+  QTest::mouseRelease(view, Qt::LeftButton, {}, from - QPoint(300, 0));
+  ASSERT_TRUE(waitUntil([&] { return slideshow->currentIndex() == 1; }));
+  EXPECT_EQ(world_.gameScreensOpened, 0) << "a swipe is no tap";
+}
+
+TEST_F(Slideshow, OneGameShowsNoArrowsAndNoGamesShowsTheEmptyPage) {
+  SlideshowScreen* empty = open(0);
+  EXPECT_TRUE(empty->isEmptyShown());
+  EXPECT_TRUE(empty->shareButton()->isHidden());
+  EXPECT_EQ(empty->counterText(), "");
+  EXPECT_FALSE(empty->newGameButton()->isHidden());
+  world_.navigator->pop();
+  world_.addGames(1, kLevel);
+  SlideshowScreen* single = open(0);
+  EXPECT_FALSE(single->isLeftArrowShown());
+  EXPECT_FALSE(single->isRightArrowShown());
+  EXPECT_EQ(single->counterText(), "1 / 1");
+}
+
+TEST_F(Slideshow, PlayingAGameSavesItBackWithItsPicture) {
+  const PuzzleOriginInfo origin{PuzzleOrigin::paste, "81-string", std::nullopt, QDateTime::currentDateTime(), "53"};
+  world_.addGame({.difficulty = kLevel});
+  const SavedGameRef g = world_.addGame({.difficulty = kLevel, .origin = origin});
+  SlideshowScreen* slideshow = open(1);
+  tapPage(slideshow);
+  tapPage(slideshow);  // a double tap opens one game screen
+  ASSERT_TRUE(world_.gameScreen);
+  EXPECT_EQ(world_.gameScreensOpened, 1);
+  EXPECT_EQ(world_.gameScreen->heroTag(), "slide_grid_" + g->uuid());
+  EXPECT_EQ(world_.engine.distance(), 51);
+  EXPECT_EQ(world_.engine.difficulty(), kLevel);
+  play(3);
+  const QByteArray picture = pngOf(Qt::blue);
+  world_.gameScreen->closeWith(picture);
+  QTest::qWait(0);
+
+  const SavedGame file = world_.fileOf(g->uuid());
+  EXPECT_EQ(file.distance(), 48);
+  EXPECT_EQ(file.undoStack().size(), 3u);
+  EXPECT_EQ(file.created(), g->created());
+  EXPECT_EQ(file.origin(), origin) << "an imported game keeps its origin";
+  EXPECT_EQ(world_.album.games().size(), 2u);
+  EXPECT_TRUE(world_.hasFile(gridImageFileName(g->uuid(), file.thumbSig())));
+  EXPECT_EQ(slideshow->games()[1]->distance(), 48) << "the page shows the saved state";
+  EXPECT_FALSE(slideshow->isGameOpen());
+}
+
+TEST_F(Slideshow, AnotherPuzzleLoadedAboveSavesBothGames) {
+  const SavedGameRef g = world_.addGame({.difficulty = kLevel});
+  SlideshowScreen* slideshow = open(0);
+  tapPage(slideshow);
+  ASSERT_TRUE(world_.gameScreen);
+  play(2);
+  // A new game above the game screen replaces the engine's puzzle.
+  const SavedGameRef added = savedGameFromEntry(boardEntry(SudokuDifficulty::easy), world_.engine, newUuid());
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(world_.fileOf(g->uuid()).distance(), 49) << "the opened game's play was saved before the load";
+  world_.engine.setUserAnswer(2, 4);
+  world_.gameScreen->closeWith(pngOf(Qt::green));
+  QTest::qWait(0);
+
+  EXPECT_EQ(world_.fileOf(g->uuid()).distance(), 49) << "the opened game's file keeps its play";
+  ASSERT_EQ(world_.album.games().size(), 2u);
+  const SavedGameRef other = world_.album.games()[1];
+  EXPECT_NE(other->uuid(), g->uuid());
+  EXPECT_EQ(other->difficulty(), SudokuDifficulty::easy);
+  EXPECT_EQ(other->distance(), 50);
+  EXPECT_FALSE(other->origin().has_value());
+  EXPECT_TRUE(world_.hasFile(gridImageFileName(other->uuid(), other->thumbSig())));
+  EXPECT_EQ(slideshow->games().size(), 1u) << "the page list is the screen's own";
+  EXPECT_EQ(slideshow->games()[0]->uuid(), g->uuid());
+}
+
+TEST_F(Slideshow, NoPictureNoGridImageAndNoPuzzleNoSave) {
+  const SavedGameRef g = world_.addGame({.difficulty = kLevel});
+  SlideshowScreen* slideshow = open(0);
+  tapPage(slideshow);
+  play(1);
+  world_.gameScreen->closeWith(std::nullopt);
+  QTest::qWait(0);
+  const SavedGame file = world_.fileOf(g->uuid());
+  EXPECT_EQ(file.distance(), 50);
+  EXPECT_FALSE(world_.hasFile(gridImageFileName(g->uuid(), file.thumbSig())));
+
+  // A generation above the game screen released the puzzle and failed.
+  tapPage(slideshow);
+  play(2);
+  QFuture<bool> made =
+      world_.engine.generateNewPuzzle(SudokuAdjType::normal, SudokuDifficulty::hell, SudokuMapType::square);
+  world_.engine.cancelGeneration();
+  ASSERT_TRUE(waitUntil([&] { return made.isFinished(); }, 30000));
+  EXPECT_EQ(world_.fileOf(g->uuid()).distance(), 49) << "saved before the generation released it";
+  world_.gameScreen->closeWith(pngOf(Qt::red));
+  QTest::qWait(0);
+  EXPECT_EQ(world_.album.games().size(), 1u);
+  EXPECT_EQ(world_.fileOf(g->uuid()).distance(), 49);
+}
+
+TEST_F(Slideshow, TheGameIsSavedWhenEveryPageClosesAtOnce) {
+  const SavedGameRef g = world_.addGame({.difficulty = kLevel});
+  SlideshowScreen* slideshow = open(0);
+  tapPage(slideshow);
+  play(4);
+  world_.navigator->popUntilFirst();  // what an incoming link does
+  QTest::qWait(0);
+  EXPECT_EQ(world_.navigator->depth(), 1);
+  EXPECT_EQ(world_.fileOf(g->uuid()).distance(), 47);
+}
+
+TEST_F(Slideshow, EndToEndFromTheListThroughTheGameAndBack) {
+  AlbumWorld& w = world_;
+  w.addGames(4, kLevel);
+  const SavedGameRef g = w.slot(kLevel)[2];
+  auto* list = pushGameListScreen(w.home, w.context(), SudokuMapType::square, SudokuAdjType::normal, kLevel);
+  QTest::qWait(0);
+  ASSERT_TRUE(waitUntil([&] { return list->cards()[2]->thumbnail()->showsImage(); }));
+  QTest::mouseClick(list->cards()[2], Qt::LeftButton);
+  auto* slideshow = dynamic_cast<SlideshowScreen*>(w.navigator->currentPage());
+  ASSERT_NE(slideshow, nullptr);
+  tapPage(slideshow);
+  ASSERT_TRUE(w.gameScreen);
+  play(5);
+  w.gameScreen->closeWith(pngOf(QColor(0x12, 0x34, 0x56), 512));
+  QTest::qWait(0);
+  w.navigator->pop();  // back to the list
+  QTest::qWait(0);
+
+  const SavedGame file = w.fileOf(g->uuid());
+  EXPECT_EQ(file.distance(), 46);
+  EXPECT_TRUE(w.hasFile(gridImageFileName(g->uuid(), file.thumbSig())));
+  GameCard* card = list->cards()[2];
+  EXPECT_EQ(card->game()->thumbSig(), file.thumbSig());
+  ASSERT_TRUE(waitUntil([&] { return card->thumbnail()->showsImage(); }));
+  const QImage shot = card->grab().toImage();
+  EXPECT_EQ(shot.pixelColor(shot.width() / 2, shot.height() / 2), QColor(0x12, 0x34, 0x56))
+      << "the card shows the picture the game screen returned";
+  EXPECT_TRUE(card->isExemplar());
+}
+
+TEST(SlideshowPictures, PortraitAndLandscape) {
+  for (const QSize size : {kPortraitSize, QSize(1100, 700)}) {
+    AlbumWorld world(size);
+    world.addGames(5, kLevel);
+    auto* slideshow = pushSlideshowScreen(world.home, world.context(), SudokuMapType::square, SudokuAdjType::normal,
+                                          kLevel, 2);
+    QTest::qWait(0);
+    ASSERT_TRUE(waitUntil([&] {
+      return slideshow->pageWidget(2)->findChild<CachedThumbnail*>()->showsImage();
+    }));
+    saveScreenPng(world.window.grab().toImage(), QString("slideshow_%1x%2").arg(size.width()).arg(size.height()));
+  }
+}
+
+}  // namespace
