@@ -1,7 +1,9 @@
 // The real Kivara program: what it exports, that it loads the application
 // library and shows its 560 x 800 window with every engine function the
-// bridge binds resolving, that a second start hands its link over and ends,
-// and that a missing library is a clear failure.
+// bridge binds resolving, that its home screen comes up and the start-up
+// seeds the empty album (two games of each of the 40 combinations), that a
+// second start hands its link over and ends, and that a missing library is a
+// clear failure.
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -97,6 +99,13 @@ TEST(KivaraProgram, StartsShowsItsWindowAndTakesLinksFromLaterStarts) {
   ASSERT_TRUE(first.waitForLine("self-check: engine functions bound 38, missing []")) << first.errors().toStdString();
   EXPECT_TRUE(first.waitForLine("self-check: launch link kivara://import?m=0&a=0&c=1"));
   ASSERT_TRUE(first.waitForLine("self-check: window 560x800")) << first.errors().toStdString();
+  EXPECT_TRUE(first.waitForLine("self-check: home rows [Square: 0 games] [Square X: 0 games] [Irregular: 0 games] "
+                                "[Irregular X: 0 games]"))
+      << first.errors().toStdString();
+  EXPECT_TRUE(first.waitForLine("self-check: start-up done, home rows [Square: 20 games] [Square X: 20 games] "
+                                "[Irregular: 20 games] [Irregular X: 20 games]"))
+      << first.errors().toStdString();
+  EXPECT_EQ(QDir(home.path() + "/Documents/KivaraGames").entryList({"*.kvrjson"}, QDir::Files).size(), 80);
 
   // A second start with the same home hands its link over and ends at once.
   QProcess second;
