@@ -436,8 +436,9 @@ void EditableGridScreen::rebuild() {
   grid_->setPicture(picture);
   grid_->setOnPaint(regions ? std::function<void(int)>([this](int cell) { _paintCell(cell); }) : nullptr);
 
-  errorRow_->setVisible(error_.has_value());
   errorText_->setText(error_.value_or(QString()));
+  errorRow_->setVisible(error_.has_value());
+  errorRow_->updateGeometry();  // the row's height follows the text's lines
 
   if (regions) {
     std::vector<int> counts(kRegionCount);

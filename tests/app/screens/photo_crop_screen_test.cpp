@@ -234,15 +234,23 @@ TEST_F(PhotoCropTest, TurningSwapsThePhotosSidesAndResetsTheBox) {
   EXPECT_EQ(left->toolTip(), "Rotate left");
   EXPECT_EQ(right->toolTip(), "Rotate right");
   EXPECT_EQ(scan->text(), "Scan the grid");
+  // While it turns, the controls are off and nothing else can start. (The
+  // turn may finish before the click returns, so this is looked at when the
+  // screen says it is busy.)
+  int busyUpdates = 0;
+  const QMetaObject::Connection watch = QObject::connect(screen, &GridCropScreen::changed, screen, [&] {
+    if (!screen->busy()) return;
+    ++busyUpdates;
+    EXPECT_FALSE(left->isEnabled());
+    EXPECT_FALSE(right->isEnabled());
+    EXPECT_FALSE(scan->isEnabled());
+    screen->_rotate(false);
+    screen->_scan();
+  });
   QTest::mouseClick(left, Qt::LeftButton);
-  // While it turns, nothing else can start.
-  EXPECT_TRUE(screen->busy());
-  EXPECT_FALSE(left->isEnabled());
-  EXPECT_FALSE(right->isEnabled());
-  EXPECT_FALSE(scan->isEnabled());
-  screen->_rotate(false);
-  screen->_scan();
   ASSERT_TRUE(waitIdle(screen));
+  QObject::disconnect(watch);
+  EXPECT_GE(busyUpdates, 1);
   EXPECT_EQ(screen->image().size(), QSize(600, 800));
   EXPECT_TRUE(near(*screen->crop(), defaultCrop(*screen->canvasSize(), QSizeF(600, 800))));
   EXPECT_TRUE(left->isEnabled());
@@ -290,9 +298,13 @@ TEST_F(PhotoCropTest, TheBusyStateEndsWhenTheEditorCannotOpen) {
   screen->show();
   ASSERT_TRUE(QTest::qWaitFor([&screen] { return !screen->image().isNull(); }, 10000));
   QCoreApplication::processEvents();
+  bool wasBusy = false;
+  const QMetaObject::Connection watch =
+      QObject::connect(screen.get(), &GridCropScreen::changed, [&] { wasBusy = wasBusy || screen->busy(); });
   screen->_scan();
-  EXPECT_TRUE(screen->busy());
   ASSERT_TRUE(waitIdle(screen.get()));
+  QObject::disconnect(watch);
+  EXPECT_TRUE(wasBusy);
   EXPECT_TRUE(button(screen.get(), "scanGrid")->isEnabled());
   EXPECT_TRUE(button(screen.get(), "rotateLeft")->isEnabled());
 }
