@@ -252,6 +252,9 @@ struct Puzzle : PuzzleRecord {
   void sort_ordered_ptrs();
   void initialize_first_group();
   bool initialize_rest_of_array();
+  // Steps that run `run` (from 1) of a build may take before the search
+  // restarts with fresh random choices.
+  static std::int64_t restart_budget(std::int64_t run);
 
   // --- Brute force (brute_force.cpp). ---
   // True when the candidate state has exactly one completion; prints it to

@@ -19,9 +19,12 @@
 // On square maps a grid takes about a hundred steps. On irregular maps the
 // fixed order can lead the search into a dead end that costs minutes to
 // leave (the time to a solution is heavy-tailed), so the search restarts
-// with fresh random choices after a step budget that doubles on each
-// restart; every first group extends to a solution (relabel the digits of
-// any solution), so restarting loses nothing and the search stays complete.
+// with fresh random choices after a step budget. The budgets follow the Luby
+// sequence (1, 1, 2, 1, 1, 2, 4, 1, 1, 2, ... times a unit of steps): short
+// runs keep coming back however long the build has taken, which a budget
+// that only grows would stop doing, and the longest run still doubles, so
+// the search stays complete. Every first group extends to a solution
+// (relabel the digits of any solution), so a restart loses nothing.
 #include <cstddef>
 #include <memory>
 
@@ -36,8 +39,24 @@ namespace {
 constexpr int kSaveSlice = 72;
 constexpr int kSaveAreaSize = 81 * 64;
 constexpr int kDeadlineCheckInterval = 1024;
-constexpr std::int64_t kFirstRestartBudget = 1024;
+// Steps of the shortest run: a square grid needs about a hundred, an easy
+// irregular one a few hundred. The first run gets as many steps as the
+// budget of the first run always had.
+constexpr std::int64_t kRestartUnit = 1024;
+
+// Term i (from 1) of the Luby sequence: 2^(k-1) when i = 2^k - 1, else the
+// term at i - (2^(k-1) - 1) for the k with 2^(k-1) <= i < 2^k - 1.
+std::int64_t luby(std::int64_t i) {
+  for (;;) {
+    int k = 1;
+    while ((std::int64_t{1} << k) - 1 < i) ++k;
+    if (i == (std::int64_t{1} << k) - 1) return std::int64_t{1} << (k - 1);
+    i -= (std::int64_t{1} << (k - 1)) - 1;
+  }
+}
 }  // namespace
+
+std::int64_t Puzzle::restart_budget(std::int64_t run) { return kRestartUnit * luby(run); }
 
 int Puzzle::construct_solution() {
   order_groups_by_restriction();
@@ -65,10 +84,10 @@ int Puzzle::construct_solution() {
   fill_neighbors = later_neighbors.get();
   auto save_area = std::make_unique<std::int32_t[]>(kSaveAreaSize);
   bool filled = false;
-  for (std::int64_t budget = kFirstRestartBudget;; budget *= 2) {
+  for (std::int64_t run = 1;; ++run) {
     initialize_first_group();
     if (!initialize_rest_of_array()) break;
-    fill_budget = budget;
+    fill_budget = restart_budget(run);
     fill_restart = 0;
     filled = recursively_fill_cells(9, save_area.get());
     if (filled || !fill_restart) break;

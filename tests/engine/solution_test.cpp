@@ -2,6 +2,7 @@
 
 #include "engine/puzzle.h"
 #include "engine/util/clock.h"
+#include "engine/util/random.h"
 #include "tests/support/soundness.h"
 #include "tests/support/test_support.h"
 
@@ -100,6 +101,31 @@ TEST(ConstructSolution, DeadlineIsOnlyReadEvery1024Steps) {
   none->fill_steps = 1023;
   EXPECT_EQ(none->construct_solution(), 1);
   EXPECT_FALSE(none->stopped());
+}
+
+// Runs of a build get budgets of 1, 1, 2, 1, 1, 2, 4, ... times 1024 steps,
+// so short runs come back however long the build has been searching.
+TEST(ConstructSolution, RestartBudgetsFollowTheLubySequence) {
+  const int expected[] = {1, 1, 2, 1, 1, 2, 4, 1, 1, 2, 1, 1, 2, 4, 8, 1};
+  for (int run = 1; run <= 16; ++run) EXPECT_EQ(Puzzle::restart_budget(run), 1024 * expected[run - 1]) << run;
+  EXPECT_EQ(Puzzle::restart_budget(255), 1024 * 128);
+}
+
+// A shipped map (mir06, the file's first) whose fill order leads into dead
+// ends on a normal board: with budgets that only grow, a build took minutes
+// there. Seeded builds are counted in steps, so the bound is the same on any
+// machine; the deadline only keeps a failing build from running on.
+TEST(ConstructSolution, MapWithDeadEndsBuildsInFewSteps) {
+  const Grid groups = parse_grid("000012222001012122001111122333444555334444455333647555366687775666687777688888887");
+  for (std::uint64_t seed = 1; seed <= 5; ++seed) {
+    seed_random_for_tests(seed);
+    PuzzlePtr p = make_board(groups, false);
+    p->deadline_ms = kivara::steady_ms() + 20000;
+    p->fill_steps = 0;
+    ASSERT_EQ(p->construct_solution(), 1) << "seed " << seed;
+    EXPECT_LT(p->fill_steps, 1000000) << "seed " << seed;
+    EXPECT_TRUE(is_valid_solution(answers_of(*p), groups, false)) << "seed " << seed;
+  }
 }
 
 TEST(ConstructSolution, StopFlagEndsTheBuild) {
