@@ -5,6 +5,7 @@
 
 #include "engine/puzzle.h"
 #include "engine/util/clock.h"
+#include "engine/util/random.h"
 #include "native/sudoku.h"
 #include "tests/support/test_support.h"
 
@@ -73,8 +74,11 @@ void expect_plays_through(SudokuHandle made, const Board& b, const std::string& 
 }
 
 // The easy levels run their whole try loops here; the hard ones are
-// measured by the generation benchmark.
+// measured by the generation benchmark. The draws are seeded, so the shipped
+// maps the irregular boards get, and the time their grids take, are the same
+// on every run.
 TEST(GenerateBoundary, EasyLevelsOnEveryBoardMakeUniqueLadderSolvablePuzzles) {
+  kivara::seed_random_for_tests(20251216);
   for (const Board& b : kBoards) {
     for (int level = 0; level <= 3; ++level) {
       const std::string where = board_name(b, level);
@@ -158,7 +162,9 @@ TEST(GenerateBoundary, FailedClueRemovalReportsAndReturnsZero) {
   sudoku_free(h);
 }
 
+// Without a deadline; seeded, so the build on each board is the same bounded search on every run.
 TEST(GenerateBoundary, SolutionGridOnEveryBoard) {
+  kivara::seed_random_for_tests(20251217);
   for (const Board& b : kBoards) {
     SudokuHandle h = sudoku_new();
     sudoku_set_deadline_ms(h, 0);

@@ -9,6 +9,7 @@
 
 #include "engine/puzzle.h"
 #include "engine/util/clock.h"
+#include "engine/util/random.h"
 #include "native/sudoku.h"
 #include "tests/support/test_support.h"
 
@@ -68,6 +69,8 @@ TEST(GenerateConcurrency, HandlesOnSeveralThreadsGenerateAtOnce) {
   std::vector<std::thread> threads;
   for (size_t i = 0; i < std::size(jobs); ++i) {
     threads.emplace_back([&, i] {
+      // Each thread's draws are seeded: the same maps and grids on every run.
+      kivara::seed_random_for_tests(100 + i);
       SudokuHandle h = sudoku_new();
       results[i] = sudoku_generate(h, jobs[i].map, jobs[i].adj, jobs[i].level, 1);
       valid[i] = holds_valid_puzzle(h, jobs[i].adj == 1) ? 1 : 0;
