@@ -3,6 +3,7 @@
 // a wrong digit under answer checking, candidates, a selection), and with
 // the hint the hint key finds, arrows on; the landscape keypad also on the
 // left. Written only when KIVARA_SCREENS_DIR names a folder.
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -115,6 +116,27 @@ TEST(BoardGallery, ArrowsAndRingsForLooking) {
   engine.setExplainStep(nullptr);
   game.settings().setHintArrows(false);
   saveScreenPicture(area.grab().toImage(), "board_square_560x800_rings");
+}
+
+// A row of cells caught part way through their turn to candidate display,
+// at a quarter and at three quarters of a slow flip.
+TEST(BoardGallery, AFlipForLooking) {
+  if (qEnvironmentVariableIsEmpty("KIVARA_SCREENS_DIR")) GTEST_SKIP() << "set KIVARA_SCREENS_DIR to write the pictures";
+  AppTheme::apply(*qApp);
+  SoundService silent(nullptr);
+  BoardGame game(BoardKind::square);
+  PuzzleEngine& engine = game.engine();
+  PlayArea area(game, kPortraitWindow, &silent);
+  area.show();
+  area.grid->setFlipDuration(1500);
+  QElapsedTimer clock;
+  clock.start();
+  for (int i = 0; i < 81; ++i)
+    if (!engine.cell(i)->given && i / 9 == 2) engine.toggleSmallMode(i);
+  for (int ms : {375, 1125}) {
+    (void)QTest::qWaitFor([&] { return clock.elapsed() >= ms; }, 5000);
+    saveScreenPicture(area.grab().toImage(), QString("board_square_560x800_flip_%1ms").arg(ms));
+  }
 }
 
 }  // namespace
