@@ -94,7 +94,7 @@ TEST(BoardGallery, ArrowsAndRingsForLooking) {
   engine.toggleDigitAssistant();
   PlayArea area(game, kPortraitWindow, &silent);
   area.show();
-  // r3c1 (cell 18) and r3c4 (21), r8c1 (63) and r8c4 (66) hold candidates.
+  // r3c1 (cell 18) and r3c4 (21), r8c1 (63) and r8c3 (65) hold candidates.
   HintTechnique technique;
   technique.atom = 44;
   technique.houses = {{HintHouseType::row, 2}, {HintHouseType::row, 7}};
@@ -104,7 +104,7 @@ TEST(BoardGallery, ArrowsAndRingsForLooking) {
       if (engine.cell(cell)->candidates & (1 << d)) return HintCandidate{cell, d};
     return HintCandidate{cell, 1};
   };
-  technique.chain = {candidate(18), candidate(21), candidate(66), candidate(63)};
+  technique.chain = {candidate(18), candidate(21), candidate(65), candidate(63)};
   technique.pattern = technique.chain;
   technique.steps = {HintStep{{candidate(18), {0, 5}}, candidate(36 + 2)},
                      HintStep{{candidate(63), candidate(18)}, candidate(45 + 2)}};

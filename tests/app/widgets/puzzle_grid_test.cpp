@@ -4,6 +4,7 @@
 // exactly where regions meet, a candidate mark inside its sub-square, wrong
 // digits in red), the shading of the selection and the digit highlight, taps
 // and right clicks, and the turn of a cell between its displays.
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -422,11 +423,15 @@ TEST(PuzzleGrid, CellsTurnOverDuringTheFlipDuration) {
   const QColor background = cellBackgroundColor(regionColor(engine, cell).rgba(), {.selected = true}, true);
   EXPECT_TRUE(near(pixel(shot(grid), nearLeftEdge), background)) << describe(pixel(shot(grid), nearLeftEdge));
 
-  // Medium: done within 500 ms.
+  // Medium: a turn of 500 ms (its end waited for generously; only the
+  // lower bound is sure on a busy machine).
   grid.setFlipDuration(500);
+  QElapsedTimer turn;
+  turn.start();
   engine.toggleSmallMode(cell);
   EXPECT_TRUE(grid.isFlipping(cell));
   EXPECT_TRUE(QTest::qWaitFor([&] { return !grid.isFlipping(cell); }, 5000));
+  EXPECT_GE(turn.elapsed(), 450);
 }
 
 }  // namespace
