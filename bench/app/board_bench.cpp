@@ -94,14 +94,16 @@ void BM_BoardRepaint(benchmark::State& state) {
 }
 BENCHMARK(BM_BoardRepaint)->Unit(benchmark::kMillisecond);
 
+// Argument: hint arrows on (1) or off (0, slashed rings only).
 void BM_BoardRepaintNewHint(benchmark::State& state) {
   Board board;
+  board.settings->setHintArrows(state.range(0) != 0);
   for (auto _ : state) {
     board.engine.showHint(_hint(board.engine));
     board.repaint();
     benchmark::DoNotOptimize(board.image.constBits());
   }
 }
-BENCHMARK(BM_BoardRepaintNewHint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoardRepaintNewHint)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace
