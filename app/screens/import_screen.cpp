@@ -4,19 +4,16 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTextBlock>
-#include <QToolButton>
 #include <QVBoxLayout>
-
-#include <QKeyEvent>
-#include <QPainterPath>
 
 #include <exception>
 #include <functional>
@@ -28,8 +25,8 @@
 #include "app/l10n/app_texts.h"
 #include "app/models/saved_game_store.h"
 #include "app/platform/platform_services.h"
+#include "app/screens/entry_page.h"
 #include "app/screens/game_list_route.h"
-#include "app/screens/help_screen.h"
 #include "app/screens/puzzle_entry_routes.h"
 #include "app/screens/qr_scan_screen.h"
 #include "app/theme/app_theme.h"
@@ -62,25 +59,11 @@ QString _tooLongToType() {
       .arg(ImportScreen::kMaxEditableLength);
 }
 
-QColor _withAlpha(QRgb rgb, double opacity) {
-  QColor colour = QColor::fromRgba(rgb);
-  colour.setAlphaF(static_cast<float>(opacity));
-  return colour;
-}
-
 enum class _Icon { clipboard, qrScanner, imageSearch, grid, question, blocked, info, xMark, addToLibrary };
 
 // The screen's line icons, drawn on a 24-unit square.
-QIcon _icon(_Icon kind, QRgb rgb, int size = 18) {
-  QPixmap pixmap(size * 2, size * 2);
-  pixmap.setDevicePixelRatio(2);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.scale(size / 24.0, size / 24.0);
+void _drawIcon(QPainter& p, _Icon kind, QRgb rgb) {
   const QColor colour = QColor::fromRgba(rgb);
-  p.setPen(QPen(colour, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  p.setBrush(Qt::NoBrush);
   auto dot = [&](QPointF at) {
     p.save();
     p.setPen(Qt::NoPen);
@@ -149,7 +132,10 @@ QIcon _icon(_Icon kind, QRgb rgb, int size = 18) {
       p.drawLine(QPointF(10.5, 10), QPointF(17.5, 10));
       break;
   }
-  return QIcon(pixmap);
+}
+
+QIcon _icon(_Icon kind, QRgb rgb, int size = 18) {
+  return drawLineIcon(size, rgb, 2, [&](QPainter& p) { _drawIcon(p, kind, rgb); });
 }
 
 QPushButton* _button(const QString& text, ButtonKind kind, _Icon icon, const char* name, QWidget* parent) {
@@ -283,7 +269,7 @@ class _CluePreview : public QWidget {
       p.fillRect(QRectF(cell % 9 * c, cell / 9 * c, c, c), QColor::fromRgba(kPreviewPalette[colour]));
     }
     if (isX_) {
-      const QColor tint = _withAlpha(kPreviewDiagonal, 0.4);
+      const QColor tint = withOpacity(kPreviewDiagonal, 0.4);
       for (int i = 0; i < 9; ++i) {
         p.fillRect(QRectF(i * c, i * c, c, c), tint);
         p.fillRect(QRectF((8 - i) * c, i * c, c, c), tint);
@@ -505,25 +491,8 @@ ImportScreen::ImportScreen(PuzzleEngine& engine, SavedGameStore& store, Thumbnai
                            std::optional<QString> initialText, QWidget* parent)
     : QWidget(parent), engine_(engine), store_(store), thumbnails_(thumbnails), initialText_(std::move(initialText)) {
   setObjectName("importScreen");
-  setAutoFillBackground(true);
-  QPalette background = palette();
-  background.setColor(QPalette::Window, QColor::fromRgba(AppTheme::kPageBackground));
-  setPalette(background);
-
-  auto* bar = new QWidget(this);
-  AppTheme::setAppBar(bar);
-  bar->setFixedHeight(AppTheme::kAppBarHeight);
-  auto* barRow = new QHBoxLayout(bar);
-  barRow->setContentsMargins(4, 0, 4, 0);
-  QToolButton* back = makeBarButton(BarIcon::back, "Back", bar);
-  back->setObjectName("importBack");
-  connect(back, &QToolButton::clicked, this, [this] {
-    if (Navigator* navigator = Navigator::of(this)) navigator->close(this);
-  });
-  barRow->addWidget(back);
-  barRow->addSpacing(12);
-  barRow->addWidget(new QLabel("Import Puzzle", bar));
-  barRow->addStretch(1);
+  setPageColour(this, AppTheme::kPageBackground);
+  QWidget* bar = makeBackBar(this, "Import Puzzle", "importBack");
 
   auto* column = new QWidget();
   column->setMaximumWidth(kColumnMaxWidth + 2 * kMargin);
@@ -549,7 +518,7 @@ ImportScreen::ImportScreen(PuzzleEngine& engine, SavedGameStore& store, Thumbnai
                           QStringList{"81-char string", QString::fromUtf8(kCoachingSite.name) + " link",
                                       ".sdk/.ss grid", "CSV", "kivara:// link", ".kvrjson"}
                               .join(", ");
-  QLabel* formatsLine = AppTheme::makeLabel(formats, 11, _withAlpha(AppTheme::kMutedText, 0.9).rgba(), column);
+  QLabel* formatsLine = AppTheme::makeLabel(formats, 11, withOpacity(AppTheme::kMutedText, 0.9).rgba(), column);
   formatsLine->setObjectName("formatsLine");
   rows->addWidget(formatsLine);
   rows->addSpacing(12);
@@ -595,24 +564,7 @@ ImportScreen::ImportScreen(PuzzleEngine& engine, SavedGameStore& store, Thumbnai
   rows->addWidget(add_, 0, Qt::AlignLeft);
   rows->addStretch(1);
 
-  auto* scroll = new QScrollArea(this);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* centring = new QWidget();
-  auto* centred = new QHBoxLayout(centring);
-  centred->setContentsMargins(0, 0, 0, 0);
-  centred->addStretch(0);
-  centred->addWidget(column, 1);
-  centred->addStretch(0);
-  scroll->setWidget(centring);
-  scroll->viewport()->setAutoFillBackground(false);
-
-  auto* page = new QVBoxLayout(this);
-  page->setContentsMargins(0, 0, 0, 0);
-  page->setSpacing(0);
-  page->addWidget(bar);
-  page->addWidget(scroll, 1);
+  layOutScrollingPage(this, bar, column);
 
   _updateVerdict(QString());
 }

@@ -1,17 +1,15 @@
 #include "app/screens/qr_scan_screen.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedLayout>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
 #include "app/import/coaching_site.h"
-#include "app/screens/help_screen.h"
+#include "app/screens/entry_page.h"
 #include "app/theme/app_theme.h"
 #include "app/widgets/navigator.h"
 
@@ -22,21 +20,14 @@ constexpr int kAimRadius = 12;
 constexpr int kHintSide = 24;
 constexpr int kHintBottom = 40;
 
+// A camera body with its lens, struck through.
 QIcon _noCameraIcon(int size, QRgb rgb) {
-  QPixmap pixmap(size * 2, size * 2);
-  pixmap.setDevicePixelRatio(2);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.scale(size / 24.0, size / 24.0);
-  p.setPen(QPen(QColor::fromRgba(rgb), 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  p.setBrush(Qt::NoBrush);
-  // A camera body with its lens, struck through.
-  p.drawRoundedRect(QRectF(3, 7, 18, 12), 2, 2);
-  p.drawPolyline(QPolygonF({QPointF(8, 7), QPointF(9.5, 4.5), QPointF(14.5, 4.5), QPointF(16, 7)}));
-  p.drawEllipse(QPointF(12, 13), 3.5, 3.5);
-  p.drawLine(QPointF(3, 3), QPointF(21, 21));
-  return QIcon(pixmap);
+  return drawLineIcon(size, rgb, 1.8, [](QPainter& p) {
+    p.drawRoundedRect(QRectF(3, 7, 18, 12), 2, 2);
+    p.drawPolyline(QPolygonF({QPointF(8, 7), QPointF(9.5, 4.5), QPointF(14.5, 4.5), QPointF(16, 7)}));
+    p.drawEllipse(QPointF(12, 13), 3.5, 3.5);
+    p.drawLine(QPointF(3, 3), QPointF(21, 21));
+  });
 }
 
 }  // namespace
@@ -97,10 +88,7 @@ class _ScanUnavailable : public QWidget {
  public:
   _ScanUnavailable(const CameraScanError& error, QWidget* parent) : QWidget(parent), error_(error) {
     setObjectName("scanUnavailable");
-    setAutoFillBackground(true);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, QColor::fromRgba(AppTheme::kPageBackground));
-    setPalette(background);
+    setPageColour(this, AppTheme::kPageBackground);
 
     auto* icon = new QLabel(this);
     icon->setPixmap(_noCameraIcon(56, AppTheme::kMutedText).pixmap(56, 56));
@@ -137,26 +125,9 @@ class _ScanUnavailable : public QWidget {
 
 QrScanScreen::QrScanScreen(QWidget* parent) : QWidget(parent) {
   setObjectName("qrScanScreen");
-  setAutoFillBackground(true);
-  QPalette background = palette();
-  background.setColor(QPalette::Window, Qt::black);
-  setPalette(background);
-
-  auto* bar = new QWidget(this);
-  AppTheme::setAppBar(bar);
+  setPageColour(this, 0xFF000000);
+  QWidget* bar = makeBackBar(this, "Scan QR Code", "scanBack");
   bar->setStyleSheet("background: black;");
-  bar->setFixedHeight(AppTheme::kAppBarHeight);
-  auto* barRow = new QHBoxLayout(bar);
-  barRow->setContentsMargins(4, 0, 4, 0);
-  QToolButton* back = makeBarButton(BarIcon::back, "Back", bar);
-  back->setObjectName("scanBack");
-  connect(back, &QToolButton::clicked, this, [this] {
-    if (Navigator* navigator = Navigator::of(this)) navigator->close(this);
-  });
-  barRow->addWidget(back);
-  barRow->addSpacing(12);
-  barRow->addWidget(new QLabel("Scan QR Code", bar));
-  barRow->addStretch(1);
 
   auto* body = new QWidget(this);
   views_ = new QStackedLayout(body);

@@ -2,13 +2,10 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTextEdit>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <qrencode.h>
@@ -18,7 +15,7 @@
 
 #include "app/import/share_payload.h"
 #include "app/puzzle/puzzle_ffi.h"
-#include "app/screens/help_screen.h"
+#include "app/screens/entry_page.h"
 #include "app/screens/import_screen.h"
 #include "app/theme/app_theme.h"
 #include "app/widgets/navigator.h"
@@ -30,12 +27,6 @@ constexpr int kCardPadding = 16;
 constexpr int kCardRadius = 12;
 constexpr int kColumnMaxWidth = 520;
 constexpr const char* kIconAsset = ":/assets/app_icon_64.png";
-
-QColor _withAlpha(QRgb rgb, double opacity) {
-  QColor colour = QColor::fromRgba(rgb);
-  colour.setAlphaF(static_cast<float>(opacity));
-  return colour;
-}
 
 // The code at the device's pixel density, so its modules stay sharp.
 class _QrCodeView : public QWidget {
@@ -94,7 +85,7 @@ class _PayloadText : public QTextEdit {
     font.setPixelSize(11);
     setFont(font);
     QPalette colours = palette();
-    colours.setColor(QPalette::Text, _withAlpha(AppTheme::kMutedText, 0.8));
+    colours.setColor(QPalette::Text, withOpacity(AppTheme::kMutedText, 0.8));
     setPalette(colours);
     document()->setDocumentMargin(0);
     setPlainText(text);
@@ -114,18 +105,13 @@ class _PayloadText : public QTextEdit {
   }
 };
 
+// Two sheets, the front one over the back one.
 QIcon _copyIcon() {
-  QPixmap pixmap(36, 36);
-  pixmap.setDevicePixelRatio(2);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(QColor::fromRgba(AppTheme::kPrimary), 1.6));
-  p.setBrush(Qt::NoBrush);
-  p.drawRoundedRect(QRectF(6.5, 2.5, 9, 11), 1.5, 1.5);
-  p.setBrush(QColor::fromRgba(AppTheme::kPageBackground));
-  p.drawRoundedRect(QRectF(2.5, 5.5, 9, 11), 1.5, 1.5);
-  return QIcon(pixmap);
+  return drawLineIcon(18, AppTheme::kPrimary, 2.1, [](QPainter& p) {
+    p.drawRoundedRect(QRectF(8.7, 3.3, 12, 14.7), 2, 2);
+    p.setBrush(QColor::fromRgba(AppTheme::kPageBackground));
+    p.drawRoundedRect(QRectF(3.3, 7.3, 12, 14.7), 2, 2);
+  });
 }
 
 }  // namespace
@@ -178,30 +164,14 @@ QImage drawShareCode(const QString& text, int size) {
 
 QrShareScreen::QrShareScreen(SavedGameRef game, QWidget* parent) : QWidget(parent), game_(std::move(game)) {
   setObjectName("qrShareScreen");
-  setAutoFillBackground(true);
-  QPalette background = palette();
-  background.setColor(QPalette::Window, QColor::fromRgba(AppTheme::kPageBackground));
-  setPalette(background);
+  setPageColour(this, AppTheme::kPageBackground);
   try {
     payload_ = sharePayloadOf(*game_);
   } catch (const std::exception&) {
     payload_.clear();
   }
 
-  auto* bar = new QWidget(this);
-  AppTheme::setAppBar(bar);
-  bar->setFixedHeight(AppTheme::kAppBarHeight);
-  auto* barRow = new QHBoxLayout(bar);
-  barRow->setContentsMargins(4, 0, 4, 0);
-  QToolButton* back = makeBarButton(BarIcon::back, "Back", bar);
-  back->setObjectName("shareBack");
-  connect(back, &QToolButton::clicked, this, [this] {
-    if (Navigator* navigator = Navigator::of(this)) navigator->close(this);
-  });
-  barRow->addWidget(back);
-  barRow->addSpacing(12);
-  barRow->addWidget(new QLabel("Share Puzzle", bar));
-  barRow->addStretch(1);
+  QWidget* bar = makeBackBar(this, "Share Puzzle", "shareBack");
 
   auto* column = new QWidget();
   column->setMaximumWidth(kColumnMaxWidth + 48);
@@ -220,7 +190,7 @@ QrShareScreen::QrShareScreen(SavedGameRef game, QWidget* parent) : QWidget(paren
   rows->addWidget(header);
   rows->addSpacing(4);
   QLabel* caption = AppTheme::makeLabel("Scan with Kivara to add this puzzle to the album.", 12,
-                                        _withAlpha(AppTheme::kMutedText, 0.9).rgba(), column);
+                                        withOpacity(AppTheme::kMutedText, 0.9).rgba(), column);
   caption->setAlignment(Qt::AlignHCenter);
   rows->addWidget(caption);
   rows->addSpacing(20);
@@ -244,24 +214,7 @@ QrShareScreen::QrShareScreen(SavedGameRef game, QWidget* parent) : QWidget(paren
   rows->addWidget(new _PayloadText(payload_, column));
   rows->addStretch(1);
 
-  auto* scroll = new QScrollArea(this);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* centring = new QWidget();
-  auto* centred = new QHBoxLayout(centring);
-  centred->setContentsMargins(0, 0, 0, 0);
-  centred->addStretch(0);
-  centred->addWidget(column, 1);
-  centred->addStretch(0);
-  scroll->setWidget(centring);
-  scroll->viewport()->setAutoFillBackground(false);
-
-  auto* page = new QVBoxLayout(this);
-  page->setContentsMargins(0, 0, 0, 0);
-  page->setSpacing(0);
-  page->addWidget(bar);
-  page->addWidget(scroll, 1);
+  layOutScrollingPage(this, bar, column);
 }
 
 void QrShareScreen::_copyLink() {

@@ -406,6 +406,7 @@ TEST_F(ImportScreenTest, FormatsLineNamesTheCoachingSite) {
 }
 
 TEST_F(ImportScreenTest, PicturesForLookingAt) {
+  if (qEnvironmentVariable("KIVARA_SCREENS_DIR").isEmpty()) GTEST_SKIP() << "no folder for pictures";
   const std::pair<QSize, const char*> sizes[] = {{kPortraitSize, "portrait"}, {QSize(1100, 700), "landscape"}};
   for (const auto& [size, name] : sizes) {
     navigator->resize(size);

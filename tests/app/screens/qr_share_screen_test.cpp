@@ -118,6 +118,7 @@ TEST(QrShareScreen, TheCommittedIconIsTheToolsPicture) {
 }
 
 TEST(QrShareScreen, PicturesForLookingAt) {
+  if (qEnvironmentVariable("KIVARA_SCREENS_DIR").isEmpty()) GTEST_SKIP() << "no folder for pictures";
   const std::pair<QSize, const char*> sizes[] = {{kPortraitSize, "portrait"}, {QSize(1100, 700), "landscape"}};
   for (const auto& [size, name] : sizes) {
     Navigator navigator;
