@@ -159,6 +159,8 @@ HintOverlay::HintOverlay(PuzzleEngine& engine, AppSettings& settings, std::funct
   text_->setObjectName("hintText");
   text_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   textScroll_ = _scrollArea(text_, normal_);
+  // The text takes whatever height is left; a long one scrolls.
+  textScroll_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
 
   showMe_ = AppTheme::makeButton("Show me", ButtonKind::outlined, normal_);
   showMe_->setObjectName("hintShowMe");
@@ -401,11 +403,15 @@ void HintOverlay::refreshStepPlayer() {
 
 int HintOverlay::preferredHeight(int width) const {
   if (stepIndex_) return playerScroll_->widget()->sizeHint().height();
-  const int inner = width - 2 * kPadding;
-  const int headings = title_->heightForWidth(inner - kIconPx - 16) +
-                       (subtitle_->isVisible() ? subtitle_->heightForWidth(inner - kIconPx - 16) + 2 : 0);
-  const int buttons = std::max(apply_->sizeHint().height(), showMe_->sizeHint().height());
-  return (kPadding - 4) * 2 + std::max(headings, kIconPx + 6) + text_->heightForWidth(inner) + buttons + 2 * 6 + 4;
+  // The normal body's rows at this width: margins, the headings beside the
+  // close button, the text, the buttons, and the gaps between them.
+  const int inner = width - (kPadding + kPadding - 6);
+  const int headingWidth = inner - dismiss_->sizeHint().width() - 8;
+  const int headings = title_->heightForWidth(headingWidth) +
+                       (subtitle_->isHidden() ? 0 : subtitle_->heightForWidth(headingWidth) + 2);
+  const int buttons = std::max(apply_->sizeHint().height(), showMe_->isHidden() ? 0 : showMe_->sizeHint().height());
+  return 2 * (kPadding - 4) + std::max(headings, dismiss_->sizeHint().height()) + text_->heightForWidth(inner) +
+         buttons + 2 * 6 + 2;
 }
 
 void HintOverlay::paintEvent(QPaintEvent*) {

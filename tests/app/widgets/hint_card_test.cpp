@@ -19,35 +19,20 @@
 #include "app/puzzle/hint_atoms.h"
 #include "app/puzzle/puzzle_engine.h"
 #include "tests/app/screens/screen_fixtures.h"
+#include "tests/app/widgets/hint_card_fixtures.h"
 #include "tests/app/support/app_fixtures.h"
 
 namespace {
 
 using T = HintHouseType;
 
+using kivara::test::at;
+using kivara::test::fire;
+using kivara::test::skyscraper;
+using kivara::test::techniqueHint;
+
 int rc(int row, int col) { return (row - 1) * 9 + (col - 1); }
-HintCandidate at(int row, int col, int digit) { return {rc(row, col), digit}; }
 HintStep step(HintCandidate target, std::vector<HintCandidate> reasons = {}) { return {std::move(reasons), target}; }
-
-// A timer's period ends now (its timeout is a private signal).
-void fire(QTimer* timer) { QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection); }
-
-HintRef techniqueHint(HintTechnique technique) {
-  return Hint::ofTechnique(std::make_shared<const HintTechnique>(std::move(technique)));
-}
-
-// A chain of four links: its explanation has five sentences, the first two
-// led by colour words.
-HintTechnique skyscraper() {
-  HintTechnique t;
-  t.atom = atoms::kSkyscraper;
-  t.pattern = {at(1, 1, 5), at(2, 5, 5)};
-  t.chain = {at(1, 1, 5), at(6, 1, 5), at(6, 5, 5), at(2, 5, 5)};
-  t.secondaryHouses = {{T::row, 0}};
-  t.steps = {step(at(1, 4, 5), t.pattern), step(at(1, 6, 5), t.pattern), step(at(2, 2, 5), t.pattern),
-             step(at(2, 3, 5), t.pattern)};
-  return t;
-}
 
 HintTechnique nakedPair(int stepCount) {
   HintTechnique t;
