@@ -195,6 +195,17 @@ QrShareScreen::QrShareScreen(SavedGameRef game, QWidget* parent) : QWidget(paren
   rows->addWidget(caption);
   rows->addSpacing(20);
 
+  if (payload_.isEmpty()) {
+    // A damaged game file: there is nothing to draw or copy.
+    QLabel* problem = AppTheme::makeLabel(kUnreadableMessage, AppTheme::kBodyPixelSize, AppTheme::kDestructive, column);
+    problem->setObjectName("shareProblem");
+    problem->setAlignment(Qt::AlignHCenter);
+    rows->addWidget(problem);
+    rows->addStretch(1);
+    layOutScrollingPage(this, bar, column);
+    return;
+  }
+
   auto* card = new _QrCard(column);
   auto* cardLayout = new QVBoxLayout(card);
   cardLayout->setContentsMargins(kCardPadding, kCardPadding, kCardPadding, kCardPadding);
@@ -207,7 +218,6 @@ QrShareScreen::QrShareScreen(SavedGameRef game, QWidget* parent) : QWidget(paren
   copy->setObjectName("copyLink");
   copy->setIcon(_copyIcon());
   copy->setIconSize(QSize(18, 18));
-  copy->setEnabled(!payload_.isEmpty());
   connect(copy, &QPushButton::clicked, this, [this] { _copyLink(); });
   rows->addWidget(copy, 0, Qt::AlignHCenter);
   rows->addSpacing(12);

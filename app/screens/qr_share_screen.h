@@ -15,16 +15,18 @@ class QrShareScreen : public QWidget {
   Q_OBJECT
 
  public:
-  static constexpr int kCodeSize = 240;     // the drawn code, quiet margin included
+  static constexpr int kCodeSize = 240;  // the drawn code, quiet margin included
   static constexpr int kQuietMargin = 10;
-  static constexpr int kIconSize = 48;      // the app icon over the middle of the code
+  static constexpr int kIconSize = 48;  // the app icon over the middle of the code
   static constexpr QRgb kModuleColour = 0xFF1A0A00;
+  // Shown in place of the code when the game's puzzle cannot be read.
+  static constexpr const char* kUnreadableMessage = "This puzzle cannot be shared: its game file could not be read.";
 
   explicit QrShareScreen(SavedGameRef game, QWidget* parent = nullptr);
 
   const SavedGameRef& game() const { return game_; }
   // The share link shown and encoded; empty when the game's puzzle bytes
-  // cannot be read.
+  // cannot be read, and the page says so instead of drawing a code.
   const QString& payload() const { return payload_; }
 
  private:

@@ -102,6 +102,16 @@ TEST(QrShareScreen, CopyLinkPutsThePayloadOnTheClipboard) {
   EXPECT_EQ(navigator.snackBar()->message(), "Link copied");
 }
 
+TEST(QrShareScreen, AGameWhosePuzzleCannotBeReadSaysSoInsteadOfACode) {
+  for (const QByteArray& bytes : {QByteArray("not a puzzle"), squareBoard()->snapshotBytes().left(40)}) {
+    QrShareScreen screen(makeGame({.bytes = bytes}));
+    EXPECT_TRUE(screen.payload().isEmpty());
+    EXPECT_EQ(screen.findChild<QLabel*>("shareProblem")->text(), QrShareScreen::kUnreadableMessage);
+    EXPECT_EQ(screen.findChild<QWidget*>("qrCode"), nullptr);
+    EXPECT_EQ(screen.findChild<QPushButton*>("copyLink"), nullptr);
+  }
+}
+
 TEST(QrShareScreen, TheCommittedIconIsTheToolsPicture) {
   const QImage committed = QImage(":/assets/app_icon_64.png").convertToFormat(QImage::Format_ARGB32);
   const QImage drawn = app_icon::drawAppIcon();
