@@ -180,7 +180,7 @@ GameScreen::~GameScreen() {
 
 bool GameScreen::_isWon() const {
   // A loaded game that was solved before it was saved reads as won too, so
-  // that reopening it neither runs its clock nor offers moves.
+  // that reopening it neither runs its clock nor celebrates again.
   return engine_.userHasWon() || (engine_.ffi() && engine_.ffi()->getState() == SudokuPuzzleState::correct);
 }
 

@@ -59,8 +59,8 @@ class HintOverlay : public QWidget {
   ~HintOverlay() override;
 
   // The hint to show and the map type its wording follows. Another hint
-  // object than the one shown starts the card afresh; none hides nothing by
-  // itself (the screen hides the card) but stops the player.
+  // object than the one shown starts the card afresh. None stops the player
+  // and clears the board's step (the screen hides the card itself).
   void setHint(HintRef hint, SudokuMapType mapType);
   const HintRef& hint() const { return hint_; }
 
