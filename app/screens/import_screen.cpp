@@ -51,7 +51,8 @@ constexpr QRgb kPreviewDiagonal = 0xFFDDD5C5;
 constexpr QRgb kPreviewPalette[4] = {0xFFD5E8D4, 0xFFDAE8FC, 0xFFF8CECC, 0xFFFFF2CC};
 
 QString _tooLongToImport() {
-  return QStringLiteral("This text is too long to import (more than %1 characters).").arg(ImportScreen::kMaxFieldLength);
+  return QStringLiteral("This text is too long to import (more than %1 characters).")
+      .arg(ImportScreen::kMaxFieldLength);
 }
 
 QString _tooLongToType() {
@@ -377,8 +378,8 @@ class _PuzzleField : public QPlainTextEdit {
       lines += block.layout() && block.layout()->lineCount() > 0 ? block.layout()->lineCount() : 1;
     lines = qBound(3, lines, 6);
     const QMargins margins = contentsMargins();
-    const int height = lines * fontMetrics().lineSpacing() + qCeil(2 * document()->documentMargin()) +
-                       margins.top() + margins.bottom() + 2 * frameWidth();
+    const int height = lines * fontMetrics().lineSpacing() + qCeil(2 * document()->documentMargin()) + margins.top() +
+                       margins.bottom() + 2 * frameWidth();
     if (height != this->height()) setFixedHeight(height);
   }
 };
@@ -514,10 +515,11 @@ ImportScreen::ImportScreen(PuzzleEngine& engine, SavedGameStore& store, Thumbnai
   rows->addWidget(buttons);
   rows->addSpacing(12);
 
-  const QString formats = QStringLiteral("Formats: ") +
-                          QStringList{"81-char string", QString::fromUtf8(kCoachingSite.name) + " link",
-                                      ".sdk/.ss grid", "CSV", "kivara:// link", ".kvrjson"}
-                              .join(", ");
+  const QString formats =
+      QStringLiteral("Formats: ") + QStringList{"81-char string", QString::fromUtf8(kCoachingSite.name) + " link",
+                                                ".sdk/.ss grid",  "CSV",
+                                                "kivara:// link", ".kvrjson"}
+                                        .join(", ");
   QLabel* formatsLine = AppTheme::makeLabel(formats, 11, withOpacity(AppTheme::kMutedText, 0.9).rgba(), column);
   formatsLine->setObjectName("formatsLine");
   rows->addWidget(formatsLine);
@@ -547,8 +549,8 @@ ImportScreen::ImportScreen(PuzzleEngine& engine, SavedGameStore& store, Thumbnai
     _reparse(field_->toPlainText(), true);
   });
   xInfoGap_ = _gap(8, column);
-  xInfoRow_ = new _VerdictRow(_Icon::info, kBlue, "Interpreted as X-Sudoku (diagonals constrained).", "xInfoRow",
-                              column);
+  xInfoRow_ =
+      new _VerdictRow(_Icon::info, kBlue, "Interpreted as X-Sudoku (diagonals constrained).", "xInfoRow", column);
   addGap_ = _gap(16, column);
   add_ = _button("Add to Album", ButtonKind::filled, _Icon::addToLibrary, "addToAlbum", column);
   connect(add_, &QPushButton::clicked, this, [this] { _addToAlbum(); });
@@ -597,8 +599,9 @@ void ImportScreen::_flushPendingParse() {
 void ImportScreen::_updateVerdict(const QString& text) {
   const bool blank = text.trimmed().isEmpty();
   unknownRow_->setVisible(!blank && !result_);
-  if (!blank && !result_) unknownRow_->setText(TextFormatDetector::sizeProblem(text).value_or(
-                              QStringLiteral("Could not detect a puzzle format.")));
+  if (!blank && !result_)
+    unknownRow_->setText(
+        TextFormatDetector::sizeProblem(text).value_or(QStringLiteral("Could not detect a puzzle format.")));
   const bool shown = result_.has_value();
   const bool hasError = shown && result_->error.has_value();
   preview_->setVisible(shown);
@@ -687,7 +690,7 @@ void ImportScreen::_addToAlbum() {
   if (const Navigator* navigator = Navigator::of(this); navigator && !navigator->holds(this)) return;
   adding_ = true;
   try {
-    const PuzzleOrigin origin = fromScan_                            ? PuzzleOrigin::qrCode
+    const PuzzleOrigin origin = fromScan_                             ? PuzzleOrigin::qrCode
                                 : result_->parsed.format == "kvrjson" ? PuzzleOrigin::imported
                                                                       : PuzzleOrigin::paste;
     const SavedGameRef game = buildImportedGame(*result_, engine_, origin, field_->toPlainText());

@@ -63,8 +63,7 @@ class _CameraPicture : public QWidget {
     if (!frame_.isNull()) {
       const QSize covered = frame_.size().scaled(size(), Qt::KeepAspectRatioByExpanding);
       p.setRenderHint(QPainter::SmoothPixmapTransform);
-      p.drawImage(QRect(QPoint((width() - covered.width()) / 2, (height() - covered.height()) / 2), covered),
-                  frame_);
+      p.drawImage(QRect(QPoint((width() - covered.width()) / 2, (height() - covered.height()) / 2), covered), frame_);
     }
     p.setRenderHint(QPainter::Antialiasing);
     QColor border(Qt::white);
@@ -93,10 +92,10 @@ class _ScanUnavailable : public QWidget {
     auto* icon = new QLabel(this);
     icon->setPixmap(_noCameraIcon(56, AppTheme::kMutedText).pixmap(56, 56));
     icon->setAlignment(Qt::AlignHCenter);
-    QLabel* message = AppTheme::makeLabel(error.code == CameraScanError::Code::permissionDenied
-                                              ? QrScanScreen::kPermissionMessage
-                                              : QrScanScreen::kUnavailableMessage,
-                                          15, AppTheme::kBrown, this);
+    QLabel* message =
+        AppTheme::makeLabel(error.code == CameraScanError::Code::permissionDenied ? QrScanScreen::kPermissionMessage
+                                                                                  : QrScanScreen::kUnavailableMessage,
+                            15, AppTheme::kBrown, this);
     message->setObjectName("unavailableMessage");
     message->setAlignment(Qt::AlignHCenter);
     QPushButton* back = AppTheme::makeButton("Back to Import", ButtonKind::filled, this);
@@ -165,8 +164,13 @@ void QrScanScreen::_startCamera() {
   started_ = true;
   if (!camera_ || unavailable_) return;
   QPointer<QrScanScreen> self(this);
-  camera_->start([self](const QImage& frame) { if (self) self->handleFrame(frame); },
-                 [self](const CameraScanError& error) { if (self) self->_showUnavailable(error); });
+  camera_->start(
+      [self](const QImage& frame) {
+        if (self) self->handleFrame(frame);
+      },
+      [self](const CameraScanError& error) {
+        if (self) self->_showUnavailable(error);
+      });
 }
 
 void QrScanScreen::handleFrame(const QImage& frame) {

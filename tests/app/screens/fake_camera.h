@@ -40,8 +40,7 @@ class FakeFrameSource : public CameraFrameSource {
     state_->onFrame = nullptr;
     state_->onError = nullptr;
   }
-  void start(std::function<void(const QImage&)> onFrame,
-             std::function<void(const CameraScanError&)> onError) override {
+  void start(std::function<void(const QImage&)> onFrame, std::function<void(const CameraScanError&)> onError) override {
     state_->started = true;
     state_->onFrame = std::move(onFrame);
     state_->onError = std::move(onError);

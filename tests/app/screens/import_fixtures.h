@@ -17,10 +17,10 @@
 #include <optional>
 #include <vector>
 
+#include "app/import/share_payload.h"
 #include "app/models/games_folder.h"
 #include "app/models/saved_game_store.h"
 #include "app/models/thumbnail_cache.h"
-#include "app/import/share_payload.h"
 #include "app/puzzle/puzzle_engine.h"
 #include "app/screens/game_list_route.h"
 #include "app/screens/import_screen.h"
@@ -62,7 +62,6 @@ inline QString xOnlyText() {
   return QString();
 }
 
-
 // A plain picture for every album game, so no test waits on a render.
 inline ThumbnailCache::Renderer plainThumbnails() {
   return [](const SavedGame&) {
@@ -100,9 +99,7 @@ class ImportScreenFixture : public testing::Test {
     return screen;
   }
 
-  static QPushButton* button(ImportScreen* screen, const char* name) {
-    return screen->findChild<QPushButton*>(name);
-  }
+  static QPushButton* button(ImportScreen* screen, const char* name) { return screen->findChild<QPushButton*>(name); }
   // Whether the named part of the verdict area is on show.
   static bool shows(ImportScreen* screen, const char* name) {
     QWidget* part = screen->findChild<QWidget*>(name);
