@@ -250,6 +250,10 @@ TEST_F(GameScreenTest, AWholeEasyGamePlayedWithTaps) {
   EXPECT_EQ(log_.applauseVolumes[0], SoundService::kOtherWinVolume);  // a hint was used
   EXPECT_FALSE(screen_->isWinAnimating());
   EXPECT_FALSE(screen_->keypad()->hintKey()->isEnabled());
+  saveScreenPng(screen_->grab().toImage(), "game_won_portrait");
+  resize(kLandscape);
+  saveScreenPng(screen_->grab().toImage(), "game_won_landscape");
+  resize(kPortrait);
 
   const QImage board = screen_->board()->grab().toImage();
   tapKey(screen_->actionButton("Back"));
@@ -303,14 +307,23 @@ TEST_F(GameScreenTest, BodiesAndTitles) {
 
 TEST_F(GameScreenTest, GeneratingShowsItsBodyAndStopsTheCascade) {
   loadSquare();
+  settings_->setAutoAnswer(AutoAnswerMode::auto_);
+  settings_->setAnimationSpeed(AnimationSpeed::fast);
   open();
+  engine_.resetElimination();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(screen_->isCascadeRunning());
+  // Both shapes are looked at before the event loop can let the generation end.
+  navigator_->resize(kLandscape);
   QFuture<bool> generation = engine_.generateNewPuzzle(SudokuAdjType::normal, SudokuDifficulty::easy,
                                                        SudokuMapType::square);
   EXPECT_EQ(screen_->body(), GameScreen::Body::generating);
   EXPECT_EQ(screen_->title(), "Generating\u2026");
   EXPECT_FALSE(screen_->isCascadeRunning());
-  const QImage generating = screen_->grab().toImage();
-  saveScreenPng(generating, "game_generating_portrait");
+  EXPECT_TRUE(find<QWidget>("generatingBody")->isVisible());
+  saveScreenPng(screen_->grab().toImage(), "game_generating_landscape");
+  navigator_->resize(kPortrait);
+  saveScreenPng(screen_->grab().toImage(), "game_generating_portrait");
   tapKey(find<QPushButton>("cancelGeneration"));
   QTRY_VERIFY_WITH_TIMEOUT(!engine_.generating(), 60000);
   EXPECT_NE(screen_->body(), GameScreen::Body::generating);
