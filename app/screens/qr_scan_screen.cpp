@@ -139,6 +139,11 @@ QrScanScreen::QrScanScreen(QWidget* parent) : QWidget(parent) {
   page->addWidget(bar);
   page->addWidget(body, 1);
 
+  connect(&decoding_, &QFutureWatcher<QStringList>::finished, this, [this] {
+    decodeBusy_ = false;
+    _onDetect(decoding_.result());
+  });
+
   CameraScanService* service = PlatformServices::instance().cameraScan.get();
   if (service && service->isAvailable()) camera_ = service->openCamera();
   if (!camera_) _showUnavailable({CameraScanError::Code::genericError, "no camera"});
@@ -146,7 +151,7 @@ QrScanScreen::QrScanScreen(QWidget* parent) : QWidget(parent) {
 
 QrScanScreen::~QrScanScreen() {
   // The decoder reads the camera service; let it finish before the page,
-  // and with it the camera, goes. Its result finds no page and is dropped.
+  // and with it the camera, goes. Its result goes with the watcher.
   decoding_.waitForFinished();
 }
 
@@ -176,14 +181,11 @@ void QrScanScreen::_startCamera() {
 void QrScanScreen::handleFrame(const QImage& frame) {
   if (unavailable_ || handled_) return;
   picture_->showFrame(frame);
-  if (decoding_.isRunning()) return;
+  if (decodeBusy_) return;
   CameraScanService* service = PlatformServices::instance().cameraScan.get();
   if (!service) return;
-  decoding_ = QtConcurrent::run([service, frame] { return service->decodeFrame(frame); });
-  QPointer<QrScanScreen> self(this);
-  decoding_.then(this, [self](const QStringList& codes) {
-    if (self) self->_onDetect(codes);
-  });
+  decodeBusy_ = true;
+  decoding_.setFuture(QtConcurrent::run([service, frame] { return service->decodeFrame(frame); }));
 }
 
 void QrScanScreen::_showUnavailable(CameraScanError error) {

@@ -6,7 +6,7 @@
 // offers the way back.
 #pragma once
 
-#include <QFuture>
+#include <QFutureWatcher>
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -46,7 +46,8 @@ class QrScanScreen : public QWidget {
   const std::optional<CameraScanError>& unavailableReason() const { return unavailable_; }
   // A code has been taken; the page is closing with it.
   bool handled() const { return handled_; }
-  bool isDecoding() const { return decoding_.isRunning(); }
+  // A frame is being decoded or its codes have not been looked at yet.
+  bool isDecoding() const { return decodeBusy_; }
 
   // The hint under the aiming frame.
   static QString hintText();
@@ -64,7 +65,11 @@ class QrScanScreen : public QWidget {
   bool started_ = false;
   bool handled_ = false;
   std::optional<CameraScanError> unavailable_;
-  QFuture<QStringList> decoding_;
+  // The decode of one frame at a time. Its result comes back through the
+  // watcher, which belongs to the page: once the page is gone no result can
+  // reach it, whenever the decode ends.
+  QFutureWatcher<QStringList> decoding_;
+  bool decodeBusy_ = false;
   QStackedLayout* views_;
   _CameraPicture* picture_;
   _ScanUnavailable* unavailableView_ = nullptr;
