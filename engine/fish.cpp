@@ -14,6 +14,7 @@
 // over their cells. The choices are visited in the same order as a walk
 // would take them, and the first one that removes a candidate is the step.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "engine/puzzle.h"
@@ -68,6 +69,16 @@ int union_over(const int* table, int set) {
   int out = 0;
   for (; set != 0; set &= set - 1) out |= table[__builtin_ctz(static_cast<unsigned>(set))];
   return out;
+}
+
+// For each line of one kind (its overlap table with the groups), the groups
+// it meets as a mask.
+void groups_met_by_lines(const std::uint8_t (&overlap)[9][9], int* meets) {
+  for (int line = 0; line < 9; ++line) {
+    meets[line] = 0;
+    for (int g = 0; g < 9; ++g)
+      if (overlap[line][g]) meets[line] |= 1 << g;
+  }
 }
 
 }  // namespace
@@ -266,10 +277,8 @@ bool Puzzle::simplify_franken_defining_lines_only(unsigned digit_bit, const int*
   if (n_base > n_lines || n_cover_lines > n_lines || n_cover_groups > n_groups) return false;
   const int cover_kind = other_line_kind(base_kind);
   const int overlap = cover_kind == DIM_ROW ? 0 : 1;
-  int meets[9] = {};  // groups met by each line of the cover kind, as a mask
-  for (int line = 0; line < 9; ++line)
-    for (int g = 0; g < 9; ++g)
-      if (overlap_maps[overlap][line][g]) meets[line] |= 1 << g;
+  int meets[9];  // groups met by each line of the cover kind, as a mask
+  groups_met_by_lines(overlap_maps[overlap], meets);
   const DigitPlane digit(cells, digit_bit);
   const int* base_positions = digit.positions[kind_index(base_kind)];
 
@@ -374,10 +383,8 @@ bool Puzzle::simplify_franken_secondary_lines_only(unsigned digit_bit, const int
   if (n_base_lines > n_lines || n_base_groups > n_groups || n_cover > n_lines) return false;
   const int cover_kind = other_line_kind(base_kind);
   const int overlap = base_kind == DIM_ROW ? 0 : 1;
-  int meets[9] = {};  // groups met by each line of the base kind, as a mask
-  for (int line = 0; line < 9; ++line)
-    for (int g = 0; g < 9; ++g)
-      if (overlap_maps[overlap][line][g]) meets[line] |= 1 << g;
+  int meets[9];  // groups met by each line of the base kind, as a mask
+  groups_met_by_lines(overlap_maps[overlap], meets);
   const DigitPlane digit(cells, digit_bit);
   // Cover-kind lines of the cells holding the digit: per base-kind line, per group.
   const int* line_needs = digit.positions[kind_index(base_kind)];
