@@ -14,6 +14,7 @@
 #include "app/puzzle/puzzle_engine.h"
 #include "app/screens/bug_report_form.h"
 #include "app/screens/bug_report_overlay.h"
+#include "app/screens/game_list_screen.h"
 #include "app/screens/home_screen.h"
 #include "app/screens/import_screen.h"
 #include "app/theme/app_theme.h"
@@ -90,6 +91,7 @@ KivaraApp::KivaraApp(AppStateSetup setup, QWidget* parent) : QWidget(parent), st
   layout->setSpacing(0);
   layout->addWidget(pages_);
 
+  installAlbumScreens();
   home_ = new HomeScreen(state_);
   navigator->push(home_);
   _initLinks();

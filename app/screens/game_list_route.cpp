@@ -1,5 +1,6 @@
 #include "app/screens/game_list_route.h"
 
+#include "app/screens/game_list_screen.h"
 #include "app/widgets/navigator.h"
 
 namespace {
@@ -16,6 +17,7 @@ void replaceWithGameList(QWidget* page, const SavedGameRef& game) {
     _testRoute()(page, game);
     return;
   }
+  if (replacePageWithGameList(page, game)) return;
   if (Navigator* navigator = Navigator::of(page)) navigator->popUntilFirst();
 }
 

@@ -15,9 +15,10 @@
 #include <cmath>
 #include <map>
 
+#include "app/app_root.h"
 #include "app/models/saved_game_store.h"
+#include "app/screens/difficulty_screen.h"
 #include "app/models/thumbnail_cache.h"
-#include "app/screens/help_screen.h"
 #include "app/screens/slideshow_screen.h"
 #include "app/theme/app_theme.h"
 #include "app/widgets/game_card.h"
@@ -236,20 +237,8 @@ GameListScreen::GameListScreen(AlbumScreenContext context, SudokuMapType mapType
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
 
-  auto* bar = new QWidget(this);
-  AppTheme::setAppBar(bar);
-  auto* barRow = new QHBoxLayout(bar);
-  barRow->setContentsMargins(4, 0, 8, 0);
-  barRow->setSpacing(4);
-  QToolButton* back = makeBarButton(BarIcon::back, QStringLiteral("Back"), bar);
-  connect(back, &QToolButton::clicked, this, [this] {
-    if (Navigator* navigator = Navigator::of(this)) navigator->close(this);
-  });
-  barRow->addWidget(back);
-  auto* titleLabel = new QLabel(title(), bar);
-  titleLabel->setMinimumWidth(0);
-  titleLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  barRow->addWidget(titleLabel, 1);
+  QHBoxLayout* barRow = addAlbumAppBar(this, column, title());
+  QWidget* bar = barRow->parentWidget();
   barSpinner_ = new BusySpinner(Qt::white, 22, bar);
   barRow->addWidget(barSpinner_);
   import_ = makeAlbumBarButton(AlbumIcon::import, QStringLiteral("Import puzzle"), bar);
@@ -260,7 +249,6 @@ GameListScreen::GameListScreen(AlbumScreenContext context, SudokuMapType mapType
   newGame_ = makeAlbumBarButton(AlbumIcon::plus, QStringLiteral("New game"), bar);
   connect(newGame_, &QToolButton::clicked, this, [this] { _onAdd(); });
   barRow->addWidget(newGame_);
-  column->addWidget(bar);
 
   auto* area = new QWidget(this);
   auto* stackCell = new QGridLayout(area);
@@ -285,11 +273,7 @@ GameListScreen::GameListScreen(AlbumScreenContext context, SudokuMapType mapType
 QString GameListScreen::title() const { return albumSlotTitle(mapType_, adjType_, difficulty_); }
 
 std::vector<SavedGameRef> GameListScreen::_slotGames() const {
-  std::vector<SavedGameRef> games;
-  for (const SavedGameRef& game : context_.savedGames.games())
-    if (game->mapType() == mapType_ && game->adjType() == adjType_ && game->difficulty() == difficulty_)
-      games.push_back(game);
-  return games;
+  return slotGames(context_.savedGames, mapType_, adjType_, difficulty_);
 }
 
 bool GameListScreen::isEmptyShown() const { return body_->currentWidget() == empty_; }
@@ -380,4 +364,20 @@ GameListScreen* pushGameListScreen(QWidget* context, AlbumScreenContext album, S
   auto* screen = new GameListScreen(album, mapType, adjType, difficulty, std::move(revealUuid));
   navigator->push(screen);
   return screen;
+}
+
+bool replacePageWithGameList(QWidget* page, const SavedGameRef& game) {
+  AppState* state = appStateOf(page);
+  Navigator* navigator = Navigator::of(page);
+  if (state == nullptr || navigator == nullptr || !game) return false;
+  navigator->pushReplacement(new GameListScreen(albumScreenContext(*state), game->mapType(), game->adjType(),
+                                                game->difficulty(), game->uuid()));
+  return true;
+}
+
+void installAlbumScreens() {
+  gameListOpener() = [](QWidget* context, AppState& state, SudokuMapType mapType, SudokuAdjType adjType,
+                        SudokuDifficulty difficulty) {
+    pushGameListScreen(context, albumScreenContext(state), mapType, adjType, difficulty);
+  };
 }

@@ -99,6 +99,13 @@ class GameListScreen : public QWidget {
   bool firstShown_ = false;
 };
 
+// Puts `page` on its navigator in place of the game list of `game`'s slot,
+// which scrolls the game into view; false when `page` is not in a running app.
+bool replacePageWithGameList(QWidget* page, const SavedGameRef& game);
+// Makes the difficulty screen's rows open the game list. The root calls it
+// once at start.
+void installAlbumScreens();
+
 // Pushes the game list of one combination on the navigator of `context`,
 // scrolling `revealUuid` into view when given; the page pushed, or null.
 GameListScreen* pushGameListScreen(QWidget* context, AlbumScreenContext album, SudokuMapType mapType,

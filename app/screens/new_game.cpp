@@ -16,10 +16,13 @@
 #include <exception>
 #include <stdexcept>
 
+#include "app/app_root.h"
 #include "app/models/app_settings.h"
 #include "app/models/puzzle_queue_store.h"
 #include "app/models/saved_game_store.h"
 #include "app/puzzle/puzzle_engine.h"
+#include "app/screens/help_screen.h"
+#include "app/screens/qr_share_screen.h"
 #include "app/theme/app_theme.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/snack_bar.h"
@@ -215,10 +218,66 @@ QLabel* _heading(const QString& text, QWidget* parent) {
 
 }  // namespace
 
+GameScreenMaker& gameScreenMaker() {
+  static GameScreenMaker maker;
+  return maker;
+}
+
+AppState* appStateOf(const QWidget* widget) {
+  for (const QWidget* at = widget; at != nullptr; at = at->parentWidget())
+    if (auto* root = qobject_cast<const KivaraApp*>(at)) return &const_cast<KivaraApp*>(root)->state();
+  return nullptr;
+}
+
+AlbumScreenContext albumScreenContext(AppState& state) {
+  AppState* const app = &state;
+  return AlbumScreenContext{
+      state.savedGames(),
+      state.thumbnails(),
+      state.puzzleEngine(),
+      state.queues(),
+      state.settings(),
+      [app](const QString& heroTag) -> QWidget* {
+        const GameScreenMaker& make = gameScreenMaker();
+        return make ? make(*app, heroTag) : nullptr;
+      },
+      [app](QWidget* context) {
+        if (Navigator* navigator = Navigator::of(context)) openImportScreen(*navigator, *app, std::nullopt);
+      },
+      [](QWidget* context, const SavedGameRef& game) { pushQrShareScreen(context, game); }};
+}
+
 QString albumSlotTitle(SudokuMapType mapType, SudokuAdjType adjType, SudokuDifficulty difficulty) {
   QString title = mapType == SudokuMapType::square ? QStringLiteral("Square") : QStringLiteral("Irregular");
   if (adjType == SudokuAdjType::xSudoku) title += QStringLiteral(" X");
   return title + QStringLiteral(" — ") + label(difficulty);
+}
+
+std::vector<SavedGameRef> slotGames(const SavedGameStore& album, SudokuMapType mapType, SudokuAdjType adjType,
+                                    SudokuDifficulty difficulty) {
+  std::vector<SavedGameRef> games;
+  for (const SavedGameRef& game : album.games())
+    if (game->mapType() == mapType && game->adjType() == adjType && game->difficulty() == difficulty)
+      games.push_back(game);
+  return games;
+}
+
+QHBoxLayout* addAlbumAppBar(QWidget* page, QVBoxLayout* column, const QString& title) {
+  auto* bar = new QWidget(page);
+  AppTheme::setAppBar(bar);
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(4, 0, 8, 0);
+  row->setSpacing(4);
+  QToolButton* back = makeBarButton(BarIcon::back, QStringLiteral("Back"), bar);
+  QObject::connect(back, &QToolButton::clicked, page, [page] {
+    if (Navigator* navigator = Navigator::of(page)) navigator->close(page);
+  });
+  row->addWidget(back);
+  auto* titleLabel = new QLabel(title, bar);
+  titleLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  row->addWidget(titleLabel, 1);
+  column->addWidget(bar);
+  return row;
 }
 
 QToolButton* makeAlbumBarButton(AlbumIcon icon, const QString& tooltip, QWidget* parent) {

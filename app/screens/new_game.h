@@ -32,6 +32,8 @@ class PuzzleEngine;
 class PuzzleQueueStore;
 class QAbstractButton;
 class QCheckBox;
+class QHBoxLayout;
+class QVBoxLayout;
 class QPushButton;
 class QToolButton;
 class SavedGameStore;
@@ -55,8 +57,30 @@ struct AlbumScreenContext {
   std::function<void(QWidget* context, const SavedGameRef& game)> shareGame;
 };
 
+class AppState;
+
+// The context of the album screens of the running app: the root's shared
+// objects, the game screen of gameScreenMaker(), the import screen and the QR
+// share screen.
+AlbumScreenContext albumScreenContext(AppState& state);
+// The root's shared objects of the app that `widget` lies in, or null.
+AppState* appStateOf(const QWidget* widget);
+
+// Makes the game screen the slideshow opens for the engine's current game;
+// while it is empty a tap on a slide opens nothing. Tests put a stand-in here.
+using GameScreenMaker = std::function<QWidget*(AppState& state, const QString& heroTag)>;
+GameScreenMaker& gameScreenMaker();
+
 // "Square" or "Irregular", " X" for the X rule, " — " and the level's label.
 QString albumSlotTitle(SudokuMapType mapType, SudokuAdjType adjType, SudokuDifficulty difficulty);
+
+// The album games of one slot, in album order.
+std::vector<SavedGameRef> slotGames(const SavedGameStore& album, SudokuMapType mapType, SudokuAdjType adjType,
+                                    SudokuDifficulty difficulty);
+
+// The app bar of an album page, added at the top of `column`: a back button
+// that closes `page`, then `title`. Actions go on the returned row.
+QHBoxLayout* addAlbumAppBar(QWidget* page, QVBoxLayout* column, const QString& title);
 
 // The album screens' app-bar icons, white on the brown bar.
 enum class AlbumIcon { plus, import, qrCode };

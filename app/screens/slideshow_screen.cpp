@@ -20,7 +20,6 @@
 #include "app/models/saved_game_store.h"
 #include "app/models/thumbnail_cache.h"
 #include "app/puzzle/puzzle_engine.h"
-#include "app/screens/help_screen.h"
 #include "app/theme/app_theme.h"
 #include "app/widgets/cached_thumbnail.h"
 #include "app/widgets/navigator.h"
@@ -297,19 +296,8 @@ SlideshowScreen::SlideshowScreen(AlbumScreenContext context, SudokuMapType mapTy
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
 
-  auto* bar = new QWidget(this);
-  AppTheme::setAppBar(bar);
-  auto* barRow = new QHBoxLayout(bar);
-  barRow->setContentsMargins(4, 0, 8, 0);
-  barRow->setSpacing(4);
-  QToolButton* back = makeBarButton(BarIcon::back, QStringLiteral("Back"), bar);
-  connect(back, &QToolButton::clicked, this, [this] {
-    if (Navigator* navigator = Navigator::of(this)) navigator->close(this);
-  });
-  barRow->addWidget(back);
-  auto* titleLabel = new QLabel(title(), bar);
-  titleLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  barRow->addWidget(titleLabel, 1);
+  QHBoxLayout* barRow = addAlbumAppBar(this, column, title());
+  QWidget* bar = barRow->parentWidget();
   counter_ = new QLabel(bar);
   counter_->setStyleSheet(QStringLiteral("font-size: 16px;"));
   barRow->addWidget(counter_);
@@ -325,7 +313,6 @@ SlideshowScreen::SlideshowScreen(AlbumScreenContext context, SudokuMapType mapTy
   plusIcon_ = newGame_->icon();
   newGameSpinner_ = new BusySpinner(Qt::white, 20, newGame_);
   barRow->addWidget(newGame_);
-  column->addWidget(bar);
 
   body_ = new QStackedWidget(this);
   empty_ = makeEmptyAlbumView(body_);
@@ -420,10 +407,7 @@ void SlideshowScreen::_warmAround(int index) {
 }
 
 void SlideshowScreen::_syncGames() {
-  games_.clear();
-  for (const SavedGameRef& game : context_.savedGames.games())
-    if (game->mapType() == mapType_ && game->adjType() == adjType_ && game->difficulty() == difficulty_)
-      games_.push_back(game);
+  games_ = slotGames(context_.savedGames, mapType_, adjType_, difficulty_);
   pageView_->setGames(games_);
 }
 

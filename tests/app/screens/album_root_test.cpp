@@ -1,0 +1,129 @@
+// The album screens in the running app: from the home screen through a level
+// to the game list, the slideshow and a game and back, with the game saved;
+// a link that arrives while a game is open; and an add elsewhere that gives
+// way to the game list of the new game.
+#include <QToolButton>
+
+#include "app/app_root.h"
+#include "app/screens/game_list_route.h"
+#include "app/screens/game_list_screen.h"
+#include "app/screens/import_screen.h"
+#include "app/screens/slideshow_screen.h"
+#include "app/widgets/game_card.h"
+#include "tests/app/screens/album_fixtures.h"
+#include "tests/app/screens/app_root_fixtures.h"
+
+using namespace kivara::test;
+
+namespace {
+
+constexpr SudokuDifficulty kLevel = SudokuDifficulty::moderate;
+
+class AlbumInTheApp : public testing::Test {
+ protected:
+  void SetUp() override {
+    gameScreenMaker() = [this](AppState& state, const QString& tag) {
+      EXPECT_EQ(&state, &running_->state());
+      gameScreen_ = new FakeGameScreen(tag);
+      return gameScreen_.data();
+    };
+    running_ = std::make_unique<RunningRoot>(false);
+    running_->showAndStart();
+    for (int i = 0; i < 3; ++i)
+      ASSERT_EQ(album().save(makeGame({.difficulty = kLevel})), std::nullopt);
+  }
+  void TearDown() override {
+    running_.reset();
+    gameScreenMaker() = {};
+  }
+  SavedGameStore& album() { return running_->state().savedGames(); }
+  Navigator& navigator() { return running_->navigator(); }
+  template <typename Page>
+  Page* top() {
+    return dynamic_cast<Page*>(navigator().currentPage());
+  }
+  // Home, square kind, the level, then the game list's tile `index`.
+  SlideshowScreen* openSlideshow(int index) {
+    QTest::mouseClick(running_->home().rows()[0], Qt::LeftButton);
+    auto* levels = top<DifficultyScreen>();
+    EXPECT_NE(levels, nullptr);
+    if (levels == nullptr) return nullptr;
+    QTest::mouseClick(levels->rows()[code(kLevel)], Qt::LeftButton);
+    auto* list = top<GameListScreen>();
+    EXPECT_NE(list, nullptr);
+    if (list == nullptr) return nullptr;
+    list_ = list;
+    QTest::mouseClick(list->cards()[index], Qt::LeftButton);
+    return top<SlideshowScreen>();
+  }
+  void playAndTap(SlideshowScreen* slideshow, int moves) {
+    QWidget* view = slideshow->pageWidget(slideshow->currentIndex())->parentWidget();
+    QTest::mouseClick(view, Qt::LeftButton, {}, view->rect().center());
+    ASSERT_TRUE(gameScreen_);
+    PuzzleEngine& engine = running_->state().puzzleEngine();
+    for (int cell = 0, placed = 0; cell < 81 && placed < moves; ++cell)
+      if (kSquarePuzzle[cell] == 0) {
+        engine.setUserAnswer(cell, kSquareSolution[cell]);
+        ++placed;
+      }
+  }
+  SavedGame fileOf(const QString& uuid) {
+    QFile file(gamesFolderPath() + "/" + uuid + ".kvrjson");
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return SavedGame::fromJson(nlohmann::ordered_json::parse(file.readAll().toStdString()));
+  }
+
+  GamesFolder folder_;
+  std::unique_ptr<RunningRoot> running_;
+  QPointer<FakeGameScreen> gameScreen_;
+  QPointer<GameListScreen> list_;
+};
+
+TEST_F(AlbumInTheApp, FromHomeToAGameAndBackTheGameIsSavedWithItsPicture) {
+  const SavedGameRef g = album().games()[1];
+  SlideshowScreen* slideshow = openSlideshow(1);
+  ASSERT_NE(slideshow, nullptr);
+  EXPECT_EQ(slideshow->currentIndex(), 1);
+  playAndTap(slideshow, 3);
+  gameScreen_->closeWith(pngOf(QColor(0x20, 0x40, 0x60), 512));
+  QTest::qWait(0);
+  navigator().pop();
+  QTest::qWait(0);
+
+  const SavedGame file = fileOf(g->uuid());
+  EXPECT_EQ(file.distance(), 48);
+  EXPECT_TRUE(QFile::exists(gamesFolderPath() + "/" + gridImageFileName(g->uuid(), file.thumbSig())));
+  ASSERT_TRUE(list_);
+  GameCard* card = list_->cards()[1];
+  ASSERT_TRUE(waitUntil([&] { return card->thumbnail()->showsImage(); }));
+  const QImage shot = card->grab().toImage();
+  EXPECT_EQ(shot.pixelColor(shot.width() / 2, shot.height() / 2), QColor(0x20, 0x40, 0x60));
+}
+
+TEST_F(AlbumInTheApp, ALinkWhileAGameIsOpenEndsOnTheImportScreenWithThePlaySaved) {
+  const SavedGameRef g = album().games()[0];
+  SlideshowScreen* slideshow = openSlideshow(0);
+  ASSERT_NE(slideshow, nullptr);
+  playAndTap(slideshow, 2);
+  running_->root()._handleIncomingUri("kivara://import?text=abc");
+  QTest::qWait(0);
+  EXPECT_NE(top<ImportScreen>(), nullptr);
+  EXPECT_EQ(navigator().depth(), 2) << "home and the import screen";
+  EXPECT_EQ(fileOf(g->uuid()).distance(), 49);
+}
+
+TEST_F(AlbumInTheApp, AnAddElsewhereGivesWayToTheGameListOfTheNewGame) {
+  auto* page = new QWidget();
+  navigator().push(page);
+  const SavedGameRef added = makeGame({.difficulty = SudokuDifficulty::fiendish});
+  ASSERT_EQ(album().save(added), std::nullopt);
+  replaceWithGameList(page, added);
+  QTest::qWait(0);
+  auto* list = top<GameListScreen>();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->difficulty(), SudokuDifficulty::fiendish);
+  EXPECT_EQ(list->revealUuid(), added->uuid());
+  EXPECT_EQ(navigator().depth(), 2);
+}
+
+}  // namespace
