@@ -18,9 +18,9 @@
 #include "app/widgets/snack_bar.h"
 
 // A small turning arc: the report is on its way.
-class _Spinner : public QWidget {
+class _ReportSpinner : public QWidget {
  public:
-  explicit _Spinner(QWidget* parent) : QWidget(parent) {
+  explicit _ReportSpinner(QWidget* parent) : QWidget(parent) {
     setFixedSize(24, 24);
     turn_.setStartValue(0.0);
     turn_.setEndValue(360.0);
@@ -144,7 +144,7 @@ _BugReportForm::_BugReportForm(std::optional<QByteArray> screenshot, std::option
   title->setWordWrap(false);
   send_ = AppTheme::makeButton("Send", ButtonKind::filled, bar);
   connect(send_, &QPushButton::clicked, this, [this] { _send(); });
-  spinner_ = new _Spinner(bar);
+  spinner_ = new _ReportSpinner(bar);
   spinner_->hide();
   barRow->addWidget(cancel_);
   barRow->addSpacing(8);

@@ -19,7 +19,7 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class SnackBar;
-class _Spinner;
+class _ReportSpinner;
 
 class _BugReportForm : public QWidget {
   Q_OBJECT
@@ -64,7 +64,7 @@ class _BugReportForm : public QWidget {
 
   QPushButton* cancel_;
   QPushButton* send_;
-  _Spinner* spinner_;
+  _ReportSpinner* spinner_;
   QPlainTextEdit* description_;
   QCheckBox* includeDiagnostics_;
   QLabel* diagnostics_;
