@@ -8,11 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 #include "app/app_root.h"
@@ -21,45 +18,10 @@
 #include "app/screens/home_screen.h"
 #include "app/widgets/navigator.h"
 #include "tests/app/models/puzzle_queue_fixtures.h"
+#include "tests/app/screens/idle_harvests.h"
 #include "tests/app/screens/screen_fixtures.h"
 
 namespace kivara::test {
-
-// Harvests that wait until released, then return nothing. Release them
-// before the queue store goes: stopping a worker waits for its harvest.
-class IdleHarvests {
- public:
-  ~IdleHarvests() { release(); }
-
-  QueueHarvesterFactory factory() {
-    return [gate = gate_](int) { return std::make_unique<Harvester>(gate); };
-  }
-  void release() {
-    std::lock_guard lock(gate_->mutex);
-    gate_->released = true;
-    gate_->wake.notify_all();
-  }
-
- private:
-  struct Gate {
-    std::mutex mutex;
-    std::condition_variable wake;
-    bool released = false;
-  };
-  class Harvester : public QueueHarvester {
-   public:
-    explicit Harvester(std::shared_ptr<Gate> gate) : gate_(std::move(gate)) {}
-    std::vector<HarvestedPuzzle> harvest(SudokuMapType, SudokuAdjType, std::uint32_t) override {
-      std::unique_lock lock(gate_->mutex);
-      gate_->wake.wait_for(lock, std::chrono::seconds(30), [this] { return gate_->released; });
-      return {};
-    }
-
-   private:
-    std::shared_ptr<Gate> gate_;
-  };
-  std::shared_ptr<Gate> gate_ = std::make_shared<Gate>();
-};
 
 // The deep-link service of a test: the launching link it is given, and
 // later links sent by the test to every listener.
