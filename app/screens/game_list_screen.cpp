@@ -18,6 +18,7 @@
 #include "app/app_root.h"
 #include "app/models/saved_game_store.h"
 #include "app/screens/difficulty_screen.h"
+#include "app/screens/game_screen.h"
 #include "app/models/thumbnail_cache.h"
 #include "app/screens/slideshow_screen.h"
 #include "app/theme/app_theme.h"
@@ -376,6 +377,12 @@ bool replacePageWithGameList(QWidget* page, const SavedGameRef& game) {
 }
 
 void installAlbumScreens() {
+  gameScreenMaker() = [](AppState& state, const QString& heroTag) -> QWidget* {
+    return new GameScreen(state.puzzleEngine(), state.settings(), heroTag);
+  };
+  GameScreen::setNewGameAction([](QWidget* context) {
+    if (AppState* state = appStateOf(context)) showNewGameDialog(context, state->puzzleEngine(), {});
+  });
   gameListOpener() = [](QWidget* context, AppState& state, SudokuMapType mapType, SudokuAdjType adjType,
                         SudokuDifficulty difficulty) {
     pushGameListScreen(context, albumScreenContext(state), mapType, adjType, difficulty);

@@ -102,8 +102,9 @@ class GameListScreen : public QWidget {
 // Puts `page` on its navigator in place of the game list of `game`'s slot,
 // which scrolls the game into view; false when `page` is not in a running app.
 bool replacePageWithGameList(QWidget* page, const SavedGameRef& game);
-// Makes the difficulty screen's rows open the game list. The root calls it
-// once at start.
+// Makes the difficulty screen's rows open the game list, the slideshow open
+// the game screen, and the game screen's "New Game" show the new-game
+// dialog. The root calls it once at start.
 void installAlbumScreens();
 
 // Pushes the game list of one combination on the navigator of `context`,

@@ -7,6 +7,7 @@
 #include "app/app_root.h"
 #include "app/screens/game_list_route.h"
 #include "app/screens/game_list_screen.h"
+#include "app/screens/game_screen.h"
 #include "app/screens/import_screen.h"
 #include "app/screens/slideshow_screen.h"
 #include "app/widgets/game_card.h"
@@ -22,13 +23,14 @@ constexpr SudokuDifficulty kLevel = SudokuDifficulty::moderate;
 class AlbumInTheApp : public testing::Test {
  protected:
   void SetUp() override {
+    running_ = std::make_unique<RunningRoot>(false);
+    running_->showAndStart();
+    // In place of the game screen the root installed.
     gameScreenMaker() = [this](AppState& state, const QString& tag) {
       EXPECT_EQ(&state, &running_->state());
       gameScreen_ = new FakeGameScreen(tag);
       return gameScreen_.data();
     };
-    running_ = std::make_unique<RunningRoot>(false);
-    running_->showAndStart();
     for (int i = 0; i < 3; ++i)
       ASSERT_EQ(album().save(makeGame({.difficulty = kLevel})), std::nullopt);
   }
@@ -124,6 +126,27 @@ TEST_F(AlbumInTheApp, AnAddElsewhereGivesWayToTheGameListOfTheNewGame) {
   EXPECT_EQ(list->difficulty(), SudokuDifficulty::fiendish);
   EXPECT_EQ(list->revealUuid(), added->uuid());
   EXPECT_EQ(navigator().depth(), 2);
+}
+
+TEST(AlbumInstalled, TheSlideshowOpensTheRealGameScreen) {
+  GamesFolder folder;
+  RunningRoot running(false);
+  running.showAndStart();
+  AppState& state = running.state();
+  ASSERT_EQ(state.savedGames().save(makeGame({.difficulty = kLevel})), std::nullopt);
+  ASSERT_TRUE(gameScreenMaker());
+  QWidget* page = gameScreenMaker()(state, "slide_grid_x");
+  ASSERT_NE(dynamic_cast<GameScreen*>(page), nullptr);
+  delete page;
+  auto* slideshow = pushSlideshowScreen(running.navigator().currentPage(), albumScreenContext(state),
+                                        SudokuMapType::square, SudokuAdjType::normal, kLevel, 0);
+  QTest::qWait(0);
+  QWidget* view = slideshow->pageWidget(0)->parentWidget();
+  QTest::mouseClick(view, Qt::LeftButton, {}, view->rect().center());
+  auto* game = dynamic_cast<GameScreen*>(running.navigator().currentPage());
+  ASSERT_NE(game, nullptr);
+  EXPECT_EQ(game->heroTag(), "slide_grid_" + state.savedGames().games()[0]->uuid());
+  gameScreenMaker() = {};
 }
 
 }  // namespace
