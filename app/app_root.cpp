@@ -15,8 +15,10 @@
 #include "app/screens/bug_report_form.h"
 #include "app/screens/bug_report_overlay.h"
 #include "app/screens/game_list_screen.h"
+#include "app/screens/game_screen.h"
 #include "app/screens/home_screen.h"
 #include "app/screens/import_screen.h"
+#include "app/screens/new_game.h"
 #include "app/theme/app_theme.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/snack_bar.h"
@@ -92,9 +94,20 @@ KivaraApp::KivaraApp(AppStateSetup setup, QWidget* parent) : QWidget(parent), st
   layout->addWidget(pages_);
 
   installAlbumScreens();
+  GameScreen::setImportAction([](QWidget* context) {
+    AppState* state = appStateOf(context);
+    Navigator* navigator = Navigator::of(context);
+    if (state != nullptr && navigator != nullptr) openImportScreen(*navigator, *state, std::nullopt);
+  });
   home_ = new HomeScreen(state_);
   navigator->push(home_);
   _initLinks();
+  connect(qApp, &QCoreApplication::aboutToQuit, this, &KivaraApp::leaveOpenGames);
+}
+
+void KivaraApp::leaveOpenGames() {
+  if (navigator_ == nullptr) return;
+  for (GameScreen* screen : navigator_->findChildren<GameScreen*>()) screen->captureAndLeave();
 }
 
 Navigator* KivaraApp::navigator() const { return navigator_; }

@@ -104,6 +104,11 @@ class KivaraApp : public QWidget {
   // exists is dropped.
   void _handleIncomingUri(const QString& link);
 
+  // Every game open on a game screen leaves as its back button leaves it,
+  // board picture included, so the album saves its play. Runs when the
+  // program is about to quit, while the window still exists.
+  void leaveOpenGames();
+
  Q_SIGNALS:
   // A link has been handled; `launching` for the one the program started with.
   void linkHandled(const QString& link, bool launching);

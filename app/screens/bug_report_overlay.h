@@ -17,10 +17,10 @@
 #include <functional>
 #include <optional>
 
+#include "app/screens/bug_report_form.h"
 #include "app/services/bug_report_sender.h"
 
 class _BugButton;
-class _BugReportForm;
 
 // Renders `boundary` to PNG bytes. The pixel ratio is the window's device
 // pixel ratio clamped to 1-3 (2 when it reports none); with `maxPx` it is

@@ -149,4 +149,27 @@ TEST(AlbumInstalled, TheSlideshowOpensTheRealGameScreen) {
   gameScreenMaker() = {};
 }
 
+TEST(AlbumInstalled, QuittingWithAGameOpenSavesItsPlayBack) {
+  GamesFolder folder;
+  RunningRoot running(false);
+  running.showAndStart();
+  AppState& state = running.state();
+  ASSERT_EQ(state.savedGames().save(makeGame({.difficulty = kLevel})), std::nullopt);
+  const QString uuid = state.savedGames().games()[0]->uuid();
+  auto* slideshow = pushSlideshowScreen(running.navigator().currentPage(), albumScreenContext(state),
+                                        SudokuMapType::square, SudokuAdjType::normal, kLevel, 0);
+  QTest::qWait(0);
+  QWidget* view = slideshow->pageWidget(0)->parentWidget();
+  QTest::mouseClick(view, Qt::LeftButton, {}, view->rect().center());
+  ASSERT_NE(dynamic_cast<GameScreen*>(running.navigator().currentPage()), nullptr);
+  const int firstEmpty = int(std::find(kSquarePuzzle.begin(), kSquarePuzzle.end(), 0) - kSquarePuzzle.begin());
+  state.puzzleEngine().setUserAnswer(firstEmpty, kSquareSolution[firstEmpty]);
+
+  running.root().leaveOpenGames();
+  EXPECT_EQ(dynamic_cast<GameScreen*>(running.navigator().currentPage()), nullptr);
+  const SavedGameRef saved = state.savedGames().games()[0];
+  EXPECT_EQ(saved->uuid(), uuid);
+  EXPECT_EQ(saved->distance(), 50) << "the answer made before quitting is in the album";
+}
+
 }  // namespace
