@@ -14,6 +14,7 @@
 
 #include "app/l10n/app_texts.h"
 #include "app/theme/app_theme.h"
+#include "app/widgets/game_icons.h"
 
 namespace {
 
@@ -189,13 +190,7 @@ QToolButton* makeBarButton(BarIcon icon, const QString& tooltip, QWidget* parent
     }
   }
   p.end();
-  auto* button = new QToolButton(parent);
-  button->setIcon(QIcon(pixmap));
-  button->setIconSize(QSize(kIconSize, kIconSize));
-  button->setToolTip(tooltip);
-  button->setCursor(Qt::PointingHandCursor);
-  button->setAutoRaise(true);
-  return button;
+  return makeIconButton(QIcon(pixmap), tooltip, parent, kIconSize);
 }
 
 void pushHelpScreen(QWidget* context) {

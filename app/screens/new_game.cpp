@@ -26,6 +26,7 @@
 #include "app/theme/app_theme.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/snack_bar.h"
+#include "app/widgets/game_icons.h"
 
 namespace {
 
@@ -309,13 +310,7 @@ QToolButton* makeAlbumBarButton(AlbumIcon icon, const QString& tooltip, QWidget*
       break;
   }
   p.end();
-  auto* button = new QToolButton(parent);
-  button->setIcon(QIcon(pixmap));
-  button->setIconSize(QSize(kIconSize, kIconSize));
-  button->setToolTip(tooltip);
-  button->setCursor(Qt::PointingHandCursor);
-  button->setAutoRaise(true);
-  return button;
+  return makeIconButton(QIcon(pixmap), tooltip, parent, kIconSize);
 }
 
 namespace {

@@ -117,8 +117,12 @@ QIcon makeGameIcon(GameIcon icon, QColor color, int size) {
 }
 
 QToolButton* makeGameIconButton(GameIcon icon, QColor color, const QString& tooltip, QWidget* parent, int size) {
+  return makeIconButton(makeGameIcon(icon, color, size), tooltip, parent, size);
+}
+
+QToolButton* makeIconButton(const QIcon& icon, const QString& tooltip, QWidget* parent, int size) {
   auto* button = new QToolButton(parent);
-  button->setIcon(makeGameIcon(icon, color, size));
+  button->setIcon(icon);
   button->setIconSize(QSize(size, size));
   button->setToolTip(tooltip);
   button->setCursor(Qt::PointingHandCursor);

@@ -27,3 +27,5 @@ QIcon makeGameIcon(GameIcon icon, QColor color, int size = 24);
 
 // A flat icon button with a tooltip.
 QToolButton* makeGameIconButton(GameIcon icon, QColor color, const QString& tooltip, QWidget* parent, int size = 24);
+// The same flat button around an icon drawn elsewhere.
+QToolButton* makeIconButton(const QIcon& icon, const QString& tooltip, QWidget* parent, int size = 24);
