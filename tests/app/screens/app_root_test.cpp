@@ -210,6 +210,7 @@ TEST(KivaraApp, FailedSettingsAndExemplarWritesAreShownOnce) {
   // A write that succeeds ends the failure; the next one is told again.
   ASSERT_TRUE(QDir(folder.path() + "/settings.json").removeRecursively());
   settings.setShowTimer(false);
+  ASSERT_TRUE(QFile::remove(folder.path() + "/settings.json"));
   ASSERT_TRUE(QDir().mkpath(folder.path() + "/settings.json/x"));
   settings.setShowTimer(true);
   EXPECT_EQ(settingsFailed.count(), 2);
