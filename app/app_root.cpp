@@ -43,11 +43,28 @@ PuzzleEngine& AppState::puzzleEngine() {
 }
 
 SavedGameStore& AppState::savedGames() {
-  return _read(savedGames_, Object::savedGames, [] { return std::make_unique<SavedGameStore>(); });
+  return _read(savedGames_, Object::savedGames, [this] {
+    auto store = std::make_unique<SavedGameStore>();
+    QObject::connect(store.get(), &SavedGameStore::exemplarsSaveFailed, store.get(), [this](const QString& reason) {
+      _reportStoreFailure(QStringLiteral("Could not save the album: ") + reason);
+    });
+    return store;
+  });
 }
 
 AppSettings& AppState::settings() {
-  return _read(settings_, Object::settings, [] { return std::make_unique<AppSettings>(); });
+  return _read(settings_, Object::settings, [this] {
+    auto settings = std::make_unique<AppSettings>();
+    QObject::connect(settings.get(), &AppSettings::saveFailed, settings.get(), [this](const QString& reason) {
+      _reportStoreFailure(QStringLiteral("Could not save the settings: ") + reason);
+    });
+    return settings;
+  });
+}
+
+void AppState::_reportStoreFailure(const QString& message) const {
+  qDebug().noquote() << message;
+  if (storeFailureListener_) storeFailureListener_(message);
 }
 
 PuzzleQueueStore& AppState::queues() {
@@ -99,6 +116,11 @@ KivaraApp::KivaraApp(AppStateSetup setup, QWidget* parent) : QWidget(parent), st
     Navigator* navigator = Navigator::of(context);
     if (state != nullptr && navigator != nullptr) openImportScreen(*navigator, *state, std::nullopt);
   });
+  // Failed writes of the settings and the exemplars reach the player as
+  // failed game saves do, in the snack bar.
+  state_.setStoreFailureListener([this](const QString& message) {
+    if (SnackBar* bar = navigator_ ? SnackBar::of(navigator_) : nullptr) bar->showMessage(message);
+  });
   home_ = new HomeScreen(state_);
   navigator->push(home_);
   _initLinks();
@@ -117,6 +139,7 @@ HomeScreen* KivaraApp::homeScreen() const { return home_; }
 KivaraApp::~KivaraApp() {
   // Pages read the shared objects up to their last moment, so they go first.
   delete pages_.data();
+  state_.setStoreFailureListener(nullptr);
   state_.dispose();
 }
 
@@ -143,6 +166,13 @@ void KivaraApp::_receiveLink(const QString& link, bool launching) {
 void KivaraApp::_handleIncomingUri(const QString& link) {
   Navigator* navigator = navigator_;
   if (navigator == nullptr) return;
+  // A link longer than any puzzle text is not opened, and the player is told
+  // why; the pages stay as they are.
+  if (link.size() > kMaxLinkLength) {
+    if (SnackBar* bar = SnackBar::of(navigator))
+      bar->showMessage(QStringLiteral("This link is too long to open (more than %1 characters).").arg(kMaxLinkLength));
+    return;
+  }
   navigator->popUntilFirst();
   linkPage_ = openImportScreen(*navigator, state_, link);
 }

@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/import/text_format_detector.h"
 #include "app/models/puzzle_queue_store.h"
 #include "app/puzzle/puzzle_types.h"
 
@@ -54,6 +55,13 @@ class AppState {
   PuzzleQueueStore& queues();
   ThumbnailCache& thumbnails();
 
+  // Receives "Could not save the settings: <reason>" and "Could not save the
+  // album: <reason>" when a settings or exemplars write fails (once until a
+  // write succeeds again); the root shows them in the snack bar.
+  void setStoreFailureListener(std::function<void(const QString&)> listener) {
+    storeFailureListener_ = std::move(listener);
+  }
+
   // The objects created so far, in the order they were created.
   const std::vector<Object>& creationOrder() const { return created_; }
 
@@ -67,8 +75,10 @@ class AppState {
  private:
   template <typename T, typename Make>
   T& _read(std::unique_ptr<T>& slot, Object which, Make make);
+  void _reportStoreFailure(const QString& message) const;
 
   AppStateSetup setup_;
+  std::function<void(const QString&)> storeFailureListener_;
   std::vector<Object> created_;
   std::unique_ptr<PuzzleEngine> puzzleEngine_;
   std::unique_ptr<SavedGameStore> savedGames_;
@@ -98,10 +108,14 @@ class KivaraApp : public QWidget {
   // The page the last link opened while it is open, else null.
   QWidget* linkPage() const { return linkPage_; }
 
+  // The longest link opened: no puzzle text is longer.
+  static constexpr int kMaxLinkLength = TextFormatDetector::kMaxTextLength;
+
   // One incoming link: every page and dialog above home closes (a game
   // screen closed this way returns no board picture), then the import screen
   // opens with the link's full text. A link that comes before the navigator
-  // exists is dropped.
+  // exists is dropped; one longer than kMaxLinkLength is not opened, and the
+  // snack bar says so.
   void _handleIncomingUri(const QString& link);
 
   // Every game open on a game screen leaves as its back button leaves it,

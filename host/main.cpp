@@ -1,10 +1,11 @@
 // The Kivara program: opens the main window, registers the platform
 // services, loads the application library from its own folder and runs its
-// entry, then the event loop. A start while Kivara already runs hands its
-// link to the running program and ends.
+// entry, then the event loop. A start while Kivara already runs on the same
+// album hands its link to the running program and ends.
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 
 #include <cstdio>
 #include <dlfcn.h>
@@ -14,6 +15,9 @@
 #include "host/single_instance.h"
 
 namespace {
+
+constexpr int kHandOverAttempts = 10;
+constexpr int kHandOverPauseMs = 200;
 
 // The first argument that is a link of the program's own scheme.
 QString _launchLink(const QStringList& arguments) {
@@ -30,8 +34,21 @@ int main(int argc, char* argv[]) {
   QApplication::setQuitOnLastWindowClosed(true);  // closing the window quits
 
   const QString link = _launchLink(QApplication::arguments());
-  SingleInstance instance;
+  const QString album = gamesFolderOfThisUser();
+  SingleInstance instance(album);
   if (instance.handOver(link)) return 0;
+  QString holder;
+  if (!instance.lock(&holder)) {
+    // The program holding the album may still be starting: its socket
+    // answers soon.
+    for (int attempt = 0; attempt < kHandOverAttempts; ++attempt) {
+      QThread::msleep(kHandOverPauseMs);
+      if (instance.handOver(link)) return 0;
+    }
+    std::fprintf(stderr, "Kivara: the album %s is open in another Kivara (%s); this start ends\n",
+                 QFile::encodeName(album).constData(), qPrintable(holder));
+    return 1;
+  }
   instance.listen();
 
   MainWindow window;

@@ -2,23 +2,68 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QPointer>
+#include <QStandardPaths>
+
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 
 constexpr int kConnectMs = 500;
-constexpr int kLinkLimit = 64 * 1024;
+
+// The folder the socket lives in: the user's runtime folder when there is
+// one (it does not change with TMPDIR), else the temporary folder.
+QString _socketFolder() {
+  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  if (!runtime.isEmpty() && QFileInfo(runtime).isDir()) return runtime;
+  return QDir::tempPath();
+}
 
 }  // namespace
 
-SingleInstance::SingleInstance() {
-  // Per user and per home folder, so that a test run with its own home never
-  // reaches the user's running program.
-  const QByteArray home = QDir::homePath().toUtf8();
-  name_ = QString("kivara-%1-%2")
-              .arg(qEnvironmentVariable("USER", "user"))
-              .arg(QString::fromLatin1(QCryptographicHash::hash(home, QCryptographicHash::Sha1).toHex().left(12)));
+QString gamesFolderOfThisUser() {
+  return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + "/KivaraGames";
+}
+
+SingleInstance::SingleInstance(const QString& gamesFolder) : folder_(gamesFolder) {
+  // Named after the album and the user's id, so that a test run with its own
+  // home never reaches the user's running program.
+  QDir().mkpath(folder_);
+  const QString canonical = QFileInfo(folder_).canonicalFilePath();
+  const QByteArray album = (canonical.isEmpty() ? QDir::cleanPath(folder_) : canonical).toUtf8();
+  name_ = QString("%1/kivara-%2-%3")
+              .arg(_socketFolder())
+              .arg(::getuid())
+              .arg(QString::fromLatin1(QCryptographicHash::hash(album, QCryptographicHash::Sha1).toHex().left(16)));
+}
+
+bool SingleInstance::lock(QString* holder) {
+  lock_ = std::make_unique<QLockFile>(folder_ + "/.kivara.lock");
+  // The program holds the lock for its whole run: it never goes stale by
+  // age, only when the program that took it is gone.
+  lock_->setStaleLockTime(0);
+  if (lock_->tryLock(0)) return true;
+  if (lock_->error() != QLockFile::LockFailedError) {
+    // A folder the lock cannot be written in cannot be written by a second
+    // program either: run without the lock.
+    std::fprintf(stderr, "Kivara: cannot lock the album %s; running without its lock\n",
+                 QFile::encodeName(folder_).constData());
+    lock_.reset();
+    return true;
+  }
+  if (holder != nullptr) {
+    qint64 pid = 0;
+    QString host, application;
+    *holder = lock_->getLockInfo(&pid, &host, &application)
+                  ? QString("process %1 on %2").arg(pid).arg(host)
+                  : QString("another program");
+  }
+  lock_.reset();
+  return false;
 }
 
 bool SingleInstance::handOver(const QString& link) {
@@ -39,13 +84,15 @@ bool SingleInstance::listen() {
   connect(&server_, &QLocalServer::newConnection, this, [this] {
     while (QLocalSocket* socket = server_.nextPendingConnection()) {
       auto* buffer = new QByteArray();
+      // At most one byte past the limit is kept: enough to tell a link that
+      // is too long, without holding all of it.
       connect(socket, &QLocalSocket::readyRead, socket, [socket, buffer] {
-        buffer->append(socket->readAll());
+        buffer->append(socket->read(kLinkLimit + 1 - buffer->size()));
         if (buffer->size() > kLinkLimit) socket->abort();
       });
       connect(socket, &QLocalSocket::disconnected, this, [this, socket, buffer] {
-        buffer->append(socket->readAll());
-        const QString link = buffer->size() <= kLinkLimit ? QString::fromUtf8(*buffer).trimmed() : QString();
+        if (buffer->size() <= kLinkLimit) buffer->append(socket->read(kLinkLimit + 1 - buffer->size()));
+        const QString link = QString::fromUtf8(*buffer).trimmed();
         delete buffer;
         socket->deleteLater();
         Q_EMIT activationRequested();

@@ -1,24 +1,39 @@
-// One running Kivara per user and home folder. A later start hands its link
-// to the running program through a local socket and exits; the running one
-// passes the link on to the application.
+// One running Kivara per album. The guard is a lock file in the games
+// folder, held for the whole run (QLockFile notices the lock of a program
+// that has died); beside it a local socket lets a later start hand its link
+// to the running program and exit. The socket's name is derived from the
+// games folder too, so starts with another USER or TMPDIR reach the same
+// program; when the socket cannot be reached while the lock is held, the
+// later start says so and ends instead of running beside the first.
 #pragma once
 
 #include <QLocalServer>
+#include <QLockFile>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class SingleInstance : public QObject {
   Q_OBJECT
 
  public:
-  SingleInstance();
+  // The program holding the lock of `gamesFolder`'s album.
+  explicit SingleInstance(const QString& gamesFolder);
+
+  // The longest link passed on whole. A longer one arrives cut one byte
+  // past this length, so the application can tell the player it is too long.
+  static constexpr int kLinkLimit = 64 * 1024;
 
   // Hands `link` (possibly empty) to a running instance. True when one took
   // it, in which case this start ends.
   bool handOver(const QString& link);
+  // Takes the album's lock for the rest of the run. False while another
+  // program holds it; `holder` then describes that program. A folder where
+  // no lock can be made (read-only) gives true, without a lock.
+  bool lock(QString* holder = nullptr);
   // Starts answering later starts. False when the socket cannot be opened;
   // the program then runs without receiving links.
   bool listen();
@@ -33,8 +48,14 @@ class SingleInstance : public QObject {
  private:
   void deliver(const QString& link);
 
+  QString folder_;
   QString name_;
+  std::unique_ptr<QLockFile> lock_;
   QLocalServer server_;
   QStringList pending_;
   std::function<void(const QString&)> listener_;
 };
+
+// The games folder the program's album lives in: the documents folder
+// followed by "/KivaraGames", as the application resolves it.
+QString gamesFolderOfThisUser();

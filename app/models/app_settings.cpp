@@ -1,13 +1,15 @@
 #include "app/models/app_settings.h"
 
-#include <QFile>
-#include <QSaveFile>
+#include <QDebug>
 
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "app/models/games_folder.h"
+#include "app/models/stored_files.h"
 
 namespace {
 
@@ -93,34 +95,44 @@ void AppSettings::setAnimationSpeed(AnimationSpeed v) {
 }
 
 void AppSettings::load() {
+  const QString path = _settingsFile();
+  if (path.isEmpty()) return;
+  const StoredFileRead file = readStoredFile(path, kMaxStoredSettingsBytes);
+  if (file.status == StoredFileRead::Status::missing) return;
   try {
-    const QString path = _settingsFile();
-    if (path.isEmpty() || !QFile::exists(path)) return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return;
-    const Json json = Json::parse(file.readAll().toStdString());
-    if (!json.is_object()) return;
+    if (file.status == StoredFileRead::Status::refused) throw std::runtime_error(file.reason.toStdString());
+    const Json json = Json::parse(file.bytes.toStdString());
+    if (!json.is_object()) throw std::invalid_argument("it is not a JSON object");
     applyJson(json);
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    // The stored file is kept aside before the first write over it, so that
+    // the settings it still holds are not lost with it.
+    damage_ = QString::fromUtf8(error.what());
+    qWarning().noquote() << "AppSettings: settings.json could not be read:" << damage_;
     return;
   }
   Q_EMIT changed();
 }
 
-void AppSettings::save() const {
+void AppSettings::save() {
   const QString path = _settingsFile();
-  if (path.isEmpty()) return;
-  // Unbuffered: QSaveFile does not notice a buffered write that fails at
-  // commit (a full disk), and would rename a truncated file over the stored
-  // settings. A failed write keeps the previous file; failures stay silent.
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return;
-  const QByteArray bytes = QByteArray::fromStdString(toJson().dump());
-  if (file.write(bytes) != bytes.size()) {
-    file.cancelWriting();
+  std::optional<QString> failure;
+  if (path.isEmpty()) {
+    failure = QStringLiteral("Could not create the games folder %1").arg(gamesFolderPath());
+  } else {
+    if (!damage_.isEmpty() && keepDamagedFile(path, damage_)) damage_.clear();
+    failure = damage_.isEmpty() ? writeStoredFile(path, QByteArray::fromStdString(toJson().dump()))
+                                : QStringLiteral("Could not write settings.json: the damaged file could not be kept");
+  }
+  // The new value stays in memory either way; the player hears of failing
+  // writes once, until a write succeeds again.
+  if (!failure) {
+    saveFailing_ = false;
     return;
   }
-  file.commit();
+  qWarning().noquote() << "AppSettings:" << *failure;
+  if (std::exchange(saveFailing_, true)) return;
+  Q_EMIT saveFailed(*failure);
 }
 
 nlohmann::ordered_json AppSettings::toJson() const {

@@ -79,10 +79,13 @@ class AppSettings : public QObject {
 
   // Reads settings.json and applies it, then notifies. A missing file, an
   // unreadable one, text that is not a JSON object or a value of the wrong
-  // type ends the load silently, without a notification.
+  // type ends the load without a notification; such a file is logged and
+  // kept beside itself as "settings.json.damaged" before the next write.
   void load();
-  // Writes toJson() compact to settings.json, atomically; failures are dropped.
-  void save() const;
+  // Writes toJson() compact to settings.json, atomically. A failed write
+  // keeps the value in memory and is announced by saveFailed, once until a
+  // write succeeds again.
+  void save();
 
   // The eleven keys in declaration order; the modes as their stored names.
   nlohmann::ordered_json toJson() const;
@@ -95,10 +98,14 @@ class AppSettings : public QObject {
 
  Q_SIGNALS:
   void changed();
+  // "Could not write settings.json: <the system's reason>".
+  void saveFailed(const QString& reason);
 
  private:
   template <typename Assign>
   void _update(Assign assign);
 
   AppSettingsValues values_;
+  QString damage_;  // why the stored file could not be read, until it is kept aside
+  bool saveFailing_ = false;
 };

@@ -4,8 +4,11 @@
 #include <QDebug>
 #include <QUuid>
 
+#include <algorithm>
+
 #include "app/models/puzzle_queue_store.h"
 #include "app/models/saved_game_store.h"
+#include "app/puzzle/puzzle_ffi.h"
 
 namespace {
 
@@ -15,6 +18,17 @@ constexpr int kUserAnswerOffset = 52;
 constexpr int kSmallestRecord = 56;  // up to the end of user_answer
 
 constexpr int kSeedsPerCombination = 2;
+
+// Why an entry cannot become an album game, checked as a new game from the
+// queue is: the bridge must accept its image, and its colour map must be
+// nine colours 0-3.
+std::optional<QString> _entryProblem(const PuzzleQueueEntry& entry) {
+  if (std::optional<QString> problem = puzzleBytesProblem(entry.puzzleBytes)) return "puzzleBytes: " + *problem;
+  const std::vector<int>& colours = entry.colorMap;
+  if (colours.size() != 9 || std::any_of(colours.begin(), colours.end(), [](int c) { return c < 0 || c > 3; }))
+    return QStringLiteral("colorMap is not nine colours 0-3");
+  return std::nullopt;
+}
 
 // A 32-bit field of the image is zero only when all four of its bytes are.
 bool _fieldIsZero(const QByteArray& bytes, qsizetype offset) {
@@ -31,10 +45,16 @@ std::optional<QString> PuzzleQueueStore::seedAlbum(SavedGameStore& album) {
           return g->mapType() == c.mapType && g->adjType() == c.adjType && g->difficulty() == c.difficulty;
         }))
       continue;
-    for (int i = 0; i < kSeedsPerCombination; ++i) {
+    for (int i = 0; i < kSeedsPerCombination;) {
       const std::optional<PuzzleQueueEntry> entry = dequeue(c.mapType, c.adjType, c.difficulty);
       if (!entry) break;
+      // A damaged entry would become an album game that cannot be opened.
+      if (const std::optional<QString> problem = _entryProblem(*entry)) {
+        qDebug().noquote() << "PuzzleQueueStore.seedAlbum: skipped a damaged queue entry:" << *problem;
+        continue;
+      }
       if (auto error = album.save(_entryToSavedGame(*entry))) return error;
+      ++i;
     }
   }
   return std::nullopt;

@@ -10,14 +10,11 @@
 
 #include <zlib.h>
 
-#include <unistd.h>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <stdexcept>
 
 #include "app/models/games_folder.h"
 #include "app/models/queue_worker_port.h"
+#include "app/models/stored_files.h"
 
 namespace {
 
@@ -32,12 +29,14 @@ void _log(const QString& line) { qDebug().noquote() << line; }
 QString _queueFilePath(const QString& dir, const QString& key) { return dir + "/queue_" + key + ".json"; }
 
 // The entries of one queue file, up to the first failure; none when the file
-// is missing or unreadable.
+// is missing, unreadable, or not a regular file of a queue's size.
 std::vector<PuzzleQueueEntry> _readQueueFile(const QString& path) {
   std::vector<PuzzleQueueEntry> entries;
-  QFile file(path);
-  if (!file.exists() || !file.open(QIODevice::ReadOnly)) return entries;
-  const QByteArray text = file.readAll();
+  const StoredFileRead file = readStoredFile(path, kMaxStoredQueueBytes);
+  if (file.status == StoredFileRead::Status::refused)
+    _log("PuzzleQueueStore: skipped " + path + " - " + file.reason);
+  if (file.status != StoredFileRead::Status::read) return entries;
+  const QByteArray& text = file.bytes;
   try {
     const Json json = Json::parse(text.constBegin(), text.constEnd());
     if (!json.is_array()) return entries;
@@ -96,28 +95,14 @@ QFuture<void> PuzzleQueueStore::_persistQueue(const QString& key, const Queue& l
   return next;
 }
 
-// The whole queue as one compact JSON array, written to "<file>.tmp" and
-// renamed over the file, so a crash or a full disk never leaves half a file.
+// The whole queue as one compact JSON array, replacing the file atomically,
+// so a crash or a full disk never leaves half a file.
 void PuzzleQueueStore::_writeQueue(const QString& key, const Queue& entries) {
   Json array = Json::array();
   for (const PuzzleQueueEntry& entry : entries) array.push_back(entry.toJson());
-  const std::string text = array.dump();
-
-  const QString path = _queueFilePath(_queuesDir(), key);
-  const QString temporary = path + ".tmp";
-  QFile file(temporary);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-    throw std::runtime_error("cannot open " + temporary.toStdString() + ": " + file.errorString().toStdString());
-  const bool written = file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()) &&
-                       file.flush() && ::fsync(file.handle()) == 0;
-  const QString error = file.errorString();
-  file.close();
-  if (!written) {
-    QFile::remove(temporary);
-    throw std::runtime_error("cannot write " + temporary.toStdString() + ": " + error.toStdString());
-  }
-  if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0)
-    throw std::runtime_error("cannot rename " + temporary.toStdString() + ": " + std::strerror(errno));
+  if (const std::optional<QString> failure =
+          writeStoredFile(_queueFilePath(_queuesDir(), key), QByteArray::fromStdString(array.dump())))
+    throw std::runtime_error(failure->toStdString());
 }
 
 void PuzzleQueueStore::waitForPendingWrites() {

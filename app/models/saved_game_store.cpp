@@ -4,12 +4,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <utility>
 
 #include "app/models/games_folder.h"
+#include "app/models/stored_files.h"
 
 using nlohmann::ordered_json;
 
@@ -20,21 +21,6 @@ const QString kExemplarsFile = QStringLiteral("exemplars.json");
 
 QByteArray _compactUtf8(const ordered_json& json) {
   return QByteArray::fromStdString(json.dump(-1, ' ', false, ordered_json::error_handler_t::replace));
-}
-
-// The whole new content goes to a temporary file beside the target, which
-// then replaces the target in one rename; a failure at any point leaves the
-// previous file as it was. Unbuffered, because QSaveFile (Qt 6.4) does not
-// notice a failure of the buffer's flush at commit and would rename a
-// truncated file over the target (a small file on a full disk).
-std::optional<QString> _writeAtomically(const QString& path, const QByteArray& content) {
-  QSaveFile file(path);
-  if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && file.write(content) == content.size() &&
-      file.commit())
-    return std::nullopt;
-  const QString reason = file.errorString();
-  file.cancelWriting();
-  return QStringLiteral("Could not write %1: %2").arg(QFileInfo(path).fileName(), reason);
 }
 
 QString _noFolder() { return QStringLiteral("Could not create the games folder %1").arg(gamesFolderPath()); }
@@ -63,9 +49,9 @@ SavedGameRef _firstWithUuid(const std::vector<SavedGameRef>& games, const QStrin
 // file name.
 SavedGameRef _readGameFile(const QFileInfo& info) {
   try {
-    QFile file(info.filePath());
-    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(file.errorString().toStdString());
-    const QByteArray text = file.readAll();
+    const StoredFileRead file = readStoredFile(info.filePath(), kMaxStoredGameBytes);
+    if (file.status != StoredFileRead::Status::read) throw std::runtime_error(file.reason.toStdString());
+    const QByteArray& text = file.bytes;
     auto game = std::make_shared<const SavedGame>(SavedGame::fromJson(ordered_json::parse(text.begin(), text.end())));
     const QString expectedUuid = info.fileName().chopped(kGameFileSuffix.size());
     if (!isCanonicalUuid(game->uuid()) || game->uuid() != expectedUuid)
@@ -79,15 +65,25 @@ SavedGameRef _readGameFile(const QFileInfo& info) {
 
 // The exemplars as stored: none when the file is missing, unreadable or not
 // a JSON object; otherwise its entries up to the first that is not a text.
-std::optional<SavedGameStore::ExemplarMap> _readExemplars(const QString& folder) {
-  QFile file(folder + "/" + kExemplarsFile);
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  const QByteArray text = file.readAll();
-  const ordered_json json = ordered_json::parse(text.begin(), text.end(), nullptr, false);
-  if (!json.is_object()) return std::nullopt;
+// `damage` says why a file that is there could not be read whole.
+std::optional<SavedGameStore::ExemplarMap> _readExemplars(const QString& folder, QString& damage) {
+  const StoredFileRead file = readStoredFile(folder + "/" + kExemplarsFile, kMaxStoredExemplarsBytes);
+  if (file.status == StoredFileRead::Status::missing) return std::nullopt;
+  if (file.status == StoredFileRead::Status::refused) {
+    damage = file.reason;
+    return std::nullopt;
+  }
+  const ordered_json json = ordered_json::parse(file.bytes.begin(), file.bytes.end(), nullptr, false);
+  if (!json.is_object()) {
+    damage = QStringLiteral("it is not a JSON object");
+    return std::nullopt;
+  }
   SavedGameStore::ExemplarMap exemplars;
   for (const auto& [key, value] : json.items()) {
-    if (!value.is_string()) break;
+    if (!value.is_string()) {
+      damage = QStringLiteral("the entry %1 is not a text").arg(QString::fromStdString(key));
+      break;
+    }
     exemplars.emplace_back(QString::fromStdString(key), QString::fromStdString(value.get<std::string>()));
   }
   return exemplars;
@@ -96,6 +92,7 @@ std::optional<SavedGameStore::ExemplarMap> _readExemplars(const QString& folder)
 struct _Album {
   std::vector<SavedGameRef> games;
   std::optional<SavedGameStore::ExemplarMap> exemplars;
+  QString exemplarsDamage;
 };
 
 // Runs on a worker: the files are parsed in parallel, the album is sorted
@@ -104,34 +101,56 @@ _Album _readAlbum(const QString& folder) {
   if (!QDir().mkpath(folder)) throw std::runtime_error("could not create the games folder");
   std::optional<QFileInfoList> files = _listFiles(folder);
   if (!files) throw std::runtime_error("could not list the games folder");
-  files->removeIf([](const QFileInfo& info) { return !info.fileName().endsWith(kGameFileSuffix); });
+  // Only regular files are games: a link or a special file is passed over.
+  files->removeIf([](const QFileInfo& info) {
+    return !info.fileName().endsWith(kGameFileSuffix) || info.isSymLink() || !info.isFile();
+  });
 
   _Album album;
   album.games = QtConcurrent::blockingMapped<std::vector<SavedGameRef>>(*files, _readGameFile);
   std::erase(album.games, nullptr);
   std::stable_sort(album.games.begin(), album.games.end(),
                    [](const SavedGameRef& a, const SavedGameRef& b) { return a->created() > b->created(); });
-  album.exemplars = _readExemplars(folder);
+  album.exemplars = _readExemplars(folder, album.exemplarsDamage);
   return album;
 }
 
 }  // namespace
 
-SavedGameStore::SavedGameStore(QObject* parent) : QObject(parent) {}
+SavedGameStore::SavedGameStore(QObject* parent) : QObject(parent) { writer_.setMaxThreadCount(1); }
+
+SavedGameStore::~SavedGameStore() { waitForBackgroundWrites(); }
+
+void SavedGameStore::waitForBackgroundWrites() { writer_.waitForDone(); }
+
+void SavedGameStore::saveInBackground(SavedGameRef game) {
+  if (!isCanonicalUuid(game->uuid())) return;
+  writer_.start([game = std::move(game)] {
+    const QString folder = ensureGamesFolder();
+    const std::optional<QString> failure =
+        folder.isEmpty() ? _noFolder()
+                         : writeStoredFile(folder + "/" + game->uuid() + kGameFileSuffix, _compactUtf8(game->toJson()));
+    if (failure) qWarning().noquote() << "SavedGameStore: autosave failed:" << *failure;
+  });
+}
 
 QFuture<void> SavedGameStore::load() {
   return QtConcurrent::run(_readAlbum, gamesFolderPath()).then(this, [this](_Album album) {
     games_ = std::move(album.games);
     if (album.exemplars) exemplars_ = std::move(*album.exemplars);
+    exemplarsDamage_ = album.exemplarsDamage;
+    if (!exemplarsDamage_.isEmpty())
+      qWarning().noquote() << "SavedGameStore: exemplars.json could not be read:" << exemplarsDamage_;
     Q_EMIT changed();
   });
 }
 
 std::optional<QString> SavedGameStore::save(SavedGameRef game) {
   if (!isCanonicalUuid(game->uuid())) return QStringLiteral("Not a game name: %1").arg(game->uuid());
+  waitForBackgroundWrites();
   const QString folder = ensureGamesFolder();
   if (folder.isEmpty()) return _noFolder();
-  if (auto error = _writeAtomically(folder + "/" + game->uuid() + kGameFileSuffix, _compactUtf8(game->toJson())))
+  if (auto error = writeStoredFile(folder + "/" + game->uuid() + kGameFileSuffix, _compactUtf8(game->toJson())))
     return error;
 
   const auto same = std::find_if(games_.begin(), games_.end(), [&](const SavedGameRef& g) { return g->uuid() == game->uuid(); });
@@ -145,6 +164,7 @@ std::optional<QString> SavedGameStore::save(SavedGameRef game) {
 
 std::optional<QString> SavedGameStore::deleteGame(const QString& uuid) {
   if (!isCanonicalUuid(uuid)) return QStringLiteral("Not a game name: %1").arg(uuid);
+  waitForBackgroundWrites();  // an autosave must not bring the file back
   const QString folder = ensureGamesFolder();
   if (folder.isEmpty()) return _noFolder();
   QFile file(folder + "/" + uuid + kGameFileSuffix);
@@ -161,7 +181,7 @@ std::optional<QString> SavedGameStore::deleteGame(const QString& uuid) {
 
 std::optional<QString> SavedGameStore::saveGridImage(const QString& uuid, qint64 thumbSig, const QByteArray& png) {
   if (auto error = deleteGridImage(uuid)) return error;
-  return _writeAtomically(gamesFolderPath() + "/" + gridImageFileName(uuid, thumbSig), png);
+  return writeStoredFile(gamesFolderPath() + "/" + gridImageFileName(uuid, thumbSig), png);
 }
 
 std::optional<QString> SavedGameStore::deleteGridImage(const QString& uuid) {
@@ -190,12 +210,29 @@ void SavedGameStore::setExemplar(SudokuMapType mapType, SudokuAdjType adjType, S
   _saveExemplars();
 }
 
-void SavedGameStore::_saveExemplars() const {
+void SavedGameStore::_saveExemplars() {
   const QString folder = ensureGamesFolder();
-  if (folder.isEmpty()) return;
-  ordered_json json = ordered_json::object();
-  for (const auto& [key, uuid] : exemplars_) json[key.toStdString()] = uuid.toStdString();
-  _writeAtomically(folder + "/" + kExemplarsFile, _compactUtf8(json));
+  std::optional<QString> failure;
+  if (folder.isEmpty()) {
+    failure = _noFolder();
+  } else {
+    // A stored file that could not be read is kept beside itself first: the
+    // entries it holds beyond those read are the user's.
+    const QString path = folder + "/" + kExemplarsFile;
+    if (!exemplarsDamage_.isEmpty() && keepDamagedFile(path, exemplarsDamage_)) exemplarsDamage_.clear();
+    ordered_json json = ordered_json::object();
+    for (const auto& [key, uuid] : exemplars_) json[key.toStdString()] = uuid.toStdString();
+    failure = exemplarsDamage_.isEmpty()
+                  ? writeStoredFile(path, _compactUtf8(json))
+                  : QStringLiteral("Could not write %1: the damaged file could not be kept").arg(kExemplarsFile);
+  }
+  if (!failure) {
+    exemplarsSaveFailing_ = false;
+    return;
+  }
+  qWarning().noquote() << "SavedGameStore:" << *failure;
+  if (std::exchange(exemplarsSaveFailing_, true)) return;
+  Q_EMIT exemplarsSaveFailed(*failure);
 }
 
 SavedGameRef SavedGameStore::exemplarFor(SudokuMapType mapType, SudokuAdjType adjType,

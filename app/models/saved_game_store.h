@@ -9,7 +9,8 @@
 //   exemplars.json         combination key -> uuid, in insertion order
 //   <uuid>.<thumbSig>.png  the game's grid image, at most one per game
 // Game files and exemplars.json are replaced atomically (a temporary file,
-// then a rename), so a crash or a full disk never destroys the only copy.
+// then a rename), so a crash or a full disk never destroys the only copy;
+// every file is read and written as stored_files.h describes.
 // Only canonical lower-case uuids become file names; a game file whose uuid
 // is anything else, or differs from its file name, is not loaded.
 #pragma once
@@ -17,6 +18,7 @@
 #include <QFuture>
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 
 #include <optional>
 #include <utility>
@@ -32,6 +34,8 @@ class SavedGameStore : public QObject {
   using ExemplarMap = std::vector<std::pair<QString, QString>>;
 
   explicit SavedGameStore(QObject* parent = nullptr);
+  // Waits for the background writes still running.
+  ~SavedGameStore() override;
 
   // The album; after a load newest first, a game saved since then stands last.
   const std::vector<SavedGameRef>& games() const { return games_; }
@@ -49,6 +53,14 @@ class SavedGameStore : public QObject {
   // Writes the game's file, then replaces the album game of that uuid (or
   // appends the game) and notifies.
   std::optional<QString> save(SavedGameRef game);
+  // Writes the game's file on the store's writer thread, leaving the album
+  // in memory as it is and notifying nobody: the autosave of the game being
+  // played. Writes run in call order, and save() waits for those started
+  // before it, so an older state never lands over a newer one. A failure is
+  // logged; the next write tries again.
+  void saveInBackground(SavedGameRef game);
+  // Returns when every background write has finished.
+  void waitForBackgroundWrites();
   // Removes the game's file, grid images, album entry and exemplar entries,
   // rewrites exemplars.json and notifies. A game without a file is still
   // removed from memory.
@@ -60,7 +72,8 @@ class SavedGameStore : public QObject {
   std::optional<QString> deleteGridImage(const QString& uuid);
 
   // Records the slot's exemplar; notifies and rewrites exemplars.json only
-  // when it changes. Write failures are dropped.
+  // when it changes. A failed write keeps the exemplar in memory and is
+  // announced by exemplarsSaveFailed, once until a write succeeds again.
   void setExemplar(SudokuMapType mapType, SudokuAdjType adjType, SudokuDifficulty difficulty, const QString& uuid);
   // The recorded exemplar while its game is in the album, else the slot's
   // first album game; null when the slot has none.
@@ -71,12 +84,19 @@ class SavedGameStore : public QObject {
 
  Q_SIGNALS:
   void changed();
+  // "Could not write exemplars.json: <the system's reason>".
+  void exemplarsSaveFailed(const QString& reason);
 
  private:
-  void _saveExemplars() const;
+  // An exemplars.json that the load could not read whole is kept beside
+  // itself as "exemplars.json.damaged" before it is written over.
+  void _saveExemplars();
 
   std::vector<SavedGameRef> games_;
   ExemplarMap exemplars_;
+  QThreadPool writer_;  // one thread: the background writes, in call order
+  QString exemplarsDamage_;  // why the stored file could not be read, until it is kept aside
+  bool exemplarsSaveFailing_ = false;
 };
 
 // "<uuid>.<thumbSig>.png": the grid image of a game in its current state.

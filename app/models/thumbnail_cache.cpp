@@ -1,6 +1,6 @@
 #include "app/models/thumbnail_cache.h"
 
-#include <QFile>
+#include <QBuffer>
 #include <QImageReader>
 #include <QtConcurrent>
 
@@ -8,6 +8,7 @@
 
 #include "app/models/games_folder.h"
 #include "app/models/saved_game_store.h"
+#include "app/models/stored_files.h"
 #include "app/models/thumbnail_renderer.h"
 
 namespace {
@@ -20,8 +21,14 @@ std::optional<QString> _sidecarPath(const QString& uuid, qint64 thumbSig) {
 }
 
 std::optional<QImage> _loadSidecarImageAt(const std::optional<QString>& path) {
-  if (!path || !QFile::exists(*path)) return std::nullopt;
-  QImageReader reader(*path);
+  if (!path) return std::nullopt;
+  const StoredFileRead file = readStoredFile(*path, kMaxStoredGridImageBytes);
+  if (file.status == StoredFileRead::Status::missing) return std::nullopt;
+  if (file.status == StoredFileRead::Status::refused)
+    throw std::runtime_error("grid image " + path->toStdString() + ": " + file.reason.toStdString());
+  QBuffer buffer;
+  buffer.setData(file.bytes);
+  QImageReader reader(&buffer);
   QImage image = reader.read();
   if (image.isNull())
     throw std::runtime_error("grid image " + path->toStdString() + ": " + reader.errorString().toStdString());

@@ -40,10 +40,13 @@ int _singleDigit(int mask) {
   return 0;
 }
 
-// Nine region colours; a shorter list is padded with colour 0.
+// Nine region colours 0-3; a shorter list is padded with colour 0.
 std::vector<int> _nineColours(const std::vector<int>& colours) {
   std::vector<int> nine(colours.begin(), colours.begin() + std::min<std::size_t>(colours.size(), 9));
   nine.resize(9, 0);
+  // The board indexes its four region colours with these; a stored map may
+  // hold any int.
+  for (int& colour : nine) colour = std::clamp(colour, 0, 3);
   return nine;
 }
 
@@ -367,6 +370,7 @@ void PuzzleEngine::setCheckAnswer(bool on) {
 }
 
 void PuzzleEngine::tickSecond() {
+  if (elapsedSeconds_ >= kMaxElapsedSeconds) return;  // the clock stops at its last reading
   ++elapsedSeconds_;
   Q_EMIT changed();
 }
@@ -490,7 +494,9 @@ void PuzzleEngine::_resetForNewPuzzle(std::unique_ptr<PuzzleFFI> ffi, LoadOption
   digitAssistant_ = options.digitAssistant;
   checkAnswer_ = options.checkAnswer;
   userHasWon_ = hintUsed_ = checkErrorNoted_ = false;
-  elapsedSeconds_ = options.elapsedSeconds;
+  // A stored clock may hold any int; it is read into the clock's range
+  // before the clock counts on from it.
+  elapsedSeconds_ = std::clamp(options.elapsedSeconds, 0, kMaxElapsedSeconds);
   _rebuildCache();
 }
 

@@ -47,6 +47,9 @@ class PuzzleEngine : public QObject {
     bool checkAnswer = false;
   };
 
+  // The clock's range: it shows at most 99:59:59 and stops there.
+  static constexpr int kMaxElapsedSeconds = 100 * 3600 - 1;
+
   explicit PuzzleEngine(QObject* parent = nullptr);
   ~PuzzleEngine() override;
 
@@ -113,6 +116,7 @@ class PuzzleEngine : public QObject {
   // Clears every answer and mark; undoable.
   void restart();
   void setCheckAnswer(bool on);
+  // One second more on the clock, up to kMaxElapsedSeconds.
   void tickSecond();
   // Region i gets (k + base[i]) & 3.
   void setColorMapRotation(const std::vector<int>& base, int k);

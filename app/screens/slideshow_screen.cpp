@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 
+#include "app/models/game_autosave.h"
 #include "app/models/saved_game_store.h"
 #include "app/models/thumbnail_cache.h"
 #include "app/puzzle/puzzle_engine.h"
@@ -42,6 +43,35 @@ SavedGameRef _gameFromEngine(const PuzzleEngine& engine, const QByteArray& bytes
                                            code(engine.mapType()), code(engine.adjType()), code(engine.difficulty()),
                                            engine.elapsedSeconds(), engine.digitAssistant(), engine.checkAnswer(),
                                            engine.undoStack(), engine.redoStack(), origin);
+}
+
+// What the save-back of an opened game needs; it outlives the slideshow
+// page, which a link may close first.
+struct _Opening {
+  QPointer<PuzzleEngine> engine;
+  QPointer<SavedGameStore> album;
+  QPointer<ThumbnailCache> thumbnails;
+  SavedGameRef game;
+  const PuzzleFFI* handle;
+  bool released = false;  // the engine let the opened handle go
+  QMetaObject::Connection watch;
+  // A game that replaces the opened one in the engine (a new game started
+  // from the game screen) is saved as a new album game under these.
+  QString replacementUuid;
+  QDateTime replacementCreated;
+  std::unique_ptr<GameAutosave> autosave;
+};
+
+// The album game the engine's play stands for now: the opened game while the
+// engine still holds it, else the game that replaced it; null when the
+// engine holds no puzzle.
+SavedGameRef _gameInPlay(const _Opening& opening) {
+  const PuzzleEngine& engine = *opening.engine;
+  const std::optional<QByteArray> bytes = engine.snapshotBytes();
+  if (!bytes) return nullptr;
+  if (!opening.released && engine.ffi() == opening.handle)
+    return _gameFromEngine(engine, *bytes, opening.game->uuid(), opening.game->created(), opening.game->origin());
+  return _gameFromEngine(engine, *bytes, opening.replacementUuid, opening.replacementCreated, std::nullopt);
 }
 
 void _report(QWidget* context, const QString& failure) {
@@ -459,19 +489,17 @@ void SlideshowScreen::_activateGame(int index) {
                      PuzzleEngine::LoadOptions{g->undoStack(), g->redoStack(), g->elapsedSeconds(),
                                                g->digitAssistant(), g->checkAnswer()});
 
-  // What the save-back needs outlives this page: a link may close it first.
-  struct Opening {
-    QPointer<PuzzleEngine> engine;
-    QPointer<SavedGameStore> album;
-    QPointer<ThumbnailCache> thumbnails;
-    SavedGameRef game;
-    const PuzzleFFI* handle;
-    bool released = false;  // the engine let the opened handle go
-    QMetaObject::Connection watch;
-  };
-  auto opening = std::make_shared<Opening>(
-      Opening{&engine, &context_.savedGames, &context_.thumbnails, g, handle, false, {}});
+  auto opening = std::make_shared<_Opening>(_Opening{&engine, &context_.savedGames, &context_.thumbnails, g, handle,
+                                                     false, {}, QUuid::createUuid().toString(QUuid::WithoutBraces),
+                                                     QDateTime::currentDateTime(), nullptr});
   const QPointer<SlideshowScreen> self(this);
+  // While the game screen is open, the play goes to the album file in the
+  // background a short time after each change.
+  opening->autosave = std::make_unique<GameAutosave>(
+      engine, context_.savedGames, [weak = std::weak_ptr<_Opening>(opening)]() -> SavedGameRef {
+        const std::shared_ptr<_Opening> open = weak.lock();
+        return open && open->engine ? _gameInPlay(*open) : nullptr;
+      });
 
   // Before anything else replaces the opened game in the engine, its play so
   // far goes to its own file.
@@ -493,22 +521,18 @@ void SlideshowScreen::_activateGame(int index) {
   QWidget* gameScreen = context_.makeGameScreen(_heroTag(*g));
   if (gameScreen == nullptr) {
     QObject::disconnect(opening->watch);
+    opening->autosave.reset();
     return;
   }
   gameOpen_ = true;
   navigator->push(gameScreen, routeResult<QByteArray>([opening, self, index](std::optional<QByteArray> picture) {
     QObject::disconnect(opening->watch);
+    opening->autosave.reset();  // no background write starts after the save-back
     if (self) self->gameOpen_ = false;
     if (!opening->engine || !opening->album) return;
-    PuzzleEngine& engine = *opening->engine;
-    const std::optional<QByteArray> bytes = engine.snapshotBytes();
-    if (!bytes) return;  // the engine holds no puzzle: the album keeps the game as it was
-    const bool same = !opening->released && engine.ffi() == opening->handle;
-    const SavedGameRef saved =
-        same ? _gameFromEngine(engine, *bytes, opening->game->uuid(), opening->game->created(),
-                               opening->game->origin())
-             : _gameFromEngine(engine, *bytes, QUuid::createUuid().toString(QUuid::WithoutBraces),
-                               QDateTime::currentDateTime(), std::nullopt);
+    const SavedGameRef saved = _gameInPlay(*opening);
+    if (!saved) return;  // the engine holds no puzzle: the album keeps the game as it was
+    const bool same = saved->uuid() == opening->game->uuid();
     // The picture goes first: the save notifies, and every view of the game
     // then asks for the picture of its new signature at once.
     if (picture) {

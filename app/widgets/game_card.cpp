@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 #include "app/theme/app_theme.h"
 #include "app/widgets/cached_thumbnail.h"
 
@@ -36,7 +38,8 @@ void _paintBadge(QPainter& p, const SavedGame& game, const QRectF& area) {
   font.setPixelSize(12);
   font.setBold(true);
   p.setFont(font);
-  const QString digits = QString::number(game.distance());
+  // A stored distance is only ever 0-81; a damaged file's is shown in that range.
+  const QString digits = QString::number(std::clamp(game.distance(), 0, 81));
   const qreal width = std::max(size, QFontMetricsF(font).horizontalAdvance(digits) + 14);
   const QRectF pill(area.right() - width, area.top(), width, size);
   p.setPen(Qt::NoPen);

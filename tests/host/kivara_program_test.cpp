@@ -2,14 +2,16 @@
 // library and shows its 560 x 800 window with every engine function the
 // bridge binds resolving, that its home screen comes up and the start-up
 // seeds the empty album (two games of each of the 40 combinations), that a
-// second start hands its link over and ends, and that a missing library is a
-// clear failure.
+// second start hands its link over and ends, that one album never has two
+// programs, and that a missing library is a clear failure.
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +121,42 @@ TEST(KivaraProgram, StartsShowsItsWindowAndTakesLinksFromLaterStarts) {
   EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(second.exitCode(), 0);
   EXPECT_TRUE(first.waitForLine("self-check: link kivara://import?m=1&a=1&c=2")) << first.errors().toStdString();
+}
+
+// A later start on the same album, with another USER and TMPDIR.
+QProcess* startAgain(const QString& home, const QString& runtime, const QString& temporary, const QString& link) {
+  auto* process = new QProcess();
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("HOME", home);
+  env.insert("XDG_RUNTIME_DIR", runtime);
+  env.insert("TMPDIR", temporary);
+  env.insert("USER", "someone-else");
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  process->setProcessEnvironment(env);
+  process->start(kBinDir + "/Kivara", {link});
+  return process;
+}
+
+TEST(KivaraProgram, OneAlbumHasOneProgramWhateverTheUserAndTemporaryFolder) {
+  QTemporaryDir home, otherTemporary, otherRuntime;
+  RunningKivara first(home.path(), {});
+  ASSERT_TRUE(first.waitForLine("self-check: window 560x800")) << first.errors().toStdString();
+  EXPECT_TRUE(QFile::exists(home.path() + "/Documents/KivaraGames/.kivara.lock"));
+
+  // The socket is found from the album: the link is handed over.
+  std::unique_ptr<QProcess> second(startAgain(home.path(), home.path(), otherTemporary.path(), "kivara://import?c=3"));
+  ASSERT_TRUE(second->waitForFinished(20000));
+  EXPECT_EQ(second->exitCode(), 0);
+  EXPECT_TRUE(first.waitForLine("self-check: link kivara://import?c=3")) << first.errors().toStdString();
+
+  // No socket to be reached, but the album's lock is held: the start ends
+  // and says why.
+  std::unique_ptr<QProcess> third(startAgain(home.path(), otherRuntime.path(), otherTemporary.path(), "kivara://x"));
+  ASSERT_TRUE(third->waitForFinished(20000));
+  EXPECT_EQ(third->exitCode(), 1);
+  const QString errors = QString::fromUtf8(third->readAllStandardError());
+  EXPECT_TRUE(errors.contains("is open in another Kivara")) << errors.toStdString();
+  EXPECT_EQ(first.process().state(), QProcess::Running);
 }
 
 TEST(KivaraProgram, MissingApplicationLibraryIsAClearFailure) {

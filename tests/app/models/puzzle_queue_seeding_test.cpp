@@ -5,18 +5,22 @@
 #include "app/models/puzzle_queue_store.h"
 #include "app/models/saved_game_store.h"
 #include "tests/app/models/puzzle_queue_fixtures.h"
+#include "tests/app/support/app_fixtures.h"
 
 namespace {
 
 using namespace kivara::test;
 
-// A zero image of 81 cell records of 64 bytes in which one cell has only the
-// top byte of its given set and another an answer: 79 cells count as empty.
-QByteArray twoFilledCells() {
-  QByteArray bytes(81 * 64, '\0');
-  bytes[3 * 64 + 44 + 3] = 1;
-  bytes[7 * 64 + 52] = 5;
-  return bytes;
+// An entry of the combination holding a real board the bridge accepts: the
+// square fixture puzzle, 51 cells open, with `answered` of them answered.
+PuzzleQueueEntry boardEntry(const QueueCombination& c, int answered = 0) {
+  std::unique_ptr<PuzzleFFI> board = squareBoard();
+  for (int cell = 0, done = 0; cell < 81 && done < answered; ++cell)
+    if (board->getCell(cell).given == 0) {
+      board->setUserAnswer(cell, board->getCell(cell).solution, 0, false);
+      ++done;
+    }
+  return PuzzleQueueEntry{board->snapshotBytes(), {0, 1, 0, 1, 0, 1, 0, 1, 0}, c.mapType, c.adjType, c.difficulty};
 }
 
 class AlbumSeeding : public testing::Test {
@@ -82,27 +86,23 @@ TEST_F(AlbumSeeding, FirstStartGivesEveryCombinationTheStocksFirstTwoPuzzles) {
 
 TEST_F(AlbumSeeding, OnlyCombinationsWithoutAlbumGamesAreSeeded) {
   const QueueCombination single = combinationOf("0_0_0"), none = combinationOf("0_0_1"), three = combinationOf("1_1_9");
-  const PuzzleQueueEntry shortImage = fakeEntry(single, 1);
-  PuzzleQueueEntry emptyImage = fakeEntry(three, 2), twoFilled = fakeEntry(three, 3);
-  emptyImage.puzzleBytes.clear();
-  twoFilled.puzzleBytes = twoFilledCells();
-  folder_.writeQueueFile("0_0_0", std::vector{shortImage});
-  folder_.writeQueueFile("1_1_9", std::vector{emptyImage, twoFilled, fakeEntry(three, 4)});
+  folder_.writeQueueFile("0_0_0", std::vector{boardEntry(single)});
+  folder_.writeQueueFile("1_1_9", std::vector{boardEntry(three), boardEntry(three, 2), boardEntry(three, 3)});
   auto queues = loadQueues(false);
   ASSERT_TRUE(waitFor(album_.load()));
 
   EXPECT_EQ(queues->seedAlbum(album_), std::nullopt);
   ASSERT_EQ(gamesOf(single).size(), 1u);
-  EXPECT_EQ(gamesOf(single)[0]->distance(), 81) << "an image shorter than 81 records of 56 bytes";
+  EXPECT_EQ(gamesOf(single)[0]->distance(), 51);
   EXPECT_TRUE(gamesOf(none).empty());
   ASSERT_EQ(gamesOf(three).size(), 2u);
-  EXPECT_EQ(gamesOf(three)[0]->distance(), 81) << "an empty image";
-  EXPECT_EQ(gamesOf(three)[1]->distance(), 79);
+  EXPECT_EQ(gamesOf(three)[0]->distance(), 51);
+  EXPECT_EQ(gamesOf(three)[1]->distance(), 49) << "answered cells are not open";
   EXPECT_EQ(queues->depth(three.mapType, three.adjType, three.difficulty), 1);
 
   // Every combination that had puzzles now has games: nothing more is taken.
   queues.reset();
-  folder_.writeQueueFile("0_0_0", std::vector{fakeEntry(single, 5)});
+  folder_.writeQueueFile("0_0_0", std::vector{boardEntry(single)});
   auto reloaded = loadQueues(false);
   EXPECT_EQ(reloaded->seedAlbum(album_), std::nullopt);
   EXPECT_EQ(album_.games().size(), 3u);
@@ -110,8 +110,39 @@ TEST_F(AlbumSeeding, OnlyCombinationsWithoutAlbumGamesAreSeeded) {
   EXPECT_EQ(reloaded->depth(three.mapType, three.adjType, three.difficulty), 1);
 }
 
+// Entries the bridge refuses, or whose colours are not nine values 0-3, are
+// passed over (and leave the queue); the next sound entries are seeded.
+TEST_F(AlbumSeeding, DamagedEntriesAreSkipped) {
+  const QueueCombination c = combinationOf("0_1_3");
+  PuzzleQueueEntry shortImage = boardEntry(c), badGroup = boardEntry(c), wrongColours = boardEntry(c),
+                   tooFewColours = boardEntry(c);
+  shortImage.puzzleBytes.chop(64);
+  writeInt(badGroup.puzzleBytes, 5 * 64, 9);  // the group field of cell 5
+  wrongColours.colorMap[4] = 7;
+  tooFewColours.colorMap.pop_back();
+  folder_.writeQueueFile("0_1_3", std::vector{shortImage, badGroup, wrongColours, tooFewColours, boardEntry(c),
+                                              boardEntry(c, 1), boardEntry(c, 2)});
+  auto queues = loadQueues(false);
+  ASSERT_TRUE(waitFor(album_.load()));
+
+  EXPECT_EQ(queues->seedAlbum(album_), std::nullopt);
+  const std::vector<SavedGameRef> games = gamesOf(c);
+  ASSERT_EQ(games.size(), 2u);
+  EXPECT_EQ(games[0]->distance(), 51);
+  EXPECT_EQ(games[1]->distance(), 50);
+  for (const SavedGameRef& game : games) EXPECT_EQ(puzzleBytesProblem(game->puzzleBytes()), std::nullopt);
+  EXPECT_EQ(queues->depth(c.mapType, c.adjType, c.difficulty), 1);
+  EXPECT_EQ(lines_.startingWith("PuzzleQueueStore.seedAlbum: skipped a damaged queue entry").size(), 4);
+
+  // Every seeded game opens again from its file.
+  SavedGameStore reloaded;
+  ASSERT_TRUE(waitFor(reloaded.load()));
+  EXPECT_EQ(reloaded.games().size(), 2u);
+}
+
 TEST_F(AlbumSeeding, StopsAtTheFirstSaveThatFails) {
-  folder_.writeQueues();
+  for (const QueueCombination& c : queueCombinations())
+    folder_.writeQueueFile(queueKey(c), std::vector(desiredDepth(c), boardEntry(c)));
   auto queues = loadQueues(false);
   ASSERT_TRUE(waitFor(album_.load()));
   queues->waitForPendingWrites();

@@ -51,7 +51,8 @@ class QueueFiles : public testing::Test {
   }
   QStringList storeLines() const { return lines_.startingWith("PuzzleQueueStore: "); }
   QStringList leftoverTemporaries() const {
-    return QDir(folder_.queuesPath()).entryList({"*.tmp"}, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+    return QDir(folder_.queuesPath())
+        .entryList({"*.tmp"}, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
   }
 
   DebugLines lines_;
@@ -209,19 +210,20 @@ TEST_F(QueueFiles, UnreadableStockIsLoggedAndTheQueuesFromDiskStand) {
 TEST_F(QueueFiles, FailedWriteIsLoggedAndLaterWritesStillRun) {
   folder_.writeQueues();
   const QString key = queueKey(kSquareQuickie);
-  // A folder in the place of the temporary file makes the write fail.
-  ASSERT_TRUE(QDir().mkpath(folder_.queueFile(key) + ".tmp"));
   auto store = loadStore(false);
+  // A folder in the place of the queue file: no rename can replace it.
+  ASSERT_TRUE(QFile::remove(folder_.queueFile(key)));
+  ASSERT_TRUE(QDir().mkpath(folder_.queueFile(key) + "/kept"));
   const auto& [m, a, d] = kSquareQuickie;
   ASSERT_TRUE(store->dequeue(m, a, d));
   store->waitForPendingWrites();
   ASSERT_FALSE(storeLines().isEmpty());
-  EXPECT_TRUE(storeLines().last().startsWith("PuzzleQueueStore: persisting queue 0_0_0 failed: cannot open "))
-      << storeLines().last().toStdString();
+  EXPECT_EQ(storeLines().last(),
+            "PuzzleQueueStore: persisting queue 0_0_0 failed: Could not write queue_0_0_0.json: Is a directory");
   EXPECT_EQ(store->depth(m, a, d), 2);
-  EXPECT_EQ(folder_.queueFileEntries(key).size(), 3u);
+  EXPECT_EQ(leftoverTemporaries(), QStringList());
 
-  ASSERT_TRUE(QDir(folder_.queueFile(key) + ".tmp").removeRecursively());
+  ASSERT_TRUE(QDir(folder_.queueFile(key)).removeRecursively());
   ASSERT_TRUE(store->dequeue(m, a, d));
   store->waitForPendingWrites();
   EXPECT_EQ(folder_.queueFileEntries(key), store->entries(m, a, d));

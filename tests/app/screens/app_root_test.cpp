@@ -3,6 +3,7 @@
 // every page above home, and actions whose failures are shown, not thrown.
 #include "app/app_root.h"
 
+#include <QDir>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -17,6 +18,7 @@
 #include "app/screens/bug_report_overlay.h"
 #include "app/widgets/overlay_dialog.h"
 #include "app/widgets/snack_bar.h"
+#include "tests/app/models/saved_game_fixtures.h"
 #include "tests/app/screens/app_root_fixtures.h"
 
 namespace kivara::test {
@@ -161,6 +163,57 @@ TEST(KivaraApp, ASecondLinkReplacesThePageOfTheFirst) {
   links->send("kivara://import?m=0&a=1&c=2");
   expectEndedOnTheLinkPage(running);
   ASSERT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }));
+}
+
+TEST(KivaraApp, ALinkOverTheLengthLimitSaysSoAndOpensNothing) {
+  GamesFolder folder;
+  DeepLinksInstalled links;
+  RunningRoot running;
+  links->send("kivara://import?m=0&a=0&c=" + QString(KivaraApp::kMaxLinkLength, '1'));
+  EXPECT_EQ(running.root().linkPage(), nullptr);
+  EXPECT_EQ(running.navigator().currentPage(), &running.home());
+  SnackBar* bar = SnackBar::of(&running.home());
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(bar->isShowing());
+  EXPECT_EQ(bar->message(), "This link is too long to open (more than 65536 characters).");
+  links->send("kivara://import?m=0&a=0&c=1");
+  expectEndedOnTheLinkPage(running);
+  EXPECT_NE(running.root().linkPage(), nullptr) << "a link at the limit opens";
+}
+
+// Settings and exemplar writes that fail reach the player once, with the
+// system's reason, until a write succeeds again.
+TEST(KivaraApp, FailedSettingsAndExemplarWritesAreShownOnce) {
+  GamesFolder folder;
+  RunningRoot running(false);
+  AppState& state = running.root().state();
+  AppSettings& settings = state.settings();
+  SavedGameStore& album = state.savedGames();
+  SnackBar* bar = SnackBar::of(&running.home());
+  ASSERT_NE(bar, nullptr);
+  QSignalSpy settingsFailed(&settings, &AppSettings::saveFailed);
+  QSignalSpy exemplarsFailed(&album, &SavedGameStore::exemplarsSaveFailed);
+  // A folder in the place of each file: no rename can replace it.
+  ASSERT_TRUE(QDir().mkpath(folder.path() + "/settings.json/x"));
+  ASSERT_TRUE(QDir().mkpath(folder.path() + "/exemplars.json/x"));
+
+  settings.setShowTimer(true);
+  ASSERT_EQ(settingsFailed.count(), 1);
+  EXPECT_EQ(bar->message(), "Could not save the settings: Could not write settings.json: Is a directory");
+  settings.setShowProgress(true);
+  EXPECT_EQ(settingsFailed.count(), 1) << "told once";
+  album.setExemplar(SudokuMapType::square, SudokuAdjType::normal, SudokuDifficulty::easy, newUuid());
+  album.setExemplar(SudokuMapType::square, SudokuAdjType::normal, SudokuDifficulty::hard, newUuid());
+  ASSERT_EQ(exemplarsFailed.count(), 1);
+  EXPECT_EQ(bar->message(), "Could not save the album: Could not write exemplars.json: Is a directory");
+
+  // A write that succeeds ends the failure; the next one is told again.
+  ASSERT_TRUE(QDir(folder.path() + "/settings.json").removeRecursively());
+  settings.setShowTimer(false);
+  ASSERT_TRUE(QFile::remove(folder.path() + "/settings.json"));
+  ASSERT_TRUE(QDir().mkpath(folder.path() + "/settings.json/x"));
+  settings.setShowTimer(true);
+  EXPECT_EQ(settingsFailed.count(), 2);
 }
 
 TEST(KivaraApp, ALinkForARootThatIsGoneIsDropped) {

@@ -1,12 +1,22 @@
 // The slideshow: the board's size on a page, the arrows and the counter, the
 // exemplar following the page, and the save-back after the game screen
 // closes: the same game, another puzzle loaded above it, no picture, no
-// puzzle left, the slideshow itself gone, and a double tap.
+// puzzle left, the slideshow itself gone, and a double tap; and the autosave
+// of the open game, down to a player's process killed during play.
 #include "app/screens/slideshow_screen.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QToolButton>
 
+#include <csignal>
+#include <cstdio>
+
+#include "app/models/stored_files.h"
 #include "app/screens/game_list_screen.h"
 #include "app/widgets/game_card.h"
 #include "tests/app/screens/album_fixtures.h"
@@ -165,6 +175,118 @@ TEST_F(Slideshow, AnotherPuzzleLoadedAboveSavesBothGames) {
   EXPECT_TRUE(world_.hasFile(gridImageFileName(other->uuid(), other->thumbSig())));
   EXPECT_EQ(slideshow->games().size(), 1u) << "the page list is the screen's own";
   EXPECT_EQ(slideshow->games()[0]->uuid(), g->uuid());
+}
+
+// The play reaches the game's file while the game screen is still open; the
+// album in memory waits for the save-back.
+TEST_F(Slideshow, TheOpenGameIsAutosavedShortlyAfterEachChange) {
+  const SavedGameRef g = world_.addGame({.difficulty = kLevel});
+  SlideshowScreen* slideshow = open(0);
+  tapPage(slideshow);
+  ASSERT_TRUE(world_.gameScreen);
+  QSignalSpy notified(&world_.album, &SavedGameStore::changed);
+  play(2);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return world_.fileOf(g->uuid()).distance() == 49; }, 10000));
+  EXPECT_EQ(world_.fileOf(g->uuid()).undoStack().size(), 2u);
+  EXPECT_EQ(world_.album.games()[0]->distance(), 51);
+  EXPECT_EQ(notified.count(), 0);
+
+  // A new game above the game screen goes on being autosaved as the new
+  // album game the save-back makes of it.
+  ASSERT_NE(savedGameFromEntry(boardEntry(SudokuDifficulty::easy), world_.engine, newUuid()), nullptr);
+  world_.engine.setUserAnswer(2, 4);
+  const auto otherFiles = [&] {
+    QStringList files = QDir(world_.folder.path()).entryList({"*.kvrjson"}, QDir::Files);
+    files.removeAll(g->uuid() + ".kvrjson");
+    return files;
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return otherFiles().size() == 1; }, 10000));
+  const QString other = otherFiles()[0].chopped(8);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return world_.fileOf(other).distance() == 50; }, 10000));
+  world_.gameScreen->closeWith(pngOf(Qt::green));
+  QTest::qWait(0);
+  ASSERT_EQ(world_.album.games().size(), 2u);
+  EXPECT_EQ(world_.album.games()[1]->uuid(), other) << "the save-back writes the autosaved game";
+  EXPECT_EQ(world_.fileOf(g->uuid()).distance(), 49);
+}
+
+// The child's side of the kill test below: plays one move every kMoveMs on
+// the album in KIVARA_PLAY_FOLDER and reports each move on standard output,
+// until it is killed.
+constexpr int kMoveMs = 250;
+TEST_F(Slideshow, DISABLED_PlaysUntilKilled) {
+  setGamesFolderForTests(qEnvironmentVariable("KIVARA_PLAY_FOLDER"));
+  const SavedGameRef g = world_.addGame({.difficulty = kLevel});
+  std::printf("game %s\n", qPrintable(g->uuid()));
+  std::fflush(stdout);
+  SlideshowScreen* slideshow = open(0);
+  tapPage(slideshow);
+  ASSERT_TRUE(world_.gameScreen);
+  for (int cell = 0; cell < 81; ++cell) {
+    if (kSquarePuzzle[cell] != 0) continue;
+    QTest::qWait(kMoveMs);
+    world_.engine.setUserAnswer(cell, kSquareSolution[cell]);
+    std::printf("move %d %d\n", cell, kSquareSolution[cell]);
+    std::fflush(stdout);
+  }
+  QTest::qWait(60000);
+}
+
+// A player's process killed with SIGKILL during play: every move made more
+// than two seconds before the kill is in the game's file.
+TEST(SlideshowKilled, TheMovesOfMoreThanTwoSecondsBeforeTheKillAreInTheFile) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("KIVARA_PLAY_FOLDER", folder.path());
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("ASAN_OPTIONS", "detect_leaks=0");
+  child.setProcessEnvironment(env);
+  child.start(QCoreApplication::applicationFilePath(),
+              {"--gtest_filter=Slideshow.DISABLED_PlaysUntilKilled", "--gtest_also_run_disabled_tests"});
+  ASSERT_TRUE(child.waitForStarted(20000));
+
+  QString uuid;
+  struct Move {
+    int cell, digit;
+    qint64 seenMs;
+  };
+  std::vector<Move> moves;
+  QElapsedTimer clock;
+  clock.start();
+  QByteArray pending;
+  // Moves for four seconds after the first one, then the kill.
+  while (child.state() == QProcess::Running && clock.elapsed() < 120000 &&
+         (moves.empty() || clock.elapsed() - moves.front().seenMs < 4000)) {
+    child.waitForReadyRead(50);
+    pending += child.readAllStandardOutput();
+    while (pending.contains('\n')) {
+      const qsizetype end = pending.indexOf('\n');
+      const QList<QByteArray> words = pending.left(end).split(' ');
+      pending.remove(0, end + 1);
+      if (words.size() == 2 && words[0] == "game") uuid = QString::fromLatin1(words[1]);
+      if (words.size() == 3 && words[0] == "move") moves.push_back({words[1].toInt(), words[2].toInt(), clock.elapsed()});
+    }
+  }
+  ASSERT_EQ(child.state(), QProcess::Running) << child.readAllStandardError().toStdString();
+  ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+  const qint64 killedMs = clock.elapsed();
+  ASSERT_TRUE(child.waitForFinished(20000));
+  ASSERT_FALSE(uuid.isEmpty());
+
+  const StoredFileRead file = readStoredFile(folder.path() + "/" + uuid + ".kvrjson", kMaxStoredGameBytes);
+  ASSERT_EQ(file.status, StoredFileRead::Status::read);
+  const SavedGame game = SavedGame::fromJson(nlohmann::ordered_json::parse(file.bytes.toStdString()));
+  PuzzleFFI board;
+  board.restoreBytes(game.puzzleBytes());
+  int older = 0;
+  for (const Move& move : moves) {
+    if (killedMs - move.seenMs <= 2000) continue;
+    ++older;
+    EXPECT_EQ(board.getCell(move.cell).userAnswer, move.digit) << "cell " << move.cell;
+  }
+  EXPECT_GE(older, 4) << "moves seen: " << moves.size();
 }
 
 TEST_F(Slideshow, NoPictureNoGridImageAndNoPuzzleNoSave) {

@@ -1,0 +1,58 @@
+#include "app/models/game_autosave.h"
+
+#include <cstdlib>
+
+#include "app/models/saved_game_store.h"
+#include "app/puzzle/puzzle_engine.h"
+
+namespace {
+
+// Everything of a game a write must carry except its clock: the board, the
+// histories (each entry is shared and immutable, so its address tells it)
+// and the flags.
+QByteArray _playOf(const SavedGame& game) {
+  QByteArray play = game.uuid().toUtf8() + game.puzzleBytes();
+  const auto addEntries = [&play](const std::vector<UndoEntryRef>& stack) {
+    play += QByteArray::number(static_cast<qulonglong>(stack.size())) + ':';
+    for (const UndoEntryRef& entry : stack) play += QByteArray::number(reinterpret_cast<quintptr>(entry.get()), 16) + ',';
+  };
+  addEntries(game.undoStack());
+  addEntries(game.redoStack());
+  play += QByteArray::number(game.userHasWon()) + QByteArray::number(game.digitAssistant()) +
+          QByteArray::number(game.checkAnswer());
+  for (int colour : game.colorMap()) play += QByteArray::number(colour);
+  return play;
+}
+
+}  // namespace
+
+GameAutosave::GameAutosave(PuzzleEngine& engine, SavedGameStore& album, Snapshot snapshot, QObject* parent)
+    : QObject(parent), album_(&album), snapshot_(std::move(snapshot)) {
+  timer_.setSingleShot(true);
+  timer_.setInterval(kDelayMs);
+  connect(&timer_, &QTimer::timeout, this, &GameAutosave::_write);
+  watch_ = connect(&engine, &PuzzleEngine::changed, this, &GameAutosave::_changed);
+}
+
+void GameAutosave::stop() {
+  disconnect(watch_);
+  timer_.stop();
+}
+
+// The timer is not restarted by later changes: during steady play a write
+// still follows every kDelayMs.
+void GameAutosave::_changed() {
+  if (!timer_.isActive()) timer_.start();
+}
+
+void GameAutosave::_write() {
+  if (!album_) return;
+  const SavedGameRef game = snapshot_();
+  if (!game) return;
+  QByteArray play = _playOf(*game);
+  const bool clockOnly = play == lastPlay_;
+  if (clockOnly && std::abs(game->elapsedSeconds() - lastSeconds_) < kClockOnlySeconds) return;
+  lastPlay_ = std::move(play);
+  lastSeconds_ = game->elapsedSeconds();
+  album_->saveInBackground(game);
+}

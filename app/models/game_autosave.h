@@ -1,0 +1,47 @@
+// The autosave of the game being played. A short time after the current game
+// changes, its state is written to its album file in the background
+// (atomically, like every game file), so a crash, a kill or a power loss
+// loses at most the last kDelayMs of play and the write's own time. The
+// clock alone changes every second; it is written with the next move, or on
+// its own every kClockOnlySeconds. The save-back when the game screen closes
+// stays as it is; this only keeps the file close to the play meanwhile.
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+
+#include "app/models/saved_game.h"
+
+class PuzzleEngine;
+class SavedGameStore;
+
+class GameAutosave : public QObject {
+  Q_OBJECT
+
+ public:
+  static constexpr int kDelayMs = 500;
+  static constexpr int kClockOnlySeconds = 30;
+
+  // `snapshot` gives the album game as the play stands now (the uuid it is
+  // saved under included), or null when there is nothing to save.
+  using Snapshot = std::function<SavedGameRef()>;
+  GameAutosave(PuzzleEngine& engine, SavedGameStore& album, Snapshot snapshot, QObject* parent = nullptr);
+
+  // Ends the autosave; no write is started after this.
+  void stop();
+
+ private:
+  void _changed();
+  void _write();
+
+  QPointer<SavedGameStore> album_;
+  Snapshot snapshot_;
+  QTimer timer_;
+  QMetaObject::Connection watch_;
+  QByteArray lastPlay_;         // what the last write held, the clock left out
+  int lastSeconds_ = -1;        // and its clock
+};

@@ -1,0 +1,156 @@
+#include "app/models/stored_files.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <utility>
+
+namespace {
+
+QString _systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// Closes the descriptor when it goes out of scope.
+struct _Descriptor {
+  int fd = -1;
+  ~_Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+  int release() { return std::exchange(fd, -1); }
+};
+
+// Writes all of `content`, resuming after interruptions and short writes.
+bool _writeAll(int fd, const QByteArray& content) {
+  const char* data = content.constData();
+  qint64 left = content.size();
+  while (left > 0) {
+    const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      if (written == 0) errno = EIO;
+      return false;
+    }
+    data += written;
+    left -= written;
+  }
+  return true;
+}
+
+// A new file beside `path` that nobody else has opened: O_EXCL never opens
+// an existing name, so a symbolic link planted there is not followed. The
+// permissions are those of any new file of the user (0666 less the umask).
+int _createTemporary(const QString& path, QByteArray& temporaryName) {
+  const QFileInfo target(path);
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    temporaryName = QFile::encodeName(target.path() + "/." + target.fileName() + "." +
+                                      QString::number(QRandomGenerator::global()->generate64(), 36) + ".tmp");
+    const int fd = ::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// The folder's entry for the renamed file reaches the disk too, so a power
+// loss right after the rename finds the new file under its name.
+void _syncFolder(const QString& path) {
+  const int fd = ::open(QFile::encodeName(QFileInfo(path).path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+StoredFileRead readStoredFile(const QString& path, qint64 maxBytes) {
+  StoredFileRead result;
+  const auto refuse = [&result](const QString& reason) {
+    result.status = StoredFileRead::Status::refused;
+    result.reason = reason;
+    result.bytes.clear();
+    return result;
+  };
+  // Non-blocking, so that opening a pipe returns at once instead of waiting
+  // for a writer; the file kind is checked before anything is read.
+  _Descriptor file{::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+  if (file.fd < 0) {
+    if (errno == ENOENT) return result;
+    if (errno == ELOOP) return refuse(QStringLiteral("it is a symbolic link"));
+    return refuse(_systemReason(errno));
+  }
+  struct stat info {};
+  if (::fstat(file.fd, &info) != 0) return refuse(_systemReason(errno));
+  if (!S_ISREG(info.st_mode)) return refuse(QStringLiteral("it is not a regular file"));
+  const auto tooLarge = [&] { return refuse(QStringLiteral("it is larger than %1 bytes").arg(maxBytes)); };
+  if (info.st_size > maxBytes) return tooLarge();
+
+  // The file may grow while it is read: at most one byte past the bound is
+  // read, which tells that it did.
+  result.bytes.resize(static_cast<qsizetype>(std::min<qint64>(info.st_size, maxBytes) + 1));
+  qint64 filled = 0;
+  while (filled < result.bytes.size()) {
+    const ssize_t got = ::read(file.fd, result.bytes.data() + filled, static_cast<size_t>(result.bytes.size() - filled));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return refuse(_systemReason(errno));
+    if (got == 0) break;
+    filled += got;
+    if (filled == result.bytes.size() && filled <= maxBytes) result.bytes.resize(std::min<qint64>(filled * 2, maxBytes + 1));
+  }
+  if (filled > maxBytes) return tooLarge();
+  result.bytes.truncate(static_cast<qsizetype>(filled));
+  result.status = StoredFileRead::Status::read;
+  return result;
+}
+
+std::optional<QString> writeStoredFile(const QString& path, const QByteArray& content) {
+  const auto failed = [&path](int error) {
+    return QStringLiteral("Could not write %1: %2").arg(QFileInfo(path).fileName(), _systemReason(error));
+  };
+  QByteArray temporary;
+  _Descriptor file{_createTemporary(path, temporary)};
+  if (file.fd < 0) return failed(errno);
+  const bool written = _writeAll(file.fd, content) && ::fsync(file.fd) == 0;
+  const int writeError = errno;
+  const bool closed = ::close(file.release()) == 0;
+  const int closeError = errno;
+  if (!written || !closed) {
+    ::unlink(temporary.constData());
+    return failed(!written ? writeError : closeError);
+  }
+  // rename() replaces the name itself: a symbolic link there is replaced,
+  // never followed.
+  if (::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0) {
+    const int renameError = errno;
+    ::unlink(temporary.constData());
+    return failed(renameError);
+  }
+  _syncFolder(path);
+  return std::nullopt;
+}
+
+bool keepDamagedFile(const QString& path, const QString& why) {
+  const QByteArray from = QFile::encodeName(path);
+  struct stat info {};
+  if (::lstat(from.constData(), &info) != 0) return errno == ENOENT;
+  if (S_ISDIR(info.st_mode)) return false;  // a folder of the user's is left where it is
+  QString kept = path + ".damaged";
+  for (int n = 2; ::lstat(QFile::encodeName(kept).constData(), &info) == 0 && n < 1000; ++n)
+    kept = path + ".damaged-" + QString::number(n);
+  if (::rename(from.constData(), QFile::encodeName(kept).constData()) != 0) {
+    qWarning().noquote() << QStringLiteral("Could not keep the damaged %1 (%2): %3")
+                                .arg(QFileInfo(path).fileName(), why, _systemReason(errno));
+    return false;
+  }
+  qWarning().noquote() << QStringLiteral("%1 could not be read (%2); it is kept as %3 and written anew")
+                              .arg(QFileInfo(path).fileName(), why, QFileInfo(kept).fileName());
+  return true;
+}

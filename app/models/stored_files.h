@@ -1,0 +1,47 @@
+// How every file of the games folder is read and written. A stored file is
+// read only when it is a regular file (never through a symbolic link, never
+// a pipe or a device, which would hang or never end) and only up to the
+// largest size a real file of its kind can have. Writes go to a new
+// temporary file beside the target, which then replaces the target's name in
+// one rename: a crash or a full disk leaves the previous file, and a target
+// that is a symbolic link is replaced itself, so nothing outside the folder
+// is ever written. Failures carry the system's own reason.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// The largest stored file of each kind. A game carries its whole undo and
+// redo history, about 7000 bytes a step.
+constexpr qint64 kMaxStoredGameBytes = 64LL * 1024 * 1024;
+constexpr qint64 kMaxStoredQueueBytes = 64LL * 1024 * 1024;
+constexpr qint64 kMaxStoredSettingsBytes = 64LL * 1024;
+constexpr qint64 kMaxStoredExemplarsBytes = 1024LL * 1024;
+constexpr qint64 kMaxStoredGridImageBytes = 32LL * 1024 * 1024;
+
+struct StoredFileRead {
+  enum class Status { read, missing, refused };
+  Status status = Status::missing;
+  QByteArray bytes;  // the whole file when read
+  QString reason;    // why it was refused
+};
+
+// Reads the whole file at `path` when it is a regular file of at most
+// `maxBytes` bytes. A path that does not exist is missing; a symbolic link,
+// any other kind of file, a larger file or a failed read is refused with its
+// reason.
+StoredFileRead readStoredFile(const QString& path, qint64 maxBytes);
+
+// Replaces the file at `path` by `content` atomically; none on success, else
+// "Could not write <file name>: <the system's reason>".
+std::optional<QString> writeStoredFile(const QString& path, const QByteArray& content);
+
+// Moves a stored file that could not be read out of the way before the first
+// write over it: it is renamed to "<name>.damaged" (or "<name>.damaged-2",
+// "-3", ... when that exists), which keeps its content for the user. The
+// log says what happened. True when nothing stands at `path` any more (the
+// file was moved, or was gone already); false when it could not be moved (or
+// is a folder, which stays), and then it must not be written over.
+bool keepDamagedFile(const QString& path, const QString& why);
