@@ -19,7 +19,6 @@
 
 #include "engine/puzzle.h"
 #include "engine/util/combinations.h"
-#include "engine/util/engine_assert.h"
 
 namespace {
 
@@ -155,7 +154,13 @@ bool Puzzle::simplify_once_fish_methods(int code) {
     int n_unsolved_groups, n_unsolved_rows, n_unsolved_cols;
     determine_unsolved_houses_for_digit(digit_bit, groups, n_unsolved_groups, rows, n_unsolved_rows, cols,
                                         n_unsolved_cols);
-    engine_assert(n_unsolved_rows == n_unsolved_cols);
+    // Every solution puts the digit once in each line, so where it is not
+    // placed a row and a column stay open for it alike. Unequal counts mean
+    // some line holds the digit nowhere: the position has no completion
+    // (contradictory clues get here, most often when the regions are the
+    // lines themselves and so check nothing of their own), and no fish of
+    // this digit is looked for in it.
+    if (n_unsolved_rows != n_unsolved_cols) continue;
     if (code == METHOD_FRANKEN_FISH) {
       if (simplify_once_franken_fish_for_digit(digit_bit, groups, n_unsolved_groups, rows, cols, n_unsolved_rows))
         return true;
@@ -538,9 +543,11 @@ bool Puzzle::rows_and_cols_with_fins_for_digit(const DigitPlane& digit, unsigned
     if (open[cover_index][line] != 0) open_cover[n_open_cover++] = line;
   }
 
-  // The fin's line leads the base.
+  // The fin's line leads the base. After hidden singles it always holds the
+  // digit elsewhere, and the cover lines below always exist; a position
+  // where they do not (one with no completion) has no fish for this fin.
   int* fin_line = std::find(base, base + n_base, line_of(fin, base_kind));
-  engine_assert_text(fin_line != base + n_base, "false");
+  if (fin_line == base + n_base) return false;
   std::rotate(base, fin_line, fin_line + 1);
 
   // Cover lines: not through a fin; those meeting the fin's group first.
@@ -551,7 +558,7 @@ bool Puzzle::rows_and_cols_with_fins_for_digit(const DigitPlane& digit, unsigned
     if (second_fin != nullptr && line == line_of(second_fin, cover_kind)) continue;
     cover[n_cover++] = line;
   }
-  engine_assert_text(n_cover != 0, "false");
+  if (n_cover == 0) return false;
   const int overlap = cover_kind == DIM_ROW ? 0 : 1;
   auto meets_fin_group = [&](int line) { return overlap_maps[overlap][line][fin->group] != 0; };
   int ordered[9], n_meeting = 0;
@@ -560,7 +567,7 @@ bool Puzzle::rows_and_cols_with_fins_for_digit(const DigitPlane& digit, unsigned
   for (int i = 0, n = n_meeting; i < n_cover; ++i)
     if (!meets_fin_group(cover[i])) ordered[n++] = cover[i];
   std::copy(ordered, ordered + n_cover, cover);
-  engine_assert_text(n_meeting != 0, "false");
+  if (n_meeting == 0) return false;
 
   // A base line's digits must all lie on cover lines; the fin's line is in
   // every base, so when its own do not, no fish of any size holds.

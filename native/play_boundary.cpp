@@ -20,6 +20,13 @@ bool is_given(const PUZZLE_CELL& c) { return (c.given & 1) != 0; }
 bool is_cell(int32_t cell) { return cell >= 0 && cell <= 80; }
 bool is_digit(int32_t digit) { return digit >= 0 && digit <= 9; }
 
+// A handle is set up once a fill has built its neighbour table. Before that
+// (a fresh handle, or one whose only fill was refused) it holds the empty
+// puzzle: zeroed cells, no clues, no houses, so no two cells share a region
+// or see each other, and the queries answer so instead of reading a table
+// that does not exist.
+bool is_set_up(SudokuHandle h) { return h->are_neighbors != nullptr; }
+
 // A board the engine can walk: groups 0-8 with nine cells each (a missing
 // group has no ring), and every digit 0-9.
 bool is_buildable(const int32_t clues[81], const int32_t solution[81], const int32_t groups[81]) {
@@ -177,17 +184,17 @@ int32_t sudoku_build_from_clues(SudokuHandle h, int32_t map_type, int32_t adjace
 void sudoku_get_color_map(SudokuHandle h, int32_t out[9]) { std::memcpy(out, h->color_map, sizeof(h->color_map)); }
 
 int32_t sudoku_same_group_right(SudokuHandle h, int32_t cell) {
-  if (!is_cell(cell) || cell % 9 == 8) return 0;
+  if (!is_set_up(h) || !is_cell(cell) || cell % 9 == 8) return 0;
   return h->cells[cell].group == h->cells[cell + 1].group ? 1 : 0;
 }
 
 int32_t sudoku_same_group_below(SudokuHandle h, int32_t cell) {
-  if (!is_cell(cell) || cell > 71) return 0;
+  if (!is_set_up(h) || !is_cell(cell) || cell > 71) return 0;
   return h->cells[cell].group == h->cells[cell + 9].group ? 1 : 0;
 }
 
 int32_t sudoku_are_neighbors(SudokuHandle h, int32_t a, int32_t b) {
-  if (!is_cell(a) || !is_cell(b)) return 0;
+  if (!is_set_up(h) || !is_cell(a) || !is_cell(b)) return 0;
   const PUZZLE_CELL& ca = h->cells[a];
   const PUZZLE_CELL& cb = h->cells[b];
   return h->are_neighbors[(ca.row * 9 + ca.col) * 81 + cb.row * 9 + cb.col];

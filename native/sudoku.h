@@ -50,7 +50,9 @@ typedef struct _SudokuClassifyResultNative {
    are ignored (a read leaves its record as it was, a query answers 0);
    sudoku_build_from_clues returns 0 and leaves the handle unchanged when a
    group number lies outside 0-8 (or a group has other than nine cells) or a
-   digit outside 0-9. */
+   digit outside 0-9. A handle not yet set up (fresh, or its only fill
+   refused) holds the empty puzzle: zeroed cells, and no two cells in one
+   region or seeing each other. */
 SUDOKU_API SudokuHandle sudoku_new(void);
 SUDOKU_API void sudoku_free(SudokuHandle h);
 SUDOKU_API void sudoku_get_cell(SudokuHandle h, int32_t cell, _SudokuCellNative* out);

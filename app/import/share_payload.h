@@ -1,6 +1,7 @@
 // The text of a share link: the outside coaching site's solver link for a
 // square puzzle with the normal rule, the application's own import link for
-// every other board. Both read back through the text formats.
+// every other board. Both read back through the text formats. Regions other
+// than the boxes are shared as an irregular board, whatever the map type says.
 #pragma once
 
 #include <QString>

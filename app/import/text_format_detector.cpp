@@ -204,6 +204,10 @@ std::optional<ParsedPuzzle> KivaraUrlParser::parse(const QString& text) const {
     std::optional<std::vector<int>> groups = _groupMapFrom81(*regionText);
     if (!groups) return std::nullopt;
     puzzle.groupMap = std::move(*groups);
+    // Regions other than the boxes make an irregular board whatever "m"
+    // says: a square game keeps the boxes, and its share link (which then
+    // carries no regions) must read back as the same puzzle.
+    if (puzzle.groupMap != boxGroupMap()) puzzle.mapType = SudokuMapType::irregular;
   } else {
     puzzle.groupMap = boxGroupMap();
   }

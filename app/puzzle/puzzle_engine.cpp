@@ -1,6 +1,9 @@
 #include "app/puzzle/puzzle_engine.h"
 
 #include <QFutureWatcher>
+#include <QPointer>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrent>
 #include <QPromise>
 #include <QStringList>
 
@@ -407,6 +410,72 @@ HintRef PuzzleEngine::requestHint() {
   return computeHint(*this, solution, !digitAssistant_);
 }
 
+namespace {
+PuzzleEngine::Classifier& _testClassifier() {
+  static PuzzleEngine::Classifier classifier;
+  return classifier;
+}
+}  // namespace
+
+void PuzzleEngine::setClassifierForTests(Classifier classifier) { _testClassifier() = std::move(classifier); }
+
+void PuzzleEngine::requestHintInBackground(QObject* context, HintDone done) {
+  if (hintPending_) return;
+  if (!ffi_ || classification_) {
+    done(requestHint(), false);
+    return;
+  }
+  // A verdict already past its deadline is still being worked out: no
+  // second worker, and no hint yet.
+  if (classifyingSerial_ == puzzleSerial_) {
+    done(nullptr, true);
+    return;
+  }
+  // The worker gets copies of the givens and regions, never the handle,
+  // which play keeps changing meanwhile; they are what the handle's own
+  // classification reads.
+  std::vector<int> clues(81, 0), groups(81, 0);
+  for (int i = 0; i < 81; ++i) {
+    if (!cells_[i]) continue;
+    clues[i] = cells_[i]->given == 1 ? cells_[i]->solution : 0;
+    groups[i] = cells_[i]->group;
+  }
+  const Classifier classifier = _testClassifier() ? _testClassifier() : Classifier(&classifyClues);
+  const SudokuMapType mapType = mapType_;
+  const SudokuAdjType adjType = adjType_;
+  const quint64 serial = puzzleSerial_;
+  classifyingSerial_ = serial;
+  hintPending_ = true;
+  Q_EMIT changed();
+
+  // Whichever comes first, the verdict or the deadline, answers `done`.
+  auto answered = std::make_shared<bool>(false);
+  QPointer<QObject> caller(context);
+  auto finish = [this, answered, caller, done](HintRef hint, bool pastDeadline) {
+    if (*answered) return;
+    *answered = true;
+    hintPending_ = false;
+    Q_EMIT changed();
+    if (caller) done(std::move(hint), pastDeadline);
+  };
+  QTimer::singleShot(kHintDeadlineMs, this, [this, serial, finish] {
+    if (serial == puzzleSerial_) finish(nullptr, true);
+  });
+  QtConcurrent::run([classifier, clues, groups, mapType, adjType] {
+    try {
+      return classifier(clues, groups, mapType, adjType);
+    } catch (const std::exception&) {
+      return std::optional<PuzzleClassification>();
+    }
+  }).then(this, [this, serial, finish](std::optional<PuzzleClassification> verdict) {
+    if (classifyingSerial_ == serial) classifyingSerial_ = 0;
+    if (serial != puzzleSerial_) return;  // another puzzle came meanwhile
+    if (!classification_) classification_ = std::move(verdict);
+    // Without a verdict the next request tries again; this one has no hint.
+    finish(classification_ ? requestHint() : nullptr, false);
+  });
+}
+
 void PuzzleEngine::showHint(HintRef hint) {
   if (hint == hint_) return;
   hint_ = std::move(hint);
@@ -479,6 +548,9 @@ std::optional<QString> PuzzleEngine::bugRepro() const {
 void PuzzleEngine::_resetForNewPuzzle(std::unique_ptr<PuzzleFFI> ffi, LoadOptions options) {
   ffi_ = std::move(ffi);  // the previous handle is freed here
   classification_.reset();
+  ++puzzleSerial_;
+  hintPending_ = false;
+  classifyingSerial_ = 0;
   committedEliminations_.clear();
   moveLog_.clear();
   arrowHintCache_.clear();

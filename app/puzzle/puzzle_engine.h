@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -160,6 +161,23 @@ class PuzzleEngine : public QObject {
   // The hint for the current position, or none. Classifies the puzzle at
   // the first request and marks the hint as used; no notification.
   HintRef requestHint();
+  // The same hint without holding up the UI thread: a puzzle not classified
+  // yet is classified on a worker (a damaged image can keep the brute force
+  // busy for seconds), and `done` runs on the UI thread, unless `context` is
+  // gone by then, with the hint (or none) and whether the classification
+  // passed kHintDeadlineMs, which gives no hint. A classified puzzle answers
+  // at once. While a classification runs, hintPending() is true (the screen
+  // shows it) and further requests are ignored; its verdict, however late,
+  // is kept for the next request on the same puzzle.
+  using HintDone = std::function<void(HintRef hint, bool pastDeadline)>;
+  void requestHintInBackground(QObject* context, HintDone done);
+  bool hintPending() const { return hintPending_; }
+  static constexpr int kHintDeadlineMs = 3000;
+  // The classification the background request runs, replaceable by tests
+  // (a stand-in that takes long); null restores the engine's classifier.
+  using Classifier = std::function<std::optional<PuzzleClassification>(
+      const std::vector<int>& clues, const std::vector<int>& groups, SudokuMapType, SudokuAdjType)>;
+  static void setClassifierForTests(Classifier classifier);
   // Puts a hint on screen (none clears it) and clears the explanation step;
   // notifies only when it is another object than the one shown.
   void showHint(HintRef hint);
@@ -255,6 +273,11 @@ class PuzzleEngine : public QObject {
   std::array<std::optional<CellData>, 81> cells_;
   std::vector<int> colorMap_ = std::vector<int>(9, 0);
   std::optional<PuzzleClassification> classification_;
+  // Counts the puzzles adopted, so that a late background verdict is only
+  // kept for the puzzle it was made for.
+  quint64 puzzleSerial_ = 0;
+  bool hintPending_ = false;
+  quint64 classifyingSerial_ = 0;  // the puzzle a worker is classifying, 0 for none
   HintRef hint_;
   std::vector<int> committedEliminations_;
   QHash<QString, HintTechniqueRef> arrowHintCache_;

@@ -78,7 +78,9 @@ void KeypadBase::refresh() {
   redo_->setState(engine_.hasRedo(), false);
   assistant_->setState(true, engine_.digitAssistant());
   check_->update();
-  hint_->setState(engine_.ffi() != nullptr && !engine_.userHasWon(), false);
+  // While the puzzle is classified for a hint the key stays lit and takes
+  // no taps: the screen's busy state.
+  hint_->setState(engine_.ffi() != nullptr && !engine_.userHasWon() && !engine_.hintPending(), engine_.hintPending());
   if (hint_->isVisibleTo(this) != settings_.enableHints()) {
     hint_->setVisible(settings_.enableHints());
     placeKeys();

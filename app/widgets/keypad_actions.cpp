@@ -39,21 +39,30 @@ void keypadOnDigit(PuzzleEngine& engine, int digit, bool pencil) {
   engine.setHighlightedDigit(digit);
 }
 
+// The hint arrives when the puzzle's classification is known, which may be
+// later than the tap (it runs off the UI thread); by then the screen may be
+// gone, and then nothing is shown.
 void keypadShowHint(QWidget* context, PuzzleEngine& engine) {
-  const HintRef hint = engine.requestHint();
-  if (!hint) {
-    engine.dismissHint();
-    if (SnackBar* bar = SnackBar::of(context)) {
-      bar->hideCurrent();
-      if (engine.userHasWon())
-        bar->showMessage(keypad_texts::kSolvedNoHint, keypad_texts::kSolvedNoHintMs);
-      else
-        bar->showMessage(keypad_texts::kNoSimpleHint, keypad_texts::kNoSimpleHintMs);
+  QPointer<QWidget> where(context);
+  QPointer<PuzzleEngine> game(&engine);
+  engine.requestHintInBackground(context, [where, game](HintRef hint, bool pastDeadline) {
+    if (!where || !game) return;
+    if (!hint) {
+      game->dismissHint();
+      if (SnackBar* bar = SnackBar::of(where)) {
+        bar->hideCurrent();
+        if (pastDeadline)
+          bar->showMessage(keypad_texts::kHintTooSlow, keypad_texts::kHintTooSlowMs);
+        else if (game->userHasWon())
+          bar->showMessage(keypad_texts::kSolvedNoHint, keypad_texts::kSolvedNoHintMs);
+        else
+          bar->showMessage(keypad_texts::kNoSimpleHint, keypad_texts::kNoSimpleHintMs);
+      }
+      return;
     }
-    return;
-  }
-  if (const std::optional<int> focus = _focusCell(*hint)) engine.selectCell(*focus);
-  engine.showHint(hint);
+    if (const std::optional<int> focus = _focusCell(*hint)) game->selectCell(*focus);
+    game->showHint(hint);
+  });
 }
 
 void keypadConfirmRestart(QWidget* context, PuzzleEngine& engine) {

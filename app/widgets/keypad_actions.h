@@ -17,6 +17,9 @@ inline constexpr const char* kNoSimpleHint =
     "No simple-technique hint here \u2014 this position needs chains, ALS, or wings, which the hint engine "
     "doesn't pattern-match yet. Try working from pencil marks.";
 inline constexpr int kSolvedNoHintMs = 3000;
+inline constexpr const char* kHintTooSlow =
+    "This puzzle is taking too long to analyse \u2014 no hint this time. Try again in a moment.";
+inline constexpr int kHintTooSlowMs = 4000;
 inline constexpr int kNoSimpleHintMs = 6000;
 
 }  // namespace keypad_texts

@@ -84,6 +84,34 @@ TEST(Fish, FinnedSwordfishRemovesOnlyInTheFinsGroup) {
   EXPECT_EQ(p->stats[METHOD_FINNED_FISH_SECOND_FIN], 0);
 }
 
+// Positions with no completion, as contradictory clues leave them when the
+// regions are the lines themselves: no fish is looked for in a digit that
+// some line holds nowhere, and a fin alone in its line forms no fish. The
+// search ends without a step instead of stopping the program.
+TEST(Fish, PositionsWithoutCompletionFindNoFish) {
+  // Row 0 holds no 1: eight rows and nine columns stay open for it.
+  const char* no_one_in_row_0[9] = {".........", "1.1......", ".1..1....", "..1...1..", "...1...1.",
+                                    "....1...1", "1....1...", ".1....1..", "...1.1..."};
+  for (int code : {METHOD_X_WING, METHOD_SWORDFISH, METHOD_JELLYFISH, METHOD_LARGER_FISH, METHOD_FRANKEN_FISH}) {
+    PuzzlePtr p = layout_position(no_one_in_row_0, kFiller);
+    const PuzzleBytes before = snapshot(*p);
+    EXPECT_FALSE(p->simplify_once_fish_methods(code)) << "code " << code;
+    EXPECT_EQ(removed_candidates(before, *p), "") << "code " << code;
+  }
+  // The 1 of r0c0 is the only one in row 0, and its group holds two more:
+  // the first fin tried, r0c0, forms no fish, so its group keeps every
+  // candidate (a fin elsewhere may still take a step).
+  const char* lone_fin[9] = {"1........", ".1...1...", "..1.1....", ".....1.1.", "....1...1",
+                             "...1...1.", ".........", ".........", "........."};
+  for (int code : {METHOD_FINNED_FISH, METHOD_FINNED_FISH_SECOND_FIN}) {
+    PuzzlePtr p = layout_position(lone_fin, kFiller);
+    const PuzzleBytes before = snapshot(*p);
+    p->simplify_fins_rows_cols(code);
+    for (int i = 0; i < 81; ++i)
+      if (p->cells[i].group == 0) EXPECT_EQ(p->cells[i].elim_bits, before.cells[i].elim_bits) << "cell " << i;
+  }
+}
+
 // Corpus soundness: every entry point that reaches the fish, and each fish
 // called directly where its predecessor is stuck (15 has no ladder start:
 // it is called where the wings are exhausted).

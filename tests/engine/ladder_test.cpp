@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <vector>
+
 #include "engine/ladder.h"
 #include "engine/puzzle.h"
 #include "tests/support/soundness.h"
@@ -85,6 +88,31 @@ TEST(LadderSoundness, BasicTechniquesStepByStep) {
     const SoundnessResult result = check_simplify_code(shared_corpus(), code);
     EXPECT_EQ(result.failure, "") << "code " << code;
     if (code != METHOD_DOUBLE_RESTRICTION) EXPECT_GT(result.steps, 0) << "code " << code << " never fired";
+  }
+}
+
+// Regions that are rows or columns (a Latin square) make each region a line
+// too: every level and every technique must stay sound there, and the fish
+// must find their unsolved lines of both kinds in step.
+TEST(LadderSoundness, RegionsThatAreLines) {
+  for (int level : kSolveLevels) {
+    const SoundnessResult result = check_ladder_level(line_region_corpus(), level);
+    EXPECT_EQ(result.failure, "") << "level " << level;
+  }
+  // Each technique from the level below it; larger fish (off the ladder)
+  // from the wings, the finned fish from the Franken fish.
+  struct Reach {
+    int stuck, code;
+  };
+  std::vector<Reach> reaches;
+  for (std::size_t i = 1; i < kSolveLevels.size(); ++i) reaches.push_back({kSolveLevels[i - 1], kSolveLevels[i]});
+  reaches.insert(reaches.end(), {{METHOD_XY_WING, METHOD_LARGER_FISH},
+                                 {METHOD_FRANKEN_FISH, METHOD_FINNED_FISH},
+                                 {METHOD_FRANKEN_FISH, METHOD_FINNED_FISH_SECOND_FIN}});
+  for (const Reach& reach : reaches) {
+    const SoundnessResult result = check_simplify_code(line_region_corpus(), reach.code, reach.stuck);
+    EXPECT_EQ(result.failure, "") << "code " << reach.code;
+    std::printf("code %d: %d eliminating steps over %d puzzles\n", reach.code, result.steps, result.puzzles);
   }
 }
 

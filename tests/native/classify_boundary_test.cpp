@@ -180,3 +180,57 @@ TEST(ClassifyBoundary, ConcurrentClassification) {
 }
 
 }  // namespace
+
+namespace {
+
+// Clues of a player's link that no grid completes, with regions that are the
+// rows, or the columns (each region is also a line): the ladder reaches a
+// position where some line holds a digit nowhere. The transposed clues go
+// with the column regions.
+const char kLinkClues[] =
+    "32..457.875.....9...8...45......85..21.9..6.78.35..2196.1...97.5...8.13.4...9186.";
+
+Grid row_regions() {
+  Grid g{};
+  for (int i = 0; i < 81; ++i) g[i] = i / 9;
+  return g;
+}
+
+Grid column_regions() {
+  Grid g{};
+  for (int i = 0; i < 81; ++i) g[i] = i % 9;
+  return g;
+}
+
+Grid transposed(const Grid& grid) {
+  Grid t{};
+  for (int r = 0; r < 9; ++r)
+    for (int c = 0; c < 9; ++c) t[c * 9 + r] = grid[r * 9 + c];
+  return t;
+}
+
+TEST(ClassifyClues, RegionsThatAreLines) {
+  const Grid clues = parse_grid(kLinkClues);
+  struct LineMapCase {
+    const char* name;
+    Grid clues, groups;
+    int map;
+  };
+  const LineMapCase cases[] = {
+      {"row regions, irregular", clues, row_regions(), 1},
+      {"row regions, square", clues, row_regions(), 0},
+      {"column regions, irregular", transposed(clues), column_regions(), 1},
+      {"column regions, square", transposed(clues), column_regions(), 0},
+  };
+  for (const LineMapCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const _SudokuClassifyResultNative r = classify(c.clues, c.groups, c.map, 0);
+    EXPECT_EQ(r.level_code, -1);
+    EXPECT_EQ(r.has_solution, 0);
+    EXPECT_EQ(r.unique, 0);
+    EXPECT_EQ(r.solved, 0);
+    EXPECT_STREQ(r.level_name, "unsolvable");
+  }
+}
+
+}  // namespace

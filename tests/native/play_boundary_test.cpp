@@ -314,3 +314,119 @@ TEST(BoundaryRefusals, OutOfRangeInputLeavesTheHandleUnchanged) {
   EXPECT_EQ(sudoku_toggle_small_mode(h, 80), 1);
   sudoku_free(h);
 }
+
+namespace {
+
+// Every query of the boundary, each with what the empty puzzle answers: no
+// clues, no answers, zeroed cells, no regions and no neighbours.
+struct EmptyAnswer {
+  const char* name;
+  std::function<int32_t(SudokuHandle)> query;
+  int32_t want;
+};
+
+const EmptyAnswer kEmptyAnswers[] = {
+    {"neighbours 0 and 1", [](SudokuHandle h) { return sudoku_are_neighbors(h, 0, 1); }, 0},
+    {"neighbours 0 and 0", [](SudokuHandle h) { return sudoku_are_neighbors(h, 0, 0); }, 0},
+    {"neighbours 40 and 80", [](SudokuHandle h) { return sudoku_are_neighbors(h, 40, 80); }, 0},
+    {"same group right of 0", [](SudokuHandle h) { return sudoku_same_group_right(h, 0); }, 0},
+    {"same group below of 0", [](SudokuHandle h) { return sudoku_same_group_below(h, 0); }, 0},
+    {"state", [](SudokuHandle h) { return state(h); }, 0},
+    {"state counts",
+     [](SudokuHandle h) {
+       int32_t counts[10];
+       sudoku_get_state(h, counts);
+       int32_t sum = 0;
+       for (int32_t n : counts) sum += n;
+       return sum;
+     },
+     0},
+    // No cell holds a solution digit to differ from.
+    {"distance", [](SudokuHandle h) { return sudoku_distance(h); }, 0},
+    {"maxed digits",
+     [](SudokuHandle h) {
+       int32_t maxed[10];
+       sudoku_maxed_digits(h, maxed);
+       int32_t sum = 0;
+       for (int32_t n : maxed) sum += n;
+       return sum;
+     },
+     0},
+    {"cells read as zero",
+     [](SudokuHandle h) {
+       int32_t nonzero = 0;
+       for (int i = 0; i < 81; ++i) {
+         const _SudokuCellNative c = cell_of(h, i);
+         nonzero += c.answer != 0 || c.given != 0 || c.elim_bits != 0 || c.user_answer != 0 || c.small != 0 ||
+                    c.group != 0 || c.row != 0 || c.col != 0;
+       }
+       return nonzero;
+     },
+     0},
+    {"byte image is zero",
+     [](SudokuHandle h) {
+       std::vector<uint8_t> bytes(static_cast<size_t>(sudoku_puzzle_byte_size()));
+       sudoku_get_puzzle_bytes(h, bytes.data());
+       int32_t nonzero = 0;
+       for (uint8_t b : bytes) nonzero += b != 0;
+       return nonzero;
+     },
+     0},
+    {"classification has no solution",
+     [](SudokuHandle h) {
+       _SudokuClassifyResultNative r{};
+       sudoku_classify_handle(h, 0, 0, &r);
+       return r.has_solution;
+     },
+     0},
+    {"candidate state is every digit",
+     [](SudokuHandle h) {
+       int32_t masks[81];
+       sudoku_candidate_state_handle(h, 0, 0, 3, masks);
+       int32_t other = 0;
+       for (int32_t m : masks) other += m != 1022;
+       return other;
+     },
+     0},
+};
+
+// A fresh handle, and one whose only set-up was refused (a group number out
+// of range, a region of ten cells, a digit out of range), answer every query
+// as the empty puzzle; play calls on them change only the cell they name.
+TEST(BoundaryRefusals, HandleWithoutSetUpAnswersAsTheEmptyPuzzle) {
+  const int32_t colors[9] = {};
+  Grid group_nine = square_groups();
+  group_nine[40] = 9;
+  Grid ten_cells = square_groups();
+  ten_cells[3] = 0;
+  Grid digit_ten = every_third_clue();
+  digit_ten[5] = 10;
+  struct SetUp {
+    const char* name;
+    Grid clues, groups;
+  };
+  const SetUp set_ups[] = {
+      {"fresh", {}, {}},
+      {"group 9 refused", every_third_clue(), group_nine},
+      {"region of ten refused", every_third_clue(), ten_cells},
+      {"digit 10 refused", digit_ten, square_groups()},
+  };
+  for (const SetUp& set_up : set_ups) {
+    SCOPED_TRACE(set_up.name);
+    SudokuHandle h = sudoku_new();
+    if (set_up.groups != Grid{})
+      ASSERT_EQ(sudoku_build_from_clues(h, 0, 0, 2, set_up.clues.data(), kSquareSolution.data(),
+                                        set_up.groups.data(), colors),
+                0);
+    for (const EmptyAnswer& a : kEmptyAnswers) EXPECT_EQ(a.query(h), a.want) << a.name;
+    sudoku_set_user_answer(h, 10, 4, 0, 1);
+    sudoku_digit_assistant_all(h);
+    sudoku_digit_assistant_update(h);
+    sudoku_digit_assistant_hide(h);
+    sudoku_restart(h);
+    EXPECT_EQ(sudoku_are_neighbors(h, 10, 11), 0);
+    sudoku_free(h);
+  }
+}
+
+}  // namespace

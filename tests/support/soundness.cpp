@@ -24,6 +24,28 @@ const std::vector<Board>& board_kinds() {
   return boards;
 }
 
+Grid row_regions() {
+  Grid g{};
+  for (int i = 0; i < 81; ++i) g[i] = i / 9;
+  return g;
+}
+
+Grid column_regions() {
+  Grid g{};
+  for (int i = 0; i < 81; ++i) g[i] = i % 9;
+  return g;
+}
+
+const std::vector<Board>& line_region_boards() {
+  static const std::vector<Board> boards = {
+      {"row regions", row_regions(), true, false},
+      {"row regions X", row_regions(), true, true},
+      {"column regions", column_regions(), true, false},
+      {"column regions X", column_regions(), true, true},
+  };
+  return boards;
+}
+
 PuzzlePtr make_board(const Grid& groups, bool x_board) {
   PuzzlePtr p(new Puzzle{});
   p->mapType = groups == square_groups() ? MAP_SQUARE : MAP_IRREGULAR;
@@ -203,6 +225,17 @@ const std::vector<CorpusPuzzle>& shared_corpus() {
 
 const std::vector<CorpusPuzzle>& technique_corpus() {
   static const std::vector<CorpusPuzzle> corpus = make_corpus(5, 105, 5);
+  return corpus;
+}
+
+const std::vector<CorpusPuzzle>& line_region_corpus() {
+  static const std::vector<CorpusPuzzle> corpus = [] {
+    kivara::seed_random_for_tests(30);
+    std::vector<CorpusPuzzle> made;
+    for (const Board& board : line_region_boards())
+      for (int n = 0; n < 6; ++n) made.push_back(make_unique_puzzle(board));
+    return made;
+  }();
   return corpus;
 }
 

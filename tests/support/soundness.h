@@ -30,6 +30,11 @@ struct Board {
 
 // Square normal, square X, and each irregular map normal and X.
 const std::vector<Board>& board_kinds();
+// Irregular boards whose regions are the rows, or the columns, normal and X:
+// Latin squares, where every region is also a line.
+const std::vector<Board>& line_region_boards();
+Grid row_regions();
+Grid column_regions();
 // A second irregular map (besides kIrregularGroups) and a grid valid on it
 // with both diagonals.
 extern const Grid kIrregularGroupsB;
@@ -73,6 +78,8 @@ const std::vector<CorpusPuzzle>& shared_corpus();
 // The corpus of the technique tests, made once per process: five puzzles on
 // every board kind.
 const std::vector<CorpusPuzzle>& technique_corpus();
+// Six puzzles on each board whose regions are lines, made once per process.
+const std::vector<CorpusPuzzle>& line_region_corpus();
 
 // Empty when every cell still holds its solution digit; else a description
 // of the first cell that lost it.

@@ -46,6 +46,47 @@ TEST(SharePayload, EveryBoardKindReadsBack) {
   }
 }
 
+// A game as an import link made it, shared again: whatever the link's map
+// type said, the shared link reads back as the same clues, regions and rule,
+// and so does a game stored as square with regions other than the boxes.
+TEST(SharePayload, ImportedGamesShareTheirOwnPuzzle) {
+  const QString c = cluesToString(cluesOf(kIrregularXSolution, 3));
+  const QString jigsaw = groupMapToString(toVector(kIrregularGroups));
+  const QString rows = "000000000111111111222222222333333333444444444555555555666666666777777777888888888";
+  const QString boxes = groupMapToString(boxGroupMap());
+  const QString links[] = {
+      "kivara://import?m=0&a=0&c=" + c + "&g=" + jigsaw,
+      "kivara://import?m=0&a=1&c=" + c + "&g=" + jigsaw,
+      "kivara://import?m=1&a=0&c=" + c + "&g=" + rows,
+      "kivara://import?m=0&a=0&c=" + c + "&g=" + rows,
+      "kivara://import?m=0&a=0&c=" + c + "&g=" + boxes,
+      "kivara://import?m=1&a=1&c=" + c,
+  };
+  for (const QString& link : links) {
+    SCOPED_TRACE(link.toStdString());
+    const std::optional<ParsedPuzzle> game = TextFormatDetector().parse(link);
+    ASSERT_TRUE(game.has_value());
+    if (game->groupMap != boxGroupMap()) EXPECT_EQ(game->mapType, SudokuMapType::irregular);
+    const QString shared = encodeSharePayload(game->adjType, game->clues, game->groupMap, game->mapType);
+    const std::optional<ParsedPuzzle> back = TextFormatDetector().parse(shared);
+    ASSERT_TRUE(back.has_value()) << shared.toStdString();
+    EXPECT_EQ(back->clues, game->clues);
+    EXPECT_EQ(back->groupMap, game->groupMap);
+    EXPECT_EQ(back->mapType, game->mapType);
+    EXPECT_EQ(back->adjType, game->adjType);
+  }
+  const std::vector<int> clues = cluesOf(kIrregularXSolution, 3);
+  const std::vector<int> regions = toVector(kIrregularGroups);
+  for (SudokuAdjType adj : {SudokuAdjType::normal, SudokuAdjType::xSudoku}) {
+    const std::optional<ParsedPuzzle> back =
+        TextFormatDetector().parse(encodeSharePayload(adj, clues, regions, SudokuMapType::square));
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->groupMap, regions);
+    EXPECT_EQ(back->mapType, SudokuMapType::irregular);
+    EXPECT_EQ(back->adjType, adj);
+  }
+}
+
 TEST(SharePayload, LinkTexts) {
   const std::vector<int> clues = cluesOf(kSquareSolution, 2);
   const QString c = cluesToString(clues);

@@ -5,7 +5,13 @@
 // reproduction record.
 #include "app/puzzle/puzzle_engine.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
 
 #include <algorithm>
 #include <functional>
@@ -305,6 +311,92 @@ TEST(CurrentGameHints, RequestsClassifyOnceAndMarkTheHintUsed) {
   engine.restart();
   EXPECT_FALSE(engine.hintUsed());
   EXPECT_TRUE(engine.classification()) << "kept for the puzzle";
+}
+
+// The longest time the UI thread went without running its timers, sampled
+// every 5 ms while `wait` runs the event loop.
+struct UiGapMeter {
+  QTimer tick;
+  QElapsedTimer clock;
+  qint64 last = 0, longest = 0;
+  UiGapMeter() {
+    tick.setInterval(5);
+    QObject::connect(&tick, &QTimer::timeout, [this] {
+      const qint64 now = clock.elapsed();
+      longest = std::max(longest, now - last);
+      last = now;
+    });
+    clock.start();
+    tick.start();
+  }
+};
+
+// A classification that takes longer than the deadline: the request comes
+// back at once, the UI thread keeps running, the deadline gives no hint
+// (and says so), and the late verdict serves the next request at once.
+TEST(CurrentGameHints, ASlowClassificationNeverHoldsTheWindow) {
+  constexpr int kSlowMs = PuzzleEngine::kHintDeadlineMs + 1500;
+  std::atomic<int> runs{0};
+  PuzzleEngine::setClassifierForTests([&runs](const std::vector<int>& clues, const std::vector<int>& groups,
+                                              SudokuMapType map, SudokuAdjType adj) {
+    ++runs;
+    QThread::msleep(kSlowMs);
+    return classifyClues(clues, groups, map, adj);
+  });
+  PuzzleEngine engine;
+  loadSquare(engine);
+  UiGapMeter meter;
+  std::optional<bool> pastDeadline;
+  HintRef hint;
+  QElapsedTimer call;
+  call.start();
+  engine.requestHintInBackground(&engine, [&](HintRef h, bool late) {
+    hint = std::move(h);
+    pastDeadline = late;
+  });
+  EXPECT_LT(call.elapsed(), 100);
+  EXPECT_TRUE(engine.hintPending());
+  // Asked again while busy: ignored.
+  bool second = false;
+  engine.requestHintInBackground(&engine, [&](HintRef, bool) { second = true; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return pastDeadline.has_value(); }, kSlowMs * 3));
+  EXPECT_TRUE(*pastDeadline);
+  EXPECT_EQ(hint, nullptr);
+  EXPECT_FALSE(engine.hintPending());
+  EXPECT_FALSE(second);
+  EXPECT_FALSE(engine.classification().has_value());
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return engine.classification().has_value(); }, kSlowMs * 3));
+  EXPECT_LT(meter.longest, 100) << "the UI thread stood still";
+  std::optional<bool> again;
+  engine.requestHintInBackground(&engine, [&](HintRef h, bool late) {
+    hint = std::move(h);
+    again = late;
+  });
+  ASSERT_TRUE(again.has_value()) << "a classified puzzle answers at once";
+  EXPECT_FALSE(*again);
+  EXPECT_NE(hint, nullptr);
+  EXPECT_EQ(runs.load(), 1);
+  PuzzleEngine::setClassifierForTests(nullptr);
+}
+
+// A verdict that comes after another puzzle was loaded is not kept for it.
+TEST(CurrentGameHints, ALateVerdictIsDroppedForANewPuzzle) {
+  PuzzleEngine::setClassifierForTests([](const std::vector<int>& clues, const std::vector<int>& groups,
+                                         SudokuMapType map, SudokuAdjType adj) {
+    QThread::msleep(300);
+    return classifyClues(clues, groups, map, adj);
+  });
+  PuzzleEngine engine;
+  loadSquare(engine);
+  bool answered = false;
+  engine.requestHintInBackground(&engine, [&](HintRef, bool) { answered = true; });
+  loadSquare(engine);
+  EXPECT_FALSE(engine.hintPending());
+  QTest::qWait(PuzzleEngine::kHintDeadlineMs + 300);
+  EXPECT_FALSE(answered);
+  EXPECT_FALSE(engine.classification().has_value());
+  PuzzleEngine::setClassifierForTests(nullptr);
 }
 
 TEST(CurrentGameHints, ASolvedBoardGetsNoHintButCountsTheRequest) {

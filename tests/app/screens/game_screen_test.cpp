@@ -224,7 +224,7 @@ TEST_F(GameScreenTest, AWholeEasyGamePlayedWithTaps) {
 
   // A hint first: the card shows over the keypad, and applying it carries it out.
   tapKey(screen_->keypad()->hintKey());
-  ASSERT_NE(engine_.hint(), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return engine_.hint() != nullptr; }, 10000));
   HintOverlay* card = screen_->hintCard();
   ASSERT_TRUE(card->isVisible());
   EXPECT_TRUE(inScreen(card).intersects(inScreen(screen_->keypad())));

@@ -65,9 +65,11 @@ TEST(BoardGallery, RenderForLooking) {
       game.settings().setHintArrows(true);
       game.engine().setCheckAnswer(false);
       keypadShowHint(area, game.engine());
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !game.engine().hintPending(); }, 10000));
       saveScreenPicture(navigator.grab().toImage(), name + "_mistake");
       game.engine().setUserAnswer(wrong, 0);
       keypadShowHint(area, game.engine());
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !game.engine().hintPending(); }, 10000));
       saveScreenPicture(navigator.grab().toImage(), name + "_hint");
       if (const HintRef hint = game.engine().hint(); hint && hint->technique() && !hint->technique()->chain.empty()) {
         const HintCandidate first = hint->technique()->chain.front();

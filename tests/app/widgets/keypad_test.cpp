@@ -351,6 +351,7 @@ TEST(Keypads, HintKeyFollowsTheSettingAndTheGame) {
   ASSERT_TRUE(engine.userHasWon());
   EXPECT_FALSE(hint->isEnabled());
   keypadShowHint(play.area, engine);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !engine.hintPending(); }, 10000));
   EXPECT_EQ(engine.hint(), nullptr);
   EXPECT_EQ(play.navigator.snackBar()->message(), "Puzzle solved \u2014 no further hints needed.");
 }
@@ -363,7 +364,7 @@ TEST(Keypads, AHintSelectsItsCellAndGoesOnScreen) {
   play.tap(play.digit(engine.cell(wrong)->solution % 9 + 1));
   play.tapCell(play.emptyCell());
   play.tap(play.key("hint"));
-  ASSERT_NE(engine.hint(), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return engine.hint() != nullptr; }, 10000));
   ASSERT_TRUE(engine.hint()->mistake());
   EXPECT_EQ(engine.hint()->mistake()->cell, wrong);
   EXPECT_EQ(engine.selectedCell(), wrong);
