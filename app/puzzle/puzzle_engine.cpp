@@ -111,6 +111,10 @@ void PuzzleEngine::_rebuildNeighbors(int cell) {
   }
 }
 
+bool PuzzleEngine::gameWon() const {
+  return userHasWon_ || (ffi_ && ffi_->getState() == SudokuPuzzleState::correct);
+}
+
 void PuzzleEngine::_checkWin() {
   if (!userHasWon_ && ffi_ && ffi_->getState() == SudokuPuzzleState::correct) userHasWon_ = true;
 }
@@ -338,9 +342,6 @@ void PuzzleEngine::_applyEntry(const UndoEntry& entry) {
   digitAssistant_ = entry.digitAssistant;
   checkAnswer_ = entry.checkAnswer;
   _rebuildCache();
-  // The won flag follows the board, so that undoing the winning move and
-  // redoing it plays the win again.
-  userHasWon_ = ffi_->getState() == SudokuPuzzleState::correct;
   Q_EMIT changed();
 }
 
