@@ -78,7 +78,7 @@ void KeypadBase::refresh() {
   redo_->setState(engine_.hasRedo(), false);
   assistant_->setState(true, engine_.digitAssistant());
   check_->update();
-  hint_->setState(engine_.ffi() != nullptr && !engine_.userHasWon(), false);
+  hint_->setState(engine_.ffi() != nullptr && !engine_.gameWon(), false);
   if (hint_->isVisibleTo(this) != settings_.enableHints()) {
     hint_->setVisible(settings_.enableHints());
     placeKeys();

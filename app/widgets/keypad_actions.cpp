@@ -45,7 +45,7 @@ void keypadShowHint(QWidget* context, PuzzleEngine& engine) {
     engine.dismissHint();
     if (SnackBar* bar = SnackBar::of(context)) {
       bar->hideCurrent();
-      if (engine.userHasWon())
+      if (engine.gameWon())
         bar->showMessage(keypad_texts::kSolvedNoHint, keypad_texts::kSolvedNoHintMs);
       else
         bar->showMessage(keypad_texts::kNoSimpleHint, keypad_texts::kNoSimpleHintMs);

@@ -480,6 +480,8 @@ TEST(CurrentGame, ASolvedGameLoadsUnwonUntilTheNextWinTest) {
   board->setupLoaded(SudokuMapType::square, SudokuAdjType::normal);
   engine.loadFromFFI(std::move(board), {});
   EXPECT_FALSE(engine.userHasWon());
+  EXPECT_TRUE(engine.gameWon()) << "the grid stands complete and correct";
+  EXPECT_EQ(engine.requestHint(), nullptr);
   engine.setUserAnswer(kCell, kRight);
   EXPECT_TRUE(engine.userHasWon());
 }
