@@ -340,6 +340,7 @@ TEST_F(GameScreenTest, PortraitAndLandscapeWithTimerAndDots) {
   const LookCase cases[] = {
       {"portrait_plain", kPortrait, false, false},
       {"portrait_timer_dots", kPortrait, true, true},
+      {"portrait_dots", kPortrait, false, true},
       {"landscape_plain", kLandscape, false, false},
       {"landscape_timer_dots", kLandscape, true, true},
   };
@@ -361,6 +362,14 @@ TEST_F(GameScreenTest, PortraitAndLandscapeWithTimerAndDots) {
       EXPECT_EQ(screen_->keypad()->height(), static_cast<int>(l.keypad));
       EXPECT_EQ(find<_TopBar>("gameTopBar")->clock()->isVisible(), c.timer);
       EXPECT_EQ(find<_TopBar>("gameTopBar")->dots()->isVisible(), c.progress);
+      if (c.progress) {
+        // The strip keeps its 270 px, centred in what the clock leaves of the bar.
+        const QRect dots = find<_TopBar>("gameTopBar")->dots()->geometry();
+        const int restLeft = 10 + (c.timer ? 44 + 8 : 0);
+        const int restRight = c.size.width() - 10;
+        EXPECT_EQ(dots.width(), 270);
+        EXPECT_LE(std::abs((dots.left() - restLeft) - (restRight - (dots.right() + 1))), 1);
+      }
       EXPECT_FALSE(find<QWidget>("gameSidePanel")->isVisible());
     } else {
       const LandscapeGameLayout l = landscapeGameLayout(c.size.width(), bodyHeight, c.timer || c.progress);
