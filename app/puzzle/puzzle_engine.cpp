@@ -385,8 +385,12 @@ void PuzzleEngine::restoreColorMap(const std::vector<int>& colors) {
 // ---- Hints -----------------------------------------------------------------
 
 HintRef PuzzleEngine::requestHint() {
-  // A won game needs no hint.
-  if (!ffi_ || gameWon()) return nullptr;
+  if (!ffi_) return nullptr;
+  // A won game needs no hint; the request still counts as one.
+  if (gameWon()) {
+    hintUsed_ = true;
+    return nullptr;
+  }
   // Classified once per puzzle; a classification that could not be made is
   // tried again at the next request.
   if (!classification_) classification_ = ffi_->classify(mapType_, adjType_);

@@ -367,7 +367,6 @@ TEST(Keypads, AReopenedSolvedGameOffersNoHint) {
   EXPECT_FALSE(play.keypad().hintKey()->isEnabled());
   keypadShowHint(play.area, engine);
   EXPECT_EQ(engine.hint(), nullptr);
-  EXPECT_FALSE(engine.hintUsed());
   EXPECT_EQ(play.navigator.snackBar()->message(), "Puzzle solved \u2014 no further hints needed.");
 }
 
