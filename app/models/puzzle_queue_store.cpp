@@ -224,10 +224,15 @@ void PuzzleQueueStore::_prefillFromAsset(const std::vector<PuzzleQueueEntry>& as
 }
 
 std::optional<PuzzleQueueEntry> PuzzleQueueStore::dequeue(SudokuMapType m, SudokuAdjType a, SudokuDifficulty d) {
+  return _dequeueAt(m, a, d, 0);
+}
+
+std::optional<PuzzleQueueEntry> PuzzleQueueStore::_dequeueAt(SudokuMapType m, SudokuAdjType a, SudokuDifficulty d,
+                                                             int index) {
   const auto it = queues_.find(_key(m, a, d));
-  if (it == queues_.end() || it->second.empty()) return std::nullopt;
-  PuzzleQueueEntry entry = std::move(it->second.front());
-  it->second.erase(it->second.begin());
+  if (it == queues_.end() || index < 0 || index >= static_cast<int>(it->second.size())) return std::nullopt;
+  PuzzleQueueEntry entry = std::move(it->second[index]);
+  it->second.erase(it->second.begin() + index);
   _persistQueue(it->first, it->second);
   Q_EMIT changed();
   _maybeKickWorker(m, a, d);

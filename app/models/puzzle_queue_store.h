@@ -116,6 +116,8 @@ class PuzzleQueueStore : public QObject {
   void _kickPendingWorkers();
   void _pruneIdleWorkers(const QString& key);
 
+  // Takes the entry at `index` of the combination's queue, as dequeue takes the front.
+  std::optional<PuzzleQueueEntry> _dequeueAt(SudokuMapType m, SudokuAdjType a, SudokuDifficulty d, int index);
   static std::shared_ptr<const SavedGame> _entryToSavedGame(const PuzzleQueueEntry& entry);
   static int _distanceFromBytes(const QByteArray& bytes);
 

@@ -117,6 +117,10 @@ void PuzzleEngine::_rebuildNeighbors(int cell) {
   }
 }
 
+bool PuzzleEngine::gameWon() const {
+  return userHasWon_ || (ffi_ && ffi_->getState() == SudokuPuzzleState::correct);
+}
+
 void PuzzleEngine::_checkWin() {
   if (!userHasWon_ && ffi_ && ffi_->getState() == SudokuPuzzleState::correct) userHasWon_ = true;
 }
@@ -344,9 +348,6 @@ void PuzzleEngine::_applyEntry(const UndoEntry& entry) {
   digitAssistant_ = entry.digitAssistant;
   checkAnswer_ = entry.checkAnswer;
   _rebuildCache();
-  // The won flag follows the board, so that undoing the winning move and
-  // redoing it plays the win again.
-  userHasWon_ = ffi_->getState() == SudokuPuzzleState::correct;
   Q_EMIT changed();
 }
 
@@ -392,6 +393,11 @@ void PuzzleEngine::restoreColorMap(const std::vector<int>& colors) {
 
 HintRef PuzzleEngine::requestHint() {
   if (!ffi_) return nullptr;
+  // A won game needs no hint; the request still counts as one.
+  if (gameWon()) {
+    hintUsed_ = true;
+    return nullptr;
+  }
   // Classified once per puzzle; a classification that could not be made is
   // tried again at the next request.
   if (!classification_) classification_ = ffi_->classify(mapType_, adjType_);
@@ -421,7 +427,8 @@ void PuzzleEngine::setClassifierForTests(Classifier classifier) { _testClassifie
 
 void PuzzleEngine::requestHintInBackground(QObject* context, HintDone done) {
   if (hintPending_) return;
-  if (!ffi_ || classification_) {
+  // A solved game needs no classification: requestHint answers it at once.
+  if (!ffi_ || classification_ || gameWon()) {
     done(requestHint(), false);
     return;
   }

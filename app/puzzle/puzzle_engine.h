@@ -63,6 +63,11 @@ class PuzzleEngine : public QObject {
   bool digitAssistant() const { return digitAssistant_; }
   bool checkAnswer() const { return checkAnswer_; }
   bool userHasWon() const { return userHasWon_; }
+  // Whether the game is won: the won flag is set, or the grid stands
+  // complete and correct (a solved game reopened from the album, whose flag
+  // starts clear). The game screen's clock and win, the hint key and the
+  // hint request all go by it.
+  bool gameWon() const;
   bool hintUsed() const { return hintUsed_; }
   bool checkErrorNoted() const { return checkErrorNoted_; }
   bool generating() const { return generating_; }

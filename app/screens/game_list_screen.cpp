@@ -268,6 +268,8 @@ GameListScreen::GameListScreen(AlbumScreenContext context, SudokuMapType mapType
 
   connect(&context_.savedGames, &SavedGameStore::changed, this, [this] { _rebuild(); });
   connect(adder_, &AlbumAdder::waitingChanged, this, [this] { _rebuild(); });
+  // "New game" is off while an add runs and on again as soon as it ends.
+  connect(adder_, &AlbumAdder::busyChanged, this, [this] { _showBar(); });
   _rebuild();
 }
 

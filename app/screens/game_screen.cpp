@@ -181,7 +181,7 @@ GameScreen::~GameScreen() {
 bool GameScreen::_isWon() const {
   // A loaded game that was solved before it was saved reads as won too, so
   // that reopening it neither runs its clock nor celebrates again.
-  return engine_.userHasWon() || (engine_.ffi() && engine_.ffi()->getState() == SudokuPuzzleState::correct);
+  return engine_.gameWon();
 }
 
 SoundService& GameScreen::_sounds() const { return sounds_ ? *sounds_ : SoundService::instance(); }

@@ -150,9 +150,12 @@ void _TopBar::place() {
     left += box + (showProgress_ ? kTopBarGap : 0);
   }
   if (showProgress_) {
+    // The strip keeps its own width (narrower only where the rest is) and
+    // sits centred in the rest of the row.
     const int rest = std::max(0, inner.right() + 1 - left);
+    const int width = std::min(rest, dots_->sizeHint().width());
     const int height = std::min(inner.height(), dots_->sizeHint().height());
-    dots_->setGeometry(left, inner.top() + (inner.height() - height) / 2, rest, height);
+    dots_->setGeometry(left + (rest - width) / 2, inner.top() + (inner.height() - height) / 2, width, height);
   }
 }
 

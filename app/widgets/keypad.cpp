@@ -80,7 +80,7 @@ void KeypadBase::refresh() {
   check_->update();
   // While the puzzle is classified for a hint the key stays lit and takes
   // no taps: the screen's busy state.
-  hint_->setState(engine_.ffi() != nullptr && !engine_.userHasWon() && !engine_.hintPending(), engine_.hintPending());
+  hint_->setState(engine_.ffi() != nullptr && !engine_.gameWon() && !engine_.hintPending(), engine_.hintPending());
   if (hint_->isVisibleTo(this) != settings_.enableHints()) {
     hint_->setVisible(settings_.enableHints());
     placeKeys();

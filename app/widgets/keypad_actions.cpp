@@ -53,7 +53,7 @@ void keypadShowHint(QWidget* context, PuzzleEngine& engine) {
         bar->hideCurrent();
         if (pastDeadline)
           bar->showMessage(keypad_texts::kHintTooSlow, keypad_texts::kHintTooSlowMs);
-        else if (game->userHasWon())
+        else if (game->gameWon())
           bar->showMessage(keypad_texts::kSolvedNoHint, keypad_texts::kSolvedNoHintMs);
         else
           bar->showMessage(keypad_texts::kNoSimpleHint, keypad_texts::kNoSimpleHintMs);

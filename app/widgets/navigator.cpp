@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QMoveEvent>
+#include <QResizeEvent>
 #include <QPainter>
 #include <QVariantAnimation>
 
@@ -68,9 +70,41 @@ class _HiddenWhileGrabbing {
   std::vector<QWidget*> hidden_;
 };
 
+// Delivers the move and resize events still pending anywhere in the window
+// of `widget`, with updates on, until none is left. A widget placed while
+// hidden (a page just taken in, its children laid out by its layouts) keeps
+// its resize pending until it is shown or rendered, and QWidget::render
+// delivers every pending event of the window with updates switched off:
+// widgets made inside such an event (a grid that builds its cards on its
+// first resize) would then never paint. So every picture of a page is taken
+// only after this.
+void _sendPendingGeometry(QWidget* widget) {
+  QWidget* window = widget->window();
+  for (bool sent = true; sent;) {
+    sent = false;
+    QList<QPointer<QWidget>> widgets;
+    widgets.append(window);
+    for (QWidget* child : window->findChildren<QWidget*>()) widgets.append(child);
+    for (const QPointer<QWidget>& w : widgets) {
+      if (w && w->testAttribute(Qt::WA_PendingMoveEvent)) {
+        w->setAttribute(Qt::WA_PendingMoveEvent, false);
+        QMoveEvent event(w->pos(), QPoint());
+        QCoreApplication::sendEvent(w, &event);
+      }
+      if (w && w->testAttribute(Qt::WA_PendingResizeEvent)) {
+        w->setAttribute(Qt::WA_PendingResizeEvent, false);
+        QResizeEvent event(w->size(), QSize());
+        QCoreApplication::sendEvent(w, &event);
+        sent = true;
+      }
+    }
+  }
+}
+
 // A picture of `widget` at its size, over `fill` (transparent keeps the
 // corners of a rounded dialog see-through).
 QPixmap _snapshot(QWidget* widget, const QColor& fill, const std::vector<QWidget*>& hiddenHeroes = {}) {
+  _sendPendingGeometry(widget);
   _HiddenWhileGrabbing hidden(hiddenHeroes);
   const qreal ratio = widget->devicePixelRatioF();
   QPixmap pixmap(widget->size() * ratio);
@@ -94,6 +128,7 @@ struct _HeroPairs {
 };
 
 _HeroPairs _pairHeroes(QWidget* belowPage, QWidget* topPage, const QWidget* navigator) {
+  _sendPendingGeometry(topPage);
   _HeroPairs pairs;
   const QHash<QString, QWidget*> onTop = _heroes(topPage);
   for (auto [tag, below] : _heroes(belowPage).asKeyValueRange()) {
@@ -537,6 +572,7 @@ void Navigator::settle() {
 }
 
 QPixmap Navigator::composeVisible(const std::vector<QWidget*>& hiddenHeroes) const {
+  _sendPendingGeometry(const_cast<Navigator*>(this));
   _HiddenWhileGrabbing hidden(hiddenHeroes);
   const qreal ratio = devicePixelRatioF();
   QPixmap pixmap(size() * ratio);

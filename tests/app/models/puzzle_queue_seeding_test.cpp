@@ -1,6 +1,12 @@
 // Seeding the album from the queues: two games for every combination that
-// has none, made from the queue's front entries.
+// has none, made from the queue's front entries, and no two seeded games of
+// one board kind from one solution grid (in the shipped stock too).
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <set>
 
 #include "app/models/puzzle_queue_store.h"
 #include "app/models/saved_game_store.h"
@@ -13,14 +19,52 @@ using namespace kivara::test;
 
 // An entry of the combination holding a real board the bridge accepts: the
 // square fixture puzzle, 51 cells open, with `answered` of them answered.
+// Each call names the digits anew, so no two entries share a solution grid
+// (seeding takes at most one game per grid and board kind).
 PuzzleQueueEntry boardEntry(const QueueCombination& c, int answered = 0) {
-  std::unique_ptr<PuzzleFFI> board = squareBoard();
+  static std::array<int, 9> names{1, 2, 3, 4, 5, 6, 7, 8, 9};
+  std::next_permutation(names.begin(), names.end());
+  Grid solution = kSquareSolution;
+  std::vector<int> clues = toVector(kSquarePuzzle);
+  for (int& d : solution) d = names[d - 1];
+  for (int& d : clues)
+    if (d != 0) d = names[d - 1];
+  std::unique_ptr<PuzzleFFI> board = buildBoard(clues, solution, SudokuMapType::square, SudokuAdjType::normal);
   for (int cell = 0, done = 0; cell < 81 && done < answered; ++cell)
     if (board->getCell(cell).given == 0) {
       board->setUserAnswer(cell, board->getCell(cell).solution, 0, false);
       ++done;
     }
   return PuzzleQueueEntry{board->snapshotBytes(), {0, 1, 0, 1, 0, 1, 0, 1, 0}, c.mapType, c.adjType, c.difficulty};
+}
+
+// kSquareSolution with its digits renamed (d becomes d + shift, wrapping
+// round): another solution grid of the same board.
+Grid renamed(int shift) {
+  Grid grid = kSquareSolution;
+  for (int& d : grid) d = (d - 1 + shift) % 9 + 1;
+  return grid;
+}
+
+// A square normal queue entry of level `c`: the renamed grid with every
+// `stride`-th cell empty, so entries of one grid differ by their clues.
+PuzzleQueueEntry gridEntry(const QueueCombination& c, int shift, int stride) {
+  const Grid grid = renamed(shift);
+  return PuzzleQueueEntry{buildBoard(cluesOf(grid, stride), grid, SudokuMapType::square, SudokuAdjType::normal)
+                              ->snapshotBytes(),
+                          {0, 1, 0, 1, 0, 1, 0, 1, 0},
+                          c.mapType,
+                          c.adjType,
+                          c.difficulty};
+}
+
+// The solution grid of a game, read back through the bridge.
+std::vector<int> solutionOf(const SavedGame& game) {
+  PuzzleFFI board;
+  board.restoreBytes(game.puzzleBytes());
+  std::vector<int> grid;
+  for (int cell = 0; cell < 81; ++cell) grid.push_back(board.getCell(cell).solution);
+  return grid;
 }
 
 class AlbumSeeding : public testing::Test {
@@ -78,6 +122,14 @@ TEST_F(AlbumSeeding, FirstStartGivesEveryCombinationTheStocksFirstTwoPuzzles) {
     EXPECT_EQ(queues->depth(c.mapType, c.adjType, c.difficulty), static_cast<int>(stock.at(key).size()) - 2);
   }
   EXPECT_TRUE(album_.exemplars().empty()) << "seeded games are not made exemplars";
+
+  // No two starters of one board kind share a solution grid.
+  std::map<std::pair<SudokuMapType, SudokuAdjType>, std::set<std::vector<int>>> grids;
+  for (const SavedGameRef& g : album_.games()) {
+    const bool fresh = grids[{g->mapType(), g->adjType()}].insert(solutionOf(*g)).second;
+    EXPECT_TRUE(fresh) << queueKey(g->mapType(), g->adjType(), g->difficulty()).toStdString();
+  }
+  for (const auto& [kind, seen] : grids) EXPECT_EQ(seen.size(), 20u);
 
   SavedGameStore reloaded;
   ASSERT_TRUE(waitFor(reloaded.load()));
@@ -138,6 +190,36 @@ TEST_F(AlbumSeeding, DamagedEntriesAreSkipped) {
   SavedGameStore reloaded;
   ASSERT_TRUE(waitFor(reloaded.load()));
   EXPECT_EQ(reloaded.games().size(), 2u);
+}
+
+TEST_F(AlbumSeeding, EachSeededGameOfABoardKindHasAGridOfItsOwn) {
+  const QueueCombination quickie = combinationOf("0_0_0"), easy = combinationOf("0_0_1"),
+                         moderate = combinationOf("0_0_3");
+  // Grids 0 to 3; one harvest's grid shows up at several levels.
+  folder_.writeQueueFile("0_0_0", std::vector{gridEntry(quickie, 0, 9), gridEntry(quickie, 1, 9)});
+  folder_.writeQueueFile("0_0_1", std::vector{gridEntry(easy, 0, 4), gridEntry(easy, 1, 4), gridEntry(easy, 2, 4)});
+  folder_.writeQueueFile("0_0_3", std::vector{gridEntry(moderate, 2, 3), gridEntry(moderate, 0, 3),
+                                              gridEntry(moderate, 3, 3), gridEntry(moderate, 1, 3)});
+  auto queues = loadQueues(false);
+  ASSERT_TRUE(waitFor(album_.load()));
+
+  EXPECT_EQ(queues->seedAlbum(album_), std::nullopt);
+  const auto firstDigits = [&](const QueueCombination& c) {
+    std::vector<int> digits;
+    for (const SavedGameRef& g : gamesOf(c)) digits.push_back(solutionOf(*g)[0]);
+    return digits;
+  };
+  const int d0 = kSquareSolution[0];
+  const auto digitOf = [&](int shift) { return (d0 - 1 + shift) % 9 + 1; };
+  EXPECT_EQ(firstDigits(quickie), (std::vector{digitOf(0), digitOf(1)}));
+  EXPECT_EQ(firstDigits(easy), std::vector{digitOf(2)}) << "grids 0 and 1 are taken";
+  EXPECT_EQ(firstDigits(moderate), std::vector{digitOf(3)}) << "the first entry of a grid not yet taken";
+  // What was passed over stays queued, in order.
+  EXPECT_EQ(queues->entries(easy.mapType, easy.adjType, easy.difficulty).size(), 2u);
+  const auto& left = queues->entries(moderate.mapType, moderate.adjType, moderate.difficulty);
+  ASSERT_EQ(left.size(), 3u);
+  EXPECT_EQ(left[0].puzzleBytes, gridEntry(moderate, 2, 3).puzzleBytes);
+  EXPECT_EQ(left[2].puzzleBytes, gridEntry(moderate, 1, 3).puzzleBytes);
 }
 
 TEST_F(AlbumSeeding, StopsAtTheFirstSaveThatFails) {

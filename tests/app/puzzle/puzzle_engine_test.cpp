@@ -249,19 +249,30 @@ const Scenario kScenarios[] = {
     {"a full board with a wrong answer is no win", [](PuzzleEngine& e) { solveAllBut(e, kLastEmpty); },
      [](PuzzleEngine& e) { e.setUserAnswer(kLastEmpty, 4); }, 1,
      [](const PuzzleEngine& e) { EXPECT_FALSE(e.userHasWon()); }},
-    {"undo after the win clears the won flag", [](PuzzleEngine& e) { solveAllBut(e, kLastEmpty); },
+    {"undo after the win keeps the game won", [](PuzzleEngine& e) { solveAllBut(e, kLastEmpty); },
      [](PuzzleEngine& e) {
        e.setUserAnswer(kLastEmpty, kSquareSolution[kLastEmpty]);
        e.undo();
      },
-     2, [](const PuzzleEngine& e) { EXPECT_FALSE(e.userHasWon()); }},
-    {"redo of the winning move wins again", [](PuzzleEngine& e) { solveAllBut(e, kLastEmpty); },
+     2,
+     [](const PuzzleEngine& e) {
+       EXPECT_EQ(e.distance(), 1);
+       EXPECT_TRUE(e.userHasWon());
+       EXPECT_TRUE(e.gameWon());
+     }},
+    {"only a restart ends the win", [](PuzzleEngine& e) { solveAllBut(e, kLastEmpty); },
      [](PuzzleEngine& e) {
        e.setUserAnswer(kLastEmpty, kSquareSolution[kLastEmpty]);
        e.undo();
        e.redo();
+       e.undo();
+       e.restart();
      },
-     3, [](const PuzzleEngine& e) { EXPECT_TRUE(e.userHasWon()); }},
+     5,
+     [](const PuzzleEngine& e) {
+       EXPECT_FALSE(e.userHasWon());
+       EXPECT_FALSE(e.gameWon());
+     }},
     {"leaving candidate display with one candidate places it",
      [](PuzzleEngine& e) {
        e.toggleElimBit(kCell, kRight);
@@ -469,6 +480,8 @@ TEST(CurrentGame, ASolvedGameLoadsUnwonUntilTheNextWinTest) {
   board->setupLoaded(SudokuMapType::square, SudokuAdjType::normal);
   engine.loadFromFFI(std::move(board), {});
   EXPECT_FALSE(engine.userHasWon());
+  EXPECT_TRUE(engine.gameWon()) << "the grid stands complete and correct";
+  EXPECT_EQ(engine.requestHint(), nullptr);
   engine.setUserAnswer(kCell, kRight);
   EXPECT_TRUE(engine.userHasWon());
 }

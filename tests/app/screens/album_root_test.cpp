@@ -1,10 +1,17 @@
 // The album screens in the running app: from the home screen through a level
 // to the game list, the slideshow and a game and back, with the game saved;
-// a link that arrives while a game is open; and an add elsewhere that gives
-// way to the game list of the new game.
+// a link that arrives while a game is open; an add elsewhere that gives way
+// to the game list of the new game; and that list painted on screen after
+// "Add to Album" on the import screen, with the page change animated.
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
 #include <QToolButton>
 
 #include "app/app_root.h"
+#include "app/import/import_classification.h"
+#include "app/import/text_format_detector.h"
 #include "app/screens/game_list_route.h"
 #include "app/screens/game_list_screen.h"
 #include "app/screens/game_screen.h"
@@ -12,6 +19,7 @@
 #include "app/screens/slideshow_screen.h"
 #include "app/widgets/game_card.h"
 #include "tests/app/screens/album_fixtures.h"
+#include "tests/app/import/parse_cases.h"
 #include "tests/app/screens/app_root_fixtures.h"
 
 using namespace kivara::test;
@@ -126,6 +134,76 @@ TEST_F(AlbumInTheApp, AnAddElsewhereGivesWayToTheGameListOfTheNewGame) {
   EXPECT_EQ(list->difficulty(), SudokuDifficulty::fiendish);
   EXPECT_EQ(list->revealUuid(), added->uuid());
   EXPECT_EQ(navigator().depth(), 2);
+}
+
+// What the window shows on screen: the offscreen platform's copy of what was
+// painted into the window, so a widget that never paints leaves its place
+// empty here even though a grab of it would draw it.
+QImage onScreen(QWidget* window) {
+  return window->screen()->grabWindow(window->winId()).toImage();
+}
+
+void addAndLookAtTheGameList(QSize size, const QString& pictureName) {
+  GamesFolder folder;
+  RunningRoot running(false, size);
+  running.showAndStart();
+  running.navigator().setAnimated(true);
+  AppState& state = running.state();
+  const ImportResult verdict = classifyParsed(*TextFormatDetector().parse(kSquarePuzzleText));
+  ASSERT_TRUE(verdict.accepted());
+  for (int i = 0; i < 2; ++i)
+    ASSERT_EQ(state.savedGames().save(makeGame({.difficulty = *verdict.difficulty})), std::nullopt);
+
+  ImportScreen* import = pushImportScreen(&running.navigator(), state.puzzleEngine(), state.savedGames(),
+                                          state.thumbnails());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !running.navigator().isTransitionRunning(); }, 5000));
+  QGuiApplication::clipboard()->setText(kSquarePuzzleText);
+  QTest::mouseClick(import->findChild<QPushButton*>("paste"), Qt::LeftButton);
+  auto* add = import->findChild<QPushButton*>("addToAlbum");
+  ASSERT_TRUE(add != nullptr && add->isEnabled());
+  QTest::mouseClick(add, Qt::LeftButton);
+
+  auto* list = dynamic_cast<GameListScreen*>(running.navigator().currentPage());
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->games().size(), 3u);
+  const QString added = state.savedGames().exemplarFor(list->mapType(), list->adjType(), list->difficulty())->uuid();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const std::vector<GameCard*> cards = list->cards();
+        return !running.navigator().isTransitionRunning() && cards.size() == 3u &&
+               std::all_of(cards.begin(), cards.end(), [](GameCard* c) { return c->thumbnail()->showsImage(); });
+      },
+      10000));
+  QTest::qWait(400);  // the reveal's scroll, if any, and the frames after it
+
+  GameCard* second = list->cards()[1];
+  GameCard* fresh = nullptr;
+  for (GameCard* card : list->cards())
+    if (card->game()->uuid() == added) fresh = card;
+  ASSERT_NE(fresh, nullptr);
+  ASSERT_NE(second, fresh);
+  const QImage screen = onScreen(&running.root());
+  saveScreenPng(screen, pictureName);
+  for (GameCard* card : {second, fresh}) {
+    SCOPED_TRACE(card == fresh ? "the new card" : "the second card");
+    const QImage drawn = card->grab().toImage();
+    // The middle of the board picture, and for the new game, the exemplar frame.
+    std::vector<QPoint> points{card->rect().center()};
+    if (card == fresh) points.push_back({card->width() / 2, 1});
+    for (const QPoint point : points)
+      EXPECT_EQ(QColor(pixelAt(screen, card, &running.root(), point)), QColor(drawn.pixel(point * drawn.devicePixelRatio())))
+          << point.x() << "," << point.y();
+  }
+  EXPECT_EQ(QColor(pixelAt(screen, fresh, &running.root(), {fresh->width() / 2, 1})), QColor(0x1A, 0x4A, 0x8A));
+}
+
+TEST(AlbumInstalled, AfterAddToAlbumTheGameListShowsEveryCard) {
+  {
+    SCOPED_TRACE("portrait");
+    addAndLookAtTheGameList(kPortraitSize, "game_list_after_add_portrait");
+  }
+  SCOPED_TRACE("landscape");
+  addAndLookAtTheGameList(kWideSize, "game_list_after_add_landscape");
 }
 
 TEST(AlbumInstalled, TheSlideshowOpensTheRealGameScreen) {

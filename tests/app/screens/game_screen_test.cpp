@@ -340,6 +340,7 @@ TEST_F(GameScreenTest, PortraitAndLandscapeWithTimerAndDots) {
   const LookCase cases[] = {
       {"portrait_plain", kPortrait, false, false},
       {"portrait_timer_dots", kPortrait, true, true},
+      {"portrait_dots", kPortrait, false, true},
       {"landscape_plain", kLandscape, false, false},
       {"landscape_timer_dots", kLandscape, true, true},
   };
@@ -361,6 +362,14 @@ TEST_F(GameScreenTest, PortraitAndLandscapeWithTimerAndDots) {
       EXPECT_EQ(screen_->keypad()->height(), static_cast<int>(l.keypad));
       EXPECT_EQ(find<_TopBar>("gameTopBar")->clock()->isVisible(), c.timer);
       EXPECT_EQ(find<_TopBar>("gameTopBar")->dots()->isVisible(), c.progress);
+      if (c.progress) {
+        // The strip keeps its 270 px, centred in what the clock leaves of the bar.
+        const QRect dots = find<_TopBar>("gameTopBar")->dots()->geometry();
+        const int restLeft = 10 + (c.timer ? 44 + 8 : 0);
+        const int restRight = c.size.width() - 10;
+        EXPECT_EQ(dots.width(), 270);
+        EXPECT_LE(std::abs((dots.left() - restLeft) - (restRight - (dots.right() + 1))), 1);
+      }
       EXPECT_FALSE(find<QWidget>("gameSidePanel")->isVisible());
     } else {
       const LandscapeGameLayout l = landscapeGameLayout(c.size.width(), bodyHeight, c.timer || c.progress);
@@ -546,18 +555,53 @@ TEST_F(GameScreenTest, ACleanWinTurnsTheColoursAndLeavingPutsThemBack) {
   for (int i = 0; i < 9; ++i) turned[i] = (colours[i] + 2) & 3;
   EXPECT_EQ(engine_.colorMap(), turned);
 
-  // Un-won by undo and won again mid-animation: the saved colours stay the
-  // ones from before the win.
+  // Undo and redo mid-animation: the game stays won, the win is not played
+  // again and the saved colours stay the ones from before the win.
   engine_.undo();
   engine_.redo();
   ASSERT_TRUE(engine_.userHasWon());
   QCoreApplication::processEvents();
-  EXPECT_EQ(log_.applauseVolumes.size(), 2u);
+  EXPECT_EQ(log_.applauseVolumes.size(), 1u);
+  EXPECT_TRUE(screen_->isWinAnimating());
   win->setCurrentTime(100 * 6 + 10);
   tapKey(screen_->actionButton("Album"));
   EXPECT_EQ(engine_.colorMap(), colours);
   EXPECT_FALSE(screen_->isWinAnimating());
   EXPECT_EQ(results_, 1);
+}
+
+// Undoing the winning move leaves the game won: the clock stays still, the
+// hint key stays off, and neither the undo nor a redo plays the win again.
+TEST_F(GameScreenTest, UndoingTheWinningMoveKeepsTheGameWon) {
+  loadSquare(27);
+  open();
+  finish(engine_);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(log_.applauseVolumes.size(), 1u);
+  const int seconds = engine_.elapsedSeconds();
+
+  tapKey(screen_->keypad()->findChild<QWidget*>("undo"));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(engine_.distance(), 1);
+  EXPECT_TRUE(engine_.userHasWon());
+  fire(timer("gameClockTimer"));
+  EXPECT_EQ(engine_.elapsedSeconds(), seconds);
+  EXPECT_FALSE(screen_->keypad()->hintKey()->isEnabled());
+
+  tapKey(screen_->keypad()->findChild<QWidget*>("redo"));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(engine_.distance(), 0);
+  EXPECT_EQ(log_.applauseVolumes.size(), 1u) << "the win plays once";
+
+  // A restart ends the win; solving again plays it again.
+  engine_.restart();
+  QCoreApplication::processEvents();
+  fire(timer("gameClockTimer"));
+  EXPECT_EQ(engine_.elapsedSeconds(), seconds + 1);
+  EXPECT_TRUE(screen_->keypad()->hintKey()->isEnabled());
+  finish(engine_);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(log_.applauseVolumes.size(), 2u);
 }
 
 TEST_F(GameScreenTest, WinsWithoutAnimationOrSound) {

@@ -51,6 +51,19 @@ TEST_F(NewGames, AQueuedPuzzleIsAddedAtOnce) {
   EXPECT_EQ(list->cards().size(), 1u);
 }
 
+TEST_F(NewGames, EveryClickOnPlusAddsAGame) {
+  world_.fillQueue(kQuickie, {boardEntry(), boardEntry(), boardEntry(), boardEntry()});
+  GameListScreen* list = openList();
+  for (std::size_t added = 1; added <= 3; ++added) {
+    QToolButton* plus = list->newGameButton();
+    ASSERT_TRUE(plus->isEnabled()) << "before click " << added;
+    QTest::mouseClick(plus, Qt::LeftButton, {}, plus->rect().center());
+    QTest::qWait(0);
+    EXPECT_EQ(list->games().size(), added);
+  }
+  EXPECT_EQ(world_.queues->depth(kQuickie.mapType, kQuickie.adjType, kQuickie.difficulty), 1);
+}
+
 TEST_F(NewGames, AnEmptyQueueIsWaitedForUntilAWorkerDeliversAndASecondPressDoesNothing) {
   world_.folder.writeQueues({{queueKey(kQuickie), 0}});
   ASSERT_TRUE(waitFor(world_.queues->load()));

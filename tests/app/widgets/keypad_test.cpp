@@ -356,6 +356,21 @@ TEST(Keypads, HintKeyFollowsTheSettingAndTheGame) {
   EXPECT_EQ(play.navigator.snackBar()->message(), "Puzzle solved \u2014 no further hints needed.");
 }
 
+// A solved game reopened from the album: its won flag starts clear, but the
+// grid is complete and correct, so it offers no hint either.
+TEST(Keypads, AReopenedSolvedGameOffersNoHint) {
+  Play play;
+  PuzzleEngine& engine = play.engine();
+  engine.loadFromFFI(buildBoard(toVector(kSquareSolution), kSquareSolution, SudokuMapType::square,
+                                SudokuAdjType::normal),
+                     {0, 1, 0, 1, 0, 1, 0, 1, 0});
+  ASSERT_FALSE(engine.userHasWon());
+  EXPECT_FALSE(play.keypad().hintKey()->isEnabled());
+  keypadShowHint(play.area, engine);
+  EXPECT_EQ(engine.hint(), nullptr);
+  EXPECT_EQ(play.navigator.snackBar()->message(), "Puzzle solved \u2014 no further hints needed.");
+}
+
 TEST(Keypads, AHintSelectsItsCellAndGoesOnScreen) {
   Play play;
   PuzzleEngine& engine = play.engine();

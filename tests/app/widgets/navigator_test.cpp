@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/widgets/snack_bar.h"
 
 namespace {
@@ -274,6 +276,45 @@ TEST_F(AnimatedNavigatorTest, PageChangeRunsOverTheStackAndEndsOnTheNewPage) {
   ASSERT_EQ(results.values.size(), 1u) << "the result does not wait for the animation";
   QTRY_VERIFY_WITH_TIMEOUT(!navigator.isTransitionRunning(), 2000);
   EXPECT_EQ(pixel({280, 700}), QColor(Qt::white).rgb());
+}
+
+// A page whose inner area makes its content on its first resize, as a grid
+// of cards does once it knows its width.
+class BuildsOnFirstResize : public QWidget {
+ public:
+  BuildsOnFirstResize() {
+    auto* column = new QVBoxLayout(this);
+    area = new Area();
+    column->addWidget(area);
+  }
+  struct Area : QWidget {
+    void resizeEvent(QResizeEvent*) override {
+      if (made) return;
+      made = new QWidget(this);
+      made->setGeometry(0, 0, 40, 40);
+      made->show();
+    }
+    QWidget* made = nullptr;
+  };
+  Area* area;
+};
+
+// However a page comes in, what it builds during the change's pictures
+// paints afterwards.
+TEST_F(AnimatedNavigatorTest, APageLaidOutForTheChangesPicturesPaintsAfterwards) {
+  const std::function<void(QWidget*)> ways[] = {
+      [&](QWidget* page) { navigator.push(page); },
+      [&](QWidget* page) { navigator.pushReplacement(page); },
+      [&](QWidget* page) { navigator.showDialog(page); },
+  };
+  for (const auto& comeIn : ways) {
+    auto* page = new BuildsOnFirstResize();
+    comeIn(page);
+    navigator.finishTransition();
+    ASSERT_NE(page->area->made, nullptr);
+    EXPECT_TRUE(page->area->made->updatesEnabled()) << navigator.depth();
+    EXPECT_TRUE(page->area->updatesEnabled()) << navigator.depth();
+  }
 }
 
 TEST_F(AnimatedNavigatorTest, MidwayTheNewPageSlidesInFromTheRight) {
