@@ -5,13 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 
 #include <optional>
 
 #include <gtest/gtest.h>
 
-#include "app/models/games_folder.h"
+#include "tests/app/support/temporary_games_folder.h"
 
 namespace {
 
@@ -28,13 +27,7 @@ constexpr char kOtherFile[] =
 
 class Settings : public testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(root_.isValid());
-    // Two missing levels: the folder is made with its parents.
-    folder_ = root_.path() + "/Documents/KivaraGames";
-    setGamesFolderForTests(folder_);
-  }
-  void TearDown() override { setGamesFolderForTests(QString()); }
+  void SetUp() override { ASSERT_TRUE(games_.isValid()); }
 
   QString filePath() const { return folder_ + "/settings.json"; }
   std::optional<QByteArray> readFile() const {
@@ -49,8 +42,9 @@ class Settings : public testing::Test {
     file.write(bytes);
   }
 
-  QTemporaryDir root_;
-  QString folder_;
+  // Two missing levels: the folder is made with its parents.
+  kivara::test::TemporaryGamesFolder games_{"Documents/KivaraGames"};
+  const QString folder_ = games_.path();
 };
 
 std::string dumped(const AppSettings& settings) { return settings.toJson().dump(); }

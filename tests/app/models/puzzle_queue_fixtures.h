@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -19,8 +18,8 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "app/models/games_folder.h"
 #include "app/models/puzzle_queue_store.h"
+#include "tests/app/support/temporary_games_folder.h"
 
 namespace kivara::test {
 
@@ -78,13 +77,10 @@ inline PuzzleQueueEntry fakeEntry(const QueueCombination& c, int serial) {
                           c.difficulty};
 }
 
-// A temporary games folder, made the games folder for the test's length.
-class GamesFolder {
+// A temporary games folder with the queue files a test writes into it.
+class GamesFolder : public TemporaryGamesFolder {
  public:
-  GamesFolder() { setGamesFolderForTests(dir_.path()); }
-  ~GamesFolder() { setGamesFolderForTests(QString()); }
-  QString path() const { return dir_.path(); }
-  QString queuesPath() const { return dir_.path() + "/queues"; }
+  QString queuesPath() const { return path() + "/queues"; }
   QString queueFile(const QString& key) const { return queuesPath() + "/queue_" + key + ".json"; }
 
   void writeQueueFile(const QString& key, const QByteArray& content) const {
@@ -121,9 +117,6 @@ class GamesFolder {
       writeQueueFile(queueKey(c), entries);
     }
   }
-
- private:
-  QTemporaryDir dir_;
 };
 
 // The stock image's entries per combination key, read straight from the

@@ -232,11 +232,11 @@ TEST_F(AlbumSeeding, StopsAtTheFirstSaveThatFails) {
   const QString blocked = folder_.path() + "/blocked";
   QFile file(blocked);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  setGamesFolderForTests(blocked);
+  folder_.pointAt(blocked);
 
   EXPECT_NE(queues->seedAlbum(album_), std::nullopt);
   queues->waitForPendingWrites();
-  setGamesFolderForTests(folder_.path());
+  folder_.pointAt(folder_.path());
   EXPECT_TRUE(album_.games().empty());
   int taken = 0;
   for (const QueueCombination& c : queueCombinations())

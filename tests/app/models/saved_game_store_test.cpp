@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -16,8 +15,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/models/games_folder.h"
 #include "tests/app/models/saved_game_fixtures.h"
+#include "tests/app/support/temporary_games_folder.h"
 
 using namespace kivara::test;
 using nlohmann::ordered_json;
@@ -26,12 +25,7 @@ namespace {
 
 class AlbumFolder : public testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(root_.isValid());
-    folder_ = root_.path() + "/Documents/KivaraGames";
-    setGamesFolderForTests(folder_);
-  }
-  void TearDown() override { setGamesFolderForTests(QString()); }
+  void SetUp() override { ASSERT_TRUE(games_.isValid()); }
 
   QString path(const QString& name) const { return folder_ + "/" + name; }
   void write(const QString& name, const QByteArray& content) const {
@@ -46,8 +40,8 @@ class AlbumFolder : public testing::Test {
   }
   QStringList files() const { return QDir(folder_).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
 
-  QTemporaryDir root_;
-  QString folder_;
+  TemporaryGamesFolder games_{"Documents/KivaraGames"};
+  const QString folder_ = games_.path();
 };
 
 // Waits for the load and its continuation on this thread; false when it failed.
@@ -234,7 +228,7 @@ TEST_F(AlbumFolder, OnlyCanonicalUuidsBecomeFileNames) {
   }
   EXPECT_TRUE(store.games().empty());
   EXPECT_EQ(changed.count(), 0);
-  EXPECT_TRUE(QDir(root_.path()).entryList(QDir::Files).isEmpty());
+  EXPECT_TRUE(QDir(games_.root()).entryList(QDir::Files).isEmpty());
   EXPECT_TRUE(files().isEmpty());
 }
 
@@ -366,7 +360,7 @@ TEST_F(AlbumFolder, AFolderThatCannotBeMadeFailsTheLoadAndKeepsTheAlbum) {
   const SavedGameRef game = makeGame({});
   ASSERT_EQ(store.save(game), std::nullopt);
   write("blocker", "a file where a folder should be");
-  setGamesFolderForTests(path("blocker") + "/KivaraGames");
+  games_.pointAt(path("blocker") + "/KivaraGames");
   QSignalSpy changed(&store, &SavedGameStore::changed);
   EXPECT_FALSE(load(store));
   EXPECT_EQ(uuidsOf(store), QStringList{game->uuid()});

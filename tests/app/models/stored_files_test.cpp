@@ -25,6 +25,7 @@
 #include "app/puzzle/puzzle_engine.h"
 #include "tests/app/models/puzzle_queue_fixtures.h"
 #include "tests/app/models/saved_game_fixtures.h"
+#include "tests/app/support/temporary_games_folder.h"
 
 namespace {
 
@@ -66,14 +67,12 @@ QString fileEntry(const QByteArray& bytes) { return "file:" + QString::fromLatin
 class Folder : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(root_.isValid());
-    folder_ = root_.path() + "/KivaraGames";
-    outside_ = root_.path() + "/outside.txt";
+    ASSERT_TRUE(games_.isValid());
+    folder_ = games_.path();
+    outside_ = games_.filePath("outside.txt");
     QDir().mkpath(folder_);
     writeBytes(outside_, kPrecious);
-    setGamesFolderForTests(folder_);
   }
-  void TearDown() override { setGamesFolderForTests(QString()); }
 
   // Every entry of the folder and its queues folder, by relative name.
   std::map<QString, QString> snapshot() const {
@@ -86,7 +85,7 @@ class Folder : public testing::Test {
   }
   QString at(const QString& name) const { return entryAt(folder_ + "/" + name); }
 
-  QTemporaryDir root_;
+  kivara::test::TemporaryGamesFolder games_{"KivaraGames"};
   QString folder_;
   QString outside_;
 };

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QPromise>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -18,6 +17,7 @@
 #include "app/models/games_folder.h"
 #include "app/models/saved_game_store.h"
 #include "tests/app/models/saved_game_fixtures.h"
+#include "tests/app/support/temporary_games_folder.h"
 
 using namespace kivara::test;
 
@@ -178,11 +178,9 @@ TEST(ThumbnailCache, EvictNotifiesOnlyWhenAPictureWasDropped) {
 class GridImages : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(root_.isValid());
-    setGamesFolderForTests(root_.path() + "/KivaraGames");
-    QDir().mkpath(root_.path() + "/KivaraGames");
+    ASSERT_TRUE(games_.isValid());
+    QDir().mkpath(games_.path());
   }
-  void TearDown() override { setGamesFolderForTests(QString()); }
   void writeGridImage(const QString& uuid, qint64 sig, const QByteArray& bytes) {
     QFile file(gamesFolderPath() + "/" + gridImageFileName(uuid, sig));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -196,7 +194,7 @@ class GridImages : public testing::Test {
     image.save(&buffer, "PNG");
     return bytes;
   }
-  QTemporaryDir root_;
+  TemporaryGamesFolder games_{"KivaraGames"};
 };
 
 TEST_F(GridImages, TheGridImageOfTheCurrentSignatureStandsInForTheDrawing) {
@@ -229,7 +227,7 @@ TEST_F(GridImages, UnreadablePicturesAndRefusedBytesFailTheRender) {
 
 TEST_F(GridImages, AUuidFromAPastedFileNeverBecomesAPath) {
   const SavedGameRef pasted = makeGame({.uuid = "../outside"});
-  QFile file(root_.path() + "/" + gridImageFileName("outside", pasted->thumbSig()));
+  QFile file(games_.root() + "/" + gridImageFileName("outside", pasted->thumbSig()));
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write(png(Qt::red));
   file.close();

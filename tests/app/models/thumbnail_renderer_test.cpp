@@ -20,9 +20,9 @@ constexpr QRgb kThick = 0xFF4A3728;
 constexpr QRgb kGiven = 0xFF1A0A00;
 constexpr QRgb kAnswer = 0xFF1A4A8A;
 
-// Saves the picture for a look by eye when KIVARA_SCREENSHOT_DIR is set.
+// Saves the picture for a look by eye when KIVARA_PICTURES_DIR is set.
 void keep(const QImage& image, const char* name) {
-  const QString dir = qEnvironmentVariable("KIVARA_SCREENSHOT_DIR");
+  const QString dir = qEnvironmentVariable("KIVARA_PICTURES_DIR");
   if (!dir.isEmpty()) image.save(dir + "/" + name + ".png");
 }
 

@@ -4,6 +4,8 @@
 #include "app/app_root.h"
 
 #include <QDir>
+#include <QApplication>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -16,6 +18,7 @@
 #include "app/models/saved_game_store.h"
 #include "app/screens/bug_report_form.h"
 #include "app/screens/bug_report_overlay.h"
+#include "app/screens/import_screen.h"
 #include "app/widgets/overlay_dialog.h"
 #include "app/widgets/snack_bar.h"
 #include "tests/app/models/saved_game_fixtures.h"
@@ -216,14 +219,27 @@ TEST(KivaraApp, FailedSettingsAndExemplarWritesAreShownOnce) {
   EXPECT_EQ(settingsFailed.count(), 2);
 }
 
+// The service keeps the gone root's listener; a link it hears then opens
+// no page and reaches no destroyed object (the sanitizer would see that).
 TEST(KivaraApp, ALinkForARootThatIsGoneIsDropped) {
   GamesFolder folder;
   DeepLinksInstalled links;
+  QPointer<KivaraApp> gone;
   {
     RunningRoot running;
+    gone = &running.root();
   }
-  links->send("kivara://import?m=0&a=0&c=1");  // must not reach the destroyed root
-  SUCCEED();
+  QTest::qWait(20);  // the root's pages that were deleted later go too
+  ASSERT_TRUE(gone.isNull());
+  ASSERT_EQ(links->listenerCount(), 1);
+  const qsizetype widgetsBefore = QApplication::allWidgets().size();
+
+  links->send("kivara://import?m=0&a=0&c=1");
+  QTest::qWait(50);
+  EXPECT_EQ(QApplication::allWidgets().size(), widgetsBefore) << "no page was made for the link";
+  const QWidgetList widgets = QApplication::allWidgets();
+  EXPECT_TRUE(std::none_of(widgets.begin(), widgets.end(),
+                           [](QWidget* w) { return qobject_cast<ImportScreen*>(w) != nullptr; }));
 }
 
 TEST(RunGuarded, AFailingActionIsShownInTheSnackBarAndGoesNoFurther) {

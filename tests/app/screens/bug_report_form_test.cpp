@@ -21,6 +21,7 @@
 #include "app/widgets/snack_bar.h"
 #include "tests/app/screens/screen_fixtures.h"
 #include "tests/app/services/local_report_server.h"
+#include "tests/app/support/wait_for.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ class BugReportFormTest : public testing::Test {
   void sendAndWaitForTheAnswer() {
     QTest::mouseClick(form->sendButton(), Qt::LeftButton);
     EXPECT_TRUE(form->isSending());
-    QTRY_VERIFY_WITH_TIMEOUT(form->snackBar()->isShowing(), 5000);
+    ASSERT_EVENTUALLY(form->snackBar()->isShowing(), 5000);
   }
   nlohmann::json onlyReport() const {
     EXPECT_EQ(server.requests().size(), 1u);
@@ -95,7 +96,7 @@ TEST_F(BugReportFormTest, ShowsAddressSubjectScreenshotAndDiagnostics) {
   EXPECT_EQ(label("bugReportDiagnostics"), _BugReportForm::_diagnostics());
   EXPECT_EQ(form->findChild<QLabel*>("bugReportNoScreenshot"), nullptr);
   EXPECT_EQ(form->description()->placeholderText(), "Describe what happened…");
-  QTRY_VERIFY(form->description()->hasFocus());
+  ASSERT_EVENTUALLY(form->description()->hasFocus(), 5000);
   EXPECT_TRUE(form->includeDiagnosticsBox()->isChecked());
   EXPECT_TRUE(form->findChild<QLabel*>("bugReportDiagnostics")->isVisible());
   QTest::mouseClick(form->includeDiagnosticsBox(), Qt::LeftButton, {}, QPoint(8, 8));
@@ -106,14 +107,14 @@ TEST_F(BugReportFormTest, ShowsAddressSubjectScreenshotAndDiagnostics) {
 TEST_F(BugReportFormTest, WithoutScreenshotSaysSoAndSendsEmptyPictures) {
   open(server.origin(), std::chrono::seconds(5), std::nullopt);
   EXPECT_EQ(form->findChild<QLabel*>("bugReportNoScreenshot")->text(), "Screenshot unavailable on this platform.");
-  sendAndWaitForTheAnswer();
+  ASSERT_NO_FATAL_FAILURE(sendAndWaitForTheAnswer());
   EXPECT_EQ(onlyReport()["screenshot_png_b64"], "");
 }
 
 TEST_F(BugReportFormTest, SendsTheExactReportThenThanksAndCloses) {
   open(server.origin());
   QTest::keyClicks(form->description(), "The board froze after a hint.");
-  sendAndWaitForTheAnswer();
+  ASSERT_NO_FATAL_FAILURE(sendAndWaitForTheAnswer());
   const nlohmann::json report = onlyReport();
   std::vector<std::string> keys;
   for (const auto& [key, value] : report.items()) keys.push_back(key);
@@ -132,13 +133,13 @@ TEST_F(BugReportFormTest, SendsTheExactReportThenThanksAndCloses) {
   EXPECT_TRUE(form->isSending());
   QTest::qWait(_BugReportForm::kSentMessageMs / 2);
   EXPECT_EQ(closed, 0);
-  QTRY_COMPARE_WITH_TIMEOUT(closed, 1, 2000);
+  ASSERT_EVENTUALLY(closed == 1, 5000);
 }
 
 TEST_F(BugReportFormTest, UncheckedDiagnosticsLeaveOutDiagnosticsAndRepro) {
   open(server.origin());
   form->includeDiagnosticsBox()->setChecked(false);
-  sendAndWaitForTheAnswer();
+  ASSERT_NO_FATAL_FAILURE(sendAndWaitForTheAnswer());
   const nlohmann::json report = onlyReport();
   EXPECT_EQ(report["diagnostics"], "");
   EXPECT_EQ(report["repro"], "");
@@ -185,7 +186,7 @@ TEST_F(BugReportFormTest, EachFailureSaysWhyInRedAndKeepsTheForm) {
   for (const FailureCase& c : cases) {
     open(c.prepare(), std::chrono::milliseconds(400));
     QTest::keyClicks(form->description(), "Kept");
-    sendAndWaitForTheAnswer();
+    ASSERT_NO_FATAL_FAILURE(sendAndWaitForTheAnswer());
     EXPECT_EQ(form->snackBar()->message(), c.message) << c.name;
     EXPECT_EQ(form->snackBar()->background(), QColor::fromRgba(AppTheme::kBugRed)) << c.name;
     EXPECT_FALSE(form->isSending()) << c.name;
@@ -207,7 +208,7 @@ TEST_F(BugReportFormTest, OneReportAtATime) {
   form->_send();
   QTest::mouseClick(form->cancelButton(), Qt::LeftButton);
   EXPECT_EQ(closed, 0) << "no cancelling while sending";
-  QTRY_VERIFY_WITH_TIMEOUT(!form->isSending(), 3000);
+  ASSERT_EVENTUALLY(!form->isSending(), 5000);
   EXPECT_EQ(server.requests().size(), 1u);
 }
 

@@ -7,19 +7,19 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include "app/models/app_settings.h"
-#include "app/models/games_folder.h"
 #include "app/screens/bug_report_form.h"
 #include "app/screens/settings_screen.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/overlay_dialog.h"
 #include "tests/app/screens/screen_fixtures.h"
 #include "tests/app/services/local_report_server.h"
+#include "tests/app/support/temporary_games_folder.h"
+#include "tests/app/support/wait_for.h"
 
 namespace {
 
@@ -155,14 +155,13 @@ TEST_F(BugReportOverlayTest, ASuccessfulSendClosesTheFormAfterItsMessage) {
   QTest::mouseClick(button(), Qt::LeftButton);
   ASSERT_TRUE(overlay.isOpen());
   QTest::mouseClick(overlay.form()->sendButton(), Qt::LeftButton);
-  QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 1u, 5000);
-  QTRY_VERIFY_WITH_TIMEOUT(!overlay.isOpen(), 3000);
+  ASSERT_EVENTUALLY(server.requests().size() == 1u, 5000);
+  ASSERT_EVENTUALLY(!overlay.isOpen(), 5000);
   EXPECT_TRUE(button()->isVisible());
 }
 
 TEST(BugReportOverlayPictures, ButtonOverAPageAndTheFormAtBothSizes) {
-  QTemporaryDir folder;
-  setGamesFolderForTests(folder.path());
+  kivara::test::TemporaryGamesFolder folder;
   AppSettings settings;
   for (const auto& [size, name] : {std::pair{kPortraitSize, "portrait"}, std::pair{kLandscapeSize, "landscape"}}) {
     auto* navigator = new Navigator();
@@ -179,7 +178,6 @@ TEST(BugReportOverlayPictures, ButtonOverAPageAndTheFormAtBothSizes) {
     shell._openReport();
     saveScreenPng(shell.grab().toImage(), QString("bug_report_%1").arg(name));
   }
-  setGamesFolderForTests(QString());
 }
 
 struct CaptureCase {

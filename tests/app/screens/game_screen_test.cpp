@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -20,7 +19,6 @@
 
 #include "app/app_version.h"
 #include "app/models/app_settings.h"
-#include "app/models/games_folder.h"
 #include "app/platform/platform_services.h"
 #include "app/puzzle/hint_atoms.h"
 #include "app/puzzle/puzzle_engine.h"
@@ -35,6 +33,8 @@
 #include "app/widgets/puzzle_grid.h"
 #include "tests/app/screens/screen_fixtures.h"
 #include "tests/app/support/app_fixtures.h"
+#include "tests/app/support/temporary_games_folder.h"
+#include "tests/app/support/wait_for.h"
 #include "tests/app/widgets/hint_card_fixtures.h"
 
 namespace {
@@ -92,14 +92,10 @@ class FakeAudio : public AudioService {
 // service that remembers the applause.
 class GameScreenTest : public testing::Test {
  protected:
-  GameScreenTest() : audio_(log_), sounds_(&audio_) {
-    setGamesFolderForTests(folder_.path());
-    settings_ = std::make_unique<AppSettings>();
-  }
+  GameScreenTest() : audio_(log_), sounds_(&audio_) { settings_ = std::make_unique<AppSettings>(); }
   ~GameScreenTest() override {
     delete navigator_;
     engine_.dispose();
-    setGamesFolderForTests(QString());
     GameScreen::setImportAction(nullptr);
     GameScreen::setNewGameAction(nullptr);
   }
@@ -148,7 +144,7 @@ class GameScreenTest : public testing::Test {
   QTimer* timer(const char* name) const { return find<QTimer>(name); }
   QRect inScreen(QWidget* widget) const { return QRect(widget->mapTo(screen_, QPoint(0, 0)), widget->size()); }
 
-  QTemporaryDir folder_;
+  kivara::test::TemporaryGamesFolder folder_;
   std::unique_ptr<AppSettings> settings_;
   PuzzleEngine engine_;
   AudioLog log_;
@@ -325,7 +321,7 @@ TEST_F(GameScreenTest, GeneratingShowsItsBodyAndStopsTheCascade) {
   navigator_->resize(kPortrait);
   saveScreenPng(screen_->grab().toImage(), "game_generating_portrait");
   tapKey(find<QPushButton>("cancelGeneration"));
-  QTRY_VERIFY_WITH_TIMEOUT(!engine_.generating(), 60000);
+  ASSERT_EVENTUALLY(!engine_.generating(), 60000);
   EXPECT_NE(screen_->body(), GameScreen::Body::generating);
 }
 

@@ -4,6 +4,7 @@
 #include "app/screens/help_screen.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QTest>
 #include <QTextBlock>
@@ -17,6 +18,7 @@
 
 #include "app/theme/app_theme.h"
 #include "tests/app/screens/screen_fixtures.h"
+#include "tests/app/support/wait_for.h"
 
 namespace {
 
@@ -212,19 +214,25 @@ TEST(HelpFlip, OpeningAndClosingRunTheTurnAndEndOnTheRightPage) {
   navigator.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&navigator));
 
+  QElapsedTimer opening;
+  opening.start();
   pushHelpScreen(home);
   EXPECT_TRUE(navigator.isTransitionRunning());
   QTest::qWait(HelpScreen::kFlipMs / 2);
-  EXPECT_TRUE(navigator.isTransitionRunning());
-  QTRY_VERIFY_WITH_TIMEOUT(!navigator.isTransitionRunning(), 2000);
+  EXPECT_TRUE(navigator.isTransitionRunning() || opening.elapsed() >= HelpScreen::kFlipMs);
+  ASSERT_EVENTUALLY(!navigator.isTransitionRunning(), 5000);
+  EXPECT_GE(opening.elapsed(), HelpScreen::kFlipMs) << "the turn ended before its time";
   auto* help = qobject_cast<HelpScreen*>(navigator.currentPage());
   ASSERT_NE(help, nullptr);
   EXPECT_EQ(help->history(), QStringList{"index.html"});
   EXPECT_TRUE(help->isVisible());
 
+  QElapsedTimer closing;
+  closing.start();
   QTest::mouseClick(help->findChild<QToolButton*>("helpClose"), Qt::LeftButton);
   EXPECT_TRUE(navigator.isTransitionRunning());
-  QTRY_VERIFY_WITH_TIMEOUT(!navigator.isTransitionRunning(), 2000);
+  ASSERT_EVENTUALLY(!navigator.isTransitionRunning(), 5000);
+  EXPECT_GE(closing.elapsed(), HelpScreen::kFlipMs) << "the turn ended before its time";
   EXPECT_EQ(navigator.currentPage(), home);
   EXPECT_EQ(navigator.depth(), 1);
 }

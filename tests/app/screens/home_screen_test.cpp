@@ -225,11 +225,10 @@ TEST_F(HomeScreenWithFiles, TheGearOpensTheSettingsScreen) {
 // read: the album fails to load, yet the queues load from the stock image
 // and their workers start, so a new game gets its puzzle.
 TEST(HomeScreen, AnAlbumThatCannotBeReadDoesNotStopTheStartUp) {
-  QTemporaryDir dir;
-  QFile blocker(dir.filePath("blocker"));
+  TemporaryGamesFolder folder("blocker/KivaraGames");
+  QFile blocker(folder.filePath("blocker"));
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
   blocker.close();
-  setGamesFolderForTests(dir.filePath("blocker/KivaraGames"));
   DebugLines lines;
   {
     RunningRoot running;
@@ -246,7 +245,6 @@ TEST(HomeScreen, AnAlbumThatCannotBeReadDoesNotStopTheStartUp) {
     EXPECT_EQ(lines.startingWith("Start-up: the album was not read, so it is not seeded").size(), 1);
     EXPECT_TRUE(lines.startingWith("PuzzleQueueStore.seedAlbum").isEmpty());
   }
-  setGamesFolderForTests(QString());
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -18,7 +17,6 @@
 #include <vector>
 
 #include "app/import/share_payload.h"
-#include "app/models/games_folder.h"
 #include "app/models/saved_game_store.h"
 #include "app/models/thumbnail_cache.h"
 #include "app/puzzle/puzzle_engine.h"
@@ -28,6 +26,7 @@
 #include "app/widgets/snack_bar.h"
 #include "tests/app/screens/screen_fixtures.h"
 #include "tests/app/support/app_fixtures.h"
+#include "tests/app/support/temporary_games_folder.h"
 
 namespace kivara::test {
 
@@ -75,7 +74,6 @@ class ImportScreenFixture : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(folder.isValid());
-    setGamesFolderForTests(folder.path());
     navigator = std::make_unique<Navigator>();
     navigator->setAnimated(false);
     navigator->resize(kPortraitSize);
@@ -90,7 +88,6 @@ class ImportScreenFixture : public testing::Test {
   void TearDown() override {
     setGameListRouteForTests({});
     navigator.reset();
-    setGamesFolderForTests(QString());
   }
 
   ImportScreen* open() {
@@ -130,7 +127,7 @@ class ImportScreenFixture : public testing::Test {
 
   QString snackMessage() const { return navigator->snackBar()->isShowing() ? navigator->snackBar()->message() : ""; }
 
-  QTemporaryDir folder;
+  TemporaryGamesFolder folder;
   PuzzleEngine engine;
   SavedGameStore store;
   ThumbnailCache thumbnails{plainThumbnails()};

@@ -10,6 +10,7 @@
 #include "app/screens/import_screen.h"
 #include "tests/app/screens/app_root_fixtures.h"
 #include "tests/app/support/app_fixtures.h"
+#include "tests/app/support/wait_for.h"
 
 namespace kivara::test {
 namespace {
@@ -27,7 +28,7 @@ TEST(ImportLink, ALinkDeliveredToTheRunningProgramOpensTheImportScreenWithItsTex
   ASSERT_NE(screen, nullptr);
   EXPECT_EQ(running.root().linkPage(), screen);
   EXPECT_EQ(running.navigator().depth(), 2);
-  QTRY_COMPARE(screen->text(), link);
+  ASSERT_EVENTUALLY(screen->text() == link, 5000);
   ASSERT_TRUE(screen->result().has_value());
   EXPECT_EQ(screen->result()->parsed.format, "kivara-url");
   EXPECT_EQ(screen->result()->parsed.adjType, SudokuAdjType::xSudoku);

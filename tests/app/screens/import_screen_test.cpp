@@ -17,6 +17,7 @@
 #include "tests/app/import/parse_cases.h"
 #include "tests/app/models/saved_game_fixtures.h"
 #include "tests/app/screens/import_fixtures.h"
+#include "tests/app/support/wait_for.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ TEST_F(ImportScreenTest, TypingIsReadWhenTheUserPauses) {
   EXPECT_TRUE(screen->hasPendingParse());
   EXPECT_FALSE(screen->result().has_value());
   EXPECT_FALSE(shows(screen, "previewCard"));
-  QTRY_VERIFY_WITH_TIMEOUT(screen->result().has_value(), 3000);
+  ASSERT_EVENTUALLY(screen->result().has_value(), 5000);
   EXPECT_TRUE(screen->result()->accepted());
   EXPECT_TRUE(shows(screen, "previewCard"));
 
@@ -164,7 +165,7 @@ TEST_F(ImportScreenTest, AnXReadingThatWorksIsTintedAndCanBeAdded) {
   auto* field = screen->findChild<QPlainTextEdit*>("importField");
   QTest::keyClick(field, Qt::Key_End);
   QTest::keyClick(field, Qt::Key_Space);
-  QTRY_VERIFY_WITH_TIMEOUT(!screen->hasPendingParse(), 3000);
+  ASSERT_EVENTUALLY(!screen->hasPendingParse(), 5000);
   EXPECT_FALSE(screen->isAsX());
   EXPECT_EQ(previewRows(screen).value(1), "Variant:  Square");
 }
@@ -256,7 +257,7 @@ TEST_F(ImportScreenTest, AFailedSaveIsReportedAndTheScreenStays) {
   ImportScreen* screen = open();
   pasteText(screen, kSquarePuzzleText);
   // A file where the games folder should be: nothing can be saved there.
-  setGamesFolderForTests(folder.path() + "/blocked");
+  folder.pointAt(folder.path() + "/blocked");
   QFile blocker(folder.path() + "/blocked");
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
   blocker.close();
@@ -273,7 +274,7 @@ TEST_F(ImportScreenTest, TheLinkTextIsReadAfterTheFirstFrame) {
   auto* screen = new ImportScreen(engine, store, thumbnails, link);
   navigator->push(screen);
   EXPECT_TRUE(screen->text().isEmpty());
-  QTRY_COMPARE(screen->text(), link);
+  ASSERT_EVENTUALLY(screen->text() == link, 5000);
   EXPECT_FALSE(screen->hasPendingParse());
   EXPECT_EQ(previewRows(screen).value(0), "Format:  kivara-url");
   EXPECT_EQ(previewRows(screen).value(1), "Variant:  Square X");
@@ -403,27 +404,6 @@ TEST_F(ImportScreenTest, FormatsLineNamesTheCoachingSite) {
   EXPECT_EQ(screen->findChild<QLabel*>("formatsLine")->text(),
             "Formats: 81-char string, " + QString::fromUtf8(kCoachingSite.name) +
                 " link, .sdk/.ss grid, CSV, kivara:// link, .kvrjson");
-}
-
-TEST_F(ImportScreenTest, PicturesForLookingAt) {
-  if (qEnvironmentVariable("KIVARA_SCREENS_DIR").isEmpty()) GTEST_SKIP() << "no folder for pictures";
-  const std::pair<QSize, const char*> sizes[] = {{kPortraitSize, "portrait"}, {QSize(1100, 700), "landscape"}};
-  for (const auto& [size, name] : sizes) {
-    navigator->resize(size);
-    ImportScreen* screen = open();
-    saveScreenPng(navigator->grab().toImage(), QString("import_screen_empty_") + name);
-    pasteText(screen, xOnlyText());
-    QTest::mouseClick(button(screen, "tryAsX"), Qt::LeftButton);
-    QApplication::processEvents();
-    saveScreenPng(navigator->grab().toImage(), QString("import_screen_x_") + name);
-    pasteText(screen, twoSolutionText());
-    QApplication::processEvents();
-    saveScreenPng(navigator->grab().toImage(), QString("import_screen_refused_") + name);
-    pasteText(screen, gridText("|", "------+-------+------"));
-    QApplication::processEvents();
-    saveScreenPng(navigator->grab().toImage(), QString("import_screen_grid_") + name);
-    navigator->pop();
-  }
 }
 
 }  // namespace

@@ -11,12 +11,10 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QPainter>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
-#include "app/models/games_folder.h"
 #include "app/models/saved_game_store.h"
 #include "app/models/thumbnail_cache.h"
 #include "app/platform/platform_services.h"
@@ -26,8 +24,7 @@
 #include "app/screens/puzzle_entry_routes.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/snack_bar.h"
-#include "tests/app/screens/screen_fixtures.h"
-#include "tests/app/support/app_fixtures.h"
+#include "tests/app/screens/photo_crop_fixtures.h"
 
 namespace {
 
@@ -39,95 +36,6 @@ bool near(const QRectF& a, const QRectF& b) {
   return std::abs(a.left() - b.left()) < 1e-6 && std::abs(a.top() - b.top()) < 1e-6 &&
          std::abs(a.width() - b.width()) < 1e-6 && std::abs(a.height() - b.height()) < 1e-6;
 }
-
-QByteArray pngOf(const QImage& image) {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
-}
-
-QImage filled(int width, int height, QColor color = QColor(200, 190, 170)) {
-  QImage image(width, height, QImage::Format_ARGB32);
-  image.fill(color);
-  return image;
-}
-
-// A printed grid, upright, `side` pixels: thin cell lines, thicker box lines
-// and frame, and the clues in `family` (a font the recognition was not
-// trained on).
-QImage printedGrid(const std::vector<int>& clues, int side, const QString& family) {
-  QImage grid = filled(side, side, Qt::white);
-  QPainter p(&grid);
-  p.setRenderHint(QPainter::Antialiasing);
-  const double cell = side / 9.0;
-  for (int k = 0; k <= 9; ++k) {
-    p.setPen(QPen(Qt::black, k % 3 == 0 ? 5 : 1.5));
-    const double at = std::clamp(k * cell, 2.5, side - 2.5);
-    p.drawLine(QPointF(at, 0), QPointF(at, side));
-    p.drawLine(QPointF(0, at), QPointF(side, at));
-  }
-  QFont font(family);
-  font.setPixelSize(static_cast<int>(cell * 0.62));
-  p.setFont(font);
-  p.setPen(QColor(20, 20, 20));
-  for (int i = 0; i < 81; ++i)
-    if (clues[i] != 0) p.drawText(QRectF(i % 9 * cell, i / 9 * cell, cell, cell), Qt::AlignCenter, QString::number(clues[i]));
-  return grid;
-}
-
-class PhotoCropTest : public testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(folder_.isValid());
-    setGamesFolderForTests(folder_.path());
-  }
-  void TearDown() override { setGamesFolderForTests(QString()); }
-
-  void openNavigator(QSize size = kPortraitSize) {
-    navigator_ = std::make_unique<Navigator>();
-    navigator_->setAnimated(false);
-    navigator_->resize(size);
-    home_ = new QWidget();
-    navigator_->push(home_);
-    navigator_->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(navigator_.get()));
-  }
-  // The crop screen on a navigator with the photo decoded (or refused).
-  GridCropScreen* open(const QByteArray& bytes, QSize size = kPortraitSize) {
-    openNavigator(size);
-    auto* screen = new GridCropScreen(engine_, store_, bytes);
-    navigator_->push(screen);
-    EXPECT_TRUE(QTest::qWaitFor([screen] { return !screen->image().isNull() || screen->error(); }, 10000));
-    QCoreApplication::processEvents();
-    return screen;
-  }
-  static QAbstractButton* button(QWidget* screen, const QString& name) {
-    auto* found = screen->findChild<QAbstractButton*>(name);
-    EXPECT_NE(found, nullptr) << name.toStdString();
-    return found;
-  }
-  // A drag on the canvas from `from` by `delta`.
-  static void dragCanvas(GridCropScreen* screen, QPointF from, QPointF delta) {
-    QWidget* canvas = screen->canvasWidget();
-    QTest::mousePress(canvas, Qt::LeftButton, {}, from.toPoint());
-    QTest::mouseMove(canvas, (from + delta / 2).toPoint());
-    QTest::mouseMove(canvas, (from + delta).toPoint());
-    QTest::mouseRelease(canvas, Qt::LeftButton, {}, (from + delta).toPoint());
-  }
-  bool waitIdle(GridCropScreen* screen) {
-    return QTest::qWaitFor([screen] { return !screen->busy(); }, 10000);
-  }
-  EditableGridScreen* editorOnTop() const { return qobject_cast<EditableGridScreen*>(navigator_->currentPage()); }
-  QString snackMessage() const { return navigator_->snackBar()->isShowing() ? navigator_->snackBar()->message() : QString(); }
-
-  QTemporaryDir folder_;
-  PuzzleEngine engine_;
-  SavedGameStore store_;
-  std::unique_ptr<Navigator> navigator_;
-  QWidget* home_ = nullptr;
-};
 
 TEST(PhotoCropGeometry, ContainDefaultBoxAndImagePixels) {
   const QSizeF canvas(500, 400);
@@ -379,27 +287,6 @@ TEST_F(PhotoCropTest, APrintedGridIsPickedTurnedFramedAndReadIntoTheEditor) {
   EXPECT_EQ(editor->adjType(), SudokuAdjType::normal);
   EXPECT_NE(snackMessage(), kUnread);
   EXPECT_EQ(navigator_->depth(), 3);  // the editor took the crop screen's place over the import screen
-}
-
-TEST_F(PhotoCropTest, Pictures) {
-  if (qEnvironmentVariable("KIVARA_SCREENS_DIR").isEmpty()) GTEST_SKIP() << "no folder for pictures";
-  const std::vector<int> clues = toVector(kSquarePuzzle);
-  QImage photo = filled(1200, 900, QColor(226, 222, 212));
-  {
-    QPainter p(&photo);
-    p.drawImage(QPoint(330, 150), printedGrid(clues, 600, "Liberation Serif"));
-  }
-  const QSize kWideSize(1100, 700);
-  for (const auto& [size, name] : {std::pair{kPortraitSize, QString("portrait")}, std::pair{kWideSize, QString("landscape")}}) {
-    GridCropScreen* screen = open(pngOf(photo), size);
-    saveScreenPng(navigator_->grab().toImage(), "photo_crop_" + name);
-    screen->_rotate(true);
-    QCoreApplication::processEvents();
-    saveScreenPng(navigator_->grab().toImage(), "photo_crop_busy_" + name);
-    ASSERT_TRUE(waitIdle(screen));
-  }
-  open(QByteArray("broken"));
-  saveScreenPng(navigator_->grab().toImage(), "photo_crop_error_portrait");
 }
 
 }  // namespace

@@ -24,57 +24,12 @@
 #include "tests/app/models/saved_game_fixtures.h"
 #include "tests/app/screens/fake_camera.h"
 #include "tests/app/screens/import_fixtures.h"
+#include "tests/app/screens/qr_scan_fixtures.h"
+#include "tests/app/support/wait_for.h"
 
 namespace {
 
 using namespace kivara::test;
-
-const QString kLink = QStringLiteral("kivara://import?m=0&a=1&c=") + QString(81, u'.');
-
-// A camera frame: the code of `text` on a grey background, as if held up to
-// the camera.
-QImage frameShowing(const QString& text) {
-  QImage frame(640, 480, QImage::Format_RGB32);
-  frame.fill(QColor(90, 90, 90));
-  QPainter p(&frame);
-  p.fillRect(QRect(180, 100, 280, 280), Qt::white);
-  p.drawImage(200, 120, drawShareCode(text));
-  return frame;
-}
-
-QImage emptyFrame() {
-  QImage frame(640, 480, QImage::Format_RGB32);
-  frame.fill(QColor(90, 90, 90));
-  return frame;
-}
-
-class QrScanScreenTest : public testing::Test {
- protected:
-  void SetUp() override {
-    navigator = std::make_unique<Navigator>();
-    navigator->setAnimated(false);
-    navigator->resize(kPortraitSize);
-    navigator->push(new QWidget());
-    navigator->show();
-  }
-  void TearDown() override { navigator.reset(); }
-
-  // Opens the scan screen; its result lands in `results`.
-  QrScanScreen* scan() {
-    scanQrPuzzle(navigator.get(), [this](std::optional<QString> text) { results.push_back(text); });
-    QApplication::processEvents();
-    return qobject_cast<QrScanScreen*>(navigator->currentPage());
-  }
-  static QString unavailableMessage(QrScanScreen* screen) {
-    auto* message = screen->findChild<QLabel*>("unavailableMessage");
-    return message && message->isVisibleTo(screen) ? message->text() : QString();
-  }
-
-  InstalledFakeCamera installed;  // outlives the screens, which decode through it
-  FakeCameraService& camera = *installed.camera;
-  std::unique_ptr<Navigator> navigator;
-  std::vector<std::optional<QString>> results;
-};
 
 TEST_F(QrScanScreenTest, TheFirstCodeWithTextClosesThePageWithIt) {
   QrScanScreen* screen = scan();
@@ -86,13 +41,13 @@ TEST_F(QrScanScreenTest, TheFirstCodeWithTextClosesThePageWithIt) {
 
   // A frame without a code: nothing happens, the camera keeps looking.
   ASSERT_TRUE(camera.deliver(emptyFrame()));
-  QTRY_VERIFY(!screen->isDecoding());
+  ASSERT_EVENTUALLY(!screen->isDecoding(), 5000);
   QApplication::processEvents();
   EXPECT_FALSE(screen->handled());
   EXPECT_EQ(navigator->currentPage(), screen);
 
   ASSERT_TRUE(camera.deliver(frameShowing(kLink)));
-  QTRY_COMPARE(results.size(), 1u);
+  ASSERT_EVENTUALLY(results.size() == 1u, 5000);
   EXPECT_EQ(results[0], kLink);
   EXPECT_EQ(camera.state->stops, 1);
   EXPECT_EQ(navigator->depth(), 1);
@@ -108,7 +63,7 @@ TEST_F(QrScanScreenTest, EmptyCodesAreSkippedAndLaterFramesIgnored) {
   std::function<void(const QImage&)> frames = camera.state->onFrame;
   ASSERT_TRUE(frames);
   frames(emptyFrame());
-  QTRY_COMPARE(results.size(), 1u);
+  ASSERT_EVENTUALLY(results.size() == 1u, 5000);
   EXPECT_EQ(results[0], "second");
   EXPECT_EQ(camera.state->stops, 1);
   // Frames that still come once a code was taken start no decode.
@@ -122,7 +77,7 @@ TEST_F(QrScanScreenTest, CodesWithoutTextAreIgnored) {
   camera.decoder = [](const QImage&) { return QStringList{""}; };
   QrScanScreen* screen = scan();
   ASSERT_TRUE(camera.deliver(emptyFrame()));
-  QTRY_VERIFY(!screen->isDecoding());
+  ASSERT_EVENTUALLY(!screen->isDecoding(), 5000);
   QApplication::processEvents();
   EXPECT_FALSE(screen->handled());
   EXPECT_EQ(camera.state->stops, 0);
@@ -147,7 +102,7 @@ TEST_F(QrScanScreenTest, GoingBackGivesNoText) {
   QTest::mouseClick(screen->findChild<QToolButton*>("scanBack"), Qt::LeftButton);
   ASSERT_EQ(results.size(), 1u);
   EXPECT_EQ(results[0], std::nullopt);
-  QTRY_VERIFY(!camera.state->alive);  // the camera went with the page
+  ASSERT_EVENTUALLY(!camera.state->alive, 5000);  // the camera went with the page
 }
 
 struct UnavailableCase {
@@ -171,7 +126,7 @@ TEST_F(QrScanScreenTest, TheUnavailableViewSaysWhy) {
     camera.startError = c.startError;
     results.clear();
     QrScanScreen* screen = scan();
-    QTRY_VERIFY(screen->unavailableReason().has_value());
+    ASSERT_EVENTUALLY(screen->unavailableReason().has_value(), 5000);
     EXPECT_EQ(unavailableMessage(screen), c.message);
     EXPECT_FALSE(screen->findChild<QWidget*>("cameraPicture")->isVisibleTo(screen));
     QTest::mouseClick(screen->findChild<QPushButton*>("backToImport"), Qt::LeftButton);
@@ -201,26 +156,6 @@ TEST_F(QrScanScreenTest, TheQtCameraServiceWithoutADeviceIsUnavailable) {
   EXPECT_EQ(unavailableMessage(screen), QrScanScreen::kUnavailableMessage);
   // The Qt service reads codes with the scanner's own decoder.
   EXPECT_EQ(PlatformServices::instance().cameraScan->decodeFrame(frameShowing(kLink)), QStringList{kLink});
-}
-
-TEST_F(QrScanScreenTest, PicturesForLookingAt) {
-  if (qEnvironmentVariable("KIVARA_SCREENS_DIR").isEmpty()) GTEST_SKIP() << "no folder for pictures";
-  const std::pair<QSize, const char*> sizes[] = {{kPortraitSize, "portrait"}, {QSize(1100, 700), "landscape"}};
-  for (const auto& [size, name] : sizes) {
-    navigator->resize(size);
-    camera.available = true;
-    QrScanScreen* live = scan();
-    camera.decoder = [](const QImage&) { return QStringList(); };
-    camera.deliver(frameShowing(kLink));
-    QTRY_VERIFY(!live->isDecoding());
-    saveScreenPng(navigator->grab().toImage(), QString("qr_scan_camera_") + name);
-    navigator->pop();
-    camera.available = false;
-    scan();
-    saveScreenPng(navigator->grab().toImage(), QString("qr_scan_unavailable_") + name);
-    navigator->pop();
-    camera.decoder = decodeQrFrame;
-  }
 }
 
 // ---- Share, then scan into the import screen --------------------------------
@@ -268,7 +203,7 @@ TEST_F(QrRoundTripTest, TheSharedCodeScannedIntoTheImportScreenGivesTheSamePuzzl
     QApplication::processEvents();
     ASSERT_NE(qobject_cast<QrScanScreen*>(navigator->currentPage()), nullptr);
     ASSERT_TRUE(installed.camera->deliver(shown));
-    QTRY_COMPARE(navigator->currentPage(), screen);
+    ASSERT_EVENTUALLY(navigator->currentPage() == screen, 5000);
 
     EXPECT_EQ(screen->text(), share.payload());
     ASSERT_TRUE(screen->result().has_value());
@@ -299,13 +234,13 @@ TEST_F(QrRoundTripTest, AScannedTextKeepsItsOriginThroughTheXReadingButNotThroug
     QTest::mouseClick(button(screen, "scanQr"), Qt::LeftButton);
     QApplication::processEvents();
     ASSERT_TRUE(installed.camera->deliver(frameShowing(text)));
-    QTRY_COMPARE(navigator->currentPage(), screen);
+    ASSERT_EVENTUALLY(navigator->currentPage() == screen, 5000);
     EXPECT_TRUE(screen->isFromScan());
     if (edited) {
       auto* field = screen->findChild<QPlainTextEdit*>("importField");
       QTest::keyClick(field, Qt::Key_End);
       QTest::keyClick(field, Qt::Key_Space);
-      QTRY_VERIFY(!screen->hasPendingParse());
+      ASSERT_EVENTUALLY(!screen->hasPendingParse(), 5000);
       EXPECT_FALSE(screen->isFromScan());
     }
     QTest::mouseClick(button(screen, "tryAsX"), Qt::LeftButton);

@@ -127,19 +127,4 @@ TEST(QrShareScreen, TheCommittedIconIsTheToolsPicture) {
   EXPECT_LE(worst, 3);
 }
 
-TEST(QrShareScreen, PicturesForLookingAt) {
-  if (qEnvironmentVariable("KIVARA_SCREENS_DIR").isEmpty()) GTEST_SKIP() << "no folder for pictures";
-  const std::pair<QSize, const char*> sizes[] = {{kPortraitSize, "portrait"}, {QSize(1100, 700), "landscape"}};
-  for (const auto& [size, name] : sizes) {
-    Navigator navigator;
-    navigator.setAnimated(false);
-    navigator.resize(size);
-    navigator.push(new QWidget());
-    navigator.show();
-    pushQrShareScreen(&navigator, squareXGame(SudokuDifficulty::fiendish, 0));
-    QApplication::processEvents();
-    saveScreenPng(navigator.grab().toImage(), QString("qr_share_") + name);
-  }
-}
-
 }  // namespace

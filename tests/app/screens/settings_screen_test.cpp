@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -16,10 +15,10 @@
 #include <nlohmann/json.hpp>
 
 #include "app/models/app_settings.h"
-#include "app/models/games_folder.h"
 #include "app/screens/help_screen.h"
 #include "app/widgets/navigator.h"
 #include "tests/app/screens/screen_fixtures.h"
+#include "tests/app/support/temporary_games_folder.h"
 
 namespace {
 
@@ -43,11 +42,7 @@ const SwitchCase kSwitches[] = {
 
 class SettingsScreenTest : public testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(root_.isValid());
-    setGamesFolderForTests(root_.path());
-  }
-  void TearDown() override { setGamesFolderForTests(QString()); }
+  void SetUp() override { ASSERT_TRUE(root_.isValid()); }
 
   // The screen on a navigator, shown at `size`.
   SettingsScreen* open(AppSettings& settings, QSize size = kPortraitSize) {
@@ -72,7 +67,7 @@ class SettingsScreenTest : public testing::Test {
     return nlohmann::json::parse(file.readAll().toStdString());
   }
 
-  QTemporaryDir root_;
+  kivara::test::TemporaryGamesFolder root_;
   std::unique_ptr<Navigator> navigator_;
 };
 

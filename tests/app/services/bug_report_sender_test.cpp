@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/app/services/local_report_server.h"
+#include "tests/app/support/wait_for.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ QString sendAndWait(const BugReportSettings& settings, const BugReport& report =
   std::optional<std::optional<QString>> outcome;
   sender.send(report, [&](std::optional<QString> failure) { outcome = failure; });
   EXPECT_TRUE(sender.isSending());
-  [&] { QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 5000); }();
+  [&] { ASSERT_EVENTUALLY(outcome.has_value(), 5000); }();
   EXPECT_FALSE(sender.isSending());
   if (!outcome) return "no outcome";
   return outcome->value_or("ok");
@@ -164,7 +165,7 @@ TEST(BugReportSender, SecondSendWhileSendingIsIgnored) {
   int outcomes = 0;
   sender.send(sampleReport(), [&](std::optional<QString>) { ++outcomes; });
   sender.send(sampleReport(), [&](std::optional<QString>) { outcomes += 100; });
-  QTRY_COMPARE(outcomes, 1);
+  ASSERT_EVENTUALLY(outcomes == 1, 5000);
   QTest::qWait(20);
   EXPECT_EQ(outcomes, 1);
   EXPECT_EQ(server.requests().size(), 1u);
@@ -177,7 +178,7 @@ TEST(BugReportSender, DestroyedSenderNeverAnswers) {
   {
     auto sender = std::make_unique<BugReportSender>(BugReportSettings{server.origin(), "", std::chrono::seconds(5)});
     sender->send(sampleReport(), [&](std::optional<QString>) { answered = true; });
-    QTRY_COMPARE(server.requests().size(), 1u);
+    ASSERT_EVENTUALLY(server.requests().size() == 1u, 5000);
   }
   QTest::qWait(20);
   EXPECT_FALSE(answered);

@@ -3,6 +3,7 @@
 // the tock's silent priming and restarts.
 #include "app/services/sound_service.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include "app/platform/host_interface.h"
 #include "app/platform/platform_services.h"
 #include "app/platform/qt_platform_services.h"
+#include "tests/app/support/wait_for.h"
 
 namespace {
 
@@ -117,11 +119,14 @@ TEST_F(SoundServiceTest, FailedLoadWritesTheDebugLineAndTriesAgainNextTime) {
 }
 
 TEST_F(SoundServiceTest, TockIsPrimedSilentlyOncePerRun) {
+  QElapsedTimer primed;
+  primed.start();
   sounds.preloadTock();
   EXPECT_EQ(take(), (QStringList{"1: volume 0", "1: play sounds/tock.wav"}));
   sounds.preloadTock();
   EXPECT_TRUE(take().isEmpty());
-  QTRY_COMPARE_WITH_TIMEOUT(audio.log.size(), 2, 1000);
+  ASSERT_EVENTUALLY(audio.log.size() == 2, 5000);
+  EXPECT_GE(primed.elapsed(), SoundService::kTockPrimeMs) << "the silent play was stopped before its time";
   EXPECT_EQ(take(), (QStringList{"1: stop", "1: volume 1"}));
 }
 

@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
-#include <QTemporaryDir>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -18,7 +17,6 @@
 
 #include "app/import/color_map_from_group_map.h"
 #include "app/models/app_settings.h"
-#include "app/models/games_folder.h"
 #include "app/puzzle/puzzle_engine.h"
 #include "app/services/sound_service.h"
 #include "app/theme/app_theme.h"
@@ -26,6 +24,7 @@
 #include "app/widgets/keypad_layout.h"
 #include "app/widgets/puzzle_grid.h"
 #include "tests/app/support/app_fixtures.h"
+#include "tests/app/support/temporary_games_folder.h"
 
 namespace kivara::test {
 
@@ -49,14 +48,10 @@ inline const QSize kLandscapeWindow(1000, 620);
 class BoardGame {
  public:
   explicit BoardGame(BoardKind kind) {
-    setGamesFolderForTests(folder_.path());
     settings_ = std::make_unique<AppSettings>();
     load(kind);
   }
-  ~BoardGame() {
-    engine_.dispose();
-    setGamesFolderForTests(QString());
-  }
+  ~BoardGame() { engine_.dispose(); }
 
   void load(BoardKind kind) {
     std::unique_ptr<PuzzleFFI> board;
@@ -88,7 +83,7 @@ class BoardGame {
   AppSettings& settings() { return *settings_; }
 
  private:
-  QTemporaryDir folder_;
+  TemporaryGamesFolder folder_;
   std::unique_ptr<AppSettings> settings_;
   PuzzleEngine engine_;
 };
@@ -147,9 +142,9 @@ inline bool near(QColor a, QColor b, int tolerance = 2) {
 
 inline std::string describe(QColor c) { return c.name().toStdString(); }
 
-// A picture for looking at, into the folder named by KIVARA_SCREENS_DIR.
+// A picture for looking at, into the folder named by KIVARA_PICTURES_DIR.
 inline void saveScreenPicture(const QImage& image, const QString& name) {
-  const QString folder = qEnvironmentVariable("KIVARA_SCREENS_DIR");
+  const QString folder = qEnvironmentVariable("KIVARA_PICTURES_DIR");
   if (folder.isEmpty()) return;
   QDir().mkpath(folder);
   EXPECT_TRUE(image.save(folder + "/" + name + ".png")) << name.toStdString();

@@ -3,7 +3,6 @@
 // the picture fitted into the view's area.
 #include "app/widgets/cached_thumbnail.h"
 
-#include <QGridLayout>
 #include <QLabel>
 #include <QPromise>
 #include <QTest>
@@ -134,49 +133,6 @@ TEST(CachedThumbnail, ThePictureIsFittedKeepingItsProportions) {
   EXPECT_NE(shot.pixel(40, 50), red);   // beside the square picture
   EXPECT_NE(shot.pixel(160, 50), red);
   EXPECT_NE(shot.pixel(51, 1), red);    // the rounded corner
-}
-
-// Thumbnails of the three board kinds at the sizes the album screens use,
-// saved for a look by eye when KIVARA_SCREENSHOT_DIR is set.
-TEST(CachedThumbnail, SheetOfRealThumbnails) {
-  const QString dir = qEnvironmentVariable("KIVARA_SCREENSHOT_DIR");
-  if (dir.isEmpty()) GTEST_SKIP() << "KIVARA_SCREENSHOT_DIR not set";
-  ThumbnailCache cache;
-  auto board = squareBoard();
-  board->setUserAnswer(2, 4, 0, false);
-  const std::vector<SavedGameRef> games = {
-      makeGame({.bytes = board->snapshotBytes()}),
-      makeGame({.mapType = SudokuMapType::irregular, .bytes = irregularXBoard()->snapshotBytes(),
-                .colorMap = {0, 1, 2, 3, 0, 1, 2, 3, 0}}),
-      makeGame({.mapType = SudokuMapType::irregular, .adjType = SudokuAdjType::xSudoku,
-                .bytes = irregularXBoard()->snapshotBytes(), .colorMap = {3, 2, 1, 0, 3, 2, 1, 0, 3}}),
-  };
-  for (const QSize window : {QSize(560, 800), QSize(800, 560)}) {
-    QWidget sheet;
-    sheet.setStyleSheet("background: #EFE7DA");
-    auto* grid = new QGridLayout(&sheet);
-    std::vector<CachedThumbnail*> views;
-    for (int row = 0; row < 3; ++row) {
-      const int sizes[] = {56, 48, 140};
-      for (int col = 0; col < 3; ++col) {
-        auto* view = new CachedThumbnail(cache, games[row]);
-        view->setFixedSize(sizes[col], sizes[col]);
-        view->setCornerRadius(4);
-        grid->addWidget(view, row, col, Qt::AlignCenter);
-        views.push_back(view);
-      }
-      auto* large = new CachedThumbnail(cache, games[row]);
-      large->setMinimumSize(160, 160);
-      grid->addWidget(large, row, 3);
-      views.push_back(large);
-    }
-    sheet.resize(window);
-    sheet.show();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return std::all_of(views.begin(), views.end(), [](CachedThumbnail* v) { return v->showsImage(); }); },
-        10000));
-    sheet.grab().save(QString("%1/cached_thumbnails_%2x%3.png").arg(dir).arg(window.width()).arg(window.height()));
-  }
 }
 
 }  // namespace

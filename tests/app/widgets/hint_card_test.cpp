@@ -7,7 +7,6 @@
 
 #include <QLabel>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -15,12 +14,12 @@
 #include <gtest/gtest.h>
 
 #include "app/models/app_settings.h"
-#include "app/models/games_folder.h"
 #include "app/puzzle/hint_atoms.h"
 #include "app/puzzle/puzzle_engine.h"
 #include "tests/app/screens/screen_fixtures.h"
-#include "tests/app/widgets/hint_card_fixtures.h"
 #include "tests/app/support/app_fixtures.h"
+#include "tests/app/support/temporary_games_folder.h"
+#include "tests/app/widgets/hint_card_fixtures.h"
 
 namespace {
 
@@ -64,7 +63,6 @@ HintTechnique nakedSingle() {
 class HintCardTest : public testing::Test {
  protected:
   HintCardTest() {
-    setGamesFolderForTests(folder_.path());
     settings_ = std::make_unique<AppSettings>();
     engine_.setMapType(SudokuMapType::square);
     engine_.setAdjType(SudokuAdjType::normal);
@@ -76,7 +74,6 @@ class HintCardTest : public testing::Test {
   ~HintCardTest() override {
     card_.reset();
     engine_.dispose();
-    setGamesFolderForTests(QString());
   }
 
   template <typename W>
@@ -88,7 +85,7 @@ class HintCardTest : public testing::Test {
   QString label(const char* name) const { return child<QLabel>(name)->text(); }
   bool shown(const char* name) const { return !child<QWidget>(name)->isHidden(); }
 
-  QTemporaryDir folder_;
+  kivara::test::TemporaryGamesFolder folder_;
   std::unique_ptr<AppSettings> settings_;
   PuzzleEngine engine_;
   std::unique_ptr<HintOverlay> card_;

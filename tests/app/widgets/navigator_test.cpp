@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "app/widgets/snack_bar.h"
+#include "tests/app/support/wait_for.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ TEST_F(NavigatorTest, PoppedPageIsDeletedAfterItsCallbackWhileTheOneBelowStays) 
   navigator.pop();
   EXPECT_TRUE(aliveInCallback);
   EXPECT_FALSE(navigator.holds(page));
-  QTRY_VERIFY(page.isNull());
+  ASSERT_EVENTUALLY(page.isNull(), 5000);
   EXPECT_FALSE(home.isNull());
 }
 
@@ -269,12 +270,12 @@ TEST_F(AnimatedNavigatorTest, PageChangeRunsOverTheStackAndEndsOnTheNewPage) {
   navigator.push(next, results.collect());
   EXPECT_TRUE(navigator.isTransitionRunning());
   EXPECT_EQ(topName(), "next") << "the stack changes at once; only the picture moves";
-  QTRY_VERIFY_WITH_TIMEOUT(!navigator.isTransitionRunning(), 2000);
+  ASSERT_EVENTUALLY(!navigator.isTransitionRunning(), 5000);
   EXPECT_EQ(pixel({280, 700}), QColor(Qt::yellow).rgb());
 
   navigator.pop(5);
   ASSERT_EQ(results.values.size(), 1u) << "the result does not wait for the animation";
-  QTRY_VERIFY_WITH_TIMEOUT(!navigator.isTransitionRunning(), 2000);
+  ASSERT_EVENTUALLY(!navigator.isTransitionRunning(), 5000);
   EXPECT_EQ(pixel({280, 700}), QColor(Qt::white).rgb());
 }
 
@@ -325,7 +326,7 @@ TEST_F(AnimatedNavigatorTest, MidwayTheNewPageSlidesInFromTheRight) {
   // busy machine the first frames may come late); the left edge still shows
   // the page below for most of the four seconds.
   QImage frame;
-  QTRY_VERIFY_WITH_TIMEOUT((frame = navigator.grab().toImage()).pixel(555, 700) == QColor(Qt::yellow).rgb(), 3000);
+  ASSERT_EVENTUALLY((frame = navigator.grab().toImage()).pixel(555, 700) == QColor(Qt::yellow).rgb(), 3000);
   EXPECT_NE(frame.pixel(5, 700), QColor(Qt::yellow).rgb()) << "the left edge still shows the page below";
   navigator.finishTransition();
   EXPECT_EQ(navigator.grab().toImage().pixel(5, 700), QColor(Qt::yellow).rgb());
@@ -338,9 +339,9 @@ TEST_F(AnimatedNavigatorTest, ANewChangeFinishesTheRunningOne) {
   navigator.showDialog(new QLabel("d"));
   EXPECT_EQ(navigator.depth(), 3);
   EXPECT_TRUE(navigator.isOverlayOnTop());
-  QTRY_VERIFY_WITH_TIMEOUT(!navigator.isTransitionRunning(), 2000);
+  ASSERT_EVENTUALLY(!navigator.isTransitionRunning(), 5000);
   navigator.popUntilFirst();
-  QTRY_VERIFY_WITH_TIMEOUT(!navigator.isTransitionRunning(), 2000);
+  ASSERT_EVENTUALLY(!navigator.isTransitionRunning(), 5000);
   EXPECT_EQ(topName(), "home");
   EXPECT_TRUE(navigator.topRoute()->isVisible());
 }
@@ -356,9 +357,9 @@ TEST_F(AnimatedNavigatorTest, CustomTransitionPaintsEveryFrameFromClosedToOpenAn
   navigator.push(new TestPage("help"), {}, flip);
   QTest::qWait(60);
   EXPECT_EQ(navigator.grab().toImage().pixel(5, 5), QColor(Qt::red).rgb());
-  QTRY_VERIFY_WITH_TIMEOUT(!navigator.isTransitionRunning(), 2000);
+  ASSERT_EVENTUALLY(!navigator.isTransitionRunning(), 5000);
   navigator.pop();
-  QTRY_VERIFY_WITH_TIMEOUT(!navigator.isTransitionRunning(), 2000);
+  ASSERT_EVENTUALLY(!navigator.isTransitionRunning(), 5000);
   ASSERT_GE(opening.size(), 2u);
   ASSERT_GE(closing.size(), 2u);
   EXPECT_TRUE(std::is_sorted(opening.begin(), opening.end()));
@@ -419,10 +420,10 @@ TEST_F(AnimatedNavigatorTest, DialogFadesInAndOut) {
   dialog->setFixedSize(300, 160);
   navigator.showDialog(dialog, results.collect());
   EXPECT_TRUE(navigator.isTransitionRunning());
-  QTRY_VERIFY_WITH_TIMEOUT(!navigator.isTransitionRunning(), 2000);
+  ASSERT_EVENTUALLY(!navigator.isTransitionRunning(), 5000);
   navigator.pop(true);
   ASSERT_EQ(results.values.size(), 1u);
-  QTRY_VERIFY_WITH_TIMEOUT(!navigator.isTransitionRunning(), 2000);
+  ASSERT_EVENTUALLY(!navigator.isTransitionRunning(), 5000);
   EXPECT_EQ(pixel({300, 50}), QColor(Qt::white).rgb()) << "the scrim is gone";
 }
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/app/support/wait_for.h"
+
 namespace {
 
 const QString kTitle = "Start over";
@@ -82,7 +84,7 @@ TEST_F(OverlayDialogTest, ButtonsWithResultsActionsThatKeepItOpenAndABody) {
   body->setFixedHeight(120);
   const int heightBefore = dialog->height();
   dialog->setBody(body);
-  QTRY_VERIFY2(dialog->height() >= heightBefore + 100, "the dialog grows around its body");
+  ASSERT_EVENTUALLY(dialog->height() >= heightBefore + 100, 5000) << "the dialog grows around its body";
   QTest::mouseClick(dialog->button("Later"), Qt::LeftButton);
   EXPECT_EQ(pressed, 1);
   EXPECT_TRUE(navigator.isOverlayOnTop());

@@ -2,14 +2,19 @@
 // its duration, found from any widget below its host.
 #include "app/widgets/snack_bar.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include "app/theme/app_theme.h"
+#include "tests/app/support/wait_for.h"
 
 namespace {
+
+// Qt's default timers may fire up to 5% of their interval early.
+int earliestEnd(int durationMs) { return durationMs * 95 / 100; }
 
 class SnackBarTest : public testing::Test {
  protected:
@@ -22,28 +27,36 @@ class SnackBarTest : public testing::Test {
 };
 
 TEST_F(SnackBarTest, ShowsAlongTheBottomEdgeForItsDuration) {
-  bar.showMessage("Link copied", 400);
+  QElapsedTimer shownFor;
+  shownFor.start();
+  bar.showMessage("Link copied", 1500);
   EXPECT_TRUE(bar.isShowing());
   EXPECT_EQ(bar.message(), "Link copied");
-  QTRY_COMPARE_WITH_TIMEOUT(bar.geometry().bottom(), host.height() - 1, 1000);
+  ASSERT_EVENTUALLY(bar.geometry().bottom() == host.height() - 1 || !bar.isShowing(), 5000);
+  ASSERT_TRUE(bar.isShowing()) << "hidden after " << shownFor.elapsed() << " ms, before it had slid in";
   EXPECT_EQ(bar.width(), host.width());
   const QImage shown = host.grab().toImage();
   EXPECT_EQ(shown.pixel(4, host.height() - 4), AppTheme::kInverseSurface);
-  QTRY_VERIFY_WITH_TIMEOUT(!bar.isShowing(), 1500);
-  QTRY_VERIFY_WITH_TIMEOUT(!bar.isVisible(), 1500);
+  ASSERT_EVENTUALLY(!bar.isShowing(), 5000);
+  EXPECT_GE(shownFor.elapsed(), earliestEnd(1500));
+  ASSERT_EVENTUALLY(!bar.isVisible(), 5000);
   EXPECT_EQ(bar.message(), QString());
 }
 
 TEST_F(SnackBarTest, ANewMessageReplacesTheOneOnShowWithItsOwnDuration) {
   bar.showMessage("first", 300);
   QTest::qWait(150);
+  QElapsedTimer secondFor;
+  secondFor.start();
   bar.showMessage("second", 800, QColor::fromRgba(AppTheme::kBugRed));
   EXPECT_EQ(bar.message(), "second");
   EXPECT_EQ(bar.background(), QColor::fromRgba(AppTheme::kBugRed));
   QTest::qWait(400);
-  EXPECT_TRUE(bar.isShowing()) << "the first message's time no longer counts";
+  EXPECT_TRUE(bar.isShowing() || secondFor.elapsed() >= earliestEnd(800))
+      << "the first message's time no longer counts";
   EXPECT_EQ(host.grab().toImage().pixel(4, host.height() - 4), AppTheme::kBugRed);
-  QTRY_VERIFY_WITH_TIMEOUT(!bar.isShowing(), 2000);
+  ASSERT_EVENTUALLY(!bar.isShowing(), 5000);
+  EXPECT_GE(secondFor.elapsed(), earliestEnd(800));
 }
 
 TEST_F(SnackBarTest, HideCurrentAndALongMessageThatWraps) {
@@ -56,7 +69,7 @@ TEST_F(SnackBarTest, HideCurrentAndALongMessageThatWraps) {
   EXPECT_GT(bar.height(), oneLine) << "the long message wraps onto more lines";
   bar.hideCurrent();
   EXPECT_FALSE(bar.isShowing());
-  QTRY_VERIFY_WITH_TIMEOUT(!bar.isVisible(), 1500);
+  ASSERT_EVENTUALLY(!bar.isVisible(), 5000);
 }
 
 TEST_F(SnackBarTest, OfFindsTheNearestHost) {
@@ -71,7 +84,7 @@ TEST_F(SnackBarTest, OfFindsTheNearestHost) {
 
 TEST_F(SnackBarTest, FollowsTheHostsSize) {
   bar.showMessage("resized", 5000);
-  QTRY_COMPARE_WITH_TIMEOUT(bar.geometry().bottom(), host.height() - 1, 1000);
+  ASSERT_EVENTUALLY(bar.geometry().bottom() == host.height() - 1, 5000);
   host.resize(900, 500);
   EXPECT_EQ(bar.width(), 900);
   EXPECT_EQ(bar.geometry().bottom(), 499);

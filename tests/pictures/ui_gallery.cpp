@@ -1,9 +1,7 @@
 // Pictures of the shared UI pieces for looking at: a themed page in the
 // navigator with a confirm dialog and a snack bar, portrait and landscape,
-// and the progress dots at a few fill levels. Written only when
-// KIVARA_SCREENS_DIR names a folder; otherwise the test is skipped.
+// and the progress dots at a few fill levels.
 #include <QApplication>
-#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -19,6 +17,7 @@
 #include "app/widgets/navigator.h"
 #include "app/widgets/overlay_dialog.h"
 #include "app/widgets/snack_bar.h"
+#include "tests/app/screens/screen_fixtures.h"
 
 namespace {
 
@@ -55,9 +54,6 @@ QWidget* themedPage() {
 }
 
 TEST(UiGallery, RenderForLooking) {
-  const QString folder = qEnvironmentVariable("KIVARA_SCREENS_DIR");
-  if (folder.isEmpty()) GTEST_SKIP() << "set KIVARA_SCREENS_DIR to write the pictures";
-  QDir().mkpath(folder);
   AppTheme::apply(*qApp);
 
   for (QSize size : {QSize(560, 800), QSize(1000, 620)}) {
@@ -74,14 +70,14 @@ TEST(UiGallery, RenderForLooking) {
         "doesn't pattern-match yet. Try working from pencil marks.",
         6000);
     QTest::qWait(400);
-    const QString name = QString("ui_navigator_%1x%2.png").arg(size.width()).arg(size.height());
-    EXPECT_TRUE(navigator.grab().save(QDir(folder).filePath(name)));
+    const QString name = QString("ui_navigator_%1x%2").arg(size.width()).arg(size.height());
+    saveScreenPng(navigator.grab().toImage(), name);
     navigator.pop();
     showConfirmDialog(navigator.currentPage(), "Delete game?", QString(), "Cancel", "Delete", {},
                       ButtonKind::destructive);
     navigator.snackBar()->showMessage("Could not send: Server error 500", 4000, QColor::fromRgba(AppTheme::kBugRed));
     QTest::qWait(400);
-    EXPECT_TRUE(navigator.grab().save(QDir(folder).filePath("ui_delete_" + name)));
+    saveScreenPng(navigator.grab().toImage(), "ui_delete_" + name);
   }
 
   // A page change midway, with a shared element in flight from a small
@@ -108,7 +104,7 @@ TEST(UiGallery, RenderForLooking) {
     slow.durationMs = 2000;
     navigator.push(game, {}, slow);
     QTest::qWait(350);
-    EXPECT_TRUE(navigator.grab().save(QDir(folder).filePath("ui_page_change_midway_560x800.png")));
+    saveScreenPng(navigator.grab().toImage(), "ui_page_change_midway_560x800");
     navigator.finishTransition();
   }
 
@@ -134,7 +130,7 @@ TEST(UiGallery, RenderForLooking) {
     x += 110;
   }
   painter.end();
-  EXPECT_TRUE(sheet.scaled(sheet.size() * 2).save(QDir(folder).filePath("ui_dots.png")));
+  saveScreenPng(sheet.scaled(sheet.size() * 2), "ui_dots");
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // tall and a wide window: each fixture board at the start, in play (answers,
 // a wrong digit under answer checking, candidates, a selection), and with
 // the hint the hint key finds, arrows on; the landscape keypad also on the
-// left. Written only when KIVARA_SCREENS_DIR names a folder.
+// left.
 #include <QElapsedTimer>
 #include <QTest>
 
@@ -42,7 +42,6 @@ int playSome(PuzzleEngine& engine) {
 }
 
 TEST(BoardGallery, RenderForLooking) {
-  if (qEnvironmentVariableIsEmpty("KIVARA_SCREENS_DIR")) GTEST_SKIP() << "set KIVARA_SCREENS_DIR to write the pictures";
   AppTheme::apply(*qApp);
   SoundService silent(nullptr);
   for (BoardKind kind : {BoardKind::square, BoardKind::squareX, BoardKind::irregularX})
@@ -88,7 +87,6 @@ TEST(BoardGallery, RenderForLooking) {
 // them justified by a given; with arrows, without, and one line of the step
 // player.
 TEST(BoardGallery, ArrowsAndRingsForLooking) {
-  if (qEnvironmentVariableIsEmpty("KIVARA_SCREENS_DIR")) GTEST_SKIP() << "set KIVARA_SCREENS_DIR to write the pictures";
   AppTheme::apply(*qApp);
   SoundService silent(nullptr);
   BoardGame game(BoardKind::square);
@@ -123,7 +121,6 @@ TEST(BoardGallery, ArrowsAndRingsForLooking) {
 // A row of cells caught part way through their turn to candidate display,
 // at a quarter and at three quarters of a slow flip.
 TEST(BoardGallery, AFlipForLooking) {
-  if (qEnvironmentVariableIsEmpty("KIVARA_SCREENS_DIR")) GTEST_SKIP() << "set KIVARA_SCREENS_DIR to write the pictures";
   AppTheme::apply(*qApp);
   SoundService silent(nullptr);
   BoardGame game(BoardKind::square);
@@ -136,7 +133,7 @@ TEST(BoardGallery, AFlipForLooking) {
   for (int i = 0; i < 81; ++i)
     if (!engine.cell(i)->given && i / 9 == 2) engine.toggleSmallMode(i);
   for (int ms : {375, 1125}) {
-    (void)QTest::qWaitFor([&] { return clock.elapsed() >= ms; }, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clock.elapsed() >= ms; }, 5000));
     saveScreenPicture(area.grab().toImage(), QString("board_square_560x800_flip_%1ms").arg(ms));
   }
 }
