@@ -66,7 +66,7 @@ SavedGameRef _readGameFile(const QFileInfo& info) {
     QFile file(info.filePath());
     if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(file.errorString().toStdString());
     const QByteArray text = file.readAll();
-    auto game = std::make_shared<const SavedGame>(SavedGame::fromJson(ordered_json::parse(text.begin(), text.end())));
+    auto game = std::make_shared<const SavedGame>(SavedGame::fromFileText(text, info.filePath()));
     const QString expectedUuid = info.fileName().chopped(kGameFileSuffix.size());
     if (!isCanonicalUuid(game->uuid()) || game->uuid() != expectedUuid)
       throw std::runtime_error("its uuid is not its file name");
@@ -131,8 +131,14 @@ std::optional<QString> SavedGameStore::save(SavedGameRef game) {
   if (!isCanonicalUuid(game->uuid())) return QStringLiteral("Not a game name: %1").arg(game->uuid());
   const QString folder = ensureGamesFolder();
   if (folder.isEmpty()) return _noFolder();
-  if (auto error = _writeAtomically(folder + "/" + game->uuid() + kGameFileSuffix, _compactUtf8(game->toJson())))
-    return error;
+  const QString path = folder + "/" + game->uuid() + kGameFileSuffix;
+  StackSpans spans;
+  const QByteArray content = game->toFileText(&spans);
+  if (auto error = _writeAtomically(path, content)) return error;
+  // The album keeps the game's history in the file just written, not in
+  // memory: the entries the current game plays with are its own.
+  const std::string_view written(content.constData(), content.size());
+  game->history().storedAt({path, content.size(), fingerprintOutsideStacks(written, spans), spans});
 
   const auto same = std::find_if(games_.begin(), games_.end(), [&](const SavedGameRef& g) { return g->uuid() == game->uuid(); });
   if (same != games_.end())
