@@ -4,7 +4,12 @@
 
 #include <nlohmann/json.hpp>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -118,16 +123,32 @@ bool _takeBool(_Cursor& c, bool& value) {
   return true;
 }
 
-// Whether every character is of the standard Base64 alphabet; written
-// without branches so that the compiler can run it over many at once.
-bool _allBase64(const char* first, const char* last) {
-  bool all = true;
-  for (const char* p = first; p < last; ++p) {
-    const auto ch = static_cast<unsigned char>(*p);
-    all &= (static_cast<unsigned>(ch | 0x20) - 'a' < 26u) | (static_cast<unsigned>(ch) - '0' < 10u) | (ch == '+') |
-           (ch == '/');
+bool _isBase64(unsigned char ch) {
+  return (ch | 0x20u) - 'a' < 26u || ch - unsigned('0') < 10u || ch == '+' || ch == '/';
+}
+
+// The first character at or after `p` that is not of the standard Base64
+// alphabet, or `end`. The images are nearly all of a history file, so this
+// runs over 16 characters at a time where the processor can: letters are
+// matched case-blind (bit 0x20 set), and bytes from 0x80 up compare below
+// every range as signed values.
+const char* _firstNonBase64(const char* p, const char* end) {
+#if defined(__SSE2__)
+  const __m128i caseBit = _mm_set1_epi8(0x20), beforeA = _mm_set1_epi8('a' - 1), afterZ = _mm_set1_epi8('z' + 1);
+  const __m128i before0 = _mm_set1_epi8('0' - 1), after9 = _mm_set1_epi8('9' + 1);
+  const __m128i plus = _mm_set1_epi8('+'), slash = _mm_set1_epi8('/');
+  for (; end - p >= 16; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i lower = _mm_or_si128(v, caseBit);
+    const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(lower, beforeA), _mm_cmpgt_epi8(afterZ, lower));
+    const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(v, before0), _mm_cmpgt_epi8(after9, v));
+    const __m128i sign = _mm_or_si128(_mm_cmpeq_epi8(v, plus), _mm_cmpeq_epi8(v, slash));
+    const int good = _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, digit), sign));
+    if (good != 0xFFFF) return p + std::countr_zero(static_cast<unsigned>(~good));
   }
-  return all;
+#endif
+  while (p < end && _isBase64(static_cast<unsigned char>(*p))) ++p;
+  return p;
 }
 
 // One entry exactly as the game writer writes it: {"b":…,"s":…,"m":…,"d":…}
@@ -137,10 +158,9 @@ bool _takeWrittenEntry(_Cursor& c, UndoEntry* out) {
   _Cursor at = c;
   if (!at.take(std::string_view(R"({"b":")"))) return false;
   const char* const base64 = at.p;
-  const auto* close = static_cast<const char*>(std::memchr(base64, '"', at.end - base64));
-  if (close == nullptr) return false;
+  const char* const close = _firstNonBase64(base64, at.end);
   const qsizetype length = close - base64;
-  if (length < kImageBase64Size || length % 4 != 0 || !_allBase64(base64, close)) return false;
+  if (close == at.end || *close != '"' || length < kImageBase64Size || length % 4 != 0) return false;
   at.p = close + 1;
   int selected = -1, marker = 0;
   bool digitAssistant = false, checkAnswer = false;

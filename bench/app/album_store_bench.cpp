@@ -120,6 +120,16 @@ BENCHMARK(BM_LoadAlbum)->ArgNames({"games", "undo"})->Args({1000, 0})->Unit(benc
 BENCHMARK(BM_LoadAlbum)->ArgNames({"games", "undo"})->Args({1000, 100})->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_LoadAlbum)->ArgNames({"games", "undo"})->Args({1000, 500})->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Checking one game file's stacks in memory, as the load does for every
+// file after reading it: the reader's throughput without the disk.
+void BM_CheckStacks(benchmark::State& state) {
+  const QByteArray text = game(int(state.range(0)))->toFileText();
+  for (auto _ : state)
+    benchmark::DoNotOptimize(findCheckedStacks(std::string_view(text.constData(), text.size())));
+  state.SetBytesProcessed(state.iterations() * text.size());
+}
+BENCHMARK(BM_CheckStacks)->ArgName("undo")->Arg(500)->Unit(benchmark::kMillisecond);
+
 // Opening an album game as the slideshow does: its history built from the
 // file, its board restored, the current game loaded with both.
 void BM_OpenGame(benchmark::State& state) {
