@@ -80,6 +80,10 @@ std::vector<UndoEntryRef> _readStack(const ordered_json& json, const char* key) 
   return stack;
 }
 
+std::string _compactUtf8(const ordered_json& json) {
+  return json.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+}
+
 ordered_json _stackToJson(const std::vector<UndoEntryRef>& stack) {
   ordered_json items = ordered_json::array();
   for (const UndoEntryRef& entry : stack) items.push_back(entry->toJson());
@@ -124,13 +128,11 @@ SavedGame::SavedGame(QString uuid, QDateTime created, SudokuDifficulty difficult
       elapsedSeconds_(elapsedSeconds),
       digitAssistant_(digitAssistant),
       checkAnswer_(checkAnswer),
-      undoStack_(std::move(undoStack)),
-      redoStack_(std::move(redoStack)),
+      history_(std::make_shared<const GameHistory>(GameHistory::Stacks{std::move(undoStack), std::move(redoStack)})),
       origin_(std::move(origin)),
       thumbSig_(thumbSigOf(puzzleBytes_)) {}
 
-ordered_json SavedGame::toJson() const {
-  ordered_json json = ordered_json::object();
+void SavedGame::_writeFieldsBeforeStacks(ordered_json& json) const {
   json["uuid"] = uuid_.toStdString();
   json["created"] = localTimeToJson(created_);
   json["difficulty"] = difficultyCode_;
@@ -143,11 +145,48 @@ ordered_json SavedGame::toJson() const {
   json["elapsedSeconds"] = elapsedSeconds_;
   json["digitAssistant"] = digitAssistant_;
   json["checkAnswer"] = checkAnswer_;
-  json["undoStack"] = _stackToJson(undoStack_);
-  json["redoStack"] = _stackToJson(redoStack_);
+}
+
+void SavedGame::_writeFieldsAfterStacks(ordered_json& json) const {
   if (origin_) json["origin"] = origin_->toJson();
   json["schemaVersion"] = kSchemaVersion;
+}
+
+ordered_json SavedGame::toJson() const {
+  ordered_json json = ordered_json::object();
+  _writeFieldsBeforeStacks(json);
+  const GameHistory::Stacks stacks = openHistory();
+  json["undoStack"] = _stackToJson(stacks.undo);
+  json["redoStack"] = _stackToJson(stacks.redo);
+  _writeFieldsAfterStacks(json);
   return json;
+}
+
+// The compact form of the whole object is the compact form of its fields
+// before the stacks, the two stacks, and the fields after them, spliced.
+QByteArray SavedGame::toFileText(StackSpans* spans) const {
+  std::optional<GameHistory::StoredText> stacks = history_->storedText();
+  if (!stacks) {
+    const GameHistory::Stacks held = openHistory();
+    stacks = GameHistory::StoredText{_compactUtf8(_stackToJson(held.undo)), _compactUtf8(_stackToJson(held.redo))};
+  }
+  ordered_json before = ordered_json::object(), after = ordered_json::object();
+  _writeFieldsBeforeStacks(before);
+  _writeFieldsAfterStacks(after);
+
+  std::string text = _compactUtf8(before);
+  text.pop_back();  // its closing brace
+  auto append = [&](const char* key, const std::string& stack) {
+    text.append(key);
+    const auto begin = static_cast<qsizetype>(text.size());
+    text.append(stack);
+    return TextSpan{begin, static_cast<qsizetype>(text.size())};
+  };
+  const TextSpan undo = append(R"(,"undoStack":)", stacks->undo);
+  const TextSpan redo = append(R"(,"redoStack":)", stacks->redo);
+  text.append(",").append(_compactUtf8(after).substr(1));  // without its opening brace
+  if (spans) *spans = StackSpans{undo, redo};
+  return QByteArray::fromStdString(text);
 }
 
 SavedGame SavedGame::fromJson(const ordered_json& json) {
@@ -178,6 +217,16 @@ SavedGame SavedGame::fromJson(const ordered_json& json) {
                    _optionalInt(json, "elapsedSeconds", 0), _optionalBool(json, "digitAssistant"),
                    _optionalBool(json, "checkAnswer"), _readStack(json, "undoStack"), _readStack(json, "redoStack"),
                    origin == json.end() ? std::nullopt : PuzzleOriginInfo::fromJson(*origin));
+}
+
+SavedGame SavedGame::fromFileText(const QByteArray& text, const QString& path) {
+  const std::string_view view(text.constData(), text.size());
+  const std::optional<StackSpans> spans = findCheckedStacks(view);
+  if (!spans) return fromJson(ordered_json::parse(text.begin(), text.end()));
+  SavedGame game = fromJson(ordered_json::parse(textOutsideStacks(view, *spans)));
+  game.history_ = std::make_shared<const GameHistory>(
+      GameHistory::Location{path, text.size(), fingerprintOutsideStacks(view, *spans), *spans});
+  return game;
 }
 
 qint64 thumbSigOf(const QByteArray& puzzleBytes) {

@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "app/models/game_history.h"
 #include "app/models/puzzle_origin.h"
 #include "app/puzzle/puzzle_types.h"
 #include "app/puzzle/undo_entry.h"
@@ -51,8 +52,12 @@ class SavedGame {
   int elapsedSeconds() const { return elapsedSeconds_; }
   bool digitAssistant() const { return digitAssistant_; }
   bool checkAnswer() const { return checkAnswer_; }
-  const std::vector<UndoEntryRef>& undoStack() const { return undoStack_; }
-  const std::vector<UndoEntryRef>& redoStack() const { return redoStack_; }
+  // The undo and redo stacks. A game read from its file builds them from
+  // the file on each call, so whoever opens the game asks once.
+  GameHistory::Stacks openHistory() const { return history_->open(); }
+  std::vector<UndoEntryRef> undoStack() const { return openHistory().undo; }
+  std::vector<UndoEntryRef> redoStack() const { return openHistory().redo; }
+  const GameHistory& history() const { return *history_; }
   const std::optional<PuzzleOriginInfo>& origin() const { return origin_; }
   // The signature of the puzzle bytes, the same in every run; it names the
   // game's grid image and tells the thumbnail cache whether a picture is
@@ -61,6 +66,10 @@ class SavedGame {
 
   // The game file's object, keys in the file's order, schemaVersion 2.
   nlohmann::ordered_json toJson() const;
+  // The game file's content: toJson as compact UTF-8 JSON, except that the
+  // stacks of a history still in its file are copied from there byte for
+  // byte. `spans`, when given, receives where the stacks stand in it.
+  QByteArray toFileText(StackSpans* spans = nullptr) const;
   // Reads a game file's object. Throws SavedGameFormatError (or the undo
   // entries' UndoEntryError) for a missing required key, a value of the
   // wrong type, text that is not Base64 or a date, and any byte image the
@@ -68,8 +77,17 @@ class SavedGame {
   // derived again from the puzzle's regions; a bad origin only drops the
   // origin.
   static SavedGame fromJson(const nlohmann::ordered_json& json);
+  // Reads a game file's content as fromJson reads its object and refuses
+  // what fromJson refuses, but leaves the undo and redo stacks in the file
+  // at `path` (checked, not built; see game_file_text.h): a stack image that
+  // the bridge refuses is found when the game is opened, which then opens
+  // without its history.
+  static SavedGame fromFileText(const QByteArray& text, const QString& path);
 
  private:
+  void _writeFieldsBeforeStacks(nlohmann::ordered_json& json) const;
+  void _writeFieldsAfterStacks(nlohmann::ordered_json& json) const;
+
   QString uuid_;
   QDateTime created_;
   SudokuDifficulty difficulty_;
@@ -85,8 +103,7 @@ class SavedGame {
   int elapsedSeconds_;
   bool digitAssistant_;
   bool checkAnswer_;
-  std::vector<UndoEntryRef> undoStack_;
-  std::vector<UndoEntryRef> redoStack_;
+  std::shared_ptr<const GameHistory> history_;
   std::optional<PuzzleOriginInfo> origin_;
   qint64 thumbSig_;
 };

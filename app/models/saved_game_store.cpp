@@ -52,7 +52,7 @@ SavedGameRef _readGameFile(const QFileInfo& info) {
     const StoredFileRead file = readStoredFile(info.filePath(), kMaxStoredGameBytes);
     if (file.status != StoredFileRead::Status::read) throw std::runtime_error(file.reason.toStdString());
     const QByteArray& text = file.bytes;
-    auto game = std::make_shared<const SavedGame>(SavedGame::fromJson(ordered_json::parse(text.begin(), text.end())));
+    auto game = std::make_shared<const SavedGame>(SavedGame::fromFileText(text, info.filePath()));
     const QString expectedUuid = info.fileName().chopped(kGameFileSuffix.size());
     if (!isCanonicalUuid(game->uuid()) || game->uuid() != expectedUuid)
       throw std::runtime_error("its uuid is not its file name");
@@ -129,7 +129,7 @@ void SavedGameStore::saveInBackground(SavedGameRef game) {
     const QString folder = ensureGamesFolder();
     const std::optional<QString> failure =
         folder.isEmpty() ? _noFolder()
-                         : writeStoredFile(folder + "/" + game->uuid() + kGameFileSuffix, _compactUtf8(game->toJson()));
+                         : writeStoredFile(folder + "/" + game->uuid() + kGameFileSuffix, game->toFileText());
     if (failure) qWarning().noquote() << "SavedGameStore: autosave failed:" << *failure;
   });
 }
@@ -150,8 +150,14 @@ std::optional<QString> SavedGameStore::save(SavedGameRef game) {
   waitForBackgroundWrites();
   const QString folder = ensureGamesFolder();
   if (folder.isEmpty()) return _noFolder();
-  if (auto error = writeStoredFile(folder + "/" + game->uuid() + kGameFileSuffix, _compactUtf8(game->toJson())))
-    return error;
+  const QString path = folder + "/" + game->uuid() + kGameFileSuffix;
+  StackSpans spans;
+  const QByteArray content = game->toFileText(&spans);
+  if (auto error = writeStoredFile(path, content)) return error;
+  // The album keeps the game's history in the file just written, not in
+  // memory: the entries the current game plays with are its own.
+  const std::string_view written(content.constData(), content.size());
+  game->history().storedAt({path, content.size(), fingerprintOutsideStacks(written, spans), spans});
 
   const auto same = std::find_if(games_.begin(), games_.end(), [&](const SavedGameRef& g) { return g->uuid() == game->uuid(); });
   if (same != games_.end())

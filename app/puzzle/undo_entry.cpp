@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -49,15 +50,22 @@ UndoEntry UndoEntry::fromJson(const nlohmann::ordered_json& json) {
                                                       QByteArray::AbortOnBase64DecodingErrors);
   if (!decoded) throw UndoEntryError("undo entry \"b\" is not Base64");
 
-  UndoEntry entry;
-  entry.bytes = *decoded;
   const int selected = _readInt(json, "s");
+  const int marker = _readInt(json, "m");
+  const bool digitAssistant = _readBool(_required(json, "d"), "d");
+  const auto c = json.find("c");
+  return fromFields(*decoded, selected, marker, digitAssistant, c != json.end() && !c->is_null() && _readBool(*c, "c"));
+}
+
+UndoEntry UndoEntry::fromFields(QByteArray bytes, int selectedCell, int markerCode, bool digitAssistant,
+                                bool checkAnswer) {
+  UndoEntry entry;
+  entry.bytes = std::move(bytes);
   // The screens index the board with the selection; a value from a damaged
   // file that names no cell means no selection.
-  entry.selectedCell = selected >= 0 && selected <= 80 ? selected : -1;
-  entry.marker = markerFromCode(_readInt(json, "m"));
-  entry.digitAssistant = _readBool(_required(json, "d"), "d");
-  const auto c = json.find("c");
-  entry.checkAnswer = c != json.end() && !c->is_null() && _readBool(*c, "c");
+  entry.selectedCell = selectedCell >= 0 && selectedCell <= 80 ? selectedCell : -1;
+  entry.marker = markerFromCode(markerCode);
+  entry.digitAssistant = digitAssistant;
+  entry.checkAnswer = checkAnswer;
   return entry;
 }

@@ -28,6 +28,9 @@ struct UndoEntry {
   // selection. Throws UndoEntryError for a wrong type, a missing key or text
   // that is not Base64.
   static UndoEntry fromJson(const nlohmann::ordered_json& json);
+  // An entry from the values of a stored map, read as fromJson reads them.
+  static UndoEntry fromFields(QByteArray bytes, int selectedCell, int markerCode, bool digitAssistant,
+                              bool checkAnswer);
 };
 
 using UndoEntryRef = std::shared_ptr<const UndoEntry>;

@@ -485,8 +485,9 @@ void SlideshowScreen::_activateGame(int index) {
   engine.setMapType(g->mapType());
   engine.setAdjType(g->adjType());
   engine.setDifficulty(g->difficulty());
+  GameHistory::Stacks history = g->openHistory();
   engine.loadFromFFI(std::move(opened), g->colorMap(),
-                     PuzzleEngine::LoadOptions{g->undoStack(), g->redoStack(), g->elapsedSeconds(),
+                     PuzzleEngine::LoadOptions{std::move(history.undo), std::move(history.redo), g->elapsedSeconds(),
                                                g->digitAssistant(), g->checkAnswer()});
 
   auto opening = std::make_shared<_Opening>(_Opening{&engine, &context_.savedGames, &context_.thumbnails, g, handle,

@@ -1,7 +1,13 @@
 // The album's storage costs: loading an album of 1000 games (fresh games,
-// and played games with 500-entry undo histories), saving one game, and
-// drawing one thumbnail from the puzzle bytes or decoding its grid image.
+// and played games with 100- and 500-entry undo histories) with the time and
+// the peak resident memory of the load, opening one game with a 2000-entry
+// history, saving one game, and drawing one thumbnail from the puzzle bytes
+// or decoding its grid image.
+//
+// The albums are written once per run into temporary folders (500-entry
+// games make about 3.5 GB of files) and read from the page cache.
 #include <QBuffer>
+#include <QFile>
 #include <QDateTime>
 #include <QEventLoop>
 #include <QFutureWatcher>
@@ -10,13 +16,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "app/models/games_folder.h"
 #include "app/models/saved_game_store.h"
 #include "app/models/thumbnail_cache.h"
 #include "app/models/thumbnail_renderer.h"
+#include "app/puzzle/puzzle_engine.h"
 #include "app/puzzle/puzzle_ffi.h"
 #include "tests/support/test_support.h"
 
@@ -48,23 +58,50 @@ SavedGameRef game(int undoEntries, int index = 0) {
       std::nullopt);
 }
 
-// One album folder per shape, written once per run.
+// One album folder per shape, written once per run: the file of one game,
+// with the uuid and the creation time of each game put in place (both keep
+// their length), so that writing 3.5 GB costs no more than the disk.
 QString album(int games, int undoEntries) {
   static std::map<std::pair<int, int>, std::unique_ptr<QTemporaryDir>> albums;
   auto& dir = albums[{games, undoEntries}];
   if (!dir) {
     dir = std::make_unique<QTemporaryDir>();
-    setGamesFolderForTests(dir->path());
-    SavedGameStore writer;
-    for (int i = 0; i < games; ++i) (void)writer.save(game(undoEntries, i));
+    const SavedGameRef model = game(undoEntries);
+    const QByteArray text = model->toFileText();
+    const QByteArray uuid = model->uuid().toUtf8();
+    const QByteArray created = QByteArray::fromStdString(localTimeToJson(model->created()));
+    for (int i = 0; i < games; ++i) {
+      const SavedGameRef one = game(0, i);
+      QByteArray file = text;
+      file.replace(uuid, one->uuid().toUtf8());
+      file.replace(created, QByteArray::fromStdString(localTimeToJson(one->created())).leftJustified(created.size(), '0', true));
+      QFile out(dir->path() + "/" + one->uuid() + ".kvrjson");
+      if (!out.open(QIODevice::WriteOnly) || out.write(file) != file.size()) return QString();
+    }
   }
   return dir->path();
 }
 
+// A field of /proc/self/status in MB ("VmRSS", "VmHWM").
+double statusMegabytes(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(field + ":", 0) == 0) return std::stod(line.substr(field.size() + 1)) / 1024.0;
+  return 0;
+}
+
+// Starts a new peak of the resident memory at its present size (Linux).
+void resetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
 void BM_LoadAlbum(benchmark::State& state) {
   const int games = int(state.range(0)), undoEntries = int(state.range(1));
   setGamesFolderForTests(album(games, undoEntries));
+  double peak = 0, before = 0;
   for (auto _ : state) {
+    state.PauseTiming();
+    before = statusMegabytes("VmRSS");
+    resetPeakMemory();
+    state.ResumeTiming();
     SavedGameStore store;
     QFutureWatcher<void> loading;
     QEventLoop loop;
@@ -72,12 +109,56 @@ void BM_LoadAlbum(benchmark::State& state) {
     loading.setFuture(store.load());
     if (!loading.isFinished()) loop.exec();
     if (static_cast<int>(store.games().size()) != games) state.SkipWithError("not every game loaded");
+    peak = std::max(peak, statusMegabytes("VmHWM"));
   }
+  // The process's resident memory at the load's peak, and before the load.
+  state.counters["peak_MB"] = peak;
+  state.counters["before_MB"] = before;
   setGamesFolderForTests(QString());
 }
 BENCHMARK(BM_LoadAlbum)->ArgNames({"games", "undo"})->Args({1000, 0})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadAlbum)->ArgNames({"games", "undo"})->Args({100, 500})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadAlbum)->ArgNames({"games", "undo"})->Args({1000, 500})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LoadAlbum)->ArgNames({"games", "undo"})->Args({1000, 100})->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LoadAlbum)->ArgNames({"games", "undo"})->Args({1000, 500})->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Checking one game file's stacks in memory, as the load does for every
+// file after reading it: the reader's throughput without the disk.
+void BM_CheckStacks(benchmark::State& state) {
+  const QByteArray text = game(int(state.range(0)))->toFileText();
+  for (auto _ : state)
+    benchmark::DoNotOptimize(findCheckedStacks(std::string_view(text.constData(), text.size())));
+  state.SetBytesProcessed(state.iterations() * text.size());
+}
+BENCHMARK(BM_CheckStacks)->ArgName("undo")->Arg(500)->Unit(benchmark::kMillisecond);
+
+// Opening an album game as the slideshow does: its history built from the
+// file, its board restored, the current game loaded with both.
+void BM_OpenGame(benchmark::State& state) {
+  QTemporaryDir dir;
+  setGamesFolderForTests(dir.path());
+  {
+    SavedGameStore writer;
+    if (writer.save(game(int(state.range(0))))) state.SkipWithError("save failed");
+  }
+  SavedGameStore store;
+  QEventLoop loop;
+  QFutureWatcher<void> loading;
+  QObject::connect(&loading, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
+  loading.setFuture(store.load());
+  if (!loading.isFinished()) loop.exec();
+  const SavedGameRef g = store.games().at(0);
+  PuzzleEngine engine;
+  for (auto _ : state) {
+    auto board = std::make_unique<PuzzleFFI>();
+    board->restoreBytes(g->puzzleBytes());
+    board->setupLoaded(g->mapType(), g->adjType());
+    GameHistory::Stacks history = g->openHistory();
+    if (static_cast<int>(history.undo.size()) != state.range(0)) state.SkipWithError("history not built");
+    engine.loadFromFFI(std::move(board), g->colorMap(),
+                       {std::move(history.undo), std::move(history.redo), g->elapsedSeconds()});
+  }
+  setGamesFolderForTests(QString());
+}
+BENCHMARK(BM_OpenGame)->ArgName("undo")->Arg(2000)->Unit(benchmark::kMillisecond);
 
 void BM_SaveGame(benchmark::State& state) {
   QTemporaryDir dir;

@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/models/games_folder.h"
+#include "app/puzzle/puzzle_engine.h"
+#include "tests/app/models/puzzle_queue_fixtures.h"
 #include "tests/app/models/saved_game_fixtures.h"
 #include "tests/app/support/temporary_games_folder.h"
 
@@ -110,6 +113,21 @@ const DamagedFile kDamaged[] = {
     {"undo image refused", [] {
        const QString u = newUuid();
        return std::pair{fileOf(u), goldenFileAs(u, [](ordered_json& j) { j["undoStack"][0]["b"] = "AAAA"; })};
+     }},
+    {"undo selection a text", [] {
+       const QString u = newUuid();
+       return std::pair{fileOf(u), goldenFileAs(u, [](ordered_json& j) { j["undoStack"][0]["s"] = "40"; })};
+     }},
+    {"undo item a number", [] {
+       const QString u = newUuid();
+       return std::pair{fileOf(u), goldenFileAs(u, [](ordered_json& j) { j["undoStack"][0] = 5; })};
+     }},
+    {"redo image not Base64", [] {
+       const QString u = newUuid();
+       return std::pair{fileOf(u), goldenFileAs(u, [](ordered_json& j) {
+                          j["redoStack"].push_back(j["undoStack"][0]);
+                          j["redoStack"][0]["b"] = std::string(6912, '!');
+                        })};
      }},
     {"upper-case uuid", [] { const QString u = newUuid(); return std::pair{fileOf(u), goldenFileAs(u.toUpper())}; }},
     {"uuid not the file name", [] { return std::pair{fileOf(newUuid()), goldenFileAs(newUuid())}; }},
@@ -366,6 +384,159 @@ TEST_F(AlbumFolder, AFolderThatCannotBeMadeFailsTheLoadAndKeepsTheAlbum) {
   EXPECT_EQ(uuidsOf(store), QStringList{game->uuid()});
   EXPECT_EQ(changed.count(), 0);
   EXPECT_TRUE(store.save(makeGame({})).has_value());
+}
+
+// ---- Long histories: listed from the file, built when opened ------------
+
+// A played game with a long history: selections all over the board, a few
+// answers, and the last moves taken back onto the redo stack.
+SavedGameRef playedGame(PuzzleEngine& engine, int selections, int undos) {
+  engine.loadFromFFI(squareBoard(), {0, 1, 0, 1, 0, 1, 0, 1, 0});
+  for (int i = 1; i <= selections; ++i) {
+    const int cell = (i * 7) % 81;
+    engine.selectCell(cell);
+    if (i % 25 == 0 && engine.cell(cell)->given == 0) engine.setUserAnswer(cell, engine.cell(cell)->solution);
+  }
+  for (int i = 0; i < undos; ++i) engine.undo();
+  return std::make_shared<const SavedGame>(
+      newUuid(), QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9, 250)), SudokuDifficulty::moderate,
+      SudokuMapType::square, SudokuAdjType::normal, false, engine.distance(), *engine.snapshotBytes(),
+      engine.colorMap(), 0, 0, 3, 321, false, false, engine.undoStack(), engine.redoStack(), std::nullopt);
+}
+
+// The game's file as an older writer spelt it: every third undo entry
+// without "c", which the current writer would add.
+QByteArray fileSpeltOlder(const SavedGame& game) {
+  ordered_json json = game.toJson();
+  for (std::size_t i = 0; i < json["undoStack"].size(); i += 3) json["undoStack"][i].erase("c");
+  return QByteArray::fromStdString(json.dump());
+}
+
+std::vector<std::string> entriesOf(const std::vector<UndoEntryRef>& stack) {
+  std::vector<std::string> entries;
+  for (const UndoEntryRef& entry : stack) entries.push_back(entry->toJson().dump());
+  return entries;
+}
+
+// What each case starts from: the file on disk, the album loaded from it,
+// and the stacks a JSON read of the undamaged file builds.
+struct LongHistory {
+  QString name;
+  QByteArray file;
+  SavedGameStore& album;
+  SavedGameRef listed;
+  std::vector<std::string> undo, redo;
+  const DebugLines& log;
+  std::function<QByteArray()> onDisk;
+};
+
+struct LongHistoryCase {
+  const char* what;
+  std::function<void(QByteArray&)> damage;  // changes the file before the load; null keeps it
+  std::function<void(LongHistory&)> check;
+};
+
+bool openedWithoutHistory(const LongHistory& h) {
+  return !h.log.startingWith("SavedGame: " + h.name + " opened without its undo history").isEmpty();
+}
+
+const LongHistoryCase kLongHistoryCases[] = {
+    {"listed with its history left in the file", nullptr,
+     [](LongHistory& h) {
+       EXPECT_TRUE(h.listed->history().inFile());
+       EXPECT_EQ(h.listed->elapsedSeconds(), 321);
+       EXPECT_EQ(h.listed->thumbSig(), thumbSigOf(h.listed->puzzleBytes()));
+     }},
+    {"opened: the stacks of a JSON read", nullptr,
+     [](LongHistory& h) {
+       const GameHistory::Stacks opened = h.listed->openHistory();
+       EXPECT_EQ(entriesOf(opened.undo), h.undo);
+       EXPECT_EQ(entriesOf(opened.redo), h.redo);
+       EXPECT_TRUE(h.listed->history().inFile()) << "the album does not keep what an opening built";
+       EXPECT_EQ(h.onDisk(), h.file);
+     }},
+    {"saved unopened: the same bytes", nullptr,
+     [](LongHistory& h) {
+       ASSERT_EQ(h.album.save(h.listed), std::nullopt);
+       EXPECT_EQ(h.onDisk(), h.file);
+       EXPECT_TRUE(h.listed->history().inFile());
+       EXPECT_EQ(entriesOf(h.listed->openHistory().undo), h.undo);
+     }},
+    {"saved after a move: one entry more, no redo", nullptr,
+     [](LongHistory& h) {
+       PuzzleEngine engine;
+       auto board = std::make_unique<PuzzleFFI>();
+       board->restoreBytes(h.listed->puzzleBytes());
+       board->setupLoaded(h.listed->mapType(), h.listed->adjType());
+       GameHistory::Stacks opened = h.listed->openHistory();
+       engine.loadFromFFI(std::move(board), h.listed->colorMap(),
+                          {std::move(opened.undo), std::move(opened.redo), h.listed->elapsedSeconds()});
+       engine.selectCell(engine.selectedCell() == 0 ? 1 : 0);
+       const SavedGameRef played = std::make_shared<const SavedGame>(
+           h.listed->uuid(), h.listed->created(), h.listed->difficulty(), h.listed->mapType(), h.listed->adjType(),
+           false, engine.distance(), *engine.snapshotBytes(), engine.colorMap(), 0, 0, 3, 400, false, false,
+           engine.undoStack(), engine.redoStack(), std::nullopt);
+       ASSERT_EQ(h.album.save(played), std::nullopt);
+       EXPECT_TRUE(played->history().inFile()) << "the album lets the played entries go";
+
+       SavedGameStore restarted;
+       ASSERT_TRUE(load(restarted));
+       ASSERT_EQ(restarted.games().size(), 1u);
+       const GameHistory::Stacks again = restarted.games()[0]->openHistory();
+       const std::vector<std::string> undo = entriesOf(again.undo);
+       ASSERT_EQ(undo.size(), h.undo.size() + 1);
+       EXPECT_EQ(std::vector<std::string>(undo.begin(), undo.end() - 1), h.undo);
+       EXPECT_TRUE(again.redo.empty());
+     }},
+    {"a damaged history found on opening",
+     [](QByteArray& file) {
+       const QByteArray refused = QByteArray(81 * 64, '\0').toBase64();
+       const qsizetype image = file.indexOf(R"("b":")", file.indexOf("undoStack")) + 5;
+       file.replace(image, refused.size(), refused);
+     },
+     [](LongHistory& h) {
+       EXPECT_FALSE(openedWithoutHistory(h));
+       const GameHistory::Stacks opened = h.listed->openHistory();
+       EXPECT_TRUE(opened.undo.empty() && opened.redo.empty());
+       EXPECT_TRUE(openedWithoutHistory(h));
+       EXPECT_EQ(h.onDisk(), h.file) << "neither the load nor the opening rewrites the file";
+     }},
+    {"the file replaced after the load", nullptr,
+     [](LongHistory& h) {
+       const QByteArray other = QByteArray(h.file).replace(R"("elapsedSeconds":321)", R"("elapsedSeconds":322)");
+       QFile file(gamesFolderPath() + "/" + h.name);
+       ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+       ASSERT_EQ(file.write(other), other.size());
+       file.close();
+       EXPECT_TRUE(h.listed->openHistory().undo.empty());
+       EXPECT_TRUE(openedWithoutHistory(h));
+     }},
+};
+
+TEST_F(AlbumFolder, LongHistoriesAreListedFromTheFileAndBuiltWhenOpened) {
+  PuzzleEngine engine;
+  const SavedGameRef played = playedGame(engine, 300, 40);
+  ASSERT_GT(played->undoStack().size(), 250u);
+  ASSERT_EQ(played->redoStack().size(), 40u);
+  const QByteArray speltOlder = fileSpeltOlder(*played);
+  const SavedGame asJson = SavedGame::fromJson(ordered_json::parse(speltOlder.begin(), speltOlder.end()));
+
+  for (const LongHistoryCase& c : kLongHistoryCases) {
+    SCOPED_TRACE(c.what);
+    QDir(folder_).removeRecursively();
+    QByteArray file = speltOlder;
+    if (c.damage) c.damage(file);
+    const QString name = fileOf(played->uuid());
+    write(name, file);
+
+    DebugLines log;
+    SavedGameStore album;
+    ASSERT_TRUE(load(album));
+    ASSERT_EQ(album.games().size(), 1u);
+    LongHistory h{name, file, album, album.games()[0], entriesOf(asJson.undoStack()), entriesOf(asJson.redoStack()),
+                  log, [&] { return read(name); }};
+    c.check(h);
+  }
 }
 
 }  // namespace

@@ -151,6 +151,27 @@ TEST_F(Slideshow, PlayingAGameSavesItBackWithItsPicture) {
   EXPECT_FALSE(slideshow->isGameOpen());
 }
 
+// The album keeps a saved game's history in its file; opening the game
+// builds it for the engine.
+TEST_F(Slideshow, AGameOpensWithTheHistoryOfItsFile) {
+  const QByteArray bytes = squareBoard()->snapshotBytes();
+  std::vector<UndoEntryRef> history;
+  for (int cell = 0; cell < 12; ++cell)
+    history.push_back(std::make_shared<const UndoEntry>(UndoEntry{bytes, cell, SudokuMarker::pen, false, false}));
+  const SavedGameRef g = world_.addGame({.difficulty = kLevel, .undoStack = history});
+  ASSERT_TRUE(g->history().inFile());
+  SlideshowScreen* slideshow = open(0);
+  tapPage(slideshow);
+  ASSERT_TRUE(world_.gameScreen);
+  const std::vector<UndoEntryRef> opened = world_.engine.undoStack();
+  ASSERT_EQ(opened.size(), history.size());
+  EXPECT_EQ(opened.back()->selectedCell, 11);
+  EXPECT_EQ(opened.back()->bytes, bytes);
+  world_.gameScreen->closeWith(std::nullopt);
+  QTest::qWait(0);
+  EXPECT_EQ(world_.fileOf(g->uuid()).undoStack().size(), history.size());
+}
+
 TEST_F(Slideshow, AnotherPuzzleLoadedAboveSavesBothGames) {
   const SavedGameRef g = world_.addGame({.difficulty = kLevel});
   SlideshowScreen* slideshow = open(0);

@@ -1,0 +1,58 @@
+// A game file's undo and redo stacks read straight from its text.
+//
+// A played game's file is mostly history: every entry carries a whole byte
+// image in Base64, and a long game holds thousands of them. The album needs
+// none of it until a game is opened, so the file reader finds where the two
+// stacks stand in the text and checks them there, without a JSON tree and
+// without decoding an image; the entries are built from the same text when
+// the game is opened. The check at reading refuses every stack the JSON
+// reader of a game would refuse (invalid JSON, an item that is not an undo
+// entry, Base64 that does not decode to a whole image) except one whose
+// decoded image the bridge refuses: that is found when the entries are built.
+#pragma once
+
+#include <QtGlobal>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/puzzle/undo_entry.h"
+
+// The bytes [begin, end) of a file's text.
+struct TextSpan {
+  qsizetype begin = 0;
+  qsizetype end = 0;
+
+  std::string_view of(std::string_view text) const { return text.substr(begin, end - begin); }
+  bool operator==(const TextSpan&) const = default;
+};
+
+// Where the top-level "undoStack" and "redoStack" arrays stand. A stack that
+// is absent, null or not an array has no span; the JSON reader judges it.
+struct StackSpans {
+  std::optional<TextSpan> undo;
+  std::optional<TextSpan> redo;
+};
+
+// Finds both stacks of a game file's text and checks every entry (see the
+// top). None when the text is not laid out the way this reader follows (a
+// top-level key written with escapes, a stack key given twice, text that is
+// not an object or ends early): the caller then reads the file as a whole
+// JSON text. Throws UndoEntryError, or the JSON parser's error, for a stack
+// that no game file may hold.
+std::optional<StackSpans> findCheckedStacks(std::string_view text);
+
+// The text with each stack's array replaced by "[]": the game's other
+// fields, small enough for the JSON reader.
+std::string textOutsideStacks(std::string_view text, const StackSpans& spans);
+
+// A signature of the bytes outside the stacks, to tell later whether a file
+// still holds the game it held when its stacks were found.
+std::size_t fingerprintOutsideStacks(std::string_view text, const StackSpans& spans);
+
+// The entries of one stack's array text (a span found above), each image
+// checked by the bridge. Throws UndoEntryError for any entry that cannot be
+// built, or the JSON parser's error.
+std::vector<UndoEntryRef> buildStackFromText(std::string_view array);

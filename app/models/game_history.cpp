@@ -1,0 +1,76 @@
+#include "app/models/game_history.h"
+
+#include <QDebug>
+#include <QFileInfo>
+
+#include <stdexcept>
+#include <string_view>
+
+#include "app/models/stored_files.h"
+
+namespace {
+
+// The game file's bytes while it still holds the game as it was read: the
+// same size and the same bytes outside the stacks.
+QByteArray _readUnchanged(const GameHistory::Location& at) {
+  const StoredFileRead file = readStoredFile(at.path, kMaxStoredGameBytes);
+  if (file.status != StoredFileRead::Status::read) throw std::runtime_error(file.reason.toStdString());
+  const QByteArray& text = file.bytes;
+  if (text.size() != at.fileSize ||
+      fingerprintOutsideStacks(std::string_view(text.constData(), text.size()), at.spans) != at.fingerprint)
+    throw std::runtime_error("the file changed since the album was read");
+  return text;
+}
+
+void _logLost(const GameHistory::Location& at, const char* what, const std::exception& error) {
+  qWarning().noquote() << "SavedGame:" << QFileInfo(at.path).fileName() << what << "without its undo history -"
+                       << error.what();
+}
+
+}  // namespace
+
+std::optional<GameHistory::Location> GameHistory::_location() const {
+  QMutexLocker lock(&mutex_);
+  if (const auto* location = std::get_if<Location>(&state_)) return *location;
+  return std::nullopt;
+}
+
+GameHistory::Stacks GameHistory::open() const {
+  const std::optional<Location> location = _location();
+  if (!location) {
+    QMutexLocker lock(&mutex_);
+    return std::get<Stacks>(state_);
+  }
+  try {
+    const QByteArray text = _readUnchanged(*location);
+    const std::string_view view(text.constData(), text.size());
+    Stacks stacks;
+    if (location->spans.undo) stacks.undo = buildStackFromText(location->spans.undo->of(view));
+    if (location->spans.redo) stacks.redo = buildStackFromText(location->spans.redo->of(view));
+    return stacks;
+  } catch (const std::exception& error) {
+    _logLost(*location, "opened", error);
+    return {};
+  }
+}
+
+std::optional<GameHistory::StoredText> GameHistory::storedText() const {
+  const std::optional<Location> location = _location();
+  if (!location) return std::nullopt;
+  try {
+    const QByteArray text = _readUnchanged(*location);
+    const std::string_view view(text.constData(), text.size());
+    StoredText stored{"[]", "[]"};
+    if (location->spans.undo) stored.undo = location->spans.undo->of(view);
+    if (location->spans.redo) stored.redo = location->spans.redo->of(view);
+    return stored;
+  } catch (const std::exception& error) {
+    _logLost(*location, "saved", error);
+    return StoredText{"[]", "[]"};
+  }
+}
+
+void GameHistory::storedAt(Location location) const {
+  QMutexLocker lock(&mutex_);
+  state_ = std::move(location);
+}

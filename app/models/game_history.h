@@ -1,0 +1,72 @@
+// The undo and redo stacks of an album game. A game made in memory holds its
+// entries; a game read from its file leaves them in the file, remembering
+// only where they stand there and a signature of the rest of the file, and
+// builds them when the game is opened. So a long history costs the album no
+// memory, and a game saved again without being opened copies its stacks'
+// text back unchanged.
+#pragma once
+
+#include <QMutex>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "app/models/game_file_text.h"
+#include "app/puzzle/undo_entry.h"
+
+class GameHistory {
+ public:
+  struct Stacks {
+    std::vector<UndoEntryRef> undo;
+    std::vector<UndoEntryRef> redo;
+  };
+
+  // Where a stored history stands: the game file, its size and the
+  // signature of its bytes outside the stacks when they were found, and the
+  // stacks' spans (none for an absent or empty-by-default stack).
+  struct Location {
+    QString path;
+    qsizetype fileSize = 0;
+    std::size_t fingerprint = 0;
+    StackSpans spans;
+  };
+
+  // The two stacks as JSON array texts, as they stand in the game file.
+  struct StoredText {
+    std::string undo;
+    std::string redo;
+  };
+
+  explicit GameHistory(Stacks stacks) : state_(std::move(stacks)) {}
+  explicit GameHistory(Location location) : state_(std::move(location)) {}
+
+  // The entries, built from the file for a stored history (once per call:
+  // each opening reads the file again). A stored history that can no longer
+  // be read back, or whose file no longer holds this game as it was read,
+  // gives two empty stacks and says so in the log; the file is left as it is.
+  Stacks open() const;
+
+  // The stacks' text in the file for a stored history, byte for byte; none
+  // for a held history. When the file no longer holds them, two empty lists,
+  // as an opening would find, and a line in the log.
+  std::optional<StoredText> storedText() const;
+
+  // Whether the entries are left in the game file rather than held.
+  bool inFile() const { return _location().has_value(); }
+
+  // After the game's file has been written again with these same stacks:
+  // from now on the history stands there, and held entries are let go.
+  void storedAt(Location location) const;
+
+ private:
+  std::optional<Location> _location() const;
+
+  mutable QMutex mutex_;
+  mutable std::variant<Stacks, Location> state_;
+};
+
+using GameHistoryRef = std::shared_ptr<const GameHistory>;
