@@ -16,6 +16,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include <nlohmann/json.hpp>
+
 #include "app/models/games_folder.h"
 #include "app/models/queue_worker_port.h"
 

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
 #include "app/models/games_folder.h"
 
 using nlohmann::ordered_json;

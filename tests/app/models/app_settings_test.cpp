@@ -9,6 +9,8 @@
 
 #include <optional>
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include "app/models/games_folder.h"

@@ -4,6 +4,8 @@
 // way to the game list of the new game.
 #include <QToolButton>
 
+#include <nlohmann/json.hpp>
+
 #include "app/app_root.h"
 #include "app/screens/game_list_route.h"
 #include "app/screens/game_list_screen.h"
