@@ -17,7 +17,7 @@ PACKAGES=(
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-freefont-ttf fonts-urw-base35
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libgl-dev
   libqrencode-dev libzbar-dev nlohmann-json3-dev
-  xvfb xauth lld
+  xvfb xauth lld ninja-build
 )
 
 install_packages() {
@@ -34,9 +34,18 @@ install_packages() {
   $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
+# Ninja where it is installed; a build folder configured before keeps the
+# generator it was made with.
+configure() {  # dir, then extra cmake arguments
+  local dir=$1; shift
+  local generator=()
+  if [ ! -f "$dir/CMakeCache.txt" ] && command -v ninja >/dev/null 2>&1; then generator=(-G Ninja); fi
+  cmake -S "$ROOT" -B "$dir" "${generator[@]}" "$@" >/dev/null
+}
+
 configure_and_build() {  # dir, then extra cmake arguments
   local dir=$1; shift
-  cmake -S "$ROOT" -B "$dir" "$@" >/dev/null
+  configure "$dir" "$@"
   cmake --build "$dir" -j "$JOBS"
 }
 
@@ -67,11 +76,10 @@ case "$cmd" in
       "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
       -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld)
     # The tests of concurrent use (first line "// ctest-labels: tsan") under
-    # ThreadSanitizer; only their own executables are built for it.
-    mapfile -t tsan_targets < <(grep -rlE '^// ctest-labels:.*tsan' tests --include='*_test.cpp' | xargs -r -n1 basename | sed 's/\.cpp$//')
-    if [ ${#tsan_targets[@]} -gt 0 ]; then
-      cmake -S "$ROOT" -B build/tsan "${test_flags[@]}" -DKIVARA_TSAN=ON >/dev/null
-      cmake --build build/tsan -j "$JOBS" --target "${tsan_targets[@]}"
+    # ThreadSanitizer; only the executables of those files are built for it.
+    if grep -rqE '^// ctest-labels:.*tsan' tests --include='*_test.cpp'; then
+      configure build/tsan "${test_flags[@]}" -DKIVARA_TSAN=ON
+      cmake --build build/tsan -j "$JOBS" --target kivara_tsan_tests
       TSAN_OPTIONS="halt_on_error=1 suppressions=$ROOT/tests/tsan.supp" ctest --test-dir build/tsan --output-on-failure -j "$JOBS" -L tsan
     fi
     # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer.

@@ -8,6 +8,8 @@
 #include <string>
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
 #include "app/models/games_folder.h"
 #include "app/models/stored_files.h"
 

@@ -11,10 +11,9 @@
 
 #include <chrono>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
-// Automatic filling of cells that have a single candidate.
-enum class AutoAnswerMode { none = 0, touch = 1, auto_ = 2 };
+#include "app/puzzle/puzzle_types.h"
 
 // The step time of the pen/pencil flip and of the auto-answer cascade.
 enum class AnimationSpeed { teleport = 0, fast = 1, medium = 2, slow = 3, crawl = 4 };

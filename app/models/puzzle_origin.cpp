@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
 using nlohmann::ordered_json;
 
 namespace {

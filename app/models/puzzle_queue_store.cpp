@@ -12,6 +12,8 @@
 
 #include <stdexcept>
 
+#include <nlohmann/json.hpp>
+
 #include "app/models/games_folder.h"
 #include "app/models/queue_worker_port.h"
 #include "app/models/stored_files.h"

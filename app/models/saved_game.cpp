@@ -8,6 +8,8 @@
 #include <limits>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "app/import/color_map_from_group_map.h"
 #include "app/puzzle/puzzle_ffi.h"
 

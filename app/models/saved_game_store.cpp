@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
 #include "app/models/games_folder.h"
 #include "app/models/stored_files.h"
 

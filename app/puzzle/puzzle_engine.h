@@ -19,7 +19,6 @@
 #include <optional>
 #include <vector>
 
-#include "app/models/app_settings.h"
 #include "app/puzzle/hint_model.h"
 #include "app/puzzle/puzzle_ffi.h"
 #include "app/puzzle/puzzle_types.h"

@@ -21,6 +21,8 @@ enum class SudokuDifficulty {
 };
 enum class SudokuPuzzleState { unfinished = 0, correct = 1, incorrect = 2 };
 enum class SudokuMarker { pen = 0, marker1 = 1, marker2 = 2, pencil = 3 };
+// Automatic filling of cells that have a single candidate.
+enum class AutoAnswerMode { none = 0, touch = 1, auto_ = 2 };
 
 constexpr int kDifficultyCount = 10;
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "app/puzzle/puzzle_types.h"
 

@@ -1,6 +1,8 @@
 // What the import screen does as the user types: one pasted puzzle of each
 // text format read by the detector, and read then classified by the engine;
 // and the cost of the longest texts the detector still reads.
+#include <nlohmann/json.hpp>
+
 #include <benchmark/benchmark.h>
 
 #include <QDateTime>

@@ -2,6 +2,8 @@
 // snapshot and its notification (with and without the digit assistant's
 // neighbour refresh), and a saved game's 1000-entry undo stack written to
 // JSON text and read back.
+#include <nlohmann/json.hpp>
+
 #include <benchmark/benchmark.h>
 
 #include "app/puzzle/puzzle_engine.h"

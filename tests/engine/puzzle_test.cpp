@@ -122,6 +122,8 @@ TEST(PuzzleSetup, NeighboursFollowTheBoardKind) {
   free_puzzle(x);
 }
 
+namespace {
+
 // Whether every pointer of `p` into cells or clue list points into p itself,
 // at the place `original` points into its own.
 void expect_pointers_match(const Puzzle& p, const Puzzle& original, const char* what) {
@@ -134,6 +136,8 @@ void expect_pointers_match(const Puzzle& p, const Puzzle& original, const char* 
   EXPECT_EQ(p.next_clue - p.clue_list, original.next_clue - original.clue_list) << what;
   EXPECT_EQ(p.clue_list_start, p.clue_list) << what;
 }
+
+}  // namespace
 
 // A copy owns a table of its own with the same entries and works on its own
 // cells; it outlives the original (the sanitizers see any shared block).

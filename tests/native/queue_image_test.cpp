@@ -128,11 +128,15 @@ TEST(QueueImage, ARealPuzzleRoundTrips) {
   sudoku_queue_free(q);
 }
 
+namespace {
+
 struct DepthCase {
   int map, adj, level, want;
 };
 const DepthCase kDepths[] = {{1, 0, 9, 12}, {0, 1, 8, 9}, {0, 0, 10, 3}, {2, 0, 0, 3}, {-1, 0, 0, 3},
                              {0, 0, 0, 3},  {0, 0, 5, 5}, {1, 1, 5, 6},  {0, -1, 4, 3}, {1, 1, -1, 3}};
+
+}  // namespace
 
 TEST(DesiredQueueDepth, TableAndOutOfRange) {
   for (const auto& c : kDepths)

@@ -3,6 +3,8 @@
 // stored level without classification.
 #include "app/import/import_classification.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include "app/import/text_format_detector.h"

@@ -3,6 +3,8 @@
 // uuid and leaves the current game alone; refusals change nothing.
 #include "app/import/imported_game.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include "app/import/color_map_from_group_map.h"

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include "tests/app/support/temporary_games_folder.h"

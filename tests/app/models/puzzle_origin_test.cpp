@@ -2,6 +2,8 @@
 // and what reading makes of damaged origins (never an error, at worst none).
 #include "app/models/puzzle_origin.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 namespace {

@@ -1,6 +1,8 @@
 // Queue entries in their JSON form, and the list of the 40 combinations.
 #include "app/models/puzzle_queue_entry.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 namespace {

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QTest>
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 

@@ -5,6 +5,8 @@
 
 #include <QSignalSpy>
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include "tests/app/models/puzzle_queue_fixtures.h"

@@ -13,6 +13,8 @@
 #include <functional>
 #include <sys/resource.h>
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include "app/models/games_folder.h"

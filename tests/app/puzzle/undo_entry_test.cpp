@@ -2,6 +2,8 @@
 // reading makes of stored maps, including damaged ones.
 #include "app/puzzle/undo_entry.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include "tests/app/support/app_fixtures.h"

@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QTest>
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include <memory>

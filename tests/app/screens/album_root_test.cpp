@@ -9,6 +9,8 @@
 #include <QScreen>
 #include <QToolButton>
 
+#include <nlohmann/json.hpp>
+
 #include "app/app_root.h"
 #include "app/import/import_classification.h"
 #include "app/import/text_format_detector.h"

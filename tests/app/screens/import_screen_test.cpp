@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QPlainTextEdit>
 
+#include <nlohmann/json.hpp>
+
 #include "app/import/import_classification.h"
 #include "app/import/share_payload.h"
 #include "app/l10n/app_texts.h"

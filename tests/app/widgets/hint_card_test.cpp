@@ -5,6 +5,7 @@
 // one's explanation and step position.
 #include "app/widgets/hint_card.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -16,8 +17,9 @@
 #include "app/models/app_settings.h"
 #include "app/puzzle/hint_atoms.h"
 #include "app/puzzle/puzzle_engine.h"
-#include "tests/app/screens/screen_fixtures.h"
+#include "app/theme/app_theme.h"
 #include "tests/app/support/app_fixtures.h"
+#include "tests/app/support/screen_pictures.h"
 #include "tests/app/support/temporary_games_folder.h"
 #include "tests/app/widgets/hint_card_fixtures.h"
 
@@ -59,9 +61,10 @@ HintTechnique nakedSingle() {
 }
 
 // A current game on the classic square puzzle, its settings in a folder of
-// its own, and the card with counting callbacks.
+// its own, and the card with counting callbacks, in the application's theme.
 class HintCardTest : public testing::Test {
  protected:
+  static void SetUpTestSuite() { AppTheme::apply(*qApp); }
   HintCardTest() {
     settings_ = std::make_unique<AppSettings>();
     engine_.setMapType(SudokuMapType::square);
