@@ -7,7 +7,8 @@
 // other once, up front, since it never compares two clues itself.
 //
 // The count is bounded by an optional node limit and a wall-clock limit;
-// either one stops the count as "not unique" and sets bf_limit_hit.
+// either one, like a cancel, stops the count as "not unique" and sets
+// bf_limit_hit.
 #include <atomic>
 #include <cstring>
 
@@ -80,9 +81,10 @@ void Puzzle::brute_force(int first_cell, std::int64_t deadline_s, std::FILE* str
     }
     return;
   }
-  // Running out of time is a limit like the node limit: the count cannot
-  // tell unique from ambiguous, so it must never read as unique.
-  if (kivara::wall_seconds() > deadline_s) {
+  // Running out of time, or being cancelled, is a limit like the node
+  // limit: the count cannot tell unique from ambiguous, so it must never
+  // read as unique.
+  if (cancelled() || kivara::wall_seconds() > deadline_s) {
     bf_limit_hit = 1;
     bf_solutions = 2;
     return;
@@ -167,7 +169,7 @@ struct FewestFirstSearch {
       return;
     }
     if (best_n == 0) return;
-    if (kivara::wall_seconds() > deadline_s) {
+    if (p.cancelled() || kivara::wall_seconds() > deadline_s) {
       p.bf_limit_hit = 1;
       p.bf_solutions = 2;
       return;

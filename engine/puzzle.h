@@ -158,6 +158,10 @@ struct PuzzleRecord {
   std::uint8_t cancel_flag = 0;
   std::uint8_t stop_flag = 0;
   std::int64_t deadline_ms = 0;  // steady clock; 0 or less = none
+  // Another puzzle's cancel flag that cancels this one too, or null: a
+  // classification works on a puzzle of its own, and is stopped through
+  // the handle it was asked for.
+  const std::uint8_t* cancel_source = nullptr;
   std::int32_t fill_steps = 0;
   std::int64_t fill_budget = 0;  // steps the current solution search may take before it restarts; 0 = no limit
   std::uint8_t fill_restart = 0; // set when the search ran out of its budget
@@ -203,7 +207,11 @@ struct Puzzle : PuzzleRecord {
   void reset();
 
   // --- Flags shared with a cancelling thread. ---
-  bool cancelled() const { return std::atomic_ref<const std::uint8_t>(cancel_flag).load(std::memory_order_relaxed) != 0; }
+  bool cancelled() const {
+    return std::atomic_ref<const std::uint8_t>(cancel_flag).load(std::memory_order_relaxed) != 0 ||
+           (cancel_source != nullptr &&
+            std::atomic_ref<const std::uint8_t>(*cancel_source).load(std::memory_order_relaxed) != 0);
+  }
   bool stopped() const { return std::atomic_ref<const std::uint8_t>(stop_flag).load(std::memory_order_relaxed) != 0; }
   void set_cancel_flag(std::uint8_t v) { std::atomic_ref<std::uint8_t>(cancel_flag).store(v, std::memory_order_relaxed); }
   void set_stop_flag(std::uint8_t v) { std::atomic_ref<std::uint8_t>(stop_flag).store(v, std::memory_order_relaxed); }

@@ -323,7 +323,7 @@ class LadderGrader {
 
 // Steps 2-4 of the grading on the canonical clues and groups.
 void grade(Puzzle& p, int map_type, int adjacency, const Matrix<int, 9>& clues, const Matrix<int, 9>& groups,
-           std::int64_t node_limit, BruteForceOrder order, Grading& g) {
+           std::int64_t node_limit, BruteForceOrder order, const Puzzle* cancel_from, Grading& g) {
   for (int i = 0; i < 81; ++i) {
     g.codes[i] = kUnsolvedCode;
     g.digits[i] = clues.at(i);
@@ -331,6 +331,7 @@ void grade(Puzzle& p, int map_type, int adjacency, const Matrix<int, 9>& clues, 
   // Clues that repeat a digit in a house have no completion, even when every
   // cell is a clue and so looks solved at level 0.
   setup_for_classify(p, map_type, adjacency, clues, groups);
+  if (cancel_from != nullptr) p.cancel_source = &cancel_from->cancel_flag;
   if (p.clues_conflict()) return;
   LadderGrader ladder(p, clues, g);
   if (ladder.run()) return;
@@ -358,7 +359,8 @@ void setup_for_classify(Puzzle& puzzle, int map_type, int adjacency, const Matri
 }
 
 ClassificationResult classify_puzzle(int map_type, int adjacency, const Matrix<int, 9>& clues,
-                                     const Matrix<int, 9>& groups, std::int64_t node_limit, BruteForceOrder order) {
+                                     const Matrix<int, 9>& groups, std::int64_t node_limit, BruteForceOrder order,
+                                     const Puzzle* cancel_from) {
 
   // 1. Canonical form: the orientation with the smallest key, first on ties.
   Orientation candidates[2];
@@ -391,7 +393,7 @@ ClassificationResult classify_puzzle(int map_type, int adjacency, const Matrix<i
   }
   if (is_board(best->groups)) {
     Puzzle puzzle;
-    grade(puzzle, map_type, adjacency, canon_clues, canon_groups, node_limit, order, g);
+    grade(puzzle, map_type, adjacency, canon_clues, canon_groups, node_limit, order, cancel_from, g);
   }
 
   // 5. Naming.
@@ -401,6 +403,7 @@ ClassificationResult classify_puzzle(int map_type, int adjacency, const Matrix<i
   result.has_solution = g.has_solution;
   result.unique = g.unique;
   result.bf_limit_hit = g.bf_limit_hit;
+  result.cancelled = cancel_from != nullptr && cancel_from->cancelled();
   result.clue_count = clue_count;
   const int h = g.hardest_index;
   bool quickie = false;

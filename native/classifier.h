@@ -33,6 +33,7 @@ struct ClassificationResult {
   bool has_solution;  // at least one solution
   bool unique;        // exactly one solution
   bool bf_limit_hit;  // the brute-force node or time limit stopped the count
+  bool cancelled;     // a cancel stopped the grading before it was done
   // Per cell: the ladder code (0-26, 51) or fine atom (30-52) that first
   // solved it, 27 when brute force filled it, -2 for clues and unsolved cells.
   std::int32_t codes[81];
@@ -51,10 +52,12 @@ enum class BruteForceOrder { kCellOrder, kFewestCandidatesFirst };
 // Grades `clues` (0 empty, 1-9) on the board given by the map type, adjacency
 // and group map. A node limit of 0 or less means none; the brute force's own
 // wall-clock limit still applies. The node limit applies to the cell-order
-// search only.
+// search only. A cancel of `cancel_from` (from any thread) stops the grading
+// soon; its result is then not to be used (`cancelled` says so).
 ClassificationResult classify_puzzle(int map_type, int adjacency, const Matrix<int, 9>& clues,
                                      const Matrix<int, 9>& groups, std::int64_t node_limit,
-                                     BruteForceOrder order = BruteForceOrder::kCellOrder);
+                                     BruteForceOrder order = BruteForceOrder::kCellOrder,
+                                     const Puzzle* cancel_from = nullptr);
 
 // The one-line description for a hardest ladder index (-1 to 16); index 0
 // reads "Quickie" or "Easy" by the name the puzzle got.

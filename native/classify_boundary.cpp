@@ -47,10 +47,13 @@ void read_handle(SudokuHandle h, Matrix<int, 9>& clues, Matrix<int, 9>& groups) 
   }
 }
 
+// A handle's cancel stops the grading of its givens; the record is then
+// left alone and the call declines.
 int32_t classify_into(const Matrix<int, 9>& clues, const Matrix<int, 9>& groups, int32_t map_type,
-                      int32_t adjacency, _SudokuClassifyResultNative* out) {
+                      int32_t adjacency, _SudokuClassifyResultNative* out, const Puzzle* cancel_from = nullptr) {
   const ClassificationResult r = classify_puzzle(map_type == 1 ? 1 : 0, adjacency == 1 ? 1 : 0, clues, groups, 0,
-                                                   BruteForceOrder::kFewestCandidatesFirst);
+                                                   BruteForceOrder::kFewestCandidatesFirst, cancel_from);
+  if (r.cancelled) return 0;
   out->level_code = classify_level_code(r.level_name);
   out->hardest_level = r.hardest_index;
   out->has_solution = r.has_solution ? 1 : 0;
@@ -95,7 +98,7 @@ int32_t sudoku_classify_handle(SudokuHandle h, int32_t map_type, int32_t adjacen
   Matrix<int, 9> clues;
   Matrix<int, 9> groups;
   read_handle(h, clues, groups);
-  return classify_into(clues, groups, map_type, adjacency, out);
+  return classify_into(clues, groups, map_type, adjacency, out, h);
 }
 
 int32_t sudoku_candidate_state_handle(SudokuHandle h, int32_t map_type, int32_t adjacency, int32_t technique,

@@ -83,6 +83,8 @@ SUDOKU_API void sudoku_set_group_maps_dir(const char* path);
 /* Generation. */
 SUDOKU_API int32_t sudoku_generate(SudokuHandle h, int32_t map_type, int32_t adjacency, int32_t difficulty,
                                    int32_t mode);
+/* Stops a generation or a sudoku_classify_handle running on the handle; the
+   only call safe from another thread while one runs. */
 SUDOKU_API void sudoku_cancel(SudokuHandle h);
 SUDOKU_INTERNAL int32_t sudoku_generate_solution(SudokuHandle h, int32_t map_type, int32_t adjacency);
 SUDOKU_INTERNAL void sudoku_set_deadline_ms(SudokuHandle h, int32_t ms);
@@ -96,6 +98,8 @@ SUDOKU_API void sudoku_harvest_colormap(int32_t out[9]);
 SUDOKU_API int32_t sudoku_harvest_clues(int32_t bucket, int32_t out[81]);
 SUDOKU_API int32_t sudoku_classify_clues(const int32_t clues[81], const int32_t groups[81], int32_t map_type,
                                          int32_t adjacency, _SudokuClassifyResultNative* out);
+/* Grades the handle's givens. sudoku_cancel on the handle, from another
+   thread, stops it soon; it then returns 0 and leaves `out` alone. */
 SUDOKU_API int32_t sudoku_classify_handle(SudokuHandle h, int32_t map_type, int32_t adjacency,
                                           _SudokuClassifyResultNative* out);
 SUDOKU_API int32_t sudoku_candidate_state_handle(SudokuHandle h, int32_t map_type, int32_t adjacency,

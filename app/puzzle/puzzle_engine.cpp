@@ -438,16 +438,19 @@ void PuzzleEngine::requestHintInBackground(QObject* context, HintDone done) {
     done(nullptr, true);
     return;
   }
-  // The worker gets copies of the givens and regions, never the handle,
-  // which play keeps changing meanwhile; they are what the handle's own
-  // classification reads.
-  std::vector<int> clues(81, 0), groups(81, 0);
-  for (int i = 0; i < 81; ++i) {
-    if (!cells_[i]) continue;
-    clues[i] = cells_[i]->given == 1 ? cells_[i]->solution : 0;
-    groups[i] = cells_[i]->group;
+  // The worker classifies a handle of its own holding a copy of the puzzle,
+  // never the play handle, which play keeps changing meanwhile; its givens
+  // and regions are what the play handle's classification reads. Through
+  // that handle the classification can be cancelled.
+  auto work = std::make_shared<PuzzleFFI>();
+  try {
+    work->restoreBytes(ffi_->snapshotBytes());
+  } catch (const std::exception&) {
+    done(nullptr, false);
+    return;
   }
-  const Classifier classifier = _testClassifier() ? _testClassifier() : Classifier(&classifyClues);
+  _pruneHintWorkers();
+  const Classifier classifier = _testClassifier() ? _testClassifier() : Classifier(&_classifyWorkHandle);
   const SudokuMapType mapType = mapType_;
   const SudokuAdjType adjType = adjType_;
   const quint64 serial = puzzleSerial_;
@@ -468,19 +471,34 @@ void PuzzleEngine::requestHintInBackground(QObject* context, HintDone done) {
   QTimer::singleShot(kHintDeadlineMs, this, [this, serial, finish] {
     if (serial == puzzleSerial_) finish(nullptr, true);
   });
-  QtConcurrent::run([classifier, clues, groups, mapType, adjType] {
+  QFuture<std::optional<PuzzleClassification>> verdict = QtConcurrent::run([classifier, work, mapType, adjType] {
     try {
-      return classifier(clues, groups, mapType, adjType);
+      return classifier(*work, mapType, adjType);
     } catch (const std::exception&) {
       return std::optional<PuzzleClassification>();
     }
-  }).then(this, [this, serial, finish](std::optional<PuzzleClassification> verdict) {
+  });
+  hintWorkers_.push_back(HintWorker{work, verdict});
+  verdict.then(this, [this, serial, finish](std::optional<PuzzleClassification> verdict) {
     if (classifyingSerial_ == serial) classifyingSerial_ = 0;
     if (serial != puzzleSerial_) return;  // another puzzle came meanwhile
     if (!classification_) classification_ = std::move(verdict);
     // Without a verdict the next request tries again; this one has no hint.
     finish(classification_ ? requestHint() : nullptr, false);
   });
+}
+
+std::optional<PuzzleClassification> PuzzleEngine::_classifyWorkHandle(const PuzzleFFI& work, SudokuMapType mapType,
+                                                                      SudokuAdjType adjType) {
+  return work.classify(mapType, adjType);
+}
+
+void PuzzleEngine::_cancelHintWorkers() {
+  for (HintWorker& worker : hintWorkers_) worker.work->cancel();
+}
+
+void PuzzleEngine::_pruneHintWorkers() {
+  std::erase_if(hintWorkers_, [](const HintWorker& worker) { return worker.future.isFinished(); });
 }
 
 void PuzzleEngine::showHint(HintRef hint) {
@@ -555,6 +573,8 @@ std::optional<QString> PuzzleEngine::bugRepro() const {
 void PuzzleEngine::_resetForNewPuzzle(std::unique_ptr<PuzzleFFI> ffi, LoadOptions options) {
   ffi_ = std::move(ffi);  // the previous handle is freed here
   classification_.reset();
+  // A classification still running was for the puzzle that goes.
+  _cancelHintWorkers();
   ++puzzleSerial_;
   hintPending_ = false;
   classifyingSerial_ = 0;
@@ -671,6 +691,11 @@ void PuzzleEngine::dispose() {
   if (disposed_) return;
   disposed_ = true;
   for (const auto& generation : generations_) generation->run->cancel();
+  // A hint's classification on a damaged image could run for many seconds:
+  // it is cancelled, and ends soon.
+  _cancelHintWorkers();
+  for (HintWorker& worker : hintWorkers_) worker.future.waitForFinished();
+  hintWorkers_.clear();
   // A worker may still be inside the engine on its handle: wait for it
   // before the handle is freed.
   for (const auto& generation : generations_) {

@@ -143,8 +143,8 @@ class PuzzleEngine : public QObject {
   QFuture<bool> generateNewPuzzle(SudokuAdjType adjType, SudokuDifficulty difficulty, SudokuMapType mapType);
   // Asks the generation in progress to stop; it completes with false soon.
   void cancelGeneration();
-  // Cancels a running generation and waits for its worker, then frees the
-  // engine handles. The destructor calls it.
+  // Cancels a running generation and a hint's classification and waits for
+  // their workers, then frees the engine handles. The destructor calls it.
   void dispose();
 
   // ---- Auto-answer -------------------------------------------------------
@@ -177,10 +177,11 @@ class PuzzleEngine : public QObject {
   void requestHintInBackground(QObject* context, HintDone done);
   bool hintPending() const { return hintPending_; }
   static constexpr int kHintDeadlineMs = 3000;
-  // The classification the background request runs, replaceable by tests
-  // (a stand-in that takes long); null restores the engine's classifier.
-  using Classifier = std::function<std::optional<PuzzleClassification>(
-      const std::vector<int>& clues, const std::vector<int>& groups, SudokuMapType, SudokuAdjType)>;
+  // The classification the background request runs on its own handle
+  // (a copy of the puzzle, which a load or dispose cancels), replaceable by
+  // tests (a stand-in that takes long); null restores the engine's classifier.
+  using Classifier = std::function<std::optional<PuzzleClassification>(const PuzzleFFI& work, SudokuMapType,
+                                                                       SudokuAdjType)>;
   static void setClassifierForTests(Classifier classifier);
   // Puts a hint on screen (none clears it) and clears the explanation step;
   // notifies only when it is another object than the one shown.
@@ -252,6 +253,11 @@ class PuzzleEngine : public QObject {
   // fresh or loaded game; shared by load and generation.
   void _resetForNewPuzzle(std::unique_ptr<PuzzleFFI> ffi, LoadOptions options);
   void _generationFinished(PendingGeneration* generation);
+  static std::optional<PuzzleClassification> _classifyWorkHandle(const PuzzleFFI& work, SudokuMapType mapType,
+                                                                 SudokuAdjType adjType);
+  void _cancelHintWorkers();
+  // Forgets the hint workers that have ended.
+  void _pruneHintWorkers();
   // Answers one cell that shows a single candidate (touch and silent forms);
   // no snapshot, log, win test or notification.
   bool _autoAnswerCell(int cell);
@@ -282,6 +288,12 @@ class PuzzleEngine : public QObject {
   quint64 puzzleSerial_ = 0;
   bool hintPending_ = false;
   quint64 classifyingSerial_ = 0;  // the puzzle a worker is classifying, 0 for none
+  // The hint classifications not known to have ended, each with its handle.
+  struct HintWorker {
+    std::shared_ptr<PuzzleFFI> work;
+    QFuture<std::optional<PuzzleClassification>> future;
+  };
+  std::vector<HintWorker> hintWorkers_;
   HintRef hint_;
   std::vector<int> committedEliminations_;
   QHash<QString, HintTechniqueRef> arrowHintCache_;

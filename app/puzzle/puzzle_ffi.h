@@ -117,7 +117,8 @@ class PuzzleFFI {
                       const std::vector<int>& clues, const std::vector<int>& solution,
                       const std::vector<int>& groupMap, const std::vector<int>& colorMap);
   bool generate(SudokuMapType mapType, SudokuAdjType adjType, SudokuDifficulty difficulty);
-  // The one call made from another thread than the one using the handle.
+  // Stops a generation or a classification running on the handle: the one
+  // call made from another thread than the one using the handle.
   void cancel();
   std::optional<PuzzleClassification> classify(SudokuMapType mapType, SudokuAdjType adjType) const;
   // One harvest on this handle (the queue workers' settings); the puzzles in

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTextBlock>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrent>
 
 #include <exception>
 #include <functional>
@@ -324,6 +325,7 @@ class _PuzzleField : public QPlainTextEdit {
  public:
   std::function<void(const QString&)> refused;
   std::function<void()> pasted;
+  std::function<void(const QString&)> pastedLong;  // the whole text a paste would make
 
   explicit _PuzzleField(QWidget* parent) : QPlainTextEdit(parent) {
     setObjectName("importField");
@@ -339,7 +341,7 @@ class _PuzzleField : public QPlainTextEdit {
                       .arg(QColor::fromRgba(kFieldFill).name(), QColor::fromRgba(AppTheme::kPrimary).name()));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
-      setReadOnly(length() > ImportScreen::kMaxEditableLength);
+      setReadOnly(showsPart_ || length() > ImportScreen::kMaxEditableLength);
       _fitHeight();
     });
     _fitHeight();
@@ -347,11 +349,29 @@ class _PuzzleField : public QPlainTextEdit {
 
   int length() const { return document()->characterCount() - 1; }
 
+  // Shows the text, or for a text too long to edit only its beginning
+  // (laying out megabytes would hold up the window for seconds); read-only
+  // then.
+  void showText(const QString& text) {
+    showsPart_ = text.size() > ImportScreen::kMaxEditableLength;
+    setPlainText(showsPart_ ? text.left(kShownPart) + QStringLiteral("\u2026") : text);
+  }
+
  protected:
   void insertFromMimeData(const QMimeData* source) override {
     const QString text = source->text();
-    if (length() - textCursor().selectedText().size() + text.size() > ImportScreen::kMaxFieldLength) {
+    const int after = length() - textCursor().selectedText().size() + text.size();
+    if (after > ImportScreen::kMaxFieldLength) {
       if (refused) refused(_tooLongToImport());
+      return;
+    }
+    // A text too long to edit is never laid out here: the screen takes it
+    // whole and the field shows its beginning.
+    if (after > ImportScreen::kMaxEditableLength && pastedLong) {
+      QString whole = toPlainText();
+      const QTextCursor cursor = textCursor();
+      whole.replace(cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart(), text);
+      pastedLong(whole);
       return;
     }
     QPlainTextEdit::insertFromMimeData(source);
@@ -371,6 +391,9 @@ class _PuzzleField : public QPlainTextEdit {
   }
 
  private:
+  static constexpr int kShownPart = 2000;
+  bool showsPart_ = false;
+
   // Visual lines of the text, counted only as far as the tallest field.
   void _fitHeight() {
     int lines = 0;
@@ -528,6 +551,7 @@ ImportScreen::ImportScreen(PuzzleEngine& engine, SavedGameStore& store, Thumbnai
   field_ = new _PuzzleField(column);
   field_->refused = [this](const QString& why) { _showMessage(why); };
   field_->pasted = [this] { _flushPendingParse(); };
+  field_->pastedLong = [this](const QString& text) { _takeText(text, false); };
   connect(field_, &QPlainTextEdit::textChanged, this, [this] {
     if (!settingText_) reparseTimer_.start();
   });
@@ -539,6 +563,7 @@ ImportScreen::ImportScreen(PuzzleEngine& engine, SavedGameStore& store, Thumbnai
   connect(&reparseTimer_, &QTimer::timeout, this, [this] { _reparse(field_->toPlainText()); });
 
   unknownRow_ = new _VerdictRow(_Icon::question, kRed, "Could not detect a puzzle format.", "unknownFormatRow", column);
+  readingRow_ = new _VerdictRow(_Icon::info, kBlue, "Reading the game file\u2026", "readingRow", column);
   preview_ = new _PreviewCard(thumbnails_, column);
   previewGap_ = _gap(16, column);
   errorRow_ = new _VerdictRow(_Icon::blocked, kRed, QString(), "errorRow", column);
@@ -546,7 +571,7 @@ ImportScreen::ImportScreen(PuzzleEngine& engine, SavedGameStore& store, Thumbnai
   tryX_ = _button("Try as X-Sudoku", ButtonKind::outlined, _Icon::xMark, "tryAsX", column);
   connect(tryX_, &QPushButton::clicked, this, [this] {
     reparseTimer_.stop();
-    _reparse(field_->toPlainText(), true);
+    _reparse(text(), true);
   });
   xInfoGap_ = _gap(8, column);
   xInfoRow_ =
@@ -555,6 +580,7 @@ ImportScreen::ImportScreen(PuzzleEngine& engine, SavedGameStore& store, Thumbnai
   add_ = _button("Add to Album", ButtonKind::filled, _Icon::addToLibrary, "addToAlbum", column);
   connect(add_, &QPushButton::clicked, this, [this] { _addToAlbum(); });
   rows->addWidget(unknownRow_);
+  rows->addWidget(readingRow_);
   rows->addWidget(preview_);
   rows->addWidget(previewGap_);
   rows->addWidget(errorRow_);
@@ -571,7 +597,7 @@ ImportScreen::ImportScreen(PuzzleEngine& engine, SavedGameStore& store, Thumbnai
   _updateVerdict(QString());
 }
 
-QString ImportScreen::text() const { return field_->toPlainText(); }
+QString ImportScreen::text() const { return longText_ ? *longText_ : field_->toPlainText(); }
 
 void ImportScreen::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
@@ -581,25 +607,53 @@ void ImportScreen::showEvent(QShowEvent* event) {
   QTimer::singleShot(0, this, [this] { _takeText(*initialText_, false); });
 }
 
-void ImportScreen::_reparse(const QString& text, bool asX, bool fromScan) {
-  std::optional<ParsedPuzzle> parsed = detector_.parse(text);
+namespace {
+
+std::optional<ImportResult> _readText(const TextFormatDetector& detector, const QString& text, bool asX) {
+  std::optional<ParsedPuzzle> parsed = detector.parse(text);
   if (asX && parsed && parsed->adjType == SudokuAdjType::normal) parsed = parsed->asXSudoku();
+  return parsed ? std::optional<ImportResult>(classifyParsed(*parsed)) : std::nullopt;
+}
+
+}  // namespace
+
+void ImportScreen::_reparse(const QString& text, bool asX, bool fromScan) {
   asX_ = asX;
   if (!asX) fromScan_ = fromScan;
-  result_ = parsed ? std::optional<ImportResult>(classifyParsed(*parsed)) : std::nullopt;
+  const quint64 serial = ++readSerial_;
+  // A text too long to type (a game file with its history, megabytes) is
+  // read on a worker: its JSON alone would hold up the window. A reading
+  // overtaken by a newer text is dropped.
+  if (text.size() > kMaxEditableLength && !TextFormatDetector::sizeProblem(text)) {
+    reading_ = true;
+    result_.reset();
+    _updateVerdict(text);
+    QPointer<ImportScreen> self(this);
+    QtConcurrent::run([text, asX] { return _readText(TextFormatDetector(), text, asX); })
+        .then(this, [self, serial, text](std::optional<ImportResult> result) {
+          if (!self || serial != self->readSerial_) return;
+          self->reading_ = false;
+          self->result_ = std::move(result);
+          self->_updateVerdict(text);
+        });
+    return;
+  }
+  reading_ = false;
+  result_ = _readText(detector_, text, asX);
   _updateVerdict(text);
 }
 
 void ImportScreen::_flushPendingParse() {
   if (!reparseTimer_.isActive()) return;
   reparseTimer_.stop();
-  _reparse(field_->toPlainText());
+  _reparse(text());
 }
 
 void ImportScreen::_updateVerdict(const QString& text) {
   const bool blank = text.trimmed().isEmpty();
-  unknownRow_->setVisible(!blank && !result_);
-  if (!blank && !result_)
+  readingRow_->setVisible(reading_);
+  unknownRow_->setVisible(!blank && !result_ && !reading_);
+  if (!blank && !result_ && !reading_)
     unknownRow_->setText(
         TextFormatDetector::sizeProblem(text).value_or(QStringLiteral("Could not detect a puzzle format.")));
   const bool shown = result_.has_value();
@@ -623,7 +677,8 @@ void ImportScreen::_updateVerdict(const QString& text) {
 void ImportScreen::_setFieldText(const QString& text) {
   reparseTimer_.stop();
   settingText_ = true;
-  field_->setPlainText(text);
+  longText_ = text.size() > kMaxEditableLength ? std::optional<QString>(text) : std::nullopt;
+  field_->showText(text);
   settingText_ = false;
 }
 
@@ -693,7 +748,7 @@ void ImportScreen::_addToAlbum() {
     const PuzzleOrigin origin = fromScan_                             ? PuzzleOrigin::qrCode
                                 : result_->parsed.format == "kvrjson" ? PuzzleOrigin::imported
                                                                       : PuzzleOrigin::paste;
-    const SavedGameRef game = buildImportedGame(*result_, engine_, origin, field_->toPlainText());
+    const SavedGameRef game = buildImportedGame(*result_, engine_, origin, text());
     if (!game) {
       _showMessage(QStringLiteral("Could not build the puzzle — import failed."));
       adding_ = false;

@@ -8,7 +8,9 @@
 // Typing is read once the user pauses (kReparseDelayMs), so a keystroke in
 // a long text never waits for the parsers and the classifier; a paste, a
 // scan and a link's text are read at once, and "Add to Album" first reads
-// any text still waiting, so it never acts on a stale verdict. The field
+// any text still waiting, so it never acts on a stale verdict. A text too
+// long to type (a game file with its history) is read on a worker while
+// the screen says it is reading, and the field shows only its beginning. The field
 // holds at most kMaxFieldLength characters, and typing stops at
 // kMaxEditableLength: a longer text (a game file with its history) comes in
 // as one paste and is not edited in the field.
@@ -55,6 +57,8 @@ class ImportScreen : public QWidget {
   bool isAdding() const { return adding_; }
   // Typed text waits for the user's pause.
   bool hasPendingParse() const { return reparseTimer_.isActive(); }
+  // A long text (a game file) is being read on a worker; the screen says so.
+  bool isReading() const { return reading_; }
   QString text() const;
 
  Q_SIGNALS:
@@ -94,9 +98,14 @@ class ImportScreen : public QWidget {
   bool adding_ = false;
   bool fromScan_ = false;
   bool settingText_ = false;  // the field's text is being set by the screen, not typed
+  // A text too long to edit, which the field shows only the beginning of.
+  std::optional<QString> longText_;
+  bool reading_ = false;
+  quint64 readSerial_ = 0;  // counts the readings begun; the last one's verdict counts
   QTimer reparseTimer_;
 
   _VerdictRow* unknownRow_;
+  _VerdictRow* readingRow_;
   _PreviewCard* preview_;
   QWidget* previewGap_;
   _VerdictRow* errorRow_;

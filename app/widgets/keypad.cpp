@@ -78,9 +78,10 @@ void KeypadBase::refresh() {
   redo_->setState(engine_.hasRedo(), false);
   assistant_->setState(true, engine_.digitAssistant());
   check_->update();
-  // While the puzzle is classified for a hint the key stays lit and takes
-  // no taps: the screen's busy state.
-  hint_->setState(engine_.ffi() != nullptr && !engine_.gameWon() && !engine_.hintPending(), engine_.hintPending());
+  // While the puzzle is classified for a hint the key is busy and takes no
+  // taps: the screen's busy state.
+  hint_->setState(engine_.ffi() != nullptr && !engine_.gameWon() && !engine_.hintPending(), false);
+  hint_->setBusy(engine_.hintPending());
   if (hint_->isVisibleTo(this) != settings_.enableHints()) {
     hint_->setVisible(settings_.enableHints());
     placeKeys();

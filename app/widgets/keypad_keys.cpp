@@ -16,6 +16,10 @@ namespace {
 constexpr int kRippleGrowMs = 250;
 constexpr int kRippleFadeMs = 200;
 const QColor kRippleColor(0, 0, 0, 26);
+// The face of a busy key, as if held down.
+const QColor kBusyShade(0, 0, 0, 36);
+constexpr int kSpinnerStepMs = 16;
+constexpr int kSpinnerStepDegrees = 8;
 
 QFont _keyFont(const QFont& base, double pixels) {
   QFont font = base;
@@ -260,6 +264,22 @@ ActionKey::ActionKey(KeyIcon icon, QWidget* parent) : KeypadKey(parent), icon_(i
     longPressed_ = true;
     if (onLongPress) onLongPress();
   });
+  spinnerTurn_.setInterval(kSpinnerStepMs);
+  connect(&spinnerTurn_, &QTimer::timeout, this, [this] {
+    spinnerAngle_ = (spinnerAngle_ + kSpinnerStepDegrees) % 360;
+    update();
+  });
+}
+
+void ActionKey::setBusy(bool busy) {
+  if (busy == busy_) return;
+  busy_ = busy;
+  spinnerAngle_ = 0;
+  if (busy)
+    spinnerTurn_.start();
+  else
+    spinnerTurn_.stop();
+  update();
 }
 
 void ActionKey::setState(bool enabled, bool active) {
@@ -288,6 +308,18 @@ void ActionKey::secondaryClicked() {
 }
 
 void ActionKey::paintContent(QPainter& painter) {
+  if (busy_) {
+    QPainterPath face;
+    face.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
+    painter.fillPath(face, kBusyShade);
+    const double side = 18 * scale(), stroke = std::max(2.0, 2.5 * scale());
+    const QRectF arc = QRectF(QPointF(width() - side, height() - side) / 2, QSizeF(side, side))
+                           .adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2);
+    painter.setPen(QPen(QColor::fromRgba(keypad_colors::kActive), stroke, Qt::SolidLine, Qt::RoundCap));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawArc(arc, -spinnerAngle_ * 16, 270 * 16);
+    return;
+  }
   const QRgb color = active_ ? keypad_colors::kActive : isEnabled() ? keypad_colors::kInk : keypad_colors::kMuted;
   const double side = 22 * scale();
   paintKeyIcon(painter, icon_, QRectF(QPointF(width() - side, height() - side) / 2, QSizeF(side, side)),

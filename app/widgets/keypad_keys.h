@@ -5,7 +5,9 @@
 // selected cell shows candidates, with the count still to place in the
 // corner; a digit placed nine times fades but still works.
 // ActionKey: an icon, orange while its command is on, faded when disabled;
-// a long press (500 ms) or a right click runs its long-press action.
+// a long press (500 ms) or a right click runs its long-press action. While
+// its command works in the background the key is busy: drawn pressed, with
+// a small turning orange spinner in place of its icon.
 // CheckKey: answer checking while the key is held; held for 500 ms it
 // latches on with a tock; a press on a check that is on turns it off when
 // released; a right click switches it (latching with the tock).
@@ -111,6 +113,8 @@ class ActionKey : public KeypadKey {
   bool isActive() const { return active_; }
   // A disabled key takes no tap, long press or right click.
   void setState(bool enabled, bool active);
+  bool isBusy() const { return busy_; }
+  void setBusy(bool busy);
 
   std::function<void()> onTap;
   // Also run by a right click; none on keys without one.
@@ -126,6 +130,9 @@ class ActionKey : public KeypadKey {
  private:
   KeyIcon icon_;
   bool active_ = false;
+  bool busy_ = false;
+  QTimer spinnerTurn_;  // runs while busy
+  int spinnerAngle_ = 0;
   QTimer longPressTimer_;
   bool longPressed_ = false;
 };

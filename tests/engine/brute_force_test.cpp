@@ -210,6 +210,29 @@ TEST(BruteForce, TimeLimitIsReportedAndNeverReadsAsUnique) {
   Puzzle::set_brute_force_time_limit(20);
 }
 
+// A cancel, of the puzzle itself or of the one it takes its cancel from,
+// ends either order's count at once as a limit, never as unique.
+TEST(BruteForce, ACancelStopsTheCountAsALimit) {
+  for (const bool fewest_first : {false, true}) {
+    for (const bool through_source : {false, true}) {
+      PuzzlePtr p = prepared(square_groups(), false, kSquareSolution, first_row_blank(kSquareSolution));
+      Puzzle source;
+      if (through_source) {
+        p->cancel_source = &source.cancel_flag;
+        source.set_cancel_flag(1);
+      } else {
+        p->set_cancel_flag(1);
+      }
+      const bool unique = fewest_first ? p->solve_by_brute_force_fewest_first(nullptr) : p->solve_by_brute_force(nullptr, 0);
+      const std::string where = std::string(fewest_first ? "fewest first" : "cell order") +
+                                (through_source ? ", through the source" : ", itself");
+      EXPECT_FALSE(unique) << where;
+      EXPECT_NE(p->bf_limit_hit, 0) << where;
+      EXPECT_EQ(p->bf_solutions, 2) << where;
+    }
+  }
+}
+
 TEST(BruteForce, NodesAreCountedOnlyUnderALimit) {
   PuzzlePtr p = prepared(square_groups(), false, kSquareSolution, first_row_blank(kSquareSolution));
   EXPECT_TRUE(p->solve_by_brute_force(nullptr, 1000));

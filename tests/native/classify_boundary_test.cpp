@@ -136,6 +136,21 @@ TEST(ClassifyHandle, IgnoresPlayerAnswers) {
   sudoku_free(h);
 }
 
+// A cancelled handle's classification declines and leaves the record
+// alone; the grading of the same givens through the clues is unaffected.
+TEST(ClassifyHandle, ACancelledHandleDeclines) {
+  const Grid clues = two_solution_grid();
+  SudokuHandle h = build_handle(clues, kSquareSolution, square_groups(), false, false);
+  _SudokuClassifyResultNative r;
+  std::memset(&r, 0x5a, sizeof(r));
+  _SudokuClassifyResultNative untouched = r;
+  sudoku_cancel(h);
+  EXPECT_EQ(sudoku_classify_handle(h, 0, 0, &r), 0);
+  EXPECT_TRUE(same_record(r, untouched));
+  EXPECT_EQ(classify(clues, square_groups(), 0, 0).has_solution, 1);
+  sudoku_free(h);
+}
+
 TEST(CandidateStateHandle, MasksHoldTheSolution) {
   // A sparse irregular X puzzle: logic leaves several candidates open.
   Grid clues{};

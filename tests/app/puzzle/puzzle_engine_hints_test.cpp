@@ -337,11 +337,10 @@ struct UiGapMeter {
 TEST(CurrentGameHints, ASlowClassificationNeverHoldsTheWindow) {
   constexpr int kSlowMs = PuzzleEngine::kHintDeadlineMs + 1500;
   std::atomic<int> runs{0};
-  PuzzleEngine::setClassifierForTests([&runs](const std::vector<int>& clues, const std::vector<int>& groups,
-                                              SudokuMapType map, SudokuAdjType adj) {
+  PuzzleEngine::setClassifierForTests([&runs](const PuzzleFFI& work, SudokuMapType map, SudokuAdjType adj) {
     ++runs;
     QThread::msleep(kSlowMs);
-    return classifyClues(clues, groups, map, adj);
+    return work.classify(map, adj);
   });
   PuzzleEngine engine;
   loadSquare(engine);
@@ -382,10 +381,9 @@ TEST(CurrentGameHints, ASlowClassificationNeverHoldsTheWindow) {
 
 // A verdict that comes after another puzzle was loaded is not kept for it.
 TEST(CurrentGameHints, ALateVerdictIsDroppedForANewPuzzle) {
-  PuzzleEngine::setClassifierForTests([](const std::vector<int>& clues, const std::vector<int>& groups,
-                                         SudokuMapType map, SudokuAdjType adj) {
+  PuzzleEngine::setClassifierForTests([](const PuzzleFFI& work, SudokuMapType map, SudokuAdjType adj) {
     QThread::msleep(300);
-    return classifyClues(clues, groups, map, adj);
+    return work.classify(map, adj);
   });
   PuzzleEngine engine;
   loadSquare(engine);
@@ -397,6 +395,49 @@ TEST(CurrentGameHints, ALateVerdictIsDroppedForANewPuzzle) {
   EXPECT_FALSE(answered);
   EXPECT_FALSE(engine.classification().has_value());
   PuzzleEngine::setClassifierForTests(nullptr);
+}
+
+// Quitting, or loading another puzzle, while a hint's classification runs
+// cancels it: the engine's own classification of the worker's handle
+// declines at once. The stand-in keeps classifying, as a damaged image can
+// keep the brute force busy for its whole time limit, until it is declined.
+TEST(CurrentGameHints, QuittingOrANewPuzzleCancelsTheClassification) {
+  enum class Action { dispose, loadAnother };
+  for (const Action action : {Action::dispose, Action::loadAnother}) {
+    const char* what = action == Action::dispose ? "dispose" : "another puzzle";
+    std::atomic<bool> started{false}, declined{false};
+    PuzzleEngine::setClassifierForTests([&](const PuzzleFFI& work, SudokuMapType map, SudokuAdjType adj) {
+      started = true;
+      QElapsedTimer running;
+      running.start();
+      while (running.elapsed() < 30000) {
+        std::optional<PuzzleClassification> verdict = work.classify(map, adj);
+        if (!verdict) {
+          declined = true;
+          return verdict;
+        }
+        QThread::msleep(5);
+      }
+      return std::optional<PuzzleClassification>();
+    });
+    PuzzleEngine engine;
+    loadSquare(engine);
+    engine.requestHintInBackground(&engine, [](HintRef, bool) {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started.load(); }, 5000)) << what;
+    QElapsedTimer quitting;
+    quitting.start();
+    if (action == Action::dispose) {
+      engine.dispose();
+      EXPECT_TRUE(declined) << "dispose waits for the cancelled worker";
+      EXPECT_LT(quitting.elapsed(), 2000) << what;
+    } else {
+      loadSquare(engine);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return declined.load(); }, 5000)) << what;
+      EXPECT_FALSE(engine.hintPending());
+    }
+    engine.dispose();
+    PuzzleEngine::setClassifierForTests(nullptr);
+  }
 }
 
 TEST(CurrentGameHints, ASolvedBoardGetsNoHintButCountsTheRequest) {

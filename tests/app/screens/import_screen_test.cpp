@@ -6,6 +6,10 @@
 #include "app/screens/import_screen.h"
 
 #include <QFile>
+#include <QGuiApplication>
+#include <QClipboard>
+#include <QTimer>
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 
 #include <nlohmann/json.hpp>
@@ -332,6 +336,7 @@ TEST_F(ImportScreenTest, ALongGameFileComesInWholeAndIsNotEditedInTheField) {
   ImportScreen* screen = open();
   pasteText(screen, text);
   EXPECT_EQ(screen->text(), text);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->result().has_value(); }, 20000));
   EXPECT_TRUE(screen->result()->accepted());
   auto* field = screen->findChild<QPlainTextEdit*>("importField");
   EXPECT_TRUE(field->isReadOnly());
@@ -339,6 +344,58 @@ TEST_F(ImportScreenTest, ALongGameFileComesInWholeAndIsNotEditedInTheField) {
   pasteText(screen, kSquarePuzzleText);
   EXPECT_FALSE(field->isReadOnly());
   EXPECT_EQ(previewRows(screen).value(0), "Format:  81-string");
+}
+
+// A game file of megabytes (a long undo history), pasted from the clipboard
+// or into the field itself: the window keeps running (its timers fire) while
+// it is read, the screen says it is reading, and the verdict arrives.
+TEST_F(ImportScreenTest, AGameFileOfMegabytesNeverHoldsUpTheWindow) {
+  const QByteArray bytes = squareBoard()->snapshotBytes();
+  std::vector<UndoEntryRef> history;
+  for (int i = 0; i < 750; ++i)
+    history.push_back(std::make_shared<const UndoEntry>(UndoEntry{bytes, i % 81, SudokuMarker::pen, false, false}));
+  const SavedGameRef file = makeGame({.difficulty = SudokuDifficulty::easy, .undoStack = history});
+  const QString text = QString::fromStdString(file->toJson().dump());
+  ASSERT_GT(text.size(), 4 * 1000 * 1000);
+  ASSERT_LE(text.size(), ImportScreen::kMaxFieldLength);
+
+  for (const bool intoTheField : {false, true}) {
+    ImportScreen* screen = open();
+    auto* field = screen->findChild<QPlainTextEdit*>("importField");
+    QGuiApplication::clipboard()->setText(text);
+    QApplication::processEvents();
+    QElapsedTimer clock;
+    qint64 last = 0, longest = 0;
+    QTimer tick;
+    tick.setInterval(10);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+      longest = std::max(longest, clock.elapsed() - last);
+      last = clock.elapsed();
+    });
+    clock.start();
+    tick.start();
+    // The paste itself runs from the event loop, as a click would.
+    QTimer::singleShot(20, screen, [&] {
+      if (intoTheField)
+        field->paste();
+      else
+        QTest::mouseClick(button(screen, "paste"), Qt::LeftButton);
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->isReading(); }, 5000)) << intoTheField;
+    EXPECT_TRUE(shows(screen, "readingRow"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->result().has_value(); }, 60000)) << intoTheField;
+    QTest::qWait(50);
+    tick.stop();
+    EXPECT_LT(longest, 400) << "the window stood still for " << longest << " ms, pasted into the field: " << intoTheField;
+    EXPECT_FALSE(screen->isReading());
+    EXPECT_FALSE(shows(screen, "readingRow"));
+    EXPECT_TRUE(screen->result()->accepted());
+    EXPECT_EQ(screen->text(), text);
+    EXPECT_TRUE(field->isReadOnly());
+    EXPECT_LT(field->toPlainText().size(), ImportScreen::kMaxEditableLength) << "only the beginning is laid out";
+    navigator->pop();
+    QApplication::processEvents();
+  }
 }
 
 // A picker that hands out one prepared path, or nothing.

@@ -6,9 +6,11 @@
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 
 #include "app/platform/platform_services.h"
@@ -384,6 +386,55 @@ TEST(Keypads, AHintSelectsItsCellAndGoesOnScreen) {
   EXPECT_EQ(engine.hint()->mistake()->cell, wrong);
   EXPECT_EQ(engine.selectedCell(), wrong);
   EXPECT_TRUE(engine.hintUsed());
+}
+
+// While a hint's classification runs the hint key is busy: pressed, with a
+// turning spinner in place of the bulb, and it takes no taps; afterwards it
+// looks as before. Both keypads; with KIVARA_PICTURES_DIR set the busy game
+// is also saved as pictures.
+TEST(Keypads, TheHintKeyShowsItIsBusyWhileTheHintIsWorkedOut) {
+  std::atomic<bool> release{false};
+  std::atomic<int> runs{0};
+  PuzzleEngine::setClassifierForTests([&](const PuzzleFFI& work, SudokuMapType map, SudokuAdjType adj) {
+    ++runs;
+    QElapsedTimer waited;
+    waited.start();
+    while (!release && waited.elapsed() < 20000) QThread::msleep(5);
+    return work.classify(map, adj);
+  });
+  const QString pictures = qEnvironmentVariable("KIVARA_PICTURES_DIR");
+  for (const QSize window : {kPortraitWindow, QSize(1100, 700)}) {
+    release = false;
+    runs = 0;
+    Play play(BoardKind::square, window);
+    ActionKey* hint = play.keypad().hintKey();
+    ASSERT_TRUE(hint->isVisible());
+    const QImage idle = hint->grab().toImage();
+    EXPECT_FALSE(hint->isBusy());
+
+    play.tap(hint);
+    ASSERT_TRUE(play.engine().hintPending());
+    EXPECT_TRUE(hint->isBusy());
+    EXPECT_FALSE(hint->isEnabled()) << "a busy key takes no taps";
+    QApplication::processEvents();
+    const QImage busy = hint->grab().toImage();
+    EXPECT_NE(busy, idle);
+    // The spinner turns.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hint->grab().toImage() != busy; }, 2000));
+    play.tap(hint);
+    if (!pictures.isEmpty())
+      play.navigator.grab().save(QString("%1/keypad_hint_busy_%2x%3.png").arg(pictures).arg(window.width()).arg(window.height()));
+
+    release = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !play.engine().hintPending(); }, 10000));
+    EXPECT_FALSE(hint->isBusy());
+    EXPECT_NE(play.engine().hint(), nullptr);
+    EXPECT_EQ(runs.load(), 1) << "the tap on the busy key asked for nothing";
+    play.engine().dismissHint();
+    // The press's ripple fades; then the key is as it was.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hint->grab().toImage() == idle; }, 3000));
+  }
+  PuzzleEngine::setClassifierForTests(nullptr);
 }
 
 // The keys' places: portrait rows of 11 and 10 shares under 4x and over 8x
