@@ -39,6 +39,16 @@ bool is_buildable(const int32_t clues[81], const int32_t solution[81], const int
     if (size != 9) return false;
   return true;
 }
+
+// A cancel or stop is meant for the operation running on the puzzle a handle
+// holds. Setting up another puzzle on the handle starts with both clear, as
+// a generation does, so a cancel that ended an earlier generation cannot
+// make a later classification of the new puzzle decline.
+void clear_operation_flags(SudokuHandle h) {
+  h->set_cancel_flag(0);
+  h->set_stop_flag(0);
+}
+
 }  // namespace
 
 extern "C" {
@@ -144,6 +154,7 @@ void sudoku_get_puzzle_bytes(SudokuHandle h, uint8_t* out) { std::memcpy(out, h-
 void sudoku_set_puzzle_bytes(SudokuHandle h, const uint8_t* bytes) { std::memcpy(h->cells, bytes, kPuzzleBytesSize); }
 
 void sudoku_setup_loaded(SudokuHandle h, int32_t map_type, int32_t adjacency) {
+  clear_operation_flags(h);
   h->mapType = stored_flag(map_type);
   h->adjacency_type = stored_flag(adjacency);
   h->define_are_neighbors_array();
@@ -163,6 +174,7 @@ int32_t sudoku_build_from_clues(SudokuHandle h, int32_t map_type, int32_t adjace
                                 const int32_t clues[81], const int32_t solution[81], const int32_t groups[81],
                                 const int32_t colors[9]) {
   if (!is_buildable(clues, solution, groups)) return 0;
+  clear_operation_flags(h);
   h->mapType = stored_flag(map_type);
   h->adjacency_type = stored_flag(adjacency);
   h->difficulty = stored_difficulty(difficulty);

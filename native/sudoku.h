@@ -84,7 +84,9 @@ SUDOKU_API void sudoku_set_group_maps_dir(const char* path);
 SUDOKU_API int32_t sudoku_generate(SudokuHandle h, int32_t map_type, int32_t adjacency, int32_t difficulty,
                                    int32_t mode);
 /* Stops a generation or a sudoku_classify_handle running on the handle; the
-   only call safe from another thread while one runs. */
+   only call safe from another thread while one runs. The cancel holds until
+   the handle gets another puzzle (sudoku_generate, sudoku_build_from_clues
+   or sudoku_setup_loaded start with it cleared). */
 SUDOKU_API void sudoku_cancel(SudokuHandle h);
 SUDOKU_INTERNAL int32_t sudoku_generate_solution(SudokuHandle h, int32_t map_type, int32_t adjacency);
 SUDOKU_INTERNAL void sudoku_set_deadline_ms(SudokuHandle h, int32_t ms);

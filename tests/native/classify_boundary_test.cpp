@@ -151,6 +151,31 @@ TEST(ClassifyHandle, ACancelledHandleDeclines) {
   sudoku_free(h);
 }
 
+// A cancel ends the operation on the puzzle the handle held: once another
+// puzzle is set up on the handle (built from clues, or loaded), it
+// classifies again.
+TEST(ClassifyHandle, ACancelEndsWithThePuzzleItWasFor) {
+  const Grid clues = two_solution_grid();
+  _SudokuClassifyResultNative r;
+  SudokuHandle built = build_handle(clues, kSquareSolution, square_groups(), false, false);
+  sudoku_cancel(built);
+  SudokuHandle loaded = sudoku_new();
+  std::vector<uint8_t> bytes(sudoku_puzzle_byte_size());
+  sudoku_get_puzzle_bytes(built, bytes.data());
+  sudoku_cancel(loaded);
+  sudoku_set_puzzle_bytes(loaded, bytes.data());
+  sudoku_setup_loaded(loaded, 0, 0);
+  const Grid groups = square_groups();
+  int32_t c[81], s[81], g[81], colours[9] = {};
+  for (int i = 0; i < 81; ++i) c[i] = clues[i], s[i] = kSquareSolution[i], g[i] = groups[i];
+  ASSERT_EQ(sudoku_build_from_clues(built, 0, 0, 1, c, s, g, colours), 1);
+  for (SudokuHandle h : {built, loaded}) {
+    ASSERT_EQ(sudoku_classify_handle(h, 0, 0, &r), 1);
+    EXPECT_EQ(r.has_solution, 1);
+    sudoku_free(h);
+  }
+}
+
 TEST(CandidateStateHandle, MasksHoldTheSolution) {
   // A sparse irregular X puzzle: logic leaves several candidates open.
   Grid clues{};

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "app/models/saved_game.h"
 #include "tests/app/models/saved_game_fixtures.h"
