@@ -44,7 +44,7 @@ TEST_F(GridEditorTest, Pictures) {
     saveScreenPng(navigator_->grab().toImage(), "grid_editor_empty_" + name);
 
     open(gridOf(firstClues(16).c_str()), PuzzleOrigin::imported, std::nullopt, size);
-    click("addToAlbum");
+    ASSERT_TRUE(pressAdd());
     EXPECT_TRUE(screen_->error().has_value());
     saveScreenPng(navigator_->grab().toImage(), "grid_editor_refused_" + name);
 
@@ -102,14 +102,15 @@ TEST_F(ImportScreenTest, PicturesForLookingAt) {
     navigator->resize(size);
     ImportScreen* screen = open();
     saveScreenPng(navigator->grab().toImage(), QString("import_screen_empty_") + name);
-    pasteText(screen, xOnlyText());
+    ASSERT_TRUE(pasteText(screen, xOnlyText()));
     QTest::mouseClick(button(screen, "tryAsX"), Qt::LeftButton);
+    ASSERT_TRUE(verdictIn(screen));
     QApplication::processEvents();
     saveScreenPng(navigator->grab().toImage(), QString("import_screen_x_") + name);
-    pasteText(screen, twoSolutionText());
+    ASSERT_TRUE(pasteText(screen, twoSolutionText()));
     QApplication::processEvents();
     saveScreenPng(navigator->grab().toImage(), QString("import_screen_refused_") + name);
-    pasteText(screen, gridText("|", "------+-------+------"));
+    ASSERT_TRUE(pasteText(screen, gridText("|", "------+-------+------")));
     QApplication::processEvents();
     saveScreenPng(navigator->grab().toImage(), QString("import_screen_grid_") + name);
     navigator->pop();
