@@ -15,6 +15,7 @@
 #include "tests/app/models/saved_game_fixtures.h"
 #include "tests/app/screens/grid_editor_fixtures.h"
 #include "tests/app/screens/import_fixtures.h"
+#include "tests/app/screens/slow_classification.h"
 #include "tests/app/screens/photo_crop_fixtures.h"
 #include "tests/app/screens/qr_scan_fixtures.h"
 #include "tests/app/support/wait_for.h"
@@ -113,6 +114,15 @@ TEST_F(ImportScreenTest, PicturesForLookingAt) {
     ASSERT_TRUE(pasteText(screen, gridText("|", "------+-------+------")));
     QApplication::processEvents();
     saveScreenPng(navigator->grab().toImage(), QString("import_screen_grid_") + name);
+    {
+      SlowClassification slow;
+      QGuiApplication::clipboard()->setText(kSquarePuzzleText);
+      QTest::mouseClick(button(screen, "paste"), Qt::LeftButton);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return shows(screen, "readingRow"); }, 5000));
+      saveScreenPng(navigator->grab().toImage(), QString("import_screen_checking_") + name);
+      slow.release();
+      ASSERT_TRUE(verdictIn(screen));
+    }
     navigator->pop();
   }
 }
