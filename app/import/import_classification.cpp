@@ -9,6 +9,29 @@ ImportResult classifyParsed(const ParsedPuzzle& parsed) {
   return importVerdict(parsed, classifyClues(parsed.clues, parsed.groupMap, parsed.mapType, parsed.adjType));
 }
 
+namespace {
+ImportClassifier& _testClassifier() {
+  static ImportClassifier classifier;
+  return classifier;
+}
+}  // namespace
+
+void setImportClassifierForTests(ImportClassifier classifier) { _testClassifier() = std::move(classifier); }
+
+ImportResult classifyParsedOn(PuzzleFFI& work, const ParsedPuzzle& parsed) {
+  if (parsed.savedGame || !parsed.isWellFormed()) return classifyParsed(parsed);
+  // The handle takes the clues as its givens (and as the answers of those
+  // cells, all the classification of a handle reads); the other cells stay
+  // empty, as the solution is what the classifier is asked for.
+  const std::vector<int> colours(9, 0);
+  if (!work.buildFromClues(parsed.mapType, parsed.adjType, SudokuDifficulty::moderate, parsed.clues, parsed.clues,
+                           parsed.groupMap, colours))
+    return importVerdict(parsed, std::nullopt);
+  if (const ImportClassifier& classifier = _testClassifier())
+    return importVerdict(parsed, classifier(work, parsed.mapType, parsed.adjType));
+  return importVerdict(parsed, work.classify(parsed.mapType, parsed.adjType));
+}
+
 ImportResult importVerdict(const ParsedPuzzle& parsed, std::optional<PuzzleClassification> classification) {
   ImportResult result{parsed, std::move(classification), std::nullopt, std::nullopt};
   if (!result.classification) {

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 #include "app/import/parsed_puzzle.h"
@@ -22,6 +23,19 @@ struct ImportResult {
 // Classifies the clues on the parsed regions and board kind; runs the engine
 // synchronously on the calling thread.
 ImportResult classifyParsed(const ParsedPuzzle& parsed);
+
+// The same verdict, worked out on `work`, a handle of the caller's own that
+// the clues are built onto: cancelling that handle from another thread stops
+// the classification soon (the verdict then says the classifier failed). For
+// workers, which a screen cancels when it is left or given a newer text.
+ImportResult classifyParsedOn(PuzzleFFI& work, const ParsedPuzzle& parsed);
+
+// The classification classifyParsedOn runs on the handle holding the clues,
+// replaceable by tests (a stand-in that takes long); null restores the
+// engine's classifier.
+using ImportClassifier = std::function<std::optional<PuzzleClassification>(const PuzzleFFI& work, SudokuMapType,
+                                                                           SudokuAdjType)>;
+void setImportClassifierForTests(ImportClassifier classifier);
 
 // The verdict for a clue puzzle given what the classifier said (none when it
 // failed to run): the decision classifyParsed makes once it has the engine's

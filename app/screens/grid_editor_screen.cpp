@@ -155,7 +155,7 @@ EditableGridScreen::EditableGridScreen(PuzzleEngine& engine, SavedGameStore& sto
   addButton_->setObjectName("addToAlbum");
   addButton_->setIcon(_addToLibraryIcon());
   addButton_->setIconSize(QSize(18, 18));
-  connect(addButton_, &QPushButton::clicked, this, [this] { _addChecked(); });
+  connect(addButton_, &QPushButton::clicked, this, [this] { _addChecked([this] { _addToAlbum(); }); });
   footer->addWidget(status_, 1);
   footer->addWidget(addButton_);
 
@@ -313,9 +313,9 @@ void EditableGridScreen::_pickColor(int color) {
 
 // A failure the add does not expect (the engine or the store throwing)
 // ends it with its reason in the error row rather than in the event loop.
-void EditableGridScreen::_addChecked() {
+void EditableGridScreen::_addChecked(const std::function<void()>& step) {
   try {
-    _addToAlbum();
+    step();
   } catch (const std::exception& failure) {
     qDebug().noquote() << "Adding the puzzle failed:" << failure.what();
     busy_ = false;
@@ -324,33 +324,47 @@ void EditableGridScreen::_addChecked() {
   }
 }
 
+void EditableGridScreen::_reject(const QString& message) {
+  busy_ = false;
+  error_ = message;
+  rebuild();
+}
+
+// The checks run at once; the classification, which a damaged grid can keep
+// busy for seconds, runs on a worker while the button is disabled, and goes
+// on the grid as it was at the press: edits made meanwhile are not added.
 void EditableGridScreen::_addToAlbum() {
   if (busy_) return;
-  auto reject = [this](const QString& message) {
-    busy_ = false;
-    error_ = message;
-    rebuild();
-  };
   if (_irregular())
-    if (std::optional<QString> problem = _validateRegions(groupMap_)) return reject(*problem);
+    if (std::optional<QString> problem = _validateRegions(groupMap_)) return _reject(*problem);
   const int count = _clueCount();
-  if (count < kMinClues) return reject(AppLocalizations::of().editableGridMinClues(count));
+  if (count < kMinClues) return _reject(AppLocalizations::of().editableGridMinClues(count));
 
   busy_ = true;
+  rebuild();
   ParsedPuzzle parsed;
   parsed.clues = clues_;
   parsed.groupMap = groupMap_;
   parsed.mapType = mapType_;
   parsed.adjType = adjType_;
   parsed.format = origin_ == PuzzleOrigin::camera ? "camera" : "manual";
-  const ImportResult verdict = classifyParsed(parsed);
-  if (!verdict.accepted()) return reject(verdict.error.value_or("This puzzle could not be validated."));
-
   std::optional<std::vector<int>> colorMap;
   if (_irregular()) colorMap = regionColors();
-  const SavedGameRef game = buildImportedGame(verdict, engine_, origin_, cluesToString(clues_), colorMap);
-  if (!game) return reject("Could not build the puzzle.");
-  if (std::optional<QString> failure = store_.save(game)) return reject("Could not save the puzzle: " + *failure);
+  classifying_.start([parsed](PuzzleFFI& work) { return std::optional<ImportResult>(classifyParsedOn(work, parsed)); },
+                     [this, colorMap](std::optional<ImportResult> verdict) {
+                       _addChecked([&] { _addClassified(verdict, colorMap); });
+                     });
+}
+
+void EditableGridScreen::_addClassified(const std::optional<ImportResult>& verdict,
+                                        const std::optional<std::vector<int>>& colorMap) {
+  if (!verdict || !verdict->accepted())
+    return _reject(verdict ? verdict->error.value_or("This puzzle could not be validated.")
+                           : QString("This puzzle could not be validated."));
+  const SavedGameRef game =
+      buildImportedGame(*verdict, engine_, origin_, cluesToString(verdict->parsed.clues), colorMap);
+  if (!game) return _reject("Could not build the puzzle.");
+  if (std::optional<QString> failure = store_.save(game)) return _reject("Could not save the puzzle: " + *failure);
   store_.setExemplar(game->mapType(), game->adjType(), game->difficulty(), game->uuid());
   if (SnackBar* snackBar = SnackBar::of(this))
     snackBar->showMessage(

@@ -4,16 +4,19 @@
 // cell by cell, optionally with a symmetry) and their colours. "Add to
 // Album" checks the regions and the clue count, classifies the puzzle,
 // builds it as a game, saves it as the exemplar of its album slot and gives
-// way to the game list that shows it. Everything runs on the UI thread; the
-// back action discards the edits.
+// way to the game list that shows it. The classification runs on a worker
+// while the button is disabled (leaving the page cancels it); everything
+// else runs on the UI thread. The back action discards the edits.
 #pragma once
 
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
+#include "app/import/background_verdict.h"
 #include "app/models/puzzle_origin.h"
 #include "app/puzzle/puzzle_types.h"
 #include "app/screens/grid_editor_bars.h"
@@ -90,7 +93,10 @@ class EditableGridScreen : public QWidget {
   void _loadBoxes();
   void _pickColor(int color);
   void _addToAlbum();
-  void _addChecked();
+  // The add once the classification is in: builds, saves and hands over.
+  void _addClassified(const std::optional<ImportResult>& verdict, const std::optional<std::vector<int>>& colorMap);
+  void _addChecked(const std::function<void()>& step);
+  void _reject(const QString& message);
 
   // Brings every view up to date with the state, then notifies.
   void rebuild();
@@ -114,6 +120,7 @@ class EditableGridScreen : public QWidget {
   UserColors userColors_;
   std::optional<QString> error_;
   bool busy_ = false;
+  BackgroundVerdict classifying_{this};
 
   bool landscape_ = false;
   QBoxLayout* body_;

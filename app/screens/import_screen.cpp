@@ -14,7 +14,6 @@
 #include <QPushButton>
 #include <QTextBlock>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrent>
 
 #include <exception>
 #include <functional>
@@ -561,6 +560,13 @@ ImportScreen::ImportScreen(PuzzleEngine& engine, SavedGameStore& store, Thumbnai
   reparseTimer_.setSingleShot(true);
   reparseTimer_.setInterval(kReparseDelayMs);
   connect(&reparseTimer_, &QTimer::timeout, this, [this] { _reparse(field_->toPlainText()); });
+  busyTimer_.setSingleShot(true);
+  busyTimer_.setInterval(kBusyShownAfterMs);
+  connect(&busyTimer_, &QTimer::timeout, this, [this] {
+    if (!reading_.running()) return;
+    busyShown_ = true;
+    _updateVerdict(text());
+  });
 
   unknownRow_ = new _VerdictRow(_Icon::question, kRed, "Could not detect a puzzle format.", "unknownFormatRow", column);
   readingRow_ = new _VerdictRow(_Icon::info, kBlue, "Reading the game file\u2026", "readingRow", column);
@@ -609,10 +615,12 @@ void ImportScreen::showEvent(QShowEvent* event) {
 
 namespace {
 
-std::optional<ImportResult> _readText(const TextFormatDetector& detector, const QString& text, bool asX) {
-  std::optional<ParsedPuzzle> parsed = detector.parse(text);
+// Runs on a worker: the text parsed with a detector of its own and, when it
+// is a puzzle, classified on the worker's handle.
+std::optional<ImportResult> _readText(PuzzleFFI& work, const QString& text, bool asX) {
+  std::optional<ParsedPuzzle> parsed = TextFormatDetector().parse(text);
   if (asX && parsed && parsed->adjType == SudokuAdjType::normal) parsed = parsed->asXSudoku();
-  return parsed ? std::optional<ImportResult>(classifyParsed(*parsed)) : std::nullopt;
+  return parsed ? std::optional<ImportResult>(classifyParsedOn(work, *parsed)) : std::nullopt;
 }
 
 }  // namespace
@@ -620,26 +628,23 @@ std::optional<ImportResult> _readText(const TextFormatDetector& detector, const 
 void ImportScreen::_reparse(const QString& text, bool asX, bool fromScan) {
   asX_ = asX;
   if (!asX) fromScan_ = fromScan;
-  const quint64 serial = ++readSerial_;
-  // A text too long to type (a game file with its history, megabytes) is
-  // read on a worker: its JSON alone would hold up the window. A reading
-  // overtaken by a newer text is dropped.
-  if (text.size() > kMaxEditableLength && !TextFormatDetector::sizeProblem(text)) {
-    reading_ = true;
-    result_.reset();
-    _updateVerdict(text);
-    QPointer<ImportScreen> self(this);
-    QtConcurrent::run([text, asX] { return _readText(TextFormatDetector(), text, asX); })
-        .then(this, [self, serial, text](std::optional<ImportResult> result) {
-          if (!self || serial != self->readSerial_) return;
-          self->reading_ = false;
-          self->result_ = std::move(result);
-          self->_updateVerdict(text);
-        });
-    return;
-  }
-  reading_ = false;
-  result_ = _readText(detector_, text, asX);
+  addWhenRead_ = false;
+  result_.reset();
+  // A text too long to type (a game file with its history, megabytes) says
+  // at once that it is being read; a puzzle's reading only once it takes long.
+  busyShown_ = text.size() > kMaxEditableLength && !TextFormatDetector::sizeProblem(text);
+  busyTimer_.start();
+  reading_.start([text, asX](PuzzleFFI& work) { return _readText(work, text, asX); },
+                 [this, text](std::optional<ImportResult> result) {
+                   busyTimer_.stop();
+                   busyShown_ = false;
+                   result_ = std::move(result);
+                   _updateVerdict(text);
+                   if (addWhenRead_) {
+                     addWhenRead_ = false;
+                     _addToAlbum();
+                   }
+                 });
   _updateVerdict(text);
 }
 
@@ -650,10 +655,20 @@ void ImportScreen::_flushPendingParse() {
 }
 
 void ImportScreen::_updateVerdict(const QString& text) {
+  if (reading_.running() && !busyShown_) {
+    // The verdict before stays on show for a moment, but nothing acts on it.
+    tryX_->setEnabled(false);
+    add_->setEnabled(false);
+    return;
+  }
+  const bool reading = reading_.running();
   const bool blank = text.trimmed().isEmpty();
-  readingRow_->setVisible(reading_);
-  unknownRow_->setVisible(!blank && !result_ && !reading_);
-  if (!blank && !result_ && !reading_)
+  readingRow_->setVisible(reading);
+  if (reading)
+    readingRow_->setText(text.size() > kMaxEditableLength ? QStringLiteral("Reading the game file\u2026")
+                                                          : QStringLiteral("Checking the puzzle\u2026"));
+  unknownRow_->setVisible(!blank && !result_ && !reading);
+  if (!blank && !result_ && !reading)
     unknownRow_->setText(
         TextFormatDetector::sizeProblem(text).value_or(QStringLiteral("Could not detect a puzzle format.")));
   const bool shown = result_.has_value();
@@ -666,6 +681,7 @@ void ImportScreen::_updateVerdict(const QString& text) {
   const bool offerX = hasError && !result_->parsed.savedGame && result_->parsed.adjType == SudokuAdjType::normal;
   tryXGap_->setVisible(offerX);
   tryX_->setVisible(offerX);
+  tryX_->setEnabled(true);
   const bool interpretedAsX = shown && asX_ && !hasError && result_->difficulty.has_value();
   xInfoGap_->setVisible(interpretedAsX);
   xInfoRow_->setVisible(interpretedAsX);
@@ -740,6 +756,10 @@ void ImportScreen::_pickImage() {
 
 void ImportScreen::_addToAlbum() {
   _flushPendingParse();
+  if (reading_.running()) {
+    addWhenRead_ = true;
+    return;
+  }
   if (!result_ || result_->error || !result_->difficulty || adding_) return;
   // A press that reaches the page while it is already giving way adds nothing.
   if (const Navigator* navigator = Navigator::of(this); navigator && !navigator->holds(this)) return;

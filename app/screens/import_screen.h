@@ -8,12 +8,17 @@
 // Typing is read once the user pauses (kReparseDelayMs), so a keystroke in
 // a long text never waits for the parsers and the classifier; a paste, a
 // scan and a link's text are read at once, and "Add to Album" first reads
-// any text still waiting, so it never acts on a stale verdict. A text too
-// long to type (a game file with its history) is read on a worker while
-// the screen says it is reading, and the field shows only its beginning. The field
+// any text still waiting and adds once its verdict is in, so it never acts
+// on a stale verdict. Every text is read and classified on a worker (a
+// damaged puzzle can keep the classifier's brute force busy for seconds); a
+// newer text, or leaving the screen, cancels the reading before it. The
+// screen says it is reading when the reading is a game file too long to type
+// or takes longer than kBusyShownAfterMs; until then the previous verdict
+// stays on show with "Add to Album" and "Try as X-Sudoku" disabled. The field
 // holds at most kMaxFieldLength characters, and typing stops at
 // kMaxEditableLength: a longer text (a game file with its history) comes in
-// as one paste and is not edited in the field.
+// as one paste and is not edited in the field, which shows only its
+// beginning.
 #pragma once
 
 #include <QByteArray>
@@ -23,6 +28,7 @@
 
 #include <optional>
 
+#include "app/import/background_verdict.h"
 #include "app/import/import_classification.h"
 #include "app/import/text_format_detector.h"
 #include "app/puzzle/puzzle_types.h"
@@ -40,6 +46,7 @@ class ImportScreen : public QWidget {
 
  public:
   static constexpr int kReparseDelayMs = 300;
+  static constexpr int kBusyShownAfterMs = 150;
   static constexpr int kMaxFieldLength = TextFormatDetector::kMaxGameFileLength;
   static constexpr int kMaxEditableLength = TextFormatDetector::kMaxTextLength;
   // A picked picture larger than this is not read.
@@ -57,8 +64,8 @@ class ImportScreen : public QWidget {
   bool isAdding() const { return adding_; }
   // Typed text waits for the user's pause.
   bool hasPendingParse() const { return reparseTimer_.isActive(); }
-  // A long text (a game file) is being read on a worker; the screen says so.
-  bool isReading() const { return reading_; }
+  // The text is being read on a worker (result() is none meanwhile).
+  bool isReading() const { return reading_.running(); }
   QString text() const;
 
  Q_SIGNALS:
@@ -92,7 +99,6 @@ class ImportScreen : public QWidget {
   bool initialTextRead_ = false;
 
   _PuzzleField* field_;
-  TextFormatDetector detector_;
   std::optional<ImportResult> result_;
   bool asX_ = false;
   bool adding_ = false;
@@ -100,9 +106,11 @@ class ImportScreen : public QWidget {
   bool settingText_ = false;  // the field's text is being set by the screen, not typed
   // A text too long to edit, which the field shows only the beginning of.
   std::optional<QString> longText_;
-  bool reading_ = false;
-  quint64 readSerial_ = 0;  // counts the readings begun; the last one's verdict counts
+  BackgroundVerdict reading_{this};
+  bool busyShown_ = false;     // the reading row is on show in place of the verdict
+  bool addWhenRead_ = false;   // "Add to Album" was pressed while the text was being read
   QTimer reparseTimer_;
+  QTimer busyTimer_;
 
   _VerdictRow* unknownRow_;
   _VerdictRow* readingRow_;

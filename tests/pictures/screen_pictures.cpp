@@ -15,6 +15,7 @@
 #include "tests/app/models/saved_game_fixtures.h"
 #include "tests/app/screens/grid_editor_fixtures.h"
 #include "tests/app/screens/import_fixtures.h"
+#include "tests/app/screens/slow_classification.h"
 #include "tests/app/screens/photo_crop_fixtures.h"
 #include "tests/app/screens/qr_scan_fixtures.h"
 #include "tests/app/support/wait_for.h"
@@ -44,7 +45,7 @@ TEST_F(GridEditorTest, Pictures) {
     saveScreenPng(navigator_->grab().toImage(), "grid_editor_empty_" + name);
 
     open(gridOf(firstClues(16).c_str()), PuzzleOrigin::imported, std::nullopt, size);
-    click("addToAlbum");
+    ASSERT_TRUE(pressAdd());
     EXPECT_TRUE(screen_->error().has_value());
     saveScreenPng(navigator_->grab().toImage(), "grid_editor_refused_" + name);
 
@@ -102,16 +103,26 @@ TEST_F(ImportScreenTest, PicturesForLookingAt) {
     navigator->resize(size);
     ImportScreen* screen = open();
     saveScreenPng(navigator->grab().toImage(), QString("import_screen_empty_") + name);
-    pasteText(screen, xOnlyText());
+    ASSERT_TRUE(pasteText(screen, xOnlyText()));
     QTest::mouseClick(button(screen, "tryAsX"), Qt::LeftButton);
+    ASSERT_TRUE(verdictIn(screen));
     QApplication::processEvents();
     saveScreenPng(navigator->grab().toImage(), QString("import_screen_x_") + name);
-    pasteText(screen, twoSolutionText());
+    ASSERT_TRUE(pasteText(screen, twoSolutionText()));
     QApplication::processEvents();
     saveScreenPng(navigator->grab().toImage(), QString("import_screen_refused_") + name);
-    pasteText(screen, gridText("|", "------+-------+------"));
+    ASSERT_TRUE(pasteText(screen, gridText("|", "------+-------+------")));
     QApplication::processEvents();
     saveScreenPng(navigator->grab().toImage(), QString("import_screen_grid_") + name);
+    {
+      SlowClassification slow;
+      QGuiApplication::clipboard()->setText(kSquarePuzzleText);
+      QTest::mouseClick(button(screen, "paste"), Qt::LeftButton);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return shows(screen, "readingRow"); }, 5000));
+      saveScreenPng(navigator->grab().toImage(), QString("import_screen_checking_") + name);
+      slow.release();
+      ASSERT_TRUE(verdictIn(screen));
+    }
     navigator->pop();
   }
 }

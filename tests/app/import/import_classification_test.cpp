@@ -124,6 +124,45 @@ TEST(ImportClassification, InputTheEngineCannotTakeIsNotPassedOn) {
   EXPECT_EQ(classifyParsed(badRegion).error, "Classifier failed to run.");
 }
 
+// The verdict a worker works out on a handle of its own is the verdict on
+// the clues alone, for every kind of puzzle and refusal; a handle cancelled
+// before the classification gives none.
+TEST(ImportClassification, OnAHandleTheVerdictIsTheSameAndCanBeCancelled) {
+  ParsedPuzzle x = squarePuzzle(cluesOf(kSquareXSolution, 3));
+  x.adjType = SudokuAdjType::xSudoku;
+  ParsedPuzzle irregular = squarePuzzle(cluesOf(kIrregularXSolution, 3));
+  irregular.mapType = SudokuMapType::irregular;
+  irregular.adjType = SudokuAdjType::xSudoku;
+  irregular.groupMap = toVector(kIrregularGroups);
+  ParsedPuzzle badRegion = squarePuzzle(toVector(kSquarePuzzle));
+  badRegion.groupMap[4] = 9;
+  const std::pair<const char*, ParsedPuzzle> cases[] = {
+      {"unique", squarePuzzle(toVector(kSquarePuzzle))},
+      {"no solution", squarePuzzle(conflictingClues())},
+      {"two solutions", squarePuzzle(twoSolutionClues())},
+      {"x", x},
+      {"irregular x", irregular},
+      {"regions the engine cannot take", badRegion},
+  };
+  for (const auto& [what, parsed] : cases) {
+    SCOPED_TRACE(what);
+    const ImportResult alone = classifyParsed(parsed);
+    PuzzleFFI work;
+    const ImportResult onHandle = classifyParsedOn(work, parsed);
+    EXPECT_EQ(onHandle.error, alone.error);
+    EXPECT_EQ(onHandle.difficulty, alone.difficulty);
+    ASSERT_EQ(onHandle.classification.has_value(), alone.classification.has_value());
+    if (alone.classification) {
+      EXPECT_EQ(onHandle.classification->solution, alone.classification->solution);
+      EXPECT_EQ(onHandle.classification->techniques, alone.classification->techniques);
+      EXPECT_EQ(onHandle.classification->label, alone.classification->label);
+    }
+  }
+  PuzzleFFI cancelled;
+  cancelled.cancel();
+  EXPECT_EQ(classifyParsedOn(cancelled, squarePuzzle(toVector(kSquarePuzzle))).error, "Classifier failed to run.");
+}
+
 TEST(ImportClassification, GameFileIsAcceptedAtItsStoredLevel) {
   const std::optional<ParsedPuzzle> parsed =
       TextFormatDetector().parse(QString::fromStdString(goldenGame()->toJson().dump()));

@@ -161,6 +161,7 @@ void addAndLookAtTheGameList(QSize size, const QString& pictureName) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !running.navigator().isTransitionRunning(); }, 5000));
   QGuiApplication::clipboard()->setText(kSquarePuzzleText);
   QTest::mouseClick(import->findChild<QPushButton*>("paste"), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !import->isReading(); }, 20000));  // the paste is read on a worker
   auto* add = import->findChild<QPushButton*>("addToAlbum");
   ASSERT_TRUE(add != nullptr && add->isEnabled());
   QTest::mouseClick(add, Qt::LeftButton);

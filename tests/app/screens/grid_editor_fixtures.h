@@ -24,6 +24,7 @@
 #include "tests/app/screens/screen_fixtures.h"
 #include "tests/app/support/app_fixtures.h"
 #include "tests/app/support/temporary_games_folder.h"
+#include "tests/app/support/wait_for.h"
 
 namespace kivara::test {
 
@@ -97,6 +98,12 @@ class GridEditorTest : public testing::Test {
     return widget;
   }
   void click(const QString& name) const { QTest::mouseClick(find(name), Qt::LeftButton); }
+  // Presses "Add to Album" and waits until the add has ended (the
+  // classification runs on a worker meanwhile).
+  [[nodiscard]] testing::AssertionResult pressAdd() const {
+    click("addToAlbum");
+    return eventually([this] { return !screen_->busy(); }, 20000, "the add has ended");
+  }
   _GridBody* grid() const { return find<_GridBody>("editorGrid"); }
   QPoint cellCentre(int cell) const {
     const QRect r = grid()->gridRect();

@@ -8,6 +8,8 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
+#include <QTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -25,6 +27,7 @@
 #include "app/widgets/navigator.h"
 #include "app/widgets/snack_bar.h"
 #include "tests/app/screens/grid_editor_fixtures.h"
+#include "tests/app/screens/slow_classification.h"
 
 namespace {
 
@@ -40,7 +43,7 @@ TEST_F(GridEditorTest, EntersASquarePuzzleOnTheKeypadAndAddsIt) {
   EXPECT_EQ(screen_->_statusLine(), "30 clues");
   EXPECT_EQ(find<GridEditorLabel>("editorStatus")->text(), "30 clues");
 
-  click("addToAlbum");
+  ASSERT_TRUE(pressAdd());
   ASSERT_EQ(routed_.size(), 1u) << errorText().toStdString();
   const SavedGameRef game = routed_[0].game;
   EXPECT_EQ(routed_[0].page, screen_);
@@ -97,7 +100,7 @@ TEST_F(GridEditorTest, PaintsAnIrregularMapUnderEachSymmetryAndAddsAPuzzleOnIt) 
     ASSERT_EQ(screen_->clues(), clues);
     const std::vector<int> colors = screen_->regionColors();
 
-    click("addToAlbum");
+    ASSERT_TRUE(pressAdd());
     ASSERT_EQ(routed_.size(), 1u) << errorText().toStdString();
     const SavedGameRef game = routed_[0].game;
     EXPECT_EQ(game->mapType(), SudokuMapType::irregular);
@@ -151,7 +154,7 @@ TEST_F(GridEditorTest, EachRefusalShowsItsMessageAndKeepsTheGrid) {
     open(gridOf(refusal.clues));
     if (refusal.drawRegions) refusal.drawRegions(*this);
     const std::vector<int> map = screen_->groupMap();
-    click("addToAlbum");
+    ASSERT_TRUE(pressAdd());
     EXPECT_EQ(errorText(), refusal.message);
     EXPECT_TRUE(find<QWidget>("editorErrorRow")->isVisible());
     EXPECT_EQ(find<GridEditorLabel>("editorError")->text(), refusal.message);
@@ -165,7 +168,7 @@ TEST_F(GridEditorTest, EachRefusalShowsItsMessageAndKeepsTheGrid) {
 
   // Seventeen clues pass the count; these then have several solutions.
   open(gridOf(kSeventeenClues));
-  click("addToAlbum");
+  ASSERT_TRUE(pressAdd());
   EXPECT_EQ(errorText(), "This puzzle has more than one solution.");
 }
 
@@ -196,7 +199,7 @@ TEST_F(GridEditorTest, DigitsTogglesAndTheLinesAroundTheGrid) {
   EXPECT_TRUE(grid()->picture().isX);
 
   // Irregular on: no regions, no colours, regions mode; the clues stay.
-  click("addToAlbum");
+  ASSERT_TRUE(pressAdd());
   EXPECT_TRUE(screen_->error().has_value());
   setIrregular(true);
   EXPECT_EQ(screen_->error(), std::nullopt);
@@ -351,10 +354,49 @@ TEST_F(GridEditorTest, APhotosGridIsSquareAndAddedAsCamera) {
   EXPECT_EQ(find<QLabel>("editorTitle")->text(), "Check the Grid");
   EXPECT_FALSE(find<QWidget>("irregularToggle")->isVisible());
   EXPECT_TRUE(find<QWidget>("xToggle")->isVisible());
-  click("addToAlbum");
+  ASSERT_TRUE(pressAdd());
   ASSERT_EQ(routed_.size(), 1u) << errorText().toStdString();
   EXPECT_EQ(routed_[0].game->origin()->kind, PuzzleOrigin::camera);
   EXPECT_EQ(routed_[0].game->origin()->format, "camera");
+}
+
+// A puzzle whose classification takes long: the window keeps running while
+// "Add to Album" is disabled, edits made meanwhile are not added, and the
+// game arrives. Leaving the page instead cancels the classification.
+TEST_F(GridEditorTest, ASlowClassificationNeverHoldsUpTheWindow) {
+  {
+    SlowClassification slow(1500);
+    const std::vector<int> clues = toVector(kSquarePuzzle);
+    open(clues);
+    UiThreadWatch watch;
+    QTimer::singleShot(20, screen_, [&] { click("addToAlbum"); });
+    ASSERT_EVENTUALLY(screen_->busy(), 5000);
+    EXPECT_FALSE(find("addToAlbum")->isEnabled());
+    const int clueCell = static_cast<int>(std::find_if(clues.begin(), clues.end(), [](int d) { return d != 0; }) - clues.begin());
+    tapCell(clueCell);
+    click("key:erase");
+    ASSERT_EQ(screen_->clues()[clueCell], 0);
+    ASSERT_EVENTUALLY(!screen_->busy(), 20000);
+    QTest::qWait(50);
+    EXPECT_LT(watch.longestMs, 400) << "the window stood still for " << watch.longestMs << " ms";
+    ASSERT_EQ(routed_.size(), 1u) << errorText().toStdString();
+    EXPECT_EQ(routed_[0].game->origin()->rawPayload, cluesToString(clues));
+  }
+  {
+    SlowClassification slow;
+    open(toVector(kSquarePuzzle));
+    routed_.clear();
+    QPointer<EditableGridScreen> alive(screen_);
+    click("addToAlbum");
+    ASSERT_EVENTUALLY(slow.started == 1, 5000);
+    navigator_->pop();
+    ASSERT_EVENTUALLY(!alive, 5000);
+    slow.release();
+    ASSERT_EVENTUALLY(slow.finished == 1, 20000);
+    EXPECT_EQ(slow.cancelledSeen, 1);
+    QApplication::processEvents();
+    EXPECT_TRUE(routed_.empty());
+  }
 }
 
 TEST_F(GridEditorTest, EnterManuallyOnTheImportScreenOpensAnEmptyEditor) {

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -27,6 +28,7 @@
 #include "tests/app/screens/screen_fixtures.h"
 #include "tests/app/support/app_fixtures.h"
 #include "tests/app/support/temporary_games_folder.h"
+#include "tests/app/support/wait_for.h"
 
 namespace kivara::test {
 
@@ -119,10 +121,20 @@ class ImportScreenFixture : public testing::Test {
     return text;
   }
 
-  // Puts the text on the clipboard and presses "Paste from clipboard".
-  static void pasteText(ImportScreen* screen, const QString& text) {
+  // Waits until the screen has read its text (on a worker) and shows the
+  // verdict, or has given way (an add that waited for the verdict); fails
+  // when that takes longer than `timeoutMs`.
+  [[nodiscard]] static testing::AssertionResult verdictIn(ImportScreen* screen, int timeoutMs = 20000) {
+    QPointer<ImportScreen> alive(screen);
+    return eventually([alive] { return !alive || (!alive->isReading() && !alive->hasPendingParse()); }, timeoutMs,
+                      "the import screen has read its text");
+  }
+  // Puts the text on the clipboard, presses "Paste from clipboard" and waits
+  // for the verdict.
+  [[nodiscard]] static testing::AssertionResult pasteText(ImportScreen* screen, const QString& text) {
     QGuiApplication::clipboard()->setText(text);
     QTest::mouseClick(button(screen, "paste"), Qt::LeftButton);
+    return verdictIn(screen);
   }
 
   QString snackMessage() const { return navigator->snackBar()->isShowing() ? navigator->snackBar()->message() : ""; }

@@ -29,6 +29,7 @@ TEST(ImportLink, ALinkDeliveredToTheRunningProgramOpensTheImportScreenWithItsTex
   EXPECT_EQ(running.root().linkPage(), screen);
   EXPECT_EQ(running.navigator().depth(), 2);
   ASSERT_EVENTUALLY(screen->text() == link, 5000);
+  ASSERT_EVENTUALLY(!screen->isReading(), 20000);
   ASSERT_TRUE(screen->result().has_value());
   EXPECT_EQ(screen->result()->parsed.format, "kivara-url");
   EXPECT_EQ(screen->result()->parsed.adjType, SudokuAdjType::xSudoku);

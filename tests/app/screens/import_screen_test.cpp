@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
+#include <QPointer>
 
 #include <nlohmann/json.hpp>
 
@@ -23,6 +24,7 @@
 #include "tests/app/import/parse_cases.h"
 #include "tests/app/models/saved_game_fixtures.h"
 #include "tests/app/screens/import_fixtures.h"
+#include "tests/app/screens/slow_classification.h"
 #include "tests/app/support/wait_for.h"
 
 namespace {
@@ -64,7 +66,7 @@ TEST_F(ImportScreenTest, EveryFormatGivesItsVerdictAndPreview) {
   for (const FormatCase& c : cases) {
     SCOPED_TRACE(c.what);
     ImportScreen* screen = open();
-    pasteText(screen, c.text);
+    ASSERT_TRUE(pasteText(screen, c.text));
     EXPECT_EQ(screen->text(), c.text);
     EXPECT_FALSE(screen->hasPendingParse());  // a paste is read at once
     EXPECT_EQ(previewRows(screen), acceptedRows(c.format, c.variant, c.text));
@@ -81,7 +83,7 @@ TEST_F(ImportScreenTest, EveryFormatGivesItsVerdictAndPreview) {
 TEST_F(ImportScreenTest, AnIrregularLinkShowsItsRegions) {
   const QString regions = groupMapToString(toVector(kIrregularGroups));
   ImportScreen* screen = open();
-  pasteText(screen, ownLink("m=1&a=1&c=" + cluesToString(cluesOf(kIrregularXSolution, 3)) + "&g=" + regions));
+  ASSERT_TRUE(pasteText(screen, ownLink("m=1&a=1&c=" + cluesToString(cluesOf(kIrregularXSolution, 3)) + "&g=" + regions)));
   const QStringList rows = previewRows(screen);
   ASSERT_GE(rows.size(), 2);
   EXPECT_EQ(rows[1], "Variant:  Irregular X");
@@ -105,6 +107,7 @@ TEST_F(ImportScreenTest, TypingIsReadWhenTheUserPauses) {
   QGuiApplication::clipboard()->setText(twoSolutionText());
   field->paste();
   EXPECT_FALSE(screen->hasPendingParse());
+  ASSERT_TRUE(verdictIn(screen));
   EXPECT_EQ(screen->result()->error, "This puzzle has more than one solution.");
 }
 
@@ -114,24 +117,24 @@ TEST_F(ImportScreenTest, BlankAndUnknownTexts) {
   EXPECT_FALSE(shows(screen, "previewCard"));
   EXPECT_FALSE(shows(screen, "addToAlbum"));
 
-  pasteText(screen, QStringLiteral(" \t\n\u3000 "));
+  ASSERT_TRUE(pasteText(screen, QStringLiteral(" \t\n\u3000 ")));
   EXPECT_FALSE(shows(screen, "unknownFormatRow"));
   EXPECT_FALSE(shows(screen, "previewCard"));
 
-  pasteText(screen, "not a puzzle");
+  ASSERT_TRUE(pasteText(screen, "not a puzzle"));
   EXPECT_EQ(verdictText(screen, "unknownFormatRow"), "Could not detect a puzzle format.");
   EXPECT_FALSE(shows(screen, "previewCard"));
   EXPECT_FALSE(shows(screen, "tryAsX"));
   EXPECT_FALSE(shows(screen, "addToAlbum"));
 
   // A text too long to be a puzzle says so instead.
-  pasteText(screen, QString(TextFormatDetector::kMaxTextLength + 1, u'5'));
+  ASSERT_TRUE(pasteText(screen, QString(TextFormatDetector::kMaxTextLength + 1, u'5')));
   EXPECT_EQ(verdictText(screen, "unknownFormatRow"), *TextFormatDetector::sizeProblem(screen->text()));
 }
 
 TEST_F(ImportScreenTest, TwoSolutionsOfferTheXReadingThatMayFailToo) {
   ImportScreen* screen = open();
-  pasteText(screen, twoSolutionText());
+  ASSERT_TRUE(pasteText(screen, twoSolutionText()));
   EXPECT_EQ(previewRows(screen),
             (QStringList{"Format:  81-string", "Variant:  Square", "Clues:  77", "Unique solution:  no"}));
   EXPECT_EQ(verdictText(screen, "errorRow"), "This puzzle has more than one solution.");
@@ -139,6 +142,7 @@ TEST_F(ImportScreenTest, TwoSolutionsOfferTheXReadingThatMayFailToo) {
   EXPECT_FALSE(button(screen, "addToAlbum")->isEnabled());
 
   QTest::mouseClick(button(screen, "tryAsX"), Qt::LeftButton);
+  ASSERT_TRUE(verdictIn(screen));
   EXPECT_TRUE(screen->isAsX());
   EXPECT_EQ(previewRows(screen).value(1), "Variant:  Square X");
   EXPECT_EQ(verdictText(screen, "errorRow"), "This puzzle has no solution.");
@@ -149,12 +153,13 @@ TEST_F(ImportScreenTest, TwoSolutionsOfferTheXReadingThatMayFailToo) {
 
 TEST_F(ImportScreenTest, AnXReadingThatWorksIsTintedAndCanBeAdded) {
   ImportScreen* screen = open();
-  pasteText(screen, xOnlyText());
+  ASSERT_TRUE(pasteText(screen, xOnlyText()));
   auto* preview = screen->findChild<QWidget*>("cluePreview");
   const QImage before = preview->grab().toImage();
   EXPECT_TRUE(shows(screen, "tryAsX"));
 
   QTest::mouseClick(button(screen, "tryAsX"), Qt::LeftButton);
+  ASSERT_TRUE(verdictIn(screen));
   EXPECT_EQ(previewRows(screen).value(1), "Variant:  Square X");
   EXPECT_FALSE(shows(screen, "errorRow"));
   EXPECT_EQ(verdictText(screen, "xInfoRow"), "Interpreted as X-Sudoku (diagonals constrained).");
@@ -173,12 +178,13 @@ TEST_F(ImportScreenTest, AnXReadingThatWorksIsTintedAndCanBeAdded) {
   QTest::keyClick(field, Qt::Key_Space);
   ASSERT_EVENTUALLY(!screen->hasPendingParse(), 5000);
   EXPECT_FALSE(screen->isAsX());
+  ASSERT_TRUE(verdictIn(screen));
   EXPECT_EQ(previewRows(screen).value(1), "Variant:  Square");
 }
 
 TEST_F(ImportScreenTest, AddingSavesTheGameMakesItTheExemplarAndOpensItsGameList) {
   ImportScreen* screen = open();
-  pasteText(screen, kSquarePuzzleText);
+  ASSERT_TRUE(pasteText(screen, kSquarePuzzleText));
   const SudokuDifficulty level = *screen->result()->difficulty;
   QTest::mouseClick(button(screen, "addToAlbum"), Qt::LeftButton);
 
@@ -202,7 +208,7 @@ TEST_F(ImportScreenTest, AddingSavesTheGameMakesItTheExemplarAndOpensItsGameList
 
 TEST_F(ImportScreenTest, TwoQuickPressesAddOneGame) {
   ImportScreen* screen = open();
-  pasteText(screen, kSquarePuzzleText);
+  ASSERT_TRUE(pasteText(screen, kSquarePuzzleText));
   QPushButton* add = button(screen, "addToAlbum");
   add->click();
   add->click();
@@ -213,20 +219,21 @@ TEST_F(ImportScreenTest, TwoQuickPressesAddOneGame) {
 TEST_F(ImportScreenTest, AddReadsTheTextStillWaitingForThePause) {
   // Edited into text that is no puzzle: the add does nothing.
   ImportScreen* screen = open();
-  pasteText(screen, kSquarePuzzleText);
+  ASSERT_TRUE(pasteText(screen, kSquarePuzzleText));
   auto* field = screen->findChild<QPlainTextEdit*>("importField");
   QTest::keyClick(field, Qt::Key_End);
   QTest::keyClicks(field, "77");
   ASSERT_TRUE(screen->hasPendingParse());
   ASSERT_TRUE(screen->result()->accepted());  // still the verdict on the text before
   QTest::mouseClick(button(screen, "addToAlbum"), Qt::LeftButton);
+  ASSERT_TRUE(verdictIn(screen));
   EXPECT_FALSE(screen->result().has_value());
   EXPECT_TRUE(store.games().empty());
   navigator->pop();
 
   // Edited into another puzzle: that puzzle is the one added.
   screen = open();
-  pasteText(screen, kSquarePuzzleText);
+  ASSERT_TRUE(pasteText(screen, kSquarePuzzleText));
   field = screen->findChild<QPlainTextEdit*>("importField");
   field->moveCursor(QTextCursor::Start);
   QTest::keyClick(field, Qt::Key_Right);
@@ -238,6 +245,7 @@ TEST_F(ImportScreenTest, AddReadsTheTextStillWaitingForThePause) {
   ASSERT_TRUE(classifyParsed(*TextFormatDetector().parse(other)).accepted());
   ASSERT_TRUE(screen->hasPendingParse());
   QTest::mouseClick(button(screen, "addToAlbum"), Qt::LeftButton);
+  ASSERT_TRUE(verdictIn(screen));
   ASSERT_EQ(routed.size(), 1u);
   EXPECT_EQ(routed[0]->origin()->rawPayload, other);
 }
@@ -246,7 +254,7 @@ TEST_F(ImportScreenTest, AGameFileShowsItsThumbnailAndIsAddedUnderANewUuid) {
   const SavedGameRef file = makeGame({.difficulty = SudokuDifficulty::hard});
   const QString text = QString::fromStdString(file->toJson().dump());
   ImportScreen* screen = open();
-  pasteText(screen, text);
+  ASSERT_TRUE(pasteText(screen, text));
   EXPECT_EQ(previewRows(screen), (QStringList{"Format:  kvrjson", "Variant:  Square", "Difficulty:  Hard"}));
   EXPECT_TRUE(shows(screen, "previewThumbnail"));
   EXPECT_FALSE(shows(screen, "cluePreview"));
@@ -261,7 +269,7 @@ TEST_F(ImportScreenTest, AGameFileShowsItsThumbnailAndIsAddedUnderANewUuid) {
 
 TEST_F(ImportScreenTest, AFailedSaveIsReportedAndTheScreenStays) {
   ImportScreen* screen = open();
-  pasteText(screen, kSquarePuzzleText);
+  ASSERT_TRUE(pasteText(screen, kSquarePuzzleText));
   // A file where the games folder should be: nothing can be saved there.
   folder.pointAt(folder.path() + "/blocked");
   QFile blocker(folder.path() + "/blocked");
@@ -282,6 +290,7 @@ TEST_F(ImportScreenTest, TheLinkTextIsReadAfterTheFirstFrame) {
   EXPECT_TRUE(screen->text().isEmpty());
   ASSERT_EVENTUALLY(screen->text() == link, 5000);
   EXPECT_FALSE(screen->hasPendingParse());
+  ASSERT_TRUE(verdictIn(screen));
   EXPECT_EQ(previewRows(screen).value(0), "Format:  kivara-url");
   EXPECT_EQ(previewRows(screen).value(1), "Variant:  Square X");
   QTest::mouseClick(button(screen, "addToAlbum"), Qt::LeftButton);
@@ -292,10 +301,10 @@ TEST_F(ImportScreenTest, TheLinkTextIsReadAfterTheFirstFrame) {
 
 TEST_F(ImportScreenTest, TheFieldRefusesTextBeyondItsLimits) {
   ImportScreen* screen = open();
-  pasteText(screen, kSquarePuzzleText);
+  ASSERT_TRUE(pasteText(screen, kSquarePuzzleText));
   const QString huge(ImportScreen::kMaxFieldLength + 1, u'1');
 
-  pasteText(screen, huge);
+  ASSERT_TRUE(pasteText(screen, huge));
   EXPECT_EQ(screen->text(), kSquarePuzzleText);
   EXPECT_TRUE(snackMessage().startsWith("This text is too long to import")) << snackMessage().toStdString();
   navigator->snackBar()->hideCurrent();
@@ -310,7 +319,7 @@ TEST_F(ImportScreenTest, TheFieldRefusesTextBeyondItsLimits) {
 
   // Typing stops at the editable length.
   const QString longest(ImportScreen::kMaxEditableLength, u'2');
-  pasteText(screen, longest);
+  ASSERT_TRUE(pasteText(screen, longest));
   field->moveCursor(QTextCursor::End);
   QTest::keyClick(field, Qt::Key_3);
   EXPECT_EQ(screen->text(), longest);
@@ -334,14 +343,14 @@ TEST_F(ImportScreenTest, ALongGameFileComesInWholeAndIsNotEditedInTheField) {
   ASSERT_GT(text.size(), ImportScreen::kMaxEditableLength);
 
   ImportScreen* screen = open();
-  pasteText(screen, text);
+  ASSERT_TRUE(pasteText(screen, text));
   EXPECT_EQ(screen->text(), text);
   ASSERT_TRUE(QTest::qWaitFor([&] { return screen->result().has_value(); }, 20000));
   EXPECT_TRUE(screen->result()->accepted());
   auto* field = screen->findChild<QPlainTextEdit*>("importField");
   EXPECT_TRUE(field->isReadOnly());
 
-  pasteText(screen, kSquarePuzzleText);
+  ASSERT_TRUE(pasteText(screen, kSquarePuzzleText));
   EXPECT_FALSE(field->isReadOnly());
   EXPECT_EQ(previewRows(screen).value(0), "Format:  81-string");
 }
@@ -395,6 +404,98 @@ TEST_F(ImportScreenTest, AGameFileOfMegabytesNeverHoldsUpTheWindow) {
     EXPECT_LT(field->toPlainText().size(), ImportScreen::kMaxEditableLength) << "only the beginning is laid out";
     navigator->pop();
     QApplication::processEvents();
+  }
+}
+
+// A puzzle whose classification takes long (a damaged grid can keep the
+// brute force busy for seconds), pasted or typed: the window keeps running
+// while it is classified, the screen says so once it takes long, and the
+// verdict arrives.
+TEST_F(ImportScreenTest, ASlowClassificationNeverHoldsUpTheWindow) {
+  SlowClassification slow(1500);
+  for (const bool typed : {false, true}) {
+    SCOPED_TRACE(typed ? "typed" : "pasted");
+    ImportScreen* screen = open();
+    auto* field = screen->findChild<QPlainTextEdit*>("importField");
+    QGuiApplication::clipboard()->setText(kSquarePuzzleText);
+    UiThreadWatch watch;
+    QTimer::singleShot(20, screen, [&] {
+      if (typed)
+        QTest::keyClicks(field, kSquarePuzzleText);
+      else
+        QTest::mouseClick(button(screen, "paste"), Qt::LeftButton);
+    });
+    ASSERT_EVENTUALLY(screen->isReading(), 5000);
+    ASSERT_EVENTUALLY(shows(screen, "readingRow"), 5000);
+    EXPECT_EQ(verdictText(screen, "readingRow"), QString::fromUtf8("Checking the puzzle…"));
+    EXPECT_FALSE(shows(screen, "previewCard"));
+    ASSERT_TRUE(verdictIn(screen));
+    QTest::qWait(50);
+    EXPECT_LT(watch.longestMs, 400) << "the window stood still for " << watch.longestMs << " ms";
+    EXPECT_FALSE(shows(screen, "readingRow"));
+    ASSERT_TRUE(screen->result().has_value());
+    EXPECT_TRUE(screen->result()->accepted());
+    EXPECT_TRUE(button(screen, "addToAlbum")->isEnabled());
+    navigator->pop();
+    QApplication::processEvents();
+  }
+}
+
+// "Add to Album" pressed while the text is still being read adds the puzzle
+// once its verdict is in; until then the button is disabled.
+TEST_F(ImportScreenTest, AnAddPressedWhileReadingAddsOnceTheVerdictIsIn) {
+  ImportScreen* screen = open();
+  ASSERT_TRUE(pasteText(screen, kSquarePuzzleText));
+  SlowClassification slow;
+  auto* field = screen->findChild<QPlainTextEdit*>("importField");
+  field->moveCursor(QTextCursor::Start);
+  QTest::keyClick(field, Qt::Key_Right);
+  QTest::keyClick(field, Qt::Key_Right);
+  QTest::keyClick(field, Qt::Key_Delete);
+  QTest::keyClicks(field, "4");
+  const QString other = withCell(kSquarePuzzleText, 2, u'4');
+  ASSERT_TRUE(screen->hasPendingParse());
+  QTest::mouseClick(button(screen, "addToAlbum"), Qt::LeftButton);
+  ASSERT_TRUE(screen->isReading());
+  EXPECT_FALSE(button(screen, "addToAlbum")->isEnabled());
+  QTest::qWait(50);
+  EXPECT_TRUE(routed.empty());
+  slow.release();
+  ASSERT_TRUE(verdictIn(screen));
+  ASSERT_EQ(routed.size(), 1u);
+  EXPECT_EQ(routed[0]->origin()->rawPayload, other);
+}
+
+// Leaving the screen, or giving it a newer text, cancels the classification
+// still running: its handle gives no verdict, and none reaches the screen.
+TEST_F(ImportScreenTest, LeavingOrANewerTextCancelsTheClassification) {
+  {
+    SlowClassification slow;
+    ImportScreen* screen = open();
+    QPointer<ImportScreen> alive(screen);
+    QGuiApplication::clipboard()->setText(kSquarePuzzleText);
+    QTest::mouseClick(button(screen, "paste"), Qt::LeftButton);
+    ASSERT_EVENTUALLY(slow.started == 1, 5000);
+    navigator->pop();
+    ASSERT_EVENTUALLY(!alive, 5000);
+    slow.release();
+    ASSERT_EVENTUALLY(slow.finished == 1, 20000);
+    EXPECT_EQ(slow.cancelledSeen, 1);
+  }
+  {
+    SlowClassification slow;
+    ImportScreen* screen = open();
+    QGuiApplication::clipboard()->setText(twoSolutionText());
+    QTest::mouseClick(button(screen, "paste"), Qt::LeftButton);
+    ASSERT_EVENTUALLY(slow.started == 1, 5000);
+    QGuiApplication::clipboard()->setText(kSquarePuzzleText);
+    QTest::mouseClick(button(screen, "paste"), Qt::LeftButton);
+    slow.release();
+    ASSERT_TRUE(verdictIn(screen));
+    ASSERT_EVENTUALLY(slow.finished == 2, 20000);
+    EXPECT_EQ(slow.cancelledSeen, 1);
+    ASSERT_TRUE(screen->result().has_value());
+    EXPECT_TRUE(screen->result()->accepted()) << "the older text's verdict was dropped";
   }
 }
 

@@ -204,6 +204,7 @@ TEST_F(QrRoundTripTest, TheSharedCodeScannedIntoTheImportScreenGivesTheSamePuzzl
     ASSERT_NE(qobject_cast<QrScanScreen*>(navigator->currentPage()), nullptr);
     ASSERT_TRUE(installed.camera->deliver(shown));
     ASSERT_EVENTUALLY(navigator->currentPage() == screen, 5000);
+    ASSERT_TRUE(verdictIn(screen));
 
     EXPECT_EQ(screen->text(), share.payload());
     ASSERT_TRUE(screen->result().has_value());
@@ -235,6 +236,7 @@ TEST_F(QrRoundTripTest, AScannedTextKeepsItsOriginThroughTheXReadingButNotThroug
     QApplication::processEvents();
     ASSERT_TRUE(installed.camera->deliver(frameShowing(text)));
     ASSERT_EVENTUALLY(navigator->currentPage() == screen, 5000);
+    ASSERT_TRUE(verdictIn(screen));
     EXPECT_TRUE(screen->isFromScan());
     if (edited) {
       auto* field = screen->findChild<QPlainTextEdit*>("importField");
@@ -242,8 +244,10 @@ TEST_F(QrRoundTripTest, AScannedTextKeepsItsOriginThroughTheXReadingButNotThroug
       QTest::keyClick(field, Qt::Key_Space);
       ASSERT_EVENTUALLY(!screen->hasPendingParse(), 5000);
       EXPECT_FALSE(screen->isFromScan());
+      ASSERT_TRUE(verdictIn(screen));
     }
     QTest::mouseClick(button(screen, "tryAsX"), Qt::LeftButton);
+    ASSERT_TRUE(verdictIn(screen));
     ASSERT_TRUE(screen->result()->accepted());
     QTest::mouseClick(button(screen, "addToAlbum"), Qt::LeftButton);
     ASSERT_EQ(routed.size(), 1u);

@@ -1,0 +1,35 @@
+#include "app/import/background_verdict.h"
+
+#include <QtConcurrent/QtConcurrent>
+
+#include <exception>
+
+void BackgroundVerdict::start(Reading reading, Done done) {
+  cancel();
+  const quint64 serial = ++serial_;
+  auto work = std::make_shared<PuzzleFFI>();
+  work_ = work;
+  running_ = true;
+  // The worker keeps its handle alive until it ends, however long after the
+  // screen has gone.
+  QtConcurrent::run([reading = std::move(reading), work]() -> std::optional<ImportResult> {
+    try {
+      return reading(*work);
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
+  }).then(context_.data(), [this, guard = context_, serial, done = std::move(done)](std::optional<ImportResult> verdict) {
+    // `this` lives as long as its context, which the guard watches.
+    if (!guard || serial != serial_) return;
+    running_ = false;
+    work_.reset();
+    done(std::move(verdict));
+  });
+}
+
+void BackgroundVerdict::cancel() {
+  ++serial_;
+  running_ = false;
+  if (work_) work_->cancel();
+  work_.reset();
+}
