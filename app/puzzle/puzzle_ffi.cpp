@@ -129,7 +129,8 @@ PuzzleFFI PuzzleFFI::view(std::uintptr_t handleAddress) {
 }
 
 PuzzleFFI::PuzzleFFI(PuzzleFFI&& other) noexcept
-    : handle_(other.handle_), ownsHandle_(other.ownsHandle_), disposed_(other.disposed_) {
+    : handle_(other.handle_), ownsHandle_(other.ownsHandle_), disposed_(other.disposed_),
+      cancelled_(other.cancelled_.load()) {
   other.ownsHandle_ = false;
   other.disposed_ = true;
 }
@@ -223,9 +224,15 @@ bool PuzzleFFI::generate(SudokuMapType mapType, SudokuAdjType adjType, SudokuDif
   return engine::sudoku_generate()(handle_, code(mapType), code(adjType), code(difficulty), 1) == 1;
 }
 
-void PuzzleFFI::cancel() { engine::sudoku_cancel()(handle_); }
+void PuzzleFFI::cancel() {
+  cancelled_ = true;
+  engine::sudoku_cancel()(handle_);
+}
 
 std::optional<PuzzleClassification> PuzzleFFI::classify(SudokuMapType mapType, SudokuAdjType adjType) const {
+  // Checked after the worker set up its puzzle, which cleared the engine's
+  // flag: a cancel from before is seen here, one from after by the engine.
+  if (cancelled_) return std::nullopt;
   return classifyHandle(address(), mapType, adjType);
 }
 

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -118,7 +119,10 @@ class PuzzleFFI {
                       const std::vector<int>& groupMap, const std::vector<int>& colorMap);
   bool generate(SudokuMapType mapType, SudokuAdjType adjType, SudokuDifficulty difficulty);
   // Stops a generation or a classification running on the handle: the one
-  // call made from another thread than the one using the handle.
+  // call made from another thread than the one using the handle. A handle
+  // given to one worker is cancelled for good: the engine forgets a cancel
+  // when the handle gets another puzzle, and a worker may set up its puzzle
+  // after the cancel came, so classify() declines from then on.
   void cancel();
   std::optional<PuzzleClassification> classify(SudokuMapType mapType, SudokuAdjType adjType) const;
   // One harvest on this handle (the queue workers' settings); the puzzles in
@@ -132,6 +136,7 @@ class PuzzleFFI {
   SudokuHandle handle_;
   bool ownsHandle_;
   bool disposed_ = false;
+  std::atomic<bool> cancelled_{false};
 };
 
 // Classifies 81 clues (0 = empty) on the given group map; none when the
