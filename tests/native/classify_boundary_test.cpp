@@ -7,6 +7,7 @@
 
 #include "native/classifier.h"
 #include "native/sudoku.h"
+#include "tests/support/soundness.h"
 #include "tests/support/test_support.h"
 
 using namespace kivara::test;
@@ -229,18 +230,6 @@ namespace {
 // with the column regions.
 const char kLinkClues[] =
     "32..457.875.....9...8...45......85..21.9..6.78.35..2196.1...97.5...8.13.4...9186.";
-
-Grid row_regions() {
-  Grid g{};
-  for (int i = 0; i < 81; ++i) g[i] = i / 9;
-  return g;
-}
-
-Grid column_regions() {
-  Grid g{};
-  for (int i = 0; i < 81; ++i) g[i] = i % 9;
-  return g;
-}
 
 Grid transposed(const Grid& grid) {
   Grid t{};

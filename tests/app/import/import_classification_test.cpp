@@ -181,20 +181,7 @@ namespace {
 // columns), on both map codes: the clues complete no grid, and the verdict
 // says so instead of stopping the program.
 TEST(ImportClassification, LinksWithRegionsThatAreLines) {
-  const QString clues = "32..457.875.....9...8...45......85..21.9..6.78.35..2196.1...97.5...8.13.4...9186.";
-  QString transposedClues(81, u'.'), rows, columns;
-  for (int cell = 0; cell < 81; ++cell) {
-    transposedClues[cell % 9 * 9 + cell / 9] = clues[cell];
-    rows += QString::number(cell / 9);
-    columns += QString::number(cell % 9);
-  }
-  const QString links[] = {
-      "kivara://import?m=1&a=0&c=" + clues + "&g=" + rows,
-      "kivara://import?m=0&a=0&c=" + clues + "&g=" + rows,
-      "kivara://import?m=1&a=0&c=" + transposedClues + "&g=" + columns,
-      "kivara://import?m=0&a=0&c=" + transposedClues + "&g=" + columns,
-  };
-  for (const QString& link : links) {
+  for (const QString& link : lineRegionLinks()) {
     SCOPED_TRACE(link.toStdString());
     const std::optional<ParsedPuzzle> parsed = TextFormatDetector().parse(link);
     ASSERT_TRUE(parsed.has_value());

@@ -47,17 +47,7 @@ std::vector<QString> seedCorpus() {
   seeds.push_back(QString::fromStdString(goldenGame()->toJson().dump()));
   // Regions that are the rows, or the columns: every region is also a line.
   // The clues are a player's that no grid completes, on both map codes.
-  const QString lineClues = "32..457.875.....9...8...45......85..21.9..6.78.35..2196.1...97.5...8.13.4...9186.";
-  QString transposedClues(81, u'.'), rowRegions, columnRegions;
-  for (int cell = 0; cell < 81; ++cell) {
-    transposedClues[cell % 9 * 9 + cell / 9] = lineClues[cell];
-    rowRegions += QString::number(cell / 9);
-    columnRegions += QString::number(cell % 9);
-  }
-  for (const QString m : {"1", "0"}) {
-    seeds.push_back("kivara://import?m=" + m + "&a=0&c=" + lineClues + "&g=" + rowRegions);
-    seeds.push_back("kivara://import?m=" + m + "&a=0&c=" + transposedClues + "&g=" + columnRegions);
-  }
+  for (const QString& link : lineRegionLinks()) seeds.push_back(link);
   seeds.push_back(encodeSharePayload(SudokuAdjType::xSudoku, cluesOf(kSquareSolution, 3), toVector(row_regions()),
                                      SudokuMapType::irregular));
   seeds.push_back(encodeSharePayload(SudokuAdjType::normal, cluesOf(kSquareSolution, 3),

@@ -22,6 +22,25 @@ inline const QString kBoxes = groupMapToString(boxGroupMap());
 inline const QString kSite = QString::fromUtf8(kCoachingSite.host);
 inline const QString kSiteLabel = QString::fromUtf8(kCoachingSite.formatLabel);
 
+// A player's links whose regions are the rows (the clues as given) or the
+// columns (the clues transposed), each with both map codes: every region is
+// also a line, and the clues complete no grid.
+inline std::vector<QString> lineRegionLinks() {
+  const QString clues = "32..457.875.....9...8...45......85..21.9..6.78.35..2196.1...97.5...8.13.4...9186.";
+  QString transposedClues(81, u'.'), rows, columns;
+  for (int cell = 0; cell < 81; ++cell) {
+    transposedClues[cell % 9 * 9 + cell / 9] = clues[cell];
+    rows += QString::number(cell / 9);
+    columns += QString::number(cell % 9);
+  }
+  std::vector<QString> links;
+  for (const QString m : {"1", "0"}) {
+    links.push_back("kivara://import?m=" + m + "&a=0&c=" + clues + "&g=" + rows);
+    links.push_back("kivara://import?m=" + m + "&a=0&c=" + transposedClues + "&g=" + columns);
+  }
+  return links;
+}
+
 // kSquarePuzzleText as nine lines, each cut into three blocks by `bar`, with a rule
 // line of `rule` after every third row (none when empty).
 inline QString gridText(const QString& bar, const QString& rule, const QString& lineEnd = QStringLiteral("\n")) {
