@@ -12,8 +12,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <functional>
 #include <map>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -139,13 +141,26 @@ TEST_F(Writing, ReplacesALinkAndLeavesItsTargetAlone) {
 TEST_F(Writing, AFailureSaysTheSystemsReasonAndKeepsThePreviousFile) {
   EXPECT_EQ(writeStoredFile(folder_ + "/absent/settings.json", "{}"),
             "Could not write settings.json: No such file or directory");
-  if (::geteuid() == 0) GTEST_SKIP() << "the super-user writes into read-only folders";
   writeBytes(folder_ + "/exemplars.json", "{\"0_0_0\":\"x\"}");
   const std::map<QString, QString> before = snapshot();
-  ASSERT_EQ(::chmod(QFile::encodeName(folder_).constData(), 0500), 0);
+  if (::geteuid() != 0) {
+    ASSERT_EQ(::chmod(QFile::encodeName(folder_).constData(), 0500), 0);
+    const std::optional<QString> failure = writeStoredFile(folder_ + "/exemplars.json", "{}");
+    ::chmod(QFile::encodeName(folder_).constData(), 0700);
+    EXPECT_EQ(failure, "Could not write exemplars.json: Permission denied");
+    EXPECT_EQ(snapshot(), before);
+  }
+  // A write cut short (a full disk, a file-size limit; the super-user meets
+  // these too) leaves the previous file as it was.
+  struct rlimit limit {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+  const struct rlimit tight {1, limit.rlim_max};
+  void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
   const std::optional<QString> failure = writeStoredFile(folder_ + "/exemplars.json", "{}");
-  ::chmod(QFile::encodeName(folder_).constData(), 0700);
-  EXPECT_EQ(failure, "Could not write exemplars.json: Permission denied");
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_EQ(failure, "Could not write exemplars.json: File too large");
   EXPECT_EQ(snapshot(), before);
 }
 
