@@ -146,7 +146,8 @@ void compare_to_first_group(Puzzle& puzzle) {
   for (int i = 9; i < 81; ++i) {
     const int c = puzzle.index_of(puzzle.ordered_ptrs[i]);
     int seen = 0;
-    for (int j = 0; j < 9; ++j) seen += puzzle.are_neighbors[c * 81 + puzzle.index_of(puzzle.ordered_ptrs[j])];
+    for (int j = 0; j < 9; ++j)
+      if (puzzle.neighbors(c, puzzle.index_of(puzzle.ordered_ptrs[j]))) ++seen;
     puzzle.ordered_ptrs[i]->given = seen;
   }
 }
@@ -162,7 +163,7 @@ void sort_ordered_ptrs(Puzzle& puzzle) {
     sort_by_insertion(keys, remaining, reinterpret_cast<void**>(&puzzle.ordered_ptrs[i]));
     const int placed = puzzle.index_of(puzzle.ordered_ptrs[i]);
     for (int j = i + 1; j < 81; ++j)
-      if (puzzle.are_neighbors[placed * 81 + puzzle.index_of(puzzle.ordered_ptrs[j])]) ++puzzle.ordered_ptrs[j]->given;
+      if (puzzle.neighbors(placed, puzzle.index_of(puzzle.ordered_ptrs[j]))) ++puzzle.ordered_ptrs[j]->given;
   }
   puzzle.ordered_ptrs[81] = nullptr;
 }
@@ -187,7 +188,7 @@ bool initialize_rest_of_array(Puzzle& puzzle) {
     c->elim_bits = kAllCandidates;
     const int ci = puzzle.index_of(c);
     for (int j = 0; j < 9; ++j)
-      if (puzzle.are_neighbors[ci * 81 + puzzle.index_of(puzzle.ordered_ptrs[j])])
+      if (puzzle.neighbors(ci, puzzle.index_of(puzzle.ordered_ptrs[j])))
         c->elim_bits &= ~puzzle.ordered_ptrs[j]->elim_bits;
     if (c->elim_bits == 0) return false;
   }
