@@ -4,8 +4,9 @@
 // classifier works on one, through the entry points of its family's header
 // (ladder.h, basic_techniques.h, fish.h, wings.h, chains.h, als.h,
 // forcing_net.h, brute_force.h, solution.h, puzzle_making.h). What is left
-// here is the puzzle's state and the operations on it that every family uses. It is a plain fixed-size record (copied
-// by value for snapshots) that owns exactly one heap block, the neighbour table.
+// here is the puzzle's state and the operations on it that every family uses.
+// It is a plain fixed-size record (copied by value for snapshots) that owns
+// exactly one heap block, the neighbour table.
 //
 // The first 5232 bytes (cells, colour map, map type, adjacency, difficulty)
 // are a file format: the cells are the puzzle byte image stored by the
@@ -36,7 +37,7 @@ enum UI_QUALITY {
   QUALITY_HELL = 8,
   QUALITY_BEYOND_HELL = 9,
 };
-// Technique codes of the ladder, of Puzzle::simplify and of the stats counters.
+// Technique codes of the ladder and its one-step simplify, and of the stats counters.
 enum METHOD_TYPE {
   METHOD_ELIMINATION = 0,
   METHOD_HIDDEN_SINGLE = 1,
