@@ -95,11 +95,14 @@ std::optional<QString> PuzzleQueueStore::seedAlbum(SavedGameStore& album) {
 }
 
 std::shared_ptr<const SavedGame> PuzzleQueueStore::_entryToSavedGame(const PuzzleQueueEntry& entry) {
-  return std::make_shared<const SavedGame>(
-      QUuid::createUuid().toString(QUuid::WithoutBraces), QDateTime::currentDateTime(), entry.difficulty, entry.mapType,
-      entry.adjType, false, _distanceFromBytes(entry.puzzleBytes), entry.puzzleBytes, entry.colorMap,
-      code(entry.mapType), code(entry.adjType), code(entry.difficulty), 0, false, false, std::vector<UndoEntryRef>{},
-      std::vector<UndoEntryRef>{}, std::nullopt);
+  return std::make_shared<const SavedGame>(SavedGameFields{.uuid = QUuid::createUuid().toString(QUuid::WithoutBraces),
+                                                           .created = QDateTime::currentDateTime(),
+                                                           .difficulty = entry.difficulty,
+                                                           .mapType = entry.mapType,
+                                                           .adjType = entry.adjType,
+                                                           .distance = _distanceFromBytes(entry.puzzleBytes),
+                                                           .puzzleBytes = entry.puzzleBytes,
+                                                           .colorMap = entry.colorMap});
 }
 
 // The cells with neither a given nor an answer; 81 for an image too short to
