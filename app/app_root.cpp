@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/l10n/app_texts.h"
+#include "app/models/album_session.h"
 #include "app/models/app_settings.h"
 #include "app/models/saved_game_store.h"
 #include "app/models/thumbnail_cache.h"
@@ -75,8 +76,14 @@ ThumbnailCache& AppState::thumbnails() {
   return _read(thumbnails_, Object::thumbnails, [] { return std::make_unique<ThumbnailCache>(); });
 }
 
+AlbumSession& AppState::albumSession() {
+  if (!albumSession_) albumSession_ = std::make_unique<AlbumSession>(puzzleEngine(), savedGames(), thumbnails());
+  return *albumSession_;
+}
+
 // The album and the settings hold nothing to release but themselves.
 void AppState::dispose() {
+  albumSession_.reset();
   if (thumbnails_) thumbnails_->dispose();
   thumbnails_.reset();
   if (queues_) queues_->dispose();

@@ -40,22 +40,19 @@ QString _newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); 
 
 QString _boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
-struct _NewGameFields {
-  SudokuAdjType adjType;
-  std::vector<int> colorMap;
-  SudokuDifficulty difficulty;
-  int distance;
-  SudokuMapType mapType;
-  QByteArray puzzleBytes;
-  QString uuid;
-};
-
-// A fresh, unplayed, generated album game.
-SavedGameRef _buildSavedGame(_NewGameFields f) {
-  return std::make_shared<const SavedGame>(
-      f.uuid, QDateTime::currentDateTime(), f.difficulty, f.mapType, f.adjType, false, f.distance,
-      std::move(f.puzzleBytes), std::move(f.colorMap), code(f.mapType), code(f.adjType), code(f.difficulty), 0, false,
-      false, std::vector<UndoEntryRef>{}, std::vector<UndoEntryRef>{}, std::nullopt);
+// The engine's current puzzle as a fresh, unplayed, generated album game with
+// the region colours `colorMap`.
+SavedGameRef _freshGame(const PuzzleEngine& engine, const QString& uuid, std::vector<int> colorMap) {
+  std::optional<QByteArray> bytes = engine.snapshotBytes();
+  if (!bytes) return nullptr;
+  return std::make_shared<const SavedGame>(SavedGameFields{.uuid = uuid,
+                                                           .created = QDateTime::currentDateTime(),
+                                                           .difficulty = engine.difficulty(),
+                                                           .mapType = engine.mapType(),
+                                                           .adjType = engine.adjType(),
+                                                           .distance = engine.distance(),
+                                                           .puzzleBytes = std::move(*bytes),
+                                                           .colorMap = std::move(colorMap)});
 }
 
 // Polls the queue for one entry every 500 ms; deletes itself when done.
@@ -238,6 +235,7 @@ AlbumScreenContext albumScreenContext(AppState& state) {
       state.puzzleEngine(),
       state.queues(),
       state.settings(),
+      state.albumSession(),
       [app](const QString& heroTag) -> QWidget* {
         const GameScreenMaker& make = gameScreenMaker();
         return make ? make(*app, heroTag) : nullptr;
@@ -389,42 +387,17 @@ void dequeueWithWait(PuzzleQueueStore& queues, SudokuMapType mapType, SudokuAdjT
 }
 
 SavedGameRef savedGameFromEntry(const PuzzleQueueEntry& entry, PuzzleEngine& engine, const QString& uuid) {
-  auto ffi = std::make_unique<PuzzleFFI>();
   try {
-    ffi->restoreBytes(entry.puzzleBytes);
-  } catch (const PuzzleBytesError& error) {
-    qDebug().noquote() << "queue entry refused: " + QString::fromUtf8(error.what());
-    return nullptr;
-  } catch (const std::out_of_range& error) {
+    engine.loadSavedGame(entry.puzzleBytes, entry.mapType, entry.adjType, entry.difficulty, entry.colorMap, {});
+  } catch (const std::logic_error& error) {  // a refused image, or one too short
     qDebug().noquote() << "queue entry refused: " + QString::fromUtf8(error.what());
     return nullptr;
   }
-  ffi->setupLoaded(entry.mapType, entry.adjType);
-  engine.setMapType(entry.mapType);
-  engine.setAdjType(entry.adjType);
-  engine.setDifficulty(entry.difficulty);
-  engine.loadFromFFI(std::move(ffi), entry.colorMap);
-  std::optional<QByteArray> bytes = engine.snapshotBytes();
-  if (!bytes) return nullptr;
-  return _buildSavedGame({.adjType = entry.adjType,
-                          .colorMap = entry.colorMap,
-                          .difficulty = entry.difficulty,
-                          .distance = engine.distance(),
-                          .mapType = entry.mapType,
-                          .puzzleBytes = *bytes,
-                          .uuid = uuid});
+  return _freshGame(engine, uuid, entry.colorMap);
 }
 
 SavedGameRef savedGameFromEngine(const PuzzleEngine& engine, const QString& uuid) {
-  std::optional<QByteArray> bytes = engine.snapshotBytes();
-  if (!bytes) return nullptr;
-  return _buildSavedGame({.adjType = engine.adjType(),
-                          .colorMap = engine.colorMap(),
-                          .difficulty = engine.difficulty(),
-                          .distance = engine.distance(),
-                          .mapType = engine.mapType(),
-                          .puzzleBytes = *bytes,
-                          .uuid = uuid});
+  return _freshGame(engine, uuid, engine.colorMap());
 }
 
 // ---- NewGameDialog -------------------------------------------------------------

@@ -27,6 +27,7 @@
 #include "app/puzzle/puzzle_types.h"
 #include "app/widgets/overlay_dialog.h"
 
+class AlbumSession;
 class AppSettings;
 class PuzzleEngine;
 class PuzzleQueueStore;
@@ -47,6 +48,7 @@ struct AlbumScreenContext {
   PuzzleEngine& engine;
   PuzzleQueueStore& queues;
   AppSettings& settings;
+  AlbumSession& session;
   // The game screen for the current game of `engine`, its board tagged
   // `heroTag`; its route closes with the board's PNG bytes (a QByteArray) or
   // without a result.

@@ -1,6 +1,5 @@
 #include "app/screens/slideshow_screen.h"
 
-#include <QDateTime>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,7 +8,6 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
-#include <QUuid>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -17,7 +15,7 @@
 #include <map>
 #include <memory>
 
-#include "app/models/game_autosave.h"
+#include "app/models/album_session.h"
 #include "app/models/saved_game_store.h"
 #include "app/models/thumbnail_cache.h"
 #include "app/puzzle/puzzle_engine.h"
@@ -33,46 +31,6 @@ constexpr double kFlingSpeed = 0.4;     // px per ms that turns the page whateve
 constexpr int kArrowInset = 8;
 
 QString _heroTag(const SavedGame& game) { return QStringLiteral("slide_grid_") + game.uuid(); }
-
-// The engine's game as an album game: `uuid`, `created` and `origin` given,
-// everything else the engine's.
-SavedGameRef _gameFromEngine(const PuzzleEngine& engine, const QByteArray& bytes, const QString& uuid,
-                             const QDateTime& created, const std::optional<PuzzleOriginInfo>& origin) {
-  return std::make_shared<const SavedGame>(uuid, created, engine.difficulty(), engine.mapType(), engine.adjType(),
-                                           engine.userHasWon(), engine.distance(), bytes, engine.colorMap(),
-                                           code(engine.mapType()), code(engine.adjType()), code(engine.difficulty()),
-                                           engine.elapsedSeconds(), engine.digitAssistant(), engine.checkAnswer(),
-                                           engine.undoStack(), engine.redoStack(), origin);
-}
-
-// What the save-back of an opened game needs; it outlives the slideshow
-// page, which a link may close first.
-struct _Opening {
-  QPointer<PuzzleEngine> engine;
-  QPointer<SavedGameStore> album;
-  QPointer<ThumbnailCache> thumbnails;
-  SavedGameRef game;
-  const PuzzleFFI* handle;
-  bool released = false;  // the engine let the opened handle go
-  QMetaObject::Connection watch;
-  // A game that replaces the opened one in the engine (a new game started
-  // from the game screen) is saved as a new album game under these.
-  QString replacementUuid;
-  QDateTime replacementCreated;
-  std::unique_ptr<GameAutosave> autosave;
-};
-
-// The album game the engine's play stands for now: the opened game while the
-// engine still holds it, else the game that replaced it; null when the
-// engine holds no puzzle.
-SavedGameRef _gameInPlay(const _Opening& opening) {
-  const PuzzleEngine& engine = *opening.engine;
-  const std::optional<QByteArray> bytes = engine.snapshotBytes();
-  if (!bytes) return nullptr;
-  if (!opening.released && engine.ffi() == opening.handle)
-    return _gameFromEngine(engine, *bytes, opening.game->uuid(), opening.game->created(), opening.game->origin());
-  return _gameFromEngine(engine, *bytes, opening.replacementUuid, opening.replacementCreated, std::nullopt);
-}
 
 void _report(QWidget* context, const QString& failure) {
   if (context == nullptr) return;
@@ -357,6 +315,11 @@ SlideshowScreen::SlideshowScreen(AlbumScreenContext context, SudokuMapType mapTy
   body_->addWidget(pagesArea_);
   column->addWidget(body_, 1);
 
+  // The save of the game opened here may fail after the page was left for
+  // the game screen; it is told here while this page lives.
+  connect(&context_.session, &AlbumSession::saveFailed, this, [this](const QString& message) {
+    if (opened_ && context_.session.openedGame() == opened_) _report(this, message);
+  });
   connect(adder_, &AlbumAdder::busyChanged, this, [this] { _showState(); });
   connect(adder_, &AlbumAdder::waitingChanged, this, [this] { _showState(); });
   _syncGames();
@@ -469,83 +432,25 @@ void SlideshowScreen::_activateGame(int index) {
   if (index < 0 || index >= static_cast<int>(games_.size()) || !context_.makeGameScreen) return;
   Navigator* navigator = Navigator::of(this);
   // A second tap while the game screen opens finds it open already.
-  if (gameOpen_ || navigator == nullptr || navigator->currentPage() != this) return;
+  if (opened_ || navigator == nullptr || navigator->currentPage() != this) return;
   const SavedGameRef g = games_[index];
-
-  auto opened = std::make_unique<PuzzleFFI>();
-  try {
-    opened->restoreBytes(g->puzzleBytes());
-  } catch (const std::exception& error) {
-    _report(this, QStringLiteral("Could not open the game: ") + QString::fromUtf8(error.what()));
+  AlbumSession& session = context_.session;
+  if (std::optional<QString> failure = session.open(g)) {
+    _report(this, *failure);
     return;
   }
-  opened->setupLoaded(g->mapType(), g->adjType());
-  const PuzzleFFI* handle = opened.get();
-  PuzzleEngine& engine = context_.engine;
-  engine.setMapType(g->mapType());
-  engine.setAdjType(g->adjType());
-  engine.setDifficulty(g->difficulty());
-  GameHistory::Stacks history = g->openHistory();
-  engine.loadFromFFI(std::move(opened), g->colorMap(),
-                     PuzzleEngine::LoadOptions{std::move(history.undo), std::move(history.redo), g->elapsedSeconds(),
-                                               g->digitAssistant(), g->checkAnswer()});
-
-  auto opening = std::make_shared<_Opening>(_Opening{&engine, &context_.savedGames, &context_.thumbnails, g, handle,
-                                                     false, {}, QUuid::createUuid().toString(QUuid::WithoutBraces),
-                                                     QDateTime::currentDateTime(), nullptr});
-  const QPointer<SlideshowScreen> self(this);
-  // While the game screen is open, the play goes to the album file in the
-  // background a short time after each change.
-  opening->autosave = std::make_unique<GameAutosave>(
-      engine, context_.savedGames, [weak = std::weak_ptr<_Opening>(opening)]() -> SavedGameRef {
-        const std::shared_ptr<_Opening> open = weak.lock();
-        return open && open->engine ? _gameInPlay(*open) : nullptr;
-      });
-
-  // Before anything else replaces the opened game in the engine, its play so
-  // far goes to its own file.
-  opening->watch = connect(&engine, &PuzzleEngine::aboutToReplacePuzzle, &engine, [opening, self] {
-    if (opening->released || !opening->engine || opening->engine->ffi() != opening->handle) return;
-    opening->released = true;
-    QObject::disconnect(opening->watch);
-    const std::optional<QByteArray> bytes = opening->engine->snapshotBytes();
-    if (!bytes || !opening->album) return;
-    const SavedGameRef kept = _gameFromEngine(*opening->engine, *bytes, opening->game->uuid(),
-                                              opening->game->created(), opening->game->origin());
-    if (std::optional<QString> failure = opening->album->save(kept)) {
-      _report(self, QStringLiteral("Could not save the game: ") + *failure);
-      return;
-    }
-    if (opening->thumbnails) opening->thumbnails->evict(kept->uuid());
-  });
-
   QWidget* gameScreen = context_.makeGameScreen(_heroTag(*g));
   if (gameScreen == nullptr) {
-    QObject::disconnect(opening->watch);
-    opening->autosave.reset();
+    session.abandon();
     return;
   }
-  gameOpen_ = true;
-  navigator->push(gameScreen, routeResult<QByteArray>([opening, self, index](std::optional<QByteArray> picture) {
-    QObject::disconnect(opening->watch);
-    opening->autosave.reset();  // no background write starts after the save-back
-    if (self) self->gameOpen_ = false;
-    if (!opening->engine || !opening->album) return;
-    const SavedGameRef saved = _gameInPlay(*opening);
-    if (!saved) return;  // the engine holds no puzzle: the album keeps the game as it was
-    const bool same = saved->uuid() == opening->game->uuid();
-    // The picture goes first: the save notifies, and every view of the game
-    // then asks for the picture of its new signature at once.
-    if (picture) {
-      if (std::optional<QString> failure = opening->album->saveGridImage(saved->uuid(), saved->thumbSig(), *picture))
-        _report(self, QStringLiteral("Could not save the board picture: ") + *failure);
-    }
-    if (std::optional<QString> failure = opening->album->save(saved)) {
-      _report(self, QStringLiteral("Could not save the game: ") + *failure);
-      return;
-    }
-    if (opening->thumbnails) opening->thumbnails->evict(saved->uuid());
-    if (self && same) self->_savedBack(index, saved);
+  opened_ = g;
+  const QPointer<SlideshowScreen> self(this);
+  navigator->push(gameScreen, routeResult<QByteArray>([&session, g, self, index](std::optional<QByteArray> picture) {
+    const SavedGameRef saved = session.openedGame() == g ? session.leave(picture) : nullptr;
+    if (!self) return;
+    self->opened_ = nullptr;
+    if (saved && saved->uuid() == g->uuid()) self->_savedBack(index, saved);
   }));
 }
 

@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "app/models/album_session.h"
 #include "app/models/app_settings.h"
 #include "app/models/games_folder.h"
 #include "app/models/puzzle_queue_store.h"
@@ -30,10 +31,13 @@ struct World {
     const QByteArray bytes(5184, '\0');
     for (int i = 0; i < kGames; ++i) {
       auto game = std::make_shared<const SavedGame>(
-          QUuid::createUuid().toString(QUuid::WithoutBraces), QDateTime::currentDateTime(), SudokuDifficulty::easy,
-          SudokuMapType::square, SudokuAdjType::normal, i % 7 == 0, 40 - i % 40, bytes,
-          std::vector<int>{0, 1, 0, 1, 0, 1, 0, 1, 0}, 0, 0, 1, 0, false, false, std::vector<UndoEntryRef>{},
-          std::vector<UndoEntryRef>{}, std::nullopt);
+          SavedGameFields{.uuid = QUuid::createUuid().toString(QUuid::WithoutBraces),
+                          .created = QDateTime::currentDateTime(),
+                          .difficulty = SudokuDifficulty::easy,
+                          .userHasWon = i % 7 == 0,
+                          .distance = 40 - i % 40,
+                          .puzzleBytes = bytes,
+                          .colorMap = {0, 1, 0, 1, 0, 1, 0, 1, 0}});
       (void)album.save(game);
     }
   }
@@ -47,7 +51,8 @@ struct World {
   PuzzleEngine engine;
   AppSettings settings;
   PuzzleQueueStore queues{PuzzleQueueStoreSetup{.assetPath = dir.path() + "/none.z"}};
-  AlbumScreenContext context() { return {album, thumbnails, engine, queues, settings, {}, {}, {}}; }
+  AlbumSession session{engine, album, thumbnails};
+  AlbumScreenContext context() { return {album, thumbnails, engine, queues, settings, session, {}, {}, {}}; }
 };
 
 World& world() {

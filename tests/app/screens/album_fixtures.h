@@ -14,6 +14,7 @@
 
 #include <memory>
 
+#include "app/models/album_session.h"
 #include "app/models/app_settings.h"
 #include "app/models/saved_game_store.h"
 #include "app/models/thumbnail_cache.h"
@@ -57,10 +58,10 @@ class FakeGameScreen : public QWidget {
 
 // The game with another won flag and distance.
 inline SavedGameRef withProgress(const SavedGame& g, bool won, int distance) {
-  return std::make_shared<const SavedGame>(g.uuid(), g.created(), g.difficulty(), g.mapType(), g.adjType(), won,
-                                           distance, g.puzzleBytes(), g.colorMap(), g.mapTypeCode(), g.adjTypeCode(),
-                                           g.difficultyCode(), g.elapsedSeconds(), g.digitAssistant(),
-                                           g.checkAnswer(), g.undoStack(), g.redoStack(), g.origin());
+  SavedGameFields changed = g.fields();
+  changed.userHasWon = won;
+  changed.distance = distance;
+  return std::make_shared<const SavedGame>(std::move(changed));
 }
 
 // Queue entries with real byte images of the square fixture board.
@@ -95,7 +96,7 @@ class AlbumWorld {
   }
 
   AlbumScreenContext context() {
-    return AlbumScreenContext{album, thumbnails, engine, *queues, *settings,
+    return AlbumScreenContext{album, thumbnails, engine, *queues, *settings, session,
                               [this](const QString& tag) {
                                 gameScreen = new FakeGameScreen(tag);
                                 ++gameScreensOpened;
@@ -154,6 +155,7 @@ class AlbumWorld {
   SavedGameStore album;
   ThumbnailCache thumbnails;
   PuzzleEngine engine;
+  AlbumSession session{engine, album, thumbnails};
   std::unique_ptr<AppSettings> settings = std::make_unique<AppSettings>();
   std::unique_ptr<PuzzleQueueStore> queues;
   QWidget window;
