@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/screens/grid_editor_regions.h"
+#include "app/models/grid_editor_regions.h"
 
 class QAbstractButton;
 class QComboBox;

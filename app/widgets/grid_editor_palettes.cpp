@@ -9,8 +9,8 @@
 #include <optional>
 
 #include "app/l10n/app_texts.h"
+#include "app/models/grid_editor_regions.h"
 #include "app/models/thumbnail_renderer.h"
-#include "app/screens/grid_editor_regions.h"
 #include "app/theme/app_theme.h"
 #include "app/widgets/grid_editor_text.h"
 
