@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr QRgb kErrorRed = 0xFFCC2200;
+constexpr QRgb kErrorRed = AppTheme::kDestructive;
 constexpr int kErrorIconSide = 18;
 constexpr int kSideMargin = 12;
 constexpr int kLandscapeSideWidth = 420;

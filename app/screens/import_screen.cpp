@@ -30,6 +30,7 @@
 #include "app/screens/puzzle_entry_routes.h"
 #include "app/screens/qr_scan_screen.h"
 #include "app/theme/app_theme.h"
+#include "app/theme/board_palette.h"
 #include "app/widgets/cached_thumbnail.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/snack_bar.h"
@@ -40,15 +41,7 @@ constexpr int kMargin = 16;
 constexpr int kColumnMaxWidth = 720;
 constexpr int kPreviewSide = 140;
 constexpr int kVerdictIconSize = 18;
-constexpr QRgb kRed = 0xFFCC2200;
-constexpr QRgb kBlue = 0xFF1A4A8A;
-constexpr QRgb kCardColour = 0xFFE8E0D0;
 constexpr QRgb kFieldFill = 0xFFEDE4D8;  // the filled field, a shade darker than the page
-constexpr QRgb kPreviewGridLine = 0xFF8B7355;
-constexpr QRgb kPreviewBorder = 0xFF4A3728;
-constexpr QRgb kPreviewDigit = 0xFF1A0A00;
-constexpr QRgb kPreviewDiagonal = 0xFFDDD5C5;
-constexpr QRgb kPreviewPalette[4] = {0xFFD5E8D4, 0xFFDAE8FC, 0xFFF8CECC, 0xFFFFF2CC};
 
 QString _tooLongToImport() {
   return QStringLiteral("This text is too long to import (more than %1 characters).")
@@ -142,7 +135,7 @@ QIcon _icon(_Icon kind, QRgb rgb, int size = 18) {
 QPushButton* _button(const QString& text, ButtonKind kind, _Icon icon, const char* name, QWidget* parent) {
   QPushButton* button = AppTheme::makeButton(text, kind, parent);
   button->setObjectName(name);
-  button->setIcon(_icon(icon, kind == ButtonKind::filled ? 0xFFFFFFFF : AppTheme::kPrimary));
+  button->setIcon(_icon(icon, kind == ButtonKind::filled ? AppTheme::kOnPrimary : AppTheme::kPrimary));
   button->setIconSize(QSize(18, 18));
   return button;
 }
@@ -267,21 +260,22 @@ class _CluePreview : public QWidget {
     for (int cell = 0; cell < 81; ++cell) {
       const int region = groups_[cell];
       const int colour = region >= 0 && region < static_cast<int>(colours_.size()) ? colours_[region] % 4 : 0;
-      p.fillRect(QRectF(cell % 9 * c, cell / 9 * c, c, c), QColor::fromRgba(kPreviewPalette[colour]));
+      p.fillRect(QRectF(cell % 9 * c, cell / 9 * c, c, c),
+                 QColor::fromRgba(board_colors::kPreviewRegionPalette[colour]));
     }
     if (isX_) {
-      const QColor tint = withOpacity(kPreviewDiagonal, 0.4);
+      const QColor tint = withOpacity(board_colors::kPreviewDiagonal, 0.4);
       for (int i = 0; i < 9; ++i) {
         p.fillRect(QRectF(i * c, i * c, c, c), tint);
         p.fillRect(QRectF((8 - i) * c, i * c, c, c), tint);
       }
     }
-    p.setPen(QPen(QColor::fromRgba(kPreviewGridLine), 0.5));
+    p.setPen(QPen(QColor::fromRgba(board_colors::kThinLine), 0.5));
     for (int i = 0; i <= 9; ++i) {
       p.drawLine(QPointF(i * c, 0), QPointF(i * c, s));
       p.drawLine(QPointF(0, i * c), QPointF(s, i * c));
     }
-    const QPen border(QColor::fromRgba(kPreviewBorder), 1.8);
+    const QPen border(QColor::fromRgba(board_colors::kThickLine), 1.8);
     p.setPen(border);
     for (int cell = 0; cell < 81; ++cell) {
       const int row = cell / 9, col = cell % 9;
@@ -296,7 +290,7 @@ class _CluePreview : public QWidget {
     font.setBold(true);
     font.setPixelSize(qMax(1, qRound(0.62 * c)));
     p.setFont(font);
-    p.setPen(QColor::fromRgba(kPreviewDigit));
+    p.setPen(QColor::fromRgba(board_colors::kGivenDigit));
     for (int cell = 0; cell < 81; ++cell)
       if (clues_[cell] != 0)
         p.drawText(QRectF(cell % 9 * c, cell / 9 * c, c, c), Qt::AlignCenter, QString::number(clues_[cell]));
@@ -470,7 +464,7 @@ class _PreviewCard : public QWidget {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgba(kCardColour));
+    p.setBrush(QColor::fromRgba(AppTheme::kQueueBadge));
     p.drawRoundedRect(rect(), 12, 12);
   }
 
@@ -568,11 +562,11 @@ ImportScreen::ImportScreen(PuzzleEngine& engine, SavedGameStore& store, Thumbnai
     _updateVerdict(text());
   });
 
-  unknownRow_ = new _VerdictRow(_Icon::question, kRed, "Could not detect a puzzle format.", "unknownFormatRow", column);
-  readingRow_ = new _VerdictRow(_Icon::info, kBlue, "Reading the game file\u2026", "readingRow", column);
+  unknownRow_ = new _VerdictRow(_Icon::question, AppTheme::kDestructive, "Could not detect a puzzle format.", "unknownFormatRow", column);
+  readingRow_ = new _VerdictRow(_Icon::info, AppTheme::kExemplarFrame, "Reading the game file\u2026", "readingRow", column);
   preview_ = new _PreviewCard(thumbnails_, column);
   previewGap_ = _gap(16, column);
-  errorRow_ = new _VerdictRow(_Icon::blocked, kRed, QString(), "errorRow", column);
+  errorRow_ = new _VerdictRow(_Icon::blocked, AppTheme::kDestructive, QString(), "errorRow", column);
   tryXGap_ = _gap(8, column);
   tryX_ = _button("Try as X-Sudoku", ButtonKind::outlined, _Icon::xMark, "tryAsX", column);
   connect(tryX_, &QPushButton::clicked, this, [this] {
@@ -581,7 +575,7 @@ ImportScreen::ImportScreen(PuzzleEngine& engine, SavedGameStore& store, Thumbnai
   });
   xInfoGap_ = _gap(8, column);
   xInfoRow_ =
-      new _VerdictRow(_Icon::info, kBlue, "Interpreted as X-Sudoku (diagonals constrained).", "xInfoRow", column);
+      new _VerdictRow(_Icon::info, AppTheme::kExemplarFrame, "Interpreted as X-Sudoku (diagonals constrained).", "xInfoRow", column);
   addGap_ = _gap(16, column);
   add_ = _button("Add to Album", ButtonKind::filled, _Icon::addToLibrary, "addToAlbum", column);
   connect(add_, &QPushButton::clicked, this, [this] { _addToAlbum(); });

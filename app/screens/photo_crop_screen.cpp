@@ -36,7 +36,7 @@ const QString kUnreadMessage = QString::fromUtf8("Couldn't read the digits \u201
 constexpr double kMaskOpacity = 0.55;
 constexpr double kHandleArea = 28;
 constexpr double kHandleDiameter = 18;
-constexpr QRgb kHandleOrange = 0xFFFF8C00;
+constexpr QRgb kHandleOrange = AppTheme::kSolvedBadge;
 constexpr int kSpinnerTickMs = 60;
 
 QColor _dimWhite() { return QColor(255, 255, 255, 179); }  // white at 70 %
