@@ -22,6 +22,7 @@
 #include "app/models/thumbnail_cache.h"
 #include "app/screens/slideshow_screen.h"
 #include "app/theme/app_theme.h"
+#include "app/widgets/app_bar_button.h"
 #include "app/widgets/game_card.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/overlay_dialog.h"
@@ -242,12 +243,12 @@ GameListScreen::GameListScreen(AlbumScreenContext context, SudokuMapType mapType
   QWidget* bar = barRow->parentWidget();
   barSpinner_ = new BusySpinner(Qt::white, 22, bar);
   barRow->addWidget(barSpinner_);
-  import_ = makeAlbumBarButton(AlbumIcon::import, QStringLiteral("Import puzzle"), bar);
+  import_ = makeAppBarButton(LineIcon::arrowIntoSmallTray, QStringLiteral("Import puzzle"), bar, LineEnds::round);
   connect(import_, &QToolButton::clicked, this, [this] {
     if (context_.openImport) context_.openImport(this);
   });
   barRow->addWidget(import_);
-  newGame_ = makeAlbumBarButton(AlbumIcon::plus, QStringLiteral("New game"), bar);
+  newGame_ = makeAppBarButton(LineIcon::plus, QStringLiteral("New game"), bar, LineEnds::round);
   connect(newGame_, &QToolButton::clicked, this, [this] { _onAdd(); });
   barRow->addWidget(newGame_);
 

@@ -32,6 +32,7 @@
 #include "app/theme/app_theme.h"
 #include "app/theme/board_palette.h"
 #include "app/widgets/cached_thumbnail.h"
+#include "app/widgets/line_icons.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/snack_bar.h"
 
@@ -53,86 +54,9 @@ QString _tooLongToType() {
       .arg(ImportScreen::kMaxEditableLength);
 }
 
-enum class _Icon { clipboard, qrScanner, imageSearch, grid, question, blocked, info, xMark, addToLibrary };
+QIcon _icon(LineIcon kind, QRgb rgb, int size = 18) { return makeLineIcon(kind, QColor::fromRgba(rgb), size); }
 
-// The screen's line icons, drawn on a 24-unit square.
-void _drawIcon(QPainter& p, _Icon kind, QRgb rgb) {
-  const QColor colour = QColor::fromRgba(rgb);
-  auto dot = [&](QPointF at) {
-    p.save();
-    p.setPen(Qt::NoPen);
-    p.setBrush(colour);
-    p.drawEllipse(at, 1.3, 1.3);
-    p.restore();
-  };
-  switch (kind) {
-    case _Icon::clipboard:
-      p.drawRoundedRect(QRectF(5, 4, 14, 17), 2, 2);
-      p.setBrush(colour);
-      p.drawRoundedRect(QRectF(9, 2.5, 6, 3.5), 1, 1);
-      break;
-    case _Icon::qrScanner:
-      p.drawPolyline(QPolygonF({QPointF(3, 8), QPointF(3, 3), QPointF(8, 3)}));
-      p.drawPolyline(QPolygonF({QPointF(16, 3), QPointF(21, 3), QPointF(21, 8)}));
-      p.drawPolyline(QPolygonF({QPointF(3, 16), QPointF(3, 21), QPointF(8, 21)}));
-      p.drawPolyline(QPolygonF({QPointF(16, 21), QPointF(21, 21), QPointF(21, 16)}));
-      p.setPen(Qt::NoPen);
-      p.setBrush(colour);
-      p.drawRect(QRectF(7, 7, 4, 4));
-      p.drawRect(QRectF(13, 7, 4, 4));
-      p.drawRect(QRectF(7, 13, 4, 4));
-      p.drawRect(QRectF(13.5, 13.5, 2.5, 2.5));
-      break;
-    case _Icon::imageSearch:
-      p.drawPolyline(QPolygonF({QPointF(12, 19), QPointF(3, 19), QPointF(3, 5), QPointF(19, 5), QPointF(19, 10)}));
-      p.drawPolyline(QPolygonF({QPointF(5, 16), QPointF(9, 11), QPointF(12, 14)}));
-      p.drawEllipse(QPointF(16.5, 15.5), 3, 3);
-      p.drawLine(QPointF(18.7, 17.7), QPointF(21.5, 20.5));
-      break;
-    case _Icon::grid:
-      p.drawRect(QRectF(3, 3, 18, 18));
-      p.drawLine(QPointF(9, 3), QPointF(9, 21));
-      p.drawLine(QPointF(15, 3), QPointF(15, 21));
-      p.drawLine(QPointF(3, 9), QPointF(21, 9));
-      p.drawLine(QPointF(3, 15), QPointF(21, 15));
-      break;
-    case _Icon::question: {
-      p.drawEllipse(QPointF(12, 12), 9.5, 9.5);
-      QPainterPath hook;
-      hook.moveTo(9, 9.5);
-      hook.cubicTo(9, 5.5, 15, 5.5, 15, 9.5);
-      hook.cubicTo(15, 12, 12, 12, 12, 14.5);
-      p.drawPath(hook);
-      dot(QPointF(12, 17.5));
-      break;
-    }
-    case _Icon::blocked:
-      p.drawEllipse(QPointF(12, 12), 9.5, 9.5);
-      p.drawLine(QPointF(5.3, 18.7), QPointF(18.7, 5.3));
-      break;
-    case _Icon::info:
-      p.drawEllipse(QPointF(12, 12), 9.5, 9.5);
-      p.drawLine(QPointF(12, 11), QPointF(12, 17));
-      dot(QPointF(12, 7.5));
-      break;
-    case _Icon::xMark:
-      p.drawLine(QPointF(6, 6), QPointF(18, 18));
-      p.drawLine(QPointF(18, 6), QPointF(6, 18));
-      break;
-    case _Icon::addToLibrary:
-      p.drawRoundedRect(QRectF(7, 3, 14, 14), 1.5, 1.5);
-      p.drawPolyline(QPolygonF({QPointF(3, 7), QPointF(3, 21), QPointF(17, 21)}));
-      p.drawLine(QPointF(14, 6.5), QPointF(14, 13.5));
-      p.drawLine(QPointF(10.5, 10), QPointF(17.5, 10));
-      break;
-  }
-}
-
-QIcon _icon(_Icon kind, QRgb rgb, int size = 18) {
-  return drawLineIcon(size, rgb, 2, [&](QPainter& p) { _drawIcon(p, kind, rgb); });
-}
-
-QPushButton* _button(const QString& text, ButtonKind kind, _Icon icon, const char* name, QWidget* parent) {
+QPushButton* _button(const QString& text, ButtonKind kind, LineIcon icon, const char* name, QWidget* parent) {
   QPushButton* button = AppTheme::makeButton(text, kind, parent);
   button->setObjectName(name);
   button->setIcon(_icon(icon, kind == ButtonKind::filled ? AppTheme::kOnPrimary : AppTheme::kPrimary));
@@ -209,7 +133,7 @@ class _WrapLayout : public QLayout {
 // One line of the verdict: an icon and the text in the same colour, wrapping.
 class _VerdictRow : public QWidget {
  public:
-  _VerdictRow(_Icon icon, QRgb colour, const QString& text, const char* name, QWidget* parent) : QWidget(parent) {
+  _VerdictRow(LineIcon icon, QRgb colour, const QString& text, const char* name, QWidget* parent) : QWidget(parent) {
     setObjectName(name);
     auto* iconLabel = new QLabel(this);
     iconLabel->setPixmap(_icon(icon, colour, kVerdictIconSize).pixmap(kVerdictIconSize, kVerdictIconSize));
@@ -519,10 +443,10 @@ ImportScreen::ImportScreen(PuzzleEngine& engine, SavedGameStore& store, Thumbnai
 
   auto* buttons = new QWidget(column);
   auto* wrap = new _WrapLayout(buttons, 12, 8);
-  QPushButton* paste = _button("Paste from clipboard", ButtonKind::filled, _Icon::clipboard, "paste", buttons);
-  QPushButton* scan = _button("Scan QR", ButtonKind::outlined, _Icon::qrScanner, "scanQr", buttons);
-  QPushButton* image = _button("From image", ButtonKind::outlined, _Icon::imageSearch, "fromImage", buttons);
-  QPushButton* manual = _button("Enter manually", ButtonKind::outlined, _Icon::grid, "enterManually", buttons);
+  QPushButton* paste = _button("Paste from clipboard", ButtonKind::filled, LineIcon::clipboard, "paste", buttons);
+  QPushButton* scan = _button("Scan QR", ButtonKind::outlined, LineIcon::qrScanner, "scanQr", buttons);
+  QPushButton* image = _button("From image", ButtonKind::outlined, LineIcon::imageSearch, "fromImage", buttons);
+  QPushButton* manual = _button("Enter manually", ButtonKind::outlined, LineIcon::gridNine, "enterManually", buttons);
   for (QPushButton* button : {paste, scan, image, manual}) wrap->addWidget(button);
   connect(paste, &QPushButton::clicked, this, [this] { _pasteFromClipboard(); });
   connect(scan, &QPushButton::clicked, this, [this] { _scanQr(); });
@@ -562,22 +486,22 @@ ImportScreen::ImportScreen(PuzzleEngine& engine, SavedGameStore& store, Thumbnai
     _updateVerdict(text());
   });
 
-  unknownRow_ = new _VerdictRow(_Icon::question, AppTheme::kDestructive, "Could not detect a puzzle format.", "unknownFormatRow", column);
-  readingRow_ = new _VerdictRow(_Icon::info, AppTheme::kExemplarFrame, "Reading the game file\u2026", "readingRow", column);
+  unknownRow_ = new _VerdictRow(LineIcon::question, AppTheme::kDestructive, "Could not detect a puzzle format.", "unknownFormatRow", column);
+  readingRow_ = new _VerdictRow(LineIcon::info, AppTheme::kExemplarFrame, "Reading the game file\u2026", "readingRow", column);
   preview_ = new _PreviewCard(thumbnails_, column);
   previewGap_ = _gap(16, column);
-  errorRow_ = new _VerdictRow(_Icon::blocked, AppTheme::kDestructive, QString(), "errorRow", column);
+  errorRow_ = new _VerdictRow(LineIcon::blocked, AppTheme::kDestructive, QString(), "errorRow", column);
   tryXGap_ = _gap(8, column);
-  tryX_ = _button("Try as X-Sudoku", ButtonKind::outlined, _Icon::xMark, "tryAsX", column);
+  tryX_ = _button("Try as X-Sudoku", ButtonKind::outlined, LineIcon::close, "tryAsX", column);
   connect(tryX_, &QPushButton::clicked, this, [this] {
     reparseTimer_.stop();
     _reparse(text(), true);
   });
   xInfoGap_ = _gap(8, column);
   xInfoRow_ =
-      new _VerdictRow(_Icon::info, AppTheme::kExemplarFrame, "Interpreted as X-Sudoku (diagonals constrained).", "xInfoRow", column);
+      new _VerdictRow(LineIcon::info, AppTheme::kExemplarFrame, "Interpreted as X-Sudoku (diagonals constrained).", "xInfoRow", column);
   addGap_ = _gap(16, column);
-  add_ = _button("Add to Album", ButtonKind::filled, _Icon::addToLibrary, "addToAlbum", column);
+  add_ = _button("Add to Album", ButtonKind::filled, LineIcon::addToAlbum, "addToAlbum", column);
   connect(add_, &QPushButton::clicked, this, [this] { _addToAlbum(); });
   rows->addWidget(unknownRow_);
   rows->addWidget(readingRow_);

@@ -24,9 +24,10 @@
 #include "app/screens/help_screen.h"
 #include "app/screens/qr_share_screen.h"
 #include "app/theme/app_theme.h"
+#include "app/widgets/app_bar_button.h"
+#include "app/widgets/line_icons.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/snack_bar.h"
-#include "app/widgets/game_icons.h"
 
 namespace {
 
@@ -269,7 +270,7 @@ QHBoxLayout* addAlbumAppBar(QWidget* page, QVBoxLayout* column, const QString& t
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(4, 0, 8, 0);
   row->setSpacing(4);
-  QToolButton* back = makeBarButton(BarIcon::back, QStringLiteral("Back"), bar);
+  QToolButton* back = makeAppBarButton(LineIcon::back, QStringLiteral("Back"), bar);
   QObject::connect(back, &QToolButton::clicked, page, [page] {
     if (Navigator* navigator = Navigator::of(page)) navigator->close(page);
   });
@@ -279,38 +280,6 @@ QHBoxLayout* addAlbumAppBar(QWidget* page, QVBoxLayout* column, const QString& t
   row->addWidget(titleLabel, 1);
   column->addWidget(bar);
   return row;
-}
-
-QToolButton* makeAlbumBarButton(AlbumIcon icon, const QString& tooltip, QWidget* parent) {
-  constexpr int kIconSize = 24;
-  QPixmap pixmap(kIconSize * 2, kIconSize * 2);
-  pixmap.setDevicePixelRatio(2);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  switch (icon) {
-    case AlbumIcon::plus:
-      p.drawLine(QPointF(12, 5), QPointF(12, 19));
-      p.drawLine(QPointF(5, 12), QPointF(19, 12));
-      break;
-    case AlbumIcon::import:  // an arrow down into a tray
-      p.drawLine(QPointF(12, 4), QPointF(12, 14));
-      p.drawPolyline(QPolygonF({QPointF(8, 10.5), QPointF(12, 14.5), QPointF(16, 10.5)}));
-      p.drawPolyline(QPolygonF({QPointF(5, 14), QPointF(5, 19), QPointF(19, 19), QPointF(19, 14)}));
-      break;
-    case AlbumIcon::qrCode:
-      for (const QPointF corner : {QPointF(4, 4), QPointF(13, 4), QPointF(4, 13)})
-        p.drawRect(QRectF(corner, QSizeF(7, 7)));
-      p.setBrush(Qt::white);
-      p.drawRect(QRectF(14.5, 14.5, 2, 2));
-      p.drawRect(QRectF(18, 18, 2, 2));
-      p.drawRect(QRectF(14.5, 18, 2, 2));
-      p.drawRect(QRectF(18, 14.5, 2, 2));
-      break;
-  }
-  p.end();
-  return makeIconButton(QIcon(pixmap), tooltip, parent, kIconSize);
 }
 
 namespace {
@@ -324,11 +293,7 @@ class _GridIcon : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgba(AppTheme::kMutedText));
-    const qreal cell = width() / 3.0;
-    for (int r = 0; r < 3; ++r)
-      for (int c = 0; c < 3; ++c) p.drawRoundedRect(QRectF(c * cell + 3, r * cell + 3, cell - 6, cell - 6), 3, 3);
+    paintLineIcon(p, LineIcon::gridTiles, QRectF(rect()), QColor::fromRgba(AppTheme::kMutedText));
   }
 };
 

@@ -82,10 +82,6 @@ std::vector<SavedGameRef> slotGames(const SavedGameStore& album, SudokuMapType m
 // that closes `page`, then `title`. Actions go on the returned row.
 QHBoxLayout* addAlbumAppBar(QWidget* page, QVBoxLayout* column, const QString& title);
 
-// The album screens' app-bar icons, white on the brown bar.
-enum class AlbumIcon { plus, import, qrCode };
-QToolButton* makeAlbumBarButton(AlbumIcon icon, const QString& tooltip, QWidget* parent);
-
 // What an album slot without games shows, centred: a large grid icon, "No
 // games yet" and "Tap + to start one".
 QWidget* makeEmptyAlbumView(QWidget* parent);

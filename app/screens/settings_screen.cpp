@@ -17,6 +17,7 @@
 #include "app/models/app_settings.h"
 #include "app/screens/help_screen.h"
 #include "app/theme/app_theme.h"
+#include "app/widgets/app_bar_button.h"
 #include "app/widgets/navigator.h"
 
 namespace {
@@ -261,12 +262,12 @@ SettingsScreen::SettingsScreen(AppSettings& settings, QWidget* parent) : QWidget
   AppTheme::setAppBar(bar);
   auto* barRow = new QHBoxLayout(bar);
   barRow->setContentsMargins(4, 0, 4, 0);
-  QToolButton* back = makeBarButton(BarIcon::back, "Back", bar);
+  QToolButton* back = makeAppBarButton(LineIcon::back, "Back", bar);
   back->setObjectName("settingsBack");
   connect(back, &QToolButton::clicked, this, [this] {
     if (Navigator* navigator = Navigator::of(this)) navigator->close(this);
   });
-  QToolButton* help = makeBarButton(BarIcon::help, "Help", bar);
+  QToolButton* help = makeAppBarButton(LineIcon::helpLetter, "Help", bar);
   help->setObjectName("settingsHelp");
   connect(help, &QToolButton::clicked, this, [this] { pushHelpScreen(this); });
   barRow->addWidget(back);

@@ -22,6 +22,7 @@
 #include "app/models/thumbnail_cache.h"
 #include "app/puzzle/puzzle_engine.h"
 #include "app/theme/app_theme.h"
+#include "app/widgets/app_bar_button.h"
 #include "app/widgets/cached_thumbnail.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/snack_bar.h"
@@ -332,13 +333,13 @@ SlideshowScreen::SlideshowScreen(AlbumScreenContext context, SudokuMapType mapTy
   counter_->setStyleSheet(QStringLiteral("font-size: 16px;"));
   barRow->addWidget(counter_);
   barRow->addSpacing(4);
-  share_ = makeAlbumBarButton(AlbumIcon::qrCode, QStringLiteral("Share puzzle"), bar);
+  share_ = makeAppBarButton(LineIcon::qrCode, QStringLiteral("Share puzzle"), bar, LineEnds::round);
   connect(share_, &QToolButton::clicked, this, [this] {
     if (currentIndex_ >= 0 && currentIndex_ < static_cast<int>(games_.size()) && context_.shareGame)
       context_.shareGame(this, games_[currentIndex_]);
   });
   barRow->addWidget(share_);
-  newGame_ = makeAlbumBarButton(AlbumIcon::plus, QStringLiteral("New game"), bar);
+  newGame_ = makeAppBarButton(LineIcon::plus, QStringLiteral("New game"), bar, LineEnds::round);
   connect(newGame_, &QToolButton::clicked, this, [this] { _addToAlbum(); });
   plusIcon_ = newGame_->icon();
   newGameSpinner_ = new BusySpinner(Qt::white, 20, newGame_);

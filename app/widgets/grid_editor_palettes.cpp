@@ -13,6 +13,7 @@
 #include "app/theme/app_theme.h"
 #include "app/theme/board_palette.h"
 #include "app/widgets/grid_editor_text.h"
+#include "app/widgets/line_icons.h"
 
 namespace {
 
@@ -117,7 +118,8 @@ class _Swatch : public QAbstractButton {
       p.setBrush(Qt::NoBrush);
       p.drawPolyline(QPolygonF({c + QPointF(-8, 0), c + QPointF(-3, 5), c + QPointF(8, -6)}));
     } else if (!isEnabled()) {
-      drawBlockedSign(p, QRectF(c.x() - 10, c.y() - 10, 20, 20), QColor::fromRgba(board_colors::kWrongDigit));
+      paintLineIcon(p, LineIcon::blockedSign, QRectF(c.x() - 10, c.y() - 10, 20, 20),
+                    QColor::fromRgba(board_colors::kWrongDigit));
     }
   }
 
