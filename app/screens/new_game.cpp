@@ -27,6 +27,7 @@
 #include "app/widgets/app_bar_button.h"
 #include "app/widgets/line_icons.h"
 #include "app/widgets/navigator.h"
+#include "app/widgets/segmented_control.h"
 #include "app/widgets/snack_bar.h"
 
 namespace {
@@ -35,7 +36,7 @@ constexpr int kPollMs = 500;
 constexpr int kChipHeight = 32;
 constexpr int kChipGap = 8;
 constexpr int kChipPaddingX = 12;
-constexpr int kPartHeight = 40;
+constexpr SegmentLook kPartLook{40, 24, 0, QFont::Normal, SegmentMark::checkText, true};
 
 QString _newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
@@ -172,42 +173,6 @@ class _ChipWrap : public QWidget {
     return chips_.empty() ? 0 : y + kChipHeight;
   }
   std::vector<QWidget*> chips_;
-};
-
-// One part of the two-part "Square" / "Irregular" control.
-class _Part : public QAbstractButton {
- public:
-  _Part(const QString& text, bool first, QWidget* parent) : QAbstractButton(parent), first_(first) {
-    setText(text);
-    setCheckable(true);
-    setAutoExclusive(true);
-    setCursor(Qt::PointingHandCursor);
-    setMinimumHeight(kPartHeight);
-  }
-  QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text()) + 48, kPartHeight}; }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, first_ ? 0 : -0.5, -0.5);
-    const qreal r = box.height() / 2;
-    QPainterPath shape;
-    // Rounded on the outer side only, so the two parts make one pill.
-    shape.setFillRule(Qt::WindingFill);
-    shape.addRoundedRect(box, r, r);
-    shape.addRect(first_ ? box.adjusted(r, 0, 0, 0) : box.adjusted(0, 0, -r, 0));
-    shape = shape.simplified();
-    if (isChecked()) p.fillPath(shape, QColor::fromRgba(AppTheme::kSecondaryContainer));
-    p.setPen(QPen(QColor::fromRgba(AppTheme::kOutline), 1));
-    p.drawPath(shape);
-    p.setPen(QColor::fromRgba(AppTheme::kOnSurface));
-    const QString shown = isChecked() ? QStringLiteral("✓ ") + text() : text();
-    p.drawText(rect(), Qt::AlignCenter, shown);
-  }
-
- private:
-  bool first_;
 };
 
 QLabel* _heading(const QString& text, QWidget* parent) {
@@ -422,19 +387,15 @@ NewGameDialog::NewGameDialog(PuzzleEngine& engine, QWidget* parent)
 
   column->addSpacing(8);
   column->addWidget(_heading(QStringLiteral("Groups"), body));
-  auto* parts = new QHBoxLayout();
-  parts->setSpacing(0);
-  for (const SudokuMapType type : {SudokuMapType::square, SudokuMapType::irregular}) {
-    auto* part = new _Part(type == SudokuMapType::square ? QStringLiteral("Square") : QStringLiteral("Irregular"),
-                           type == SudokuMapType::square, body);
-    parts->addWidget(part, 1);
-    connect(part, &QAbstractButton::clicked, this, [this, type] {
-      mapType_ = type;
-      _showChoices();
-    });
-    parts_.push_back(part);
-  }
-  column->addLayout(parts);
+  // In the order of the map types' codes.
+  parts_ = new SegmentedControl(kPartLook, body);
+  parts_->addSegment(QStringLiteral("Square"));
+  parts_->addSegment(QStringLiteral("Irregular"));
+  connect(parts_, &SegmentedControl::chosen, this, [this](int index) {
+    mapType_ = index == code(SudokuMapType::square) ? SudokuMapType::square : SudokuMapType::irregular;
+    _showChoices();
+  });
+  column->addWidget(parts_);
 
   column->addSpacing(8);
   xRule_ = new QCheckBox(QStringLiteral("X-Sudoku (diagonal constraints)"), body);
@@ -454,7 +415,7 @@ NewGameDialog::NewGameDialog(PuzzleEngine& engine, QWidget* parent)
 
 void NewGameDialog::_showChoices() {
   for (int i = 0; i < kDifficultyCount; ++i) chips_[i]->setChecked(i == code(difficulty_));
-  parts_[code(mapType_)]->setChecked(true);
+  parts_->setCurrent(code(mapType_));
   xRule_->setChecked(adjType_ == SudokuAdjType::xSudoku);
 }
 

@@ -26,6 +26,7 @@
 #include "app/models/saved_game.h"
 #include "app/puzzle/puzzle_types.h"
 #include "app/widgets/overlay_dialog.h"
+#include "app/widgets/segmented_control.h"
 
 class AppSettings;
 class PuzzleEngine;
@@ -136,7 +137,7 @@ class NewGameDialog : public OverlayDialog {
   bool isGenerating() const { return generating_; }
 
   QAbstractButton* chip(SudokuDifficulty difficulty) const { return chips_[code(difficulty)]; }
-  QAbstractButton* mapTypePart(SudokuMapType mapType) const { return parts_[code(mapType)]; }
+  QAbstractButton* mapTypePart(SudokuMapType mapType) const { return parts_->segment(code(mapType)); }
   QCheckBox* xRuleBox() const { return xRule_; }
   QPushButton* generateButton() const { return generate_; }
   QPushButton* cancelButton() const { return cancel_; }
@@ -152,7 +153,7 @@ class NewGameDialog : public OverlayDialog {
   SudokuAdjType adjType_;
   bool generating_ = false;
   std::vector<QAbstractButton*> chips_;
-  std::vector<QAbstractButton*> parts_;
+  SegmentedControl* parts_;
   QCheckBox* xRule_;
   QPushButton* cancel_;
   QPushButton* generate_;
