@@ -32,6 +32,7 @@
 #include "app/theme/app_theme.h"
 #include "app/theme/board_palette.h"
 #include "app/widgets/cached_thumbnail.h"
+#include "app/widgets/flow_layout.h"
 #include "app/widgets/line_icons.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/snack_bar.h"
@@ -70,63 +71,6 @@ QWidget* _gap(int height, QWidget* parent) {
   gap->setFixedHeight(height);
   return gap;
 }
-
-// Lays its widgets out left to right, wrapping to a new row when one does
-// not fit: the row of import buttons on a narrow window.
-class _WrapLayout : public QLayout {
- public:
-  _WrapLayout(QWidget* parent, int spacingX, int spacingY) : QLayout(parent), spacingX_(spacingX), spacingY_(spacingY) {
-    setContentsMargins(0, 0, 0, 0);
-  }
-  ~_WrapLayout() override {
-    while (QLayoutItem* item = takeAt(0)) delete item;
-  }
-  void addItem(QLayoutItem* item) override { items_.push_back(item); }
-  int count() const override { return static_cast<int>(items_.size()); }
-  QLayoutItem* itemAt(int index) const override {
-    return index >= 0 && index < count() ? items_[static_cast<size_t>(index)] : nullptr;
-  }
-  QLayoutItem* takeAt(int index) override {
-    if (index < 0 || index >= count()) return nullptr;
-    QLayoutItem* item = items_[static_cast<size_t>(index)];
-    items_.erase(items_.begin() + index);
-    return item;
-  }
-  Qt::Orientations expandingDirections() const override { return {}; }
-  bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int width) const override { return _place(QRect(0, 0, width, 0), false); }
-  void setGeometry(const QRect& rect) override {
-    QLayout::setGeometry(rect);
-    _place(rect, true);
-  }
-  QSize sizeHint() const override { return minimumSize(); }
-  QSize minimumSize() const override {
-    QSize size;
-    for (QLayoutItem* item : items_) size = size.expandedTo(item->minimumSize());
-    return size;
-  }
-
- private:
-  int _place(const QRect& rect, bool apply) const {
-    int x = rect.x(), y = rect.y(), rowHeight = 0;
-    for (QLayoutItem* item : items_) {
-      const QSize hint = item->sizeHint();
-      if (x > rect.x() && x + hint.width() > rect.right() + 1) {
-        x = rect.x();
-        y += rowHeight + spacingY_;
-        rowHeight = 0;
-      }
-      if (apply) item->setGeometry(QRect(QPoint(x, y), hint));
-      x += hint.width() + spacingX_;
-      rowHeight = qMax(rowHeight, hint.height());
-    }
-    return y + rowHeight - rect.y();
-  }
-
-  std::vector<QLayoutItem*> items_;
-  int spacingX_;
-  int spacingY_;
-};
 
 }  // namespace
 
@@ -442,7 +386,7 @@ ImportScreen::ImportScreen(PuzzleEngine& engine, SavedGameStore& store, Thumbnai
   rows->setSpacing(0);
 
   auto* buttons = new QWidget(column);
-  auto* wrap = new _WrapLayout(buttons, 12, 8);
+  auto* wrap = new FlowLayout(buttons, 12, 8);
   QPushButton* paste = _button("Paste from clipboard", ButtonKind::filled, LineIcon::clipboard, "paste", buttons);
   QPushButton* scan = _button("Scan QR", ButtonKind::outlined, LineIcon::qrScanner, "scanQr", buttons);
   QPushButton* image = _button("From image", ButtonKind::outlined, LineIcon::imageSearch, "fromImage", buttons);
@@ -486,8 +430,10 @@ ImportScreen::ImportScreen(PuzzleEngine& engine, SavedGameStore& store, Thumbnai
     _updateVerdict(text());
   });
 
-  unknownRow_ = new _VerdictRow(LineIcon::question, AppTheme::kDestructive, "Could not detect a puzzle format.", "unknownFormatRow", column);
-  readingRow_ = new _VerdictRow(LineIcon::info, AppTheme::kExemplarFrame, "Reading the game file\u2026", "readingRow", column);
+  unknownRow_ = new _VerdictRow(LineIcon::question, AppTheme::kDestructive, "Could not detect a puzzle format.",
+                                "unknownFormatRow", column);
+  readingRow_ =
+      new _VerdictRow(LineIcon::info, AppTheme::kExemplarFrame, "Reading the game file\u2026", "readingRow", column);
   preview_ = new _PreviewCard(thumbnails_, column);
   previewGap_ = _gap(16, column);
   errorRow_ = new _VerdictRow(LineIcon::blocked, AppTheme::kDestructive, QString(), "errorRow", column);
@@ -498,8 +444,8 @@ ImportScreen::ImportScreen(PuzzleEngine& engine, SavedGameStore& store, Thumbnai
     _reparse(text(), true);
   });
   xInfoGap_ = _gap(8, column);
-  xInfoRow_ =
-      new _VerdictRow(LineIcon::info, AppTheme::kExemplarFrame, "Interpreted as X-Sudoku (diagonals constrained).", "xInfoRow", column);
+  xInfoRow_ = new _VerdictRow(LineIcon::info, AppTheme::kExemplarFrame,
+                              "Interpreted as X-Sudoku (diagonals constrained).", "xInfoRow", column);
   addGap_ = _gap(16, column);
   add_ = _button("Add to Album", ButtonKind::filled, LineIcon::addToAlbum, "addToAlbum", column);
   connect(add_, &QPushButton::clicked, this, [this] { _addToAlbum(); });

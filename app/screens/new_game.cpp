@@ -25,6 +25,7 @@
 #include "app/screens/qr_share_screen.h"
 #include "app/theme/app_theme.h"
 #include "app/widgets/app_bar_button.h"
+#include "app/widgets/flow_layout.h"
 #include "app/widgets/line_icons.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/segmented_control.h"
@@ -36,6 +37,7 @@ constexpr int kPollMs = 500;
 constexpr int kChipHeight = 32;
 constexpr int kChipGap = 8;
 constexpr int kChipPaddingX = 12;
+constexpr int kChipRowWidth = 352;  // the width the chips ask for
 constexpr SegmentLook kPartLook{40, 24, 0, QFont::Normal, SegmentMark::checkText, true};
 
 QString _newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
@@ -140,39 +142,6 @@ class _Chip : public QAbstractButton {
     p.setPen(isChecked() ? QColor(Qt::white) : QColor::fromRgba(AppTheme::kStrongText));
     p.drawText(rect(), Qt::AlignCenter, text());
   }
-};
-
-// The chips in rows, as many to a row as fit the width.
-class _ChipWrap : public QWidget {
- public:
-  explicit _ChipWrap(QWidget* parent) : QWidget(parent) {
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-  }
-  void addChip(QWidget* chip) { chips_.push_back(chip); }
-  bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int width) const override { return _place(width, false); }
-  QSize sizeHint() const override { return {352, heightForWidth(352)}; }
-
- protected:
-  void resizeEvent(QResizeEvent*) override { _place(width(), true); }
-
- private:
-  int _place(int width, bool move) const {
-    int x = 0, y = 0;
-    for (QWidget* chip : chips_) {
-      const int w = chip->sizeHint().width();
-      if (x > 0 && x + w > width) {
-        x = 0;
-        y += kChipHeight + kChipGap;
-      }
-      if (move) chip->setGeometry(x, y, w, kChipHeight);
-      x += w + kChipGap;
-    }
-    return chips_.empty() ? 0 : y + kChipHeight;
-  }
-  std::vector<QWidget*> chips_;
 };
 
 QLabel* _heading(const QString& text, QWidget* parent) {
@@ -371,12 +340,15 @@ NewGameDialog::NewGameDialog(PuzzleEngine& engine, QWidget* parent)
   column->setSpacing(8);
 
   column->addWidget(_heading(QStringLiteral("Difficulty"), body));
-  auto* wrap = new _ChipWrap(body);
+  // The chips in rows, as many to a row as fit the width.
+  auto* wrap = new QWidget(body);
+  auto* flow = new FlowLayout(wrap, kChipGap, kChipGap);
+  flow->setPreferredWidth(kChipRowWidth);
   for (int i = 0; i < kDifficultyCount; ++i) {
     const auto level = static_cast<SudokuDifficulty>(i);
     auto* chip = new _Chip(label(level), wrap);
     chip->setObjectName("chip:" + QString::number(i));
-    wrap->addChip(chip);
+    flow->addWidget(chip);
     connect(chip, &QAbstractButton::clicked, this, [this, level] {
       difficulty_ = level;
       _showChoices();
