@@ -68,8 +68,3 @@ PageTransition helpFlipTransition();
 
 // Pushes a new help viewer, at "index.html", on the navigator of `context`.
 void pushHelpScreen(QWidget* context);
-
-// The icon buttons of the help viewer's and the settings screen's app bars:
-// white line icons, 24 px.
-enum class BarIcon { back, close, help };
-QToolButton* makeBarButton(BarIcon icon, const QString& tooltip, QWidget* parent);

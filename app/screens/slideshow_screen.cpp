@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <memory>
 
 #include "app/models/album_session.h"
@@ -20,8 +19,10 @@
 #include "app/models/thumbnail_cache.h"
 #include "app/puzzle/puzzle_engine.h"
 #include "app/theme/app_theme.h"
+#include "app/widgets/app_bar_button.h"
 #include "app/widgets/cached_thumbnail.h"
 #include "app/widgets/navigator.h"
+#include "app/widgets/recycling_strip.h"
 #include "app/widgets/snack_bar.h"
 
 namespace {
@@ -114,7 +115,8 @@ class _NavArrow : public QWidget {
 // nearest page, or the next one for a quick flick.
 class _PageView : public QWidget {
  public:
-  _PageView(ThumbnailCache& cache, QWidget* parent) : QWidget(parent), cache_(cache) {
+  _PageView(ThumbnailCache& cache, QWidget* parent)
+      : QWidget(parent), cache_(cache), pages_([this] { return new _SlidePage(cache_, this); }) {
     turn_.setDuration(SlideshowScreen::kPageTurnMs);
     turn_.setEasingCurve(QEasingCurve::InOutCubic);
     connect(&turn_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
@@ -128,11 +130,7 @@ class _PageView : public QWidget {
 
   void setGames(const std::vector<SavedGameRef>& games) {
     games_ = games;
-    for (auto& [index, page] : shown_) {
-      page->hide();
-      spare_.push_back(page);
-    }
-    shown_.clear();
+    pages_.hideAll();
     _layoutPages();
   }
   int page() const { return page_; }
@@ -150,10 +148,7 @@ class _PageView : public QWidget {
     _settle(index);
   }
 
-  QWidget* pageWidget(int index) const {
-    const auto it = shown_.find(index);
-    return it == shown_.end() ? nullptr : it->second;
-  }
+  QWidget* pageWidget(int index) const { return pages_.at(index); }
 
  protected:
   void resizeEvent(QResizeEvent*) override { _layoutPages(); }
@@ -215,37 +210,15 @@ class _PageView : public QWidget {
       first = std::max(0, static_cast<int>(std::floor(offset_)));
       last = std::min(count - 1, static_cast<int>(std::ceil(offset_)));
     }
-    for (auto it = shown_.begin(); it != shown_.end();) {
-      if (it->first < first || it->first > last) {
-        it->second->hide();
-        spare_.push_back(it->second);
-        it = shown_.erase(it);
-      } else {
-        ++it;
-      }
-    }
-    for (int i = first; i <= last; ++i) {
-      _SlidePage*& page = shown_[i];
-      if (page == nullptr) {
-        if (!spare_.empty()) {
-          page = spare_.back();
-          spare_.pop_back();
-        } else {
-          page = new _SlidePage(cache_, this);
-        }
-        page->setGame(games_[i]);
-      } else if (page->game() != games_[i]) {
-        page->setGame(games_[i]);
-      }
+    pages_.showRange(first, last, [&](int i, _SlidePage* page, bool fresh) {
+      if (fresh || page->game() != games_[i]) page->setGame(games_[i]);
       page->setGeometry(static_cast<int>(std::lround((i - offset_) * width())), 0, width(), height());
-      page->show();
-    }
+    });
   }
 
   ThumbnailCache& cache_;
   std::vector<SavedGameRef> games_;
-  std::map<int, _SlidePage*> shown_;
-  std::vector<_SlidePage*> spare_;
+  RecyclingStrip<_SlidePage> pages_;
   QVariantAnimation turn_;
   double offset_ = 0;
   int page_ = 0;
@@ -290,13 +263,13 @@ SlideshowScreen::SlideshowScreen(AlbumScreenContext context, SudokuMapType mapTy
   counter_->setStyleSheet(QStringLiteral("font-size: 16px;"));
   barRow->addWidget(counter_);
   barRow->addSpacing(4);
-  share_ = makeAlbumBarButton(AlbumIcon::qrCode, QStringLiteral("Share puzzle"), bar);
+  share_ = makeAppBarButton(LineIcon::qrCode, QStringLiteral("Share puzzle"), bar, LineEnds::round);
   connect(share_, &QToolButton::clicked, this, [this] {
     if (currentIndex_ >= 0 && currentIndex_ < static_cast<int>(games_.size()) && context_.shareGame)
       context_.shareGame(this, games_[currentIndex_]);
   });
   barRow->addWidget(share_);
-  newGame_ = makeAlbumBarButton(AlbumIcon::plus, QStringLiteral("New game"), bar);
+  newGame_ = makeAppBarButton(LineIcon::plus, QStringLiteral("New game"), bar, LineEnds::round);
   connect(newGame_, &QToolButton::clicked, this, [this] { _addToAlbum(); });
   plusIcon_ = newGame_->icon();
   newGameSpinner_ = new BusySpinner(Qt::white, 20, newGame_);
