@@ -17,7 +17,7 @@ PACKAGES=(
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-freefont-ttf fonts-urw-base35
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libgl-dev
   libqrencode-dev libzbar-dev nlohmann-json3-dev
-  xvfb xauth lld ninja-build
+  xvfb xauth lld ninja-build clang libclang-rt-dev
 )
 
 install_packages() {
@@ -71,8 +71,10 @@ case "$cmd" in
     install_packages
     export QT_QPA_PLATFORM=offscreen
     # Line tables are enough for the sanitizers' reports, and lld links the
-    # many test executables in a fraction of the default linker's time.
-    test_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+    # many test executables in a fraction of the default linker's time. The
+    # sanitized builds compile with clang, which does it in well under half the time of
+    # GCC and reads a precompiled header only as far as a file uses it.
+    test_flags=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
       "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
       -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld)
     # The tests of concurrent use (first line "// ctest-labels: tsan") under

@@ -158,7 +158,8 @@ TEST(PuzzleOwnership, CopyAndMoveOwnTheirTableAndPointIntoThemselves) {
   Puzzle assigned;
   assigned = *original;
   expect_pointers_match(assigned, *original, "copy assignment");
-  assigned = assigned;
+  Puzzle& same = assigned;  // a self-assignment the compiler cannot see
+  assigned = same;
   EXPECT_TRUE(assigned.neighbors(0, 80));
   free_puzzle(original);
 

@@ -130,7 +130,7 @@ const Spelling kSpellings[] = {
     {"an item a list", "[[]]", false},
     {"a comma too many", "[@E@,]", false},
     {"a comma missing", "[@E@ @E@]", false},
-    {"a letter beyond ASCII in b", "[{\"b\":\"@B@\xc3\xa9AA\",\"s\":3,\"m\":1,\"d\":false}]", false},
+    {"a letter beyond ASCII in b", "[{\"b\":\"@B@\xc3\xa9" "AA\",\"s\":3,\"m\":1,\"d\":false}]", false},
     {"a control character in b", "[{\"b\":\"@B@\x01\",\"s\":3,\"m\":1,\"d\":false}]", false},
     {"invalid UTF-8 in an unknown text", "[{\"b\":\"@B@\",\"x\":\"\xff\",\"s\":3,\"m\":1,\"d\":false}]", false},
     {"an unknown text with a quote escaped", R"([{"b":"@B@","x":"a\"b","s":3,"m":1,"d":false}])", true},
