@@ -2,11 +2,15 @@
 
 #include <mutex>
 
-struct _PortChannel {
+namespace detail {
+
+struct PortChannel {
   std::mutex mutex;
   QueueMessageReceiver* receiver = nullptr;         // under mutex; null once closed
   std::function<void(const QVariantMap&)> handler;  // used only on the receiver's thread
 };
+
+}  // namespace detail
 
 bool QueueMessagePort::send(const QVariantMap& message) const {
   if (channel_ == nullptr) return false;
@@ -29,7 +33,7 @@ bool QueueMessagePort::send(const QVariantMap& message) const {
 }
 
 QueueMessageReceiver::QueueMessageReceiver(std::function<void(const QVariantMap&)> handler, QObject* parent)
-    : QObject(parent), channel_(std::make_shared<_PortChannel>()) {
+    : QObject(parent), channel_(std::make_shared<detail::PortChannel>()) {
   channel_->receiver = this;
   channel_->handler = std::move(handler);
 }

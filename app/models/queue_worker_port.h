@@ -13,7 +13,7 @@
 #include <functional>
 #include <memory>
 
-struct _PortChannel;
+namespace detail { struct PortChannel; }
 
 class QueueMessagePort {
  public:
@@ -29,8 +29,8 @@ class QueueMessagePort {
 
  private:
   friend class QueueMessageReceiver;
-  explicit QueueMessagePort(std::shared_ptr<_PortChannel> channel) : channel_(std::move(channel)) {}
-  std::shared_ptr<_PortChannel> channel_;
+  explicit QueueMessagePort(std::shared_ptr<detail::PortChannel> channel) : channel_(std::move(channel)) {}
+  std::shared_ptr<detail::PortChannel> channel_;
 };
 
 Q_DECLARE_METATYPE(QueueMessagePort)
@@ -49,5 +49,5 @@ class QueueMessageReceiver : public QObject {
   bool isClosed() const;
 
  private:
-  std::shared_ptr<_PortChannel> channel_;
+  std::shared_ptr<detail::PortChannel> channel_;
 };

@@ -20,7 +20,9 @@ struct _HarvestWinner {
   std::vector<int> clues, solution, groups, colours;
 };
 
-struct _GenerationRace {
+namespace detail {
+
+struct GenerationRace {
   std::uintptr_t address;
   SudokuMapType map;
   SudokuAdjType adj;
@@ -55,6 +57,8 @@ struct _GenerationRace {
     if (makingInEngine) engine::sudoku_cancel()(reinterpret_cast<SudokuHandle>(address));
   }
 };
+
+}  // namespace detail
 
 namespace {
 
@@ -93,7 +97,7 @@ std::uint32_t _freshSeed() {
   return seed == 0 ? 1 : seed;  // 0 would select the engine's fixed default order
 }
 
-void _harvestUntilDecided(const std::shared_ptr<_GenerationRace>& race) {
+void _harvestUntilDecided(const std::shared_ptr<detail::GenerationRace>& race) {
   {
     std::unique_lock lock(race->mutex);
     race->wake.wait_for(lock, _headStart(race->difficulty), [&] { return race->decided.load(); });
@@ -118,7 +122,7 @@ void _harvestUntilDecided(const std::shared_ptr<_GenerationRace>& race) {
   }
 }
 
-void _harvestRacer(const std::shared_ptr<_GenerationRace>& race) {
+void _harvestRacer(const std::shared_ptr<detail::GenerationRace>& race) {
   try {
     _harvestUntilDecided(race);
   } catch (const std::exception&) {
@@ -137,7 +141,7 @@ void _harvestRacer(const std::shared_ptr<_GenerationRace>& race) {
 
 // The engine's making on the caller's handle, repeated until it makes the
 // level asked for or another run decides the race.
-std::optional<GenerationResult> _makeOnHandle(const std::shared_ptr<_GenerationRace>& race) {
+std::optional<GenerationResult> _makeOnHandle(const std::shared_ptr<detail::GenerationRace>& race) {
   PuzzleFFI view = PuzzleFFI::view(race->address);
   while (true) {
     {
@@ -189,7 +193,7 @@ void GenerationRun::cancel() {
 
 std::shared_ptr<GenerationRun> runGeneration(std::uintptr_t handleAddress, SudokuMapType map, SudokuAdjType adj,
                                              SudokuDifficulty difficulty) {
-  auto race = std::make_shared<_GenerationRace>();
+  auto race = std::make_shared<detail::GenerationRace>();
   race->address = handleAddress;
   race->map = map;
   race->adj = adj;

@@ -26,13 +26,13 @@ struct GenerationResult {
   GenerationPath path = GenerationPath::making;
 };
 
-struct _GenerationRace;
+namespace detail { struct GenerationRace; }
 
 // One generation run. The future completes on the worker with the result, or
 // none when generation failed, was cancelled or raised an error.
 class GenerationRun {
  public:
-  explicit GenerationRun(std::shared_ptr<_GenerationRace> race, QFuture<std::optional<GenerationResult>> future)
+  explicit GenerationRun(std::shared_ptr<detail::GenerationRace> race, QFuture<std::optional<GenerationResult>> future)
       : race_(std::move(race)), future_(std::move(future)) {}
 
   const QFuture<std::optional<GenerationResult>>& future() const { return future_; }
@@ -41,7 +41,7 @@ class GenerationRun {
   void cancel();
 
  private:
-  std::shared_ptr<_GenerationRace> race_;
+  std::shared_ptr<detail::GenerationRace> race_;
   QFuture<std::optional<GenerationResult>> future_;
 };
 

@@ -17,10 +17,12 @@
 #include "app/theme/app_theme.h"
 #include "app/widgets/snack_bar.h"
 
+namespace detail {
+
 // A small turning arc: the report is on its way.
-class _ReportSpinner : public QWidget {
+class ReportSpinner : public QWidget {
  public:
-  explicit _ReportSpinner(QWidget* parent) : QWidget(parent) {
+  explicit ReportSpinner(QWidget* parent) : QWidget(parent) {
     setFixedSize(24, 24);
     turn_.setStartValue(0.0);
     turn_.setEndValue(360.0);
@@ -43,6 +45,8 @@ class _ReportSpinner : public QWidget {
  private:
   QVariantAnimation turn_;
 };
+
+}  // namespace detail
 
 namespace {
 
@@ -144,7 +148,7 @@ _BugReportForm::_BugReportForm(std::optional<QByteArray> screenshot, std::option
   title->setWordWrap(false);
   send_ = AppTheme::makeButton("Send", ButtonKind::filled, bar);
   connect(send_, &QPushButton::clicked, this, [this] { _send(); });
-  spinner_ = new _ReportSpinner(bar);
+  spinner_ = new detail::ReportSpinner(bar);
   spinner_->hide();
   barRow->addWidget(cancel_);
   barRow->addSpacing(8);

@@ -19,7 +19,7 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class SnackBar;
-class _ReportSpinner;
+namespace detail { class ReportSpinner; }
 
 class _BugReportForm : public QWidget {
   Q_OBJECT
@@ -64,7 +64,7 @@ class _BugReportForm : public QWidget {
 
   QPushButton* cancel_;
   QPushButton* send_;
-  _ReportSpinner* spinner_;
+  detail::ReportSpinner* spinner_;
   QPlainTextEdit* description_;
   QCheckBox* includeDiagnostics_;
   QLabel* diagnostics_;

@@ -59,12 +59,14 @@ class _WaitingCard : public QWidget {
 
 }  // namespace
 
+namespace detail {
+
 // The grid of cards: only the rows in view have cards, which move to other
 // games as the grid scrolls. The scroll bar floats in the right margin, so
 // the tiles use the whole width the layout rules give them.
-class _GameGrid : public QWidget {
+class GameGrid : public QWidget {
  public:
-  _GameGrid(ThumbnailCache& cache, QWidget* parent)
+  GameGrid(ThumbnailCache& cache, QWidget* parent)
       : QWidget(parent),
         cache_(cache),
         bar_(new QScrollBar(Qt::Vertical, this)),
@@ -193,6 +195,8 @@ class _GameGrid : public QWidget {
   RecyclingStrip<GameCard> cards_;
 };
 
+}  // namespace detail
+
 GameListScreen::Geometry GameListScreen::gridGeometry(int innerWidth) {
   const int w = std::max(0, innerWidth);
   const int columns = std::max(1, (w + kNominalTile + kGap - 1) / (kNominalTile + kGap));
@@ -232,7 +236,7 @@ GameListScreen::GameListScreen(AlbumScreenContext context, SudokuMapType mapType
   stackCell->setContentsMargins(0, 0, 0, 0);
   body_ = new QStackedWidget(area);
   empty_ = makeEmptyAlbumView(body_);
-  grid_ = new _GameGrid(context_.thumbnails, body_);
+  grid_ = new detail::GameGrid(context_.thumbnails, body_);
   grid_->onTap = [this](int index) { _openSlideshow(index); };
   grid_->onLongPress = [this](const QString& uuid) { _deleteGame(uuid); };
   body_->addWidget(empty_);

@@ -25,7 +25,7 @@ class QLabel;
 class QScrollBar;
 class QStackedWidget;
 class QToolButton;
-class _GameGrid;
+namespace detail { class GameGrid; }
 
 class GameListScreen : public QWidget {
   Q_OBJECT
@@ -93,7 +93,7 @@ class GameListScreen : public QWidget {
   QWidget* barSpinner_;
   QStackedWidget* body_;
   QWidget* empty_;
-  _GameGrid* grid_;
+  detail::GameGrid* grid_;
   QWidget* waitingCard_;
   std::optional<QString> pendingReveal_;
   bool firstShown_ = false;

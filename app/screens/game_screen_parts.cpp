@@ -30,7 +30,7 @@ QVBoxLayout* _centredColumn(QWidget* parent) {
 
 }  // namespace
 
-_GeneratingSpinner::_GeneratingSpinner(QWidget* parent) : QWidget(parent), turn_(new QVariantAnimation(this)) {
+detail::GeneratingSpinner::GeneratingSpinner(QWidget* parent) : QWidget(parent), turn_(new QVariantAnimation(this)) {
   setFixedSize(sizeHint());
   turn_->setStartValue(0.0);
   turn_->setEndValue(360.0);
@@ -39,7 +39,7 @@ _GeneratingSpinner::_GeneratingSpinner(QWidget* parent) : QWidget(parent), turn_
   connect(turn_, &QVariantAnimation::valueChanged, this, [this] { QWidget::update(); });
 }
 
-void _GeneratingSpinner::paintEvent(QPaintEvent*) {
+void detail::GeneratingSpinner::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(QPen(QColor::fromRgba(AppTheme::kPrimary), 4, Qt::SolidLine, Qt::RoundCap));
@@ -47,12 +47,12 @@ void _GeneratingSpinner::paintEvent(QPaintEvent*) {
   painter.drawArc(QRectF(rect()).adjusted(4, 4, -4, -4), static_cast<int>(-angle * 16), 270 * 16);
 }
 
-void _GeneratingSpinner::showEvent(QShowEvent* event) {
+void detail::GeneratingSpinner::showEvent(QShowEvent* event) {
   turn_->start();
   QWidget::showEvent(event);
 }
 
-void _GeneratingSpinner::hideEvent(QHideEvent* event) {
+void detail::GeneratingSpinner::hideEvent(QHideEvent* event) {
   turn_->stop();
   QWidget::hideEvent(event);
 }
@@ -60,7 +60,7 @@ void _GeneratingSpinner::hideEvent(QHideEvent* event) {
 _GeneratingOverlay::_GeneratingOverlay(std::function<void()> onCancel, QWidget* parent) : QWidget(parent) {
   setObjectName("generatingBody");
   auto* column = _centredColumn(this);
-  column->addWidget(new _GeneratingSpinner(this), 0, Qt::AlignHCenter);
+  column->addWidget(new detail::GeneratingSpinner(this), 0, Qt::AlignHCenter);
   QLabel* text = AppTheme::makeLabel("Generating puzzle\u2026", 16, AppTheme::kOnSurface, this);
   text->setWordWrap(false);
   text->setAlignment(Qt::AlignCenter);
@@ -89,7 +89,7 @@ _NoGame::_NoGame(std::function<void()> onNewGame, QWidget* parent) : QWidget(par
   column->addStretch(1);
 }
 
-_ClockText::_ClockText(int pixelSize, bool shrinkToFit, QWidget* parent)
+detail::ClockText::ClockText(int pixelSize, bool shrinkToFit, QWidget* parent)
     : QWidget(parent), pixelSize_(pixelSize), shrinkToFit_(shrinkToFit) {
   setObjectName("gameClock");
   QFont font = this->font();
@@ -98,16 +98,16 @@ _ClockText::_ClockText(int pixelSize, bool shrinkToFit, QWidget* parent)
   setFont(font);
 }
 
-void _ClockText::setSeconds(int seconds) {
+void detail::ClockText::setSeconds(int seconds) {
   const QString text = formatGameTime(seconds);
   if (text == text_) return;
   text_ = text;
   QWidget::update();
 }
 
-QSize _ClockText::sizeHint() const { return {fontMetrics().horizontalAdvance(text_), fontMetrics().height()}; }
+QSize detail::ClockText::sizeHint() const { return {fontMetrics().horizontalAdvance(text_), fontMetrics().height()}; }
 
-void _ClockText::paintEvent(QPaintEvent*) {
+void detail::ClockText::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::TextAntialiasing);
   QFont font = this->font();
@@ -122,7 +122,8 @@ void _ClockText::paintEvent(QPaintEvent*) {
   painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text_);
 }
 
-_TopBar::_TopBar(QWidget* parent) : QWidget(parent), clock_(new _ClockText(13, false, this)), dots_(new DotProgress(0, 0, this)) {
+_TopBar::_TopBar(QWidget* parent)
+    : QWidget(parent), clock_(new detail::ClockText(13, false, this)), dots_(new DotProgress(0, 0, this)) {
   setObjectName("gameTopBar");
 }
 
@@ -160,7 +161,7 @@ void _TopBar::place() {
 }
 
 _LandscapeSidePanel::_LandscapeSidePanel(QWidget* parent)
-    : QWidget(parent), clock_(new _ClockText(11, true, this)), dots_(new DotProgressGrid(0, 0, this)) {
+    : QWidget(parent), clock_(new detail::ClockText(11, true, this)), dots_(new DotProgressGrid(0, 0, this)) {
   setObjectName("gameSidePanel");
 }
 

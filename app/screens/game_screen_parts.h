@@ -14,10 +14,12 @@ class QLabel;
 class QPushButton;
 class QVariantAnimation;
 
+namespace detail {
+
 // A turning arc in the theme's primary colour; it turns only while shown.
-class _GeneratingSpinner : public QWidget {
+class GeneratingSpinner : public QWidget {
  public:
-  explicit _GeneratingSpinner(QWidget* parent);
+  explicit GeneratingSpinner(QWidget* parent);
   QSize sizeHint() const override { return {40, 40}; }
 
  protected:
@@ -28,6 +30,8 @@ class _GeneratingSpinner : public QWidget {
  private:
   QVariantAnimation* turn_;
 };
+
+}  // namespace detail
 
 class _GeneratingOverlay : public QWidget {
  public:
@@ -47,11 +51,13 @@ class _NoGame : public QWidget {
   QPushButton* newGame_;
 };
 
+namespace detail {
+
 // The clock text of either place: one line, medium weight, clipped or
 // shrunk to its box.
-class _ClockText : public QWidget {
+class ClockText : public QWidget {
  public:
-  _ClockText(int pixelSize, bool shrinkToFit, QWidget* parent);
+  ClockText(int pixelSize, bool shrinkToFit, QWidget* parent);
   void setSeconds(int seconds);
   const QString& text() const { return text_; }
   QSize sizeHint() const override;
@@ -65,6 +71,8 @@ class _ClockText : public QWidget {
   QString text_;
 };
 
+}  // namespace detail
+
 // The 44-px band above the portrait board: empty with both timer and
 // progress off; else 10-px margins left and right, 4 px above and below,
 // the clock in a 44- or 76-px box, an 8-px gap when both show, and the dots
@@ -73,7 +81,7 @@ class _TopBar : public QWidget {
  public:
   explicit _TopBar(QWidget* parent);
   void setState(bool showTimer, bool showProgress, int seconds, int clues, int filled);
-  _ClockText* clock() const { return clock_; }
+  detail::ClockText* clock() const { return clock_; }
   DotProgress* dots() const { return dots_; }
 
  protected:
@@ -82,7 +90,7 @@ class _TopBar : public QWidget {
  private:
   void place();
 
-  _ClockText* clock_;
+  detail::ClockText* clock_;
   DotProgress* dots_;
   bool showTimer_ = false;
   bool showProgress_ = false;
@@ -96,7 +104,7 @@ class _LandscapeSidePanel : public QWidget {
  public:
   explicit _LandscapeSidePanel(QWidget* parent);
   void setState(bool showTimer, bool showProgress, int seconds, int clues, int filled);
-  _ClockText* clock() const { return clock_; }
+  detail::ClockText* clock() const { return clock_; }
   DotProgressGrid* dots() const { return dots_; }
 
  protected:
@@ -105,7 +113,7 @@ class _LandscapeSidePanel : public QWidget {
  private:
   void place();
 
-  _ClockText* clock_;
+  detail::ClockText* clock_;
   DotProgressGrid* dots_;
   bool showTimer_ = false;
   bool showProgress_ = false;

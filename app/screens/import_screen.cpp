@@ -173,6 +173,8 @@ class _CluePreview : public QWidget {
 
 }  // namespace
 
+namespace detail {
+
 // The field: monospaced, three to six lines tall as its text grows. Text
 // is laid out whole on every edit, which for a text of a megabyte takes
 // about a second, so typing stops at ImportScreen::kMaxEditableLength and
@@ -182,13 +184,13 @@ class _CluePreview : public QWidget {
 // refused paste or keystroke changes nothing and `refused` says why (a
 // cut-off puzzle text would be a different text); a paste that fits is
 // announced by `pasted`, after the text changed.
-class _PuzzleField : public QPlainTextEdit {
+class PuzzleField : public QPlainTextEdit {
  public:
   std::function<void(const QString&)> refused;
   std::function<void()> pasted;
   std::function<void(const QString&)> pastedLong;  // the whole text a paste would make
 
-  explicit _PuzzleField(QWidget* parent) : QPlainTextEdit(parent) {
+  explicit PuzzleField(QWidget* parent) : QPlainTextEdit(parent) {
     setObjectName("importField");
     setPlaceholderText(QStringLiteral("Paste a puzzle here…"));
     QFont font("DejaVu Sans Mono");
@@ -267,6 +269,8 @@ class _PuzzleField : public QPlainTextEdit {
     if (height != this->height()) setFixedHeight(height);
   }
 };
+
+}  // namespace detail
 
 // The preview card: the puzzle's picture (a saved game's thumbnail, else its
 // clue grid) beside the rows of what was found.
@@ -409,7 +413,7 @@ ImportScreen::ImportScreen(PuzzleEngine& engine, SavedGameStore& store, Thumbnai
   rows->addWidget(formatsLine);
   rows->addSpacing(12);
 
-  field_ = new _PuzzleField(column);
+  field_ = new detail::PuzzleField(column);
   field_->refused = [this](const QString& why) { _showMessage(why); };
   field_->pasted = [this] { _flushPendingParse(); };
   field_->pastedLong = [this](const QString& text) { _takeText(text, false); };

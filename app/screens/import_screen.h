@@ -38,7 +38,7 @@ class QPushButton;
 class SavedGameStore;
 class ThumbnailCache;
 class _PreviewCard;
-class _PuzzleField;
+namespace detail { class PuzzleField; }
 class _VerdictRow;
 
 class ImportScreen : public QWidget {
@@ -98,7 +98,7 @@ class ImportScreen : public QWidget {
   std::optional<QString> initialText_;
   bool initialTextRead_ = false;
 
-  _PuzzleField* field_;
+  detail::PuzzleField* field_;
   std::optional<ImportResult> result_;
   bool asX_ = false;
   bool adding_ = false;

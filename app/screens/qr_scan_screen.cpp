@@ -23,12 +23,14 @@ constexpr int kHintBottom = 40;
 
 }  // namespace
 
+namespace detail {
+
 // The camera picture filling the page (scaled to cover it, the overflow cut
 // off), the aiming frame over its middle and the hint near the bottom. The
 // frame is only a guide: codes are read anywhere in the picture.
-class _CameraPicture : public QWidget {
+class CameraPicture : public QWidget {
  public:
-  explicit _CameraPicture(QWidget* parent) : QWidget(parent) {
+  explicit CameraPicture(QWidget* parent) : QWidget(parent) {
     setObjectName("cameraPicture");
     hint_ = AppTheme::makeLabel(QrScanScreen::hintText(), 13, 0xFFFFFFFF, this);
     hint_->setObjectName("scanHint");
@@ -71,6 +73,8 @@ class _CameraPicture : public QWidget {
   QImage frame_;
   QLabel* hint_;
 };
+
+}  // namespace detail
 
 // In place of the picture when the camera cannot start: the reason and the
 // way back to the import screen.
@@ -121,7 +125,7 @@ QrScanScreen::QrScanScreen(QWidget* parent) : QWidget(parent) {
 
   auto* body = new QWidget(this);
   views_ = new QStackedLayout(body);
-  picture_ = new _CameraPicture(body);
+  picture_ = new detail::CameraPicture(body);
   views_->addWidget(picture_);
 
   auto* page = new QVBoxLayout(this);

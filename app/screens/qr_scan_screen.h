@@ -20,7 +20,7 @@
 
 class QLabel;
 class QStackedLayout;
-class _CameraPicture;
+namespace detail { class CameraPicture; }
 class _ScanUnavailable;
 
 class QrScanScreen : public QWidget {
@@ -71,7 +71,7 @@ class QrScanScreen : public QWidget {
   QFutureWatcher<QStringList> decoding_;
   bool decodeBusy_ = false;
   QStackedLayout* views_;
-  _CameraPicture* picture_;
+  detail::CameraPicture* picture_;
   _ScanUnavailable* unavailableView_ = nullptr;
 };
 

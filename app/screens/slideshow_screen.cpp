@@ -110,12 +110,14 @@ class _NavArrow : public QWidget {
   std::function<void()> action_;
 };
 
+namespace detail {
+
 // The horizontal pages. Only the pages in view exist (two while a page
 // turns); a drag moves them with the pointer and a release settles on the
 // nearest page, or the next one for a quick flick.
-class _PageView : public QWidget {
+class PageView : public QWidget {
  public:
-  _PageView(ThumbnailCache& cache, QWidget* parent)
+  PageView(ThumbnailCache& cache, QWidget* parent)
       : QWidget(parent), cache_(cache), pages_([this] { return new _SlidePage(cache_, this); }) {
     turn_.setDuration(SlideshowScreen::kPageTurnMs);
     turn_.setEasingCurve(QEasingCurve::InOutCubic);
@@ -229,6 +231,8 @@ class _PageView : public QWidget {
   QElapsedTimer clock_;
 };
 
+}  // namespace detail
+
 SlideBoardSize slideBoardSize(double width, double height) {
   const double a = width - 16;
   double b = std::min(a, 0.75 * height);
@@ -279,7 +283,7 @@ SlideshowScreen::SlideshowScreen(AlbumScreenContext context, SudokuMapType mapTy
   empty_ = makeEmptyAlbumView(body_);
   pagesArea_ = new QWidget(body_);
   pagesArea_->installEventFilter(this);
-  pageView_ = new _PageView(context_.thumbnails, pagesArea_);
+  pageView_ = new detail::PageView(context_.thumbnails, pagesArea_);
   pageView_->onPageChanged = [this](int index) { _onPageChanged(index); };
   pageView_->onTap = [this](int index) { _activateGame(index); };
   left_ = new _NavArrow(true, [this] { _prevPage(); }, pagesArea_);

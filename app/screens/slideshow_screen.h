@@ -25,7 +25,7 @@
 class QLabel;
 class QStackedWidget;
 class QToolButton;
-class _PageView;
+namespace detail { class PageView; }
 class _NavArrow;
 
 // The board's side and the empty gap below it on a page whose width is
@@ -103,7 +103,7 @@ class SlideshowScreen : public QWidget {
   QStackedWidget* body_;
   QWidget* empty_;
   QWidget* pagesArea_;
-  _PageView* pageView_;
+  detail::PageView* pageView_;
   _NavArrow* left_;
   _NavArrow* right_;
 };

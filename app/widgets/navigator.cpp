@@ -16,13 +16,17 @@
 #include "app/theme/app_theme.h"
 #include "app/widgets/snack_bar.h"
 
+namespace detail {
+
 // A shared element in flight: the picture of the top page's widget, moving
 // between its place on the page below (`from`) and on the top page (`to`).
-struct _HeroFlight {
+struct HeroFlight {
   QPixmap shuttle;
   QRectF from;
   QRectF to;
 };
+
+}  // namespace detail
 
 namespace {
 
@@ -124,7 +128,7 @@ QRectF _rectIn(const QWidget* widget, const QWidget* ancestor) {
 struct _HeroPairs {
   std::vector<QWidget*> below;
   std::vector<QWidget*> top;
-  std::vector<_HeroFlight> flights;
+  std::vector<detail::HeroFlight> flights;
 };
 
 _HeroPairs _pairHeroes(QWidget* belowPage, QWidget* topPage, const QWidget* navigator) {
@@ -166,12 +170,14 @@ QRectF _lerp(const QRectF& from, const QRectF& to, double e) {
 
 }  // namespace
 
+namespace detail {
+
 // The layer over the stack that draws a change from pictures, then hides.
-class _TransitionLayer : public QWidget {
+class TransitionLayer : public QWidget {
  public:
   enum class Kind { page, dialog, sheet };
 
-  explicit _TransitionLayer(QWidget* parent) : QWidget(parent) {
+  explicit TransitionLayer(QWidget* parent) : QWidget(parent) {
     hide();
     animation_.setStartValue(0.0);
     animation_.setEndValue(1.0);
@@ -187,7 +193,7 @@ class _TransitionLayer : public QWidget {
     bool opening = true;
     int durationMs = 300;
     std::function<void(const TransitionFrame&)> paint;
-    std::vector<_HeroFlight> heroes;
+    std::vector<HeroFlight> heroes;
     std::function<void()> onFinished;
   };
 
@@ -228,7 +234,7 @@ class _TransitionLayer : public QWidget {
         const TransitionFrame frame{painter, rect(), change_.below, change_.top, t, change_.opening};
         if (change_.paint) change_.paint(frame);
         else _slide(frame, e);
-        for (const _HeroFlight& hero : change_.heroes) painter.drawPixmap(_lerp(hero.from, hero.to, e), hero.shuttle, {});
+        for (const HeroFlight& hero : change_.heroes) painter.drawPixmap(_lerp(hero.from, hero.to, e), hero.shuttle, {});
         break;
       }
       case Kind::dialog:
@@ -263,9 +269,9 @@ class _TransitionLayer : public QWidget {
 
 // The host of a dialog or sheet: fills the navigator with the scrim and
 // places its content; a press on the scrim goes to the navigator.
-class _OverlayRoute : public QWidget {
+class OverlayRoute : public QWidget {
  public:
-  _OverlayRoute(Navigator* navigator, bool sheet, QWidget* content)
+  OverlayRoute(Navigator* navigator, bool sheet, QWidget* content)
       : QWidget(navigator), navigator_(navigator), sheet_(sheet), content_(content) {
     content->setParent(this);
     content->installEventFilter(this);
@@ -314,13 +320,15 @@ class _OverlayRoute : public QWidget {
   QPointer<QWidget> content_;
 };
 
+}  // namespace detail
+
 Navigator::Navigator(QWidget* parent) : QWidget(parent), snackBar_(nullptr), layer_(nullptr) {
   setAutoFillBackground(true);
   QPalette background = palette();
   background.setColor(QPalette::Window, _pageBackground());
   setPalette(background);
   setFocusPolicy(Qt::ClickFocus);
-  layer_ = new _TransitionLayer(this);
+  layer_ = new detail::TransitionLayer(this);
   snackBar_ = new SnackBar(this);
 }
 
@@ -456,7 +464,7 @@ void Navigator::showBottomSheet(QWidget* sheet, RouteResult onResult, bool barri
 
 void Navigator::showOverlay(RouteKind kind, QWidget* content, RouteResult onResult, bool barrierDismissible) {
   finishTransition();
-  auto* host = new _OverlayRoute(this, kind == RouteKind::sheet, content);
+  auto* host = new detail::OverlayRoute(this, kind == RouteKind::sheet, content);
   adopt(host);
   content->show();
   const bool animate = canAnimate() && !routes_.empty();
@@ -587,8 +595,9 @@ QPixmap Navigator::composeVisible(const std::vector<QWidget*>& hiddenHeroes) con
 
 // Dialogs fade and grow a little; sheets slide up from the bottom edge.
 void Navigator::startOverlayChange(RouteKind kind, QWidget* content, QPixmap below, bool opening) {
-  _TransitionLayer::Change change;
-  change.kind = kind == RouteKind::dialog ? _TransitionLayer::Kind::dialog : _TransitionLayer::Kind::sheet;
+  detail::TransitionLayer::Change change;
+  change.kind =
+      kind == RouteKind::dialog ? detail::TransitionLayer::Kind::dialog : detail::TransitionLayer::Kind::sheet;
   change.below = std::move(below);
   change.top = _snapshot(content, Qt::transparent);
   change.topRect = _rectIn(content, this);
@@ -600,8 +609,8 @@ void Navigator::startOverlayChange(RouteKind kind, QWidget* content, QPixmap bel
 }
 
 void Navigator::startPageChange(const PageTransition& transition, QPixmap below, QPixmap page, bool opening,
-                                std::vector<_HeroFlight> heroes) {
-  _TransitionLayer::Change change;
+                                std::vector<detail::HeroFlight> heroes) {
+  detail::TransitionLayer::Change change;
   change.below = std::move(below);
   change.top = std::move(page);
   change.topRect = rect();

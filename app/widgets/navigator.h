@@ -29,8 +29,7 @@
 
 class QPainter;
 class SnackBar;
-class _TransitionLayer;
-struct _HeroFlight;
+namespace detail { class OverlayRoute; class TransitionLayer; struct HeroFlight; }
 
 using RouteResult = std::function<void(const QVariant&)>;
 
@@ -152,7 +151,7 @@ class Navigator : public QWidget {
     PageTransition transition;
     bool barrierDismissible = true;
   };
-  friend class _OverlayRoute;
+  friend class detail::OverlayRoute;
 
   void showOverlay(RouteKind kind, QWidget* content, RouteResult onResult, bool barrierDismissible);
   void barrierTapped(const QWidget* host);
@@ -165,11 +164,11 @@ class Navigator : public QWidget {
   void settle();
   QPixmap composeVisible(const std::vector<QWidget*>& hiddenHeroes) const;
   void startPageChange(const PageTransition& transition, QPixmap below, QPixmap page, bool opening,
-                       std::vector<_HeroFlight> heroes);
+                       std::vector<detail::HeroFlight> heroes);
   void startOverlayChange(RouteKind kind, QWidget* content, QPixmap below, bool opening);
 
   std::vector<Route> routes_;
   SnackBar* snackBar_;
-  _TransitionLayer* layer_;
+  detail::TransitionLayer* layer_;
   bool animated_ = true;
 };

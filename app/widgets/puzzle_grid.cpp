@@ -69,7 +69,7 @@ PuzzleGrid::~PuzzleGrid() = default;
 void PuzzleGrid::setFlipDuration(int ms) {
   if (ms == flipDurationMs_) return;
   flipDurationMs_ = ms;
-  for (_CellState& cell : cells_)
+  for (detail::CellState& cell : cells_)
     if (cell.flip) cell.flip->setDuration(std::max(ms, 1));
 }
 
@@ -120,7 +120,7 @@ void PuzzleGrid::rebuild() {
   const bool dimOthers = selected != -1 || engine_.highlightedDigit() != 0;
 
   for (int i = 0; i < 81; ++i) {
-    _CellState& state = cells_[i];
+    detail::CellState& state = cells_[i];
     const std::optional<CellData>& cell = engine_.cells()[i];
     CellFlags flags;
     flags.selected = i == selected;
@@ -171,7 +171,7 @@ CellLook PuzzleGrid::lookOf(int i, CellFlags flags, bool dimOthers) const {
 // At 0 ms the cell switches at once; otherwise it turns from the start,
 // also when a turn was still running.
 void PuzzleGrid::startFlip(int i) {
-  _CellState& state = cells_[i];
+  detail::CellState& state = cells_[i];
   if (flipDurationMs_ <= 0) {
     if (state.flip) state.flip->stop();
     return;
@@ -252,7 +252,7 @@ void PuzzleGrid::paintEvent(QPaintEvent* event) {
   for (int i = 0; i < 81; ++i) {
     const QRectF rect = geometry.cellRect(i);
     if (!rect.intersects(dirty)) continue;
-    const _CellState& state = cells_[i];
+    const detail::CellState& state = cells_[i];
     if (isFlipping(i))
       faces_.paintFlippingCell(painter, rect, state.look, state.previousMode, state.flip->currentValue().toDouble());
     else

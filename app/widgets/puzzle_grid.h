@@ -27,6 +27,19 @@ class AppSettings;
 class PuzzleEngine;
 class QVariantAnimation;
 
+namespace detail {
+
+// What the board keeps of one cell between changes.
+struct CellState {
+  CellFlags flags;
+  CellLook look;
+  bool shownMode = false;     // the candidate display last seen
+  bool previousMode = false;  // the display a turn starts from
+  QVariantAnimation* flip = nullptr;
+};
+
+}  // namespace detail
+
 class PuzzleGrid : public QWidget {
   Q_OBJECT
 
@@ -68,14 +81,6 @@ class PuzzleGrid : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
-  struct _CellState {
-    CellFlags flags;
-    CellLook look;
-    bool shownMode = false;     // the candidate display last seen
-    bool previousMode = false;  // the display a turn starts from
-    QVariantAnimation* flip = nullptr;
-  };
-
   void rebuild();
   CellLook lookOf(int cell, CellFlags flags, bool dimOthers) const;
   void startFlip(int cell);
@@ -89,7 +94,7 @@ class PuzzleGrid : public QWidget {
   PuzzleEngine& engine_;
   AppSettings& settings_;
   int flipDurationMs_;
-  std::array<_CellState, 81> cells_;
+  std::array<detail::CellState, 81> cells_;
   CellFaces faces_;
 
   // The border and diagonal layer, and what it was drawn from.
