@@ -30,16 +30,6 @@
 
 namespace {
 
-GameScreen::Action& _importAction() {
-  static GameScreen::Action action;
-  return action;
-}
-
-GameScreen::Action& _newGameAction() {
-  static GameScreen::Action action;
-  return action;
-}
-
 // The capture boundary around the board: the board fills it, and nothing
 // else is in it, so a picture of it is the board alone.
 class _BoardBox : public QWidget {
@@ -59,9 +49,6 @@ class _BoardBox : public QWidget {
 int _flipDuration(AnimationSpeed speed) { return static_cast<int>(duration(speed).count()); }
 
 }  // namespace
-
-void GameScreen::setImportAction(Action action) { _importAction() = std::move(action); }
-void GameScreen::setNewGameAction(Action action) { _newGameAction() = std::move(action); }
 
 GameScreen::GameScreen(PuzzleEngine& engine, AppSettings& settings, const QString& heroTag, QWidget* parent,
                        SoundService* sounds)
@@ -97,9 +84,7 @@ GameScreen::GameScreen(PuzzleEngine& engine, AppSettings& settings, const QStrin
   barRow->addSpacing(10);
   barRow->addWidget(title_, 1);
   QToolButton* import = makeGameIconButton(GameIcon::paste, white, "Import puzzle", bar_);
-  connect(import, &QToolButton::clicked, this, [this] {
-    if (_importAction()) _importAction()(this);
-  });
+  connect(import, &QToolButton::clicked, this, &GameScreen::importRequested);
   QToolButton* help = makeGameIconButton(GameIcon::help, white, "Help", bar_);
   connect(help, &QToolButton::clicked, this, [this] { pushHelpScreen(this); });
   QToolButton* gear = makeGameIconButton(GameIcon::settings, white, "Settings", bar_);
@@ -112,11 +97,7 @@ GameScreen::GameScreen(PuzzleEngine& engine, AppSettings& settings, const QStrin
   // The three bodies share the area below the bar; one shows at a time.
   bodyArea_ = new QWidget(this);
   generating_ = new _GeneratingOverlay([this] { engine_.cancelGeneration(); }, bodyArea_);
-  noGame_ = new _NoGame(
-      [this] {
-        if (_newGameAction()) _newGameAction()(this);
-      },
-      bodyArea_);
+  noGame_ = new _NoGame([this] { Q_EMIT newGameRequested(); }, bodyArea_);
   gameBody_ = new QWidget(bodyArea_);
   gameBody_->setObjectName("gameBody");
   topBar_ = new _TopBar(gameBody_);

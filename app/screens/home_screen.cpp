@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "app/app_root.h"
+#include "app/app_state.h"
 #include "app/app_version.h"
 #include "app/l10n/app_texts.h"
 #include "app/models/puzzle_queue_store.h"
@@ -115,9 +116,7 @@ HomeScreen::HomeScreen(AppState& state, QWidget* parent) : QWidget(parent), stat
   QToolButton* import = _actionButton(_barIcon(_paintImportIcon), "Import puzzle", bar);
   import->setObjectName("homeImport");
   connect(import, &QToolButton::clicked, this, [this] {
-    runGuarded(this, "Could not open the import screen", [this] {
-      if (Navigator* navigator = Navigator::of(this)) openImportScreen(*navigator, state_, std::nullopt);
-    });
+    runGuarded(this, "Could not open the import screen", [this] { Q_EMIT importRequested(); });
   });
   QToolButton* settings = _actionButton(_barIcon(_paintGearIcon), QString(), bar);
   settings->setObjectName("homeSettings");
@@ -175,10 +174,7 @@ void HomeScreen::_rebuild() {
 void HomeScreen::_onKindTapped(const Kind& kind) {
   lastChosenKind_ = std::pair(kind.mapType, kind.adjType);
   _rebuild();
-  runGuarded(this, "Could not open the levels", [this, &kind] {
-    if (Navigator* navigator = Navigator::of(this))
-      navigator->push(new DifficultyScreen(state_, kind.mapType, kind.adjType));
-  });
+  runGuarded(this, "Could not open the levels", [this, &kind] { Q_EMIT levelsRequested(kind.mapType, kind.adjType); });
 }
 
 void HomeScreen::paintEvent(QPaintEvent* event) {

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QMetaMethod>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -17,6 +18,7 @@
 #include <map>
 #include <memory>
 
+#include "app/app_state.h"
 #include "app/models/game_autosave.h"
 #include "app/models/saved_game_store.h"
 #include "app/models/thumbnail_cache.h"
@@ -310,16 +312,16 @@ SlideBoardSize slideBoardSize(double width, double height) {
   return {std::max(0.0, b), std::max(0.0, c)};
 }
 
-SlideshowScreen::SlideshowScreen(AlbumScreenContext context, SudokuMapType mapType, SudokuAdjType adjType,
+SlideshowScreen::SlideshowScreen(AppState& state, SudokuMapType mapType, SudokuAdjType adjType,
                                  SudokuDifficulty difficulty, int initialIndex, QWidget* parent)
     : QWidget(parent),
-      context_(context),
+      state_(state),
       mapType_(mapType),
       adjType_(adjType),
       difficulty_(difficulty),
       initialIndex_(initialIndex),
       currentIndex_(initialIndex),
-      adder_(new AlbumAdder(this, context, mapType, adjType, difficulty,
+      adder_(new AlbumAdder(this, state, mapType, adjType, difficulty,
                             [this](const QString& uuid) { _scrollToNew(uuid); })) {
   setAutoFillBackground(true);  // the theme's page colour
   auto* column = new QVBoxLayout(this);
@@ -334,8 +336,8 @@ SlideshowScreen::SlideshowScreen(AlbumScreenContext context, SudokuMapType mapTy
   barRow->addSpacing(4);
   share_ = makeAlbumBarButton(AlbumIcon::qrCode, QStringLiteral("Share puzzle"), bar);
   connect(share_, &QToolButton::clicked, this, [this] {
-    if (currentIndex_ >= 0 && currentIndex_ < static_cast<int>(games_.size()) && context_.shareGame)
-      context_.shareGame(this, games_[currentIndex_]);
+    if (currentIndex_ >= 0 && currentIndex_ < static_cast<int>(games_.size()))
+      Q_EMIT shareRequested(games_[currentIndex_]);
   });
   barRow->addWidget(share_);
   newGame_ = makeAlbumBarButton(AlbumIcon::plus, QStringLiteral("New game"), bar);
@@ -348,7 +350,7 @@ SlideshowScreen::SlideshowScreen(AlbumScreenContext context, SudokuMapType mapTy
   empty_ = makeEmptyAlbumView(body_);
   pagesArea_ = new QWidget(body_);
   pagesArea_->installEventFilter(this);
-  pageView_ = new _PageView(context_.thumbnails, pagesArea_);
+  pageView_ = new _PageView(state_.thumbnails(), pagesArea_);
   pageView_->onPageChanged = [this](int index) { _onPageChanged(index); };
   pageView_->onTap = [this](int index) { _activateGame(index); };
   left_ = new _NavArrow(true, [this] { _prevPage(); }, pagesArea_);
@@ -426,18 +428,18 @@ void SlideshowScreen::_onPageChanged(int index) {
   _showState();
   _warmAround(index);
   if (index >= 0 && index < static_cast<int>(games_.size()))
-    context_.savedGames.setExemplar(mapType_, adjType_, difficulty_, games_[index]->uuid());
+    state_.savedGames().setExemplar(mapType_, adjType_, difficulty_, games_[index]->uuid());
 }
 
 void SlideshowScreen::_warmAround(int index) {
   std::vector<SavedGameRef> near;
   for (int i = index - 1; i <= index + 1; ++i)
     if (i >= 0 && i < static_cast<int>(games_.size())) near.push_back(games_[i]);
-  context_.thumbnails.warm(near);
+  state_.thumbnails().warm(near);
 }
 
 void SlideshowScreen::_syncGames() {
-  games_ = slotGames(context_.savedGames, mapType_, adjType_, difficulty_);
+  games_ = slotGames(state_.savedGames(), mapType_, adjType_, difficulty_);
   pageView_->setGames(games_);
 }
 
@@ -466,7 +468,9 @@ void SlideshowScreen::_prevPage() {
 void SlideshowScreen::_addToAlbum() { adder_->add(); }
 
 void SlideshowScreen::_activateGame(int index) {
-  if (index < 0 || index >= static_cast<int>(games_.size()) || !context_.makeGameScreen) return;
+  if (index < 0 || index >= static_cast<int>(games_.size()) ||
+      !isSignalConnected(QMetaMethod::fromSignal(&SlideshowScreen::openGameRequested)))
+    return;
   Navigator* navigator = Navigator::of(this);
   // A second tap while the game screen opens finds it open already.
   if (gameOpen_ || navigator == nullptr || navigator->currentPage() != this) return;
@@ -481,7 +485,7 @@ void SlideshowScreen::_activateGame(int index) {
   }
   opened->setupLoaded(g->mapType(), g->adjType());
   const PuzzleFFI* handle = opened.get();
-  PuzzleEngine& engine = context_.engine;
+  PuzzleEngine& engine = state_.puzzleEngine();
   engine.setMapType(g->mapType());
   engine.setAdjType(g->adjType());
   engine.setDifficulty(g->difficulty());
@@ -490,14 +494,14 @@ void SlideshowScreen::_activateGame(int index) {
                      PuzzleEngine::LoadOptions{std::move(history.undo), std::move(history.redo), g->elapsedSeconds(),
                                                g->digitAssistant(), g->checkAnswer()});
 
-  auto opening = std::make_shared<_Opening>(_Opening{&engine, &context_.savedGames, &context_.thumbnails, g, handle,
+  auto opening = std::make_shared<_Opening>(_Opening{&engine, &state_.savedGames(), &state_.thumbnails(), g, handle,
                                                      false, {}, QUuid::createUuid().toString(QUuid::WithoutBraces),
                                                      QDateTime::currentDateTime(), nullptr});
   const QPointer<SlideshowScreen> self(this);
   // While the game screen is open, the play goes to the album file in the
   // background a short time after each change.
   opening->autosave = std::make_unique<GameAutosave>(
-      engine, context_.savedGames, [weak = std::weak_ptr<_Opening>(opening)]() -> SavedGameRef {
+      engine, state_.savedGames(), [weak = std::weak_ptr<_Opening>(opening)]() -> SavedGameRef {
         const std::shared_ptr<_Opening> open = weak.lock();
         return open && open->engine ? _gameInPlay(*open) : nullptr;
       });
@@ -519,14 +523,8 @@ void SlideshowScreen::_activateGame(int index) {
     if (opening->thumbnails) opening->thumbnails->evict(kept->uuid());
   });
 
-  QWidget* gameScreen = context_.makeGameScreen(_heroTag(*g));
-  if (gameScreen == nullptr) {
-    QObject::disconnect(opening->watch);
-    opening->autosave.reset();
-    return;
-  }
   gameOpen_ = true;
-  navigator->push(gameScreen, routeResult<QByteArray>([opening, self, index](std::optional<QByteArray> picture) {
+  Q_EMIT openGameRequested(_heroTag(*g), routeResult<QByteArray>([opening, self, index](std::optional<QByteArray> picture) {
     QObject::disconnect(opening->watch);
     opening->autosave.reset();  // no background write starts after the save-back
     if (self) self->gameOpen_ = false;
@@ -553,13 +551,4 @@ void SlideshowScreen::_savedBack(int index, const SavedGameRef& game) {
   if (index < 0 || index >= static_cast<int>(games_.size()) || games_[index]->uuid() != game->uuid()) return;
   games_[index] = game;
   pageView_->setGames(games_);
-}
-
-SlideshowScreen* pushSlideshowScreen(QWidget* context, AlbumScreenContext album, SudokuMapType mapType,
-                                     SudokuAdjType adjType, SudokuDifficulty difficulty, int initialIndex) {
-  Navigator* navigator = Navigator::of(context);
-  if (navigator == nullptr) return nullptr;
-  auto* screen = new SlideshowScreen(album, mapType, adjType, difficulty, initialIndex);
-  navigator->push(screen);
-  return screen;
 }

@@ -96,8 +96,6 @@ class GameScreenTest : public testing::Test {
   ~GameScreenTest() override {
     delete navigator_;
     engine_.dispose();
-    GameScreen::setImportAction(nullptr);
-    GameScreen::setNewGameAction(nullptr);
   }
 
   void loadSquare(int stride = 3) {
@@ -274,10 +272,7 @@ TEST_F(GameScreenTest, BodiesAndTitles) {
   saveScreenPng(screen_->grab().toImage(), "game_no_puzzle_landscape");
 
   int newGames = 0;
-  GameScreen::setNewGameAction([&](QWidget* context) {
-    EXPECT_EQ(context, screen_);
-    ++newGames;
-  });
+  QObject::connect(screen_, &GameScreen::newGameRequested, screen_, [&] { ++newGames; });
   tapKey(find<QPushButton>("newGame"));
   EXPECT_EQ(newGames, 1);
 
@@ -723,13 +718,10 @@ TEST_F(GameScreenTest, ActionsOpenTheirPagesAndHooks) {
   open();
   for (const char* tip : {"Back", "Import puzzle", "Help", "Settings", "Album"})
     EXPECT_NE(screen_->actionButton(tip), nullptr) << tip;
-  tapKey(screen_->actionButton("Import puzzle"));  // no hook yet: nothing
+  tapKey(screen_->actionButton("Import puzzle"));  // nothing connected yet: nothing opens
   EXPECT_EQ(navigator_->depth(), 2);
   int imports = 0;
-  GameScreen::setImportAction([&](QWidget* context) {
-    EXPECT_EQ(context, screen_);
-    ++imports;
-  });
+  QObject::connect(screen_, &GameScreen::importRequested, screen_, [&] { ++imports; });
   tapKey(screen_->actionButton("Import puzzle"));
   EXPECT_EQ(imports, 1);
 
