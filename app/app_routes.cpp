@@ -1,16 +1,17 @@
 #include "app/app_routes.h"
 
 #include "app/app_state.h"
-#include "app/models/saved_game_store.h"
 #include "app/screens/difficulty_screen.h"
 #include "app/screens/game_list_screen.h"
 #include "app/screens/game_screen.h"
 #include "app/screens/grid_editor_screen.h"
+#include "app/screens/help_screen.h"
 #include "app/screens/home_screen.h"
 #include "app/screens/import_screen.h"
 #include "app/screens/new_game.h"
 #include "app/screens/photo_crop_screen.h"
 #include "app/screens/qr_share_screen.h"
+#include "app/screens/settings_screen.h"
 #include "app/screens/slideshow_screen.h"
 
 AppRoutes::AppRoutes(AppState& state, Navigator& navigator, QObject* parent)
@@ -19,6 +20,7 @@ AppRoutes::AppRoutes(AppState& state, Navigator& navigator, QObject* parent)
 HomeScreen* AppRoutes::openHome() {
   auto* home = new HomeScreen(state_);
   connect(home, &HomeScreen::importRequested, this, [this] { openImport(); });
+  connect(home, &HomeScreen::settingsRequested, this, [this] { openSettings(); });
   connect(home, &HomeScreen::levelsRequested, this,
           [this](SudokuMapType mapType, SudokuAdjType adjType) { openLevels(mapType, adjType); });
   navigator_.push(home);
@@ -33,30 +35,26 @@ DifficultyScreen* AppRoutes::openLevels(SudokuMapType mapType, SudokuAdjType adj
   return levels;
 }
 
-namespace {
-
-GameListScreen* _connected(AppRoutes* routes, GameListScreen* list) {
-  QObject::connect(list, &GameListScreen::importRequested, routes, [routes] { routes->openImport(); });
-  QObject::connect(list, &GameListScreen::slideshowRequested, routes, [routes, list](int index) {
-    routes->openSlideshow(list->mapType(), list->adjType(), list->difficulty(), index);
-  });
-  return list;
-}
-
-}  // namespace
-
 GameListScreen* AppRoutes::openGameList(SudokuMapType mapType, SudokuAdjType adjType, SudokuDifficulty difficulty,
                                         std::optional<QString> revealUuid) {
-  auto* list = _connected(this, new GameListScreen(state_, mapType, adjType, difficulty, std::move(revealUuid)));
+  auto* list = _connectGameList(new GameListScreen(state_, mapType, adjType, difficulty, std::move(revealUuid)));
   navigator_.push(list);
   return list;
 }
 
 GameListScreen* AppRoutes::replaceWithGameList(QWidget* page, const SavedGameRef& game) {
   if (!game || Navigator::of(page) != &navigator_) return nullptr;
-  auto* list = _connected(
-      this, new GameListScreen(state_, game->mapType(), game->adjType(), game->difficulty(), game->uuid()));
+  auto* list =
+      _connectGameList(new GameListScreen(state_, game->mapType(), game->adjType(), game->difficulty(), game->uuid()));
   navigator_.pushReplacement(list);
+  return list;
+}
+
+GameListScreen* AppRoutes::_connectGameList(GameListScreen* list) {
+  connect(list, &GameListScreen::importRequested, this, [this] { openImport(); });
+  connect(list, &GameListScreen::slideshowRequested, this, [this, list](int index) {
+    openSlideshow(list->mapType(), list->adjType(), list->difficulty(), index);
+  });
   return list;
 }
 
@@ -64,7 +62,7 @@ SlideshowScreen* AppRoutes::openSlideshow(SudokuMapType mapType, SudokuAdjType a
                                           int initialIndex) {
   auto* slideshow = new SlideshowScreen(state_, mapType, adjType, difficulty, initialIndex);
   connect(slideshow, &SlideshowScreen::shareRequested, this,
-          [slideshow](const SavedGameRef& game) { pushQrShareScreen(slideshow, game); });
+          [this](const SavedGameRef& game) { openQrShare(game); });
   connect(slideshow, &SlideshowScreen::openGameRequested, this,
           [this](const QString& heroTag, const RouteResult& onClosed) { openGame(heroTag, onClosed); });
   navigator_.push(slideshow);
@@ -74,6 +72,8 @@ SlideshowScreen* AppRoutes::openSlideshow(SudokuMapType mapType, SudokuAdjType a
 QWidget* AppRoutes::openGame(const QString& heroTag, RouteResult onClosed) {
   auto* game = new GameScreen(state_.puzzleEngine(), state_.settings(), heroTag);
   connect(game, &GameScreen::importRequested, this, [this] { openImport(); });
+  connect(game, &GameScreen::helpRequested, this, [this] { openHelp(); });
+  connect(game, &GameScreen::settingsRequested, this, [this] { openSettings(); });
   connect(game, &GameScreen::newGameRequested, this,
           [this, game] { showNewGameDialog(game, state_.puzzleEngine(), {}); });
   navigator_.push(game, std::move(onClosed));
@@ -122,4 +122,23 @@ EditableGridScreen* AppRoutes::openGridEditor() {
 void AppRoutes::_connectEditor(EditableGridScreen* editor) {
   connect(editor, &EditableGridScreen::addedToAlbum, this,
           [this, editor](const SavedGameRef& game) { replaceWithGameList(editor, game); });
+}
+
+SettingsScreen* AppRoutes::openSettings() {
+  auto* settings = new SettingsScreen(state_.settings());
+  connect(settings, &SettingsScreen::helpRequested, this, [this] { openHelp(); });
+  navigator_.push(settings);
+  return settings;
+}
+
+HelpScreen* AppRoutes::openHelp() {
+  auto* help = new HelpScreen();
+  navigator_.push(help, {}, helpFlipTransition());
+  return help;
+}
+
+QrShareScreen* AppRoutes::openQrShare(const SavedGameRef& game) {
+  auto* share = new QrShareScreen(game);
+  navigator_.push(share);
+  return share;
 }

@@ -20,8 +20,11 @@ class DifficultyScreen;
 class EditableGridScreen;
 class GameListScreen;
 class GridCropScreen;
+class HelpScreen;
 class HomeScreen;
 class ImportScreen;
+class QrShareScreen;
+class SettingsScreen;
 class SlideshowScreen;
 
 class AppRoutes : public QObject {
@@ -55,8 +58,15 @@ class AppRoutes : public QObject {
   GridCropScreen* openPhotoCrop(const QByteArray& imageBytes);
   // The grid editor on an empty grid ("Enter manually").
   EditableGridScreen* openGridEditor();
+  // The settings, the help viewer at "index.html" (turning in like a page)
+  // and the QR share screen of `game`.
+  SettingsScreen* openSettings();
+  HelpScreen* openHelp();
+  QrShareScreen* openQrShare(const SavedGameRef& game);
 
  private:
+  // The game list's import icon and its cards.
+  GameListScreen* _connectGameList(GameListScreen* list);
   // The grid a scan read, in the grid editor that takes the crop screen's
   // place (over a dialog on top, the crop screen closes under it).
   void _openScannedGrid(GridCropScreen* crop, const std::vector<int>& digits);

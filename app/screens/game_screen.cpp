@@ -19,7 +19,6 @@
 #include "app/screens/game_layout.h"
 #include "app/screens/game_screen_parts.h"
 #include "app/screens/help_screen.h"
-#include "app/screens/settings_screen.h"
 #include "app/services/sound_service.h"
 #include "app/theme/app_theme.h"
 #include "app/widgets/game_icons.h"
@@ -86,9 +85,9 @@ GameScreen::GameScreen(PuzzleEngine& engine, AppSettings& settings, const QStrin
   QToolButton* import = makeGameIconButton(GameIcon::paste, white, "Import puzzle", bar_);
   connect(import, &QToolButton::clicked, this, &GameScreen::importRequested);
   QToolButton* help = makeGameIconButton(GameIcon::help, white, "Help", bar_);
-  connect(help, &QToolButton::clicked, this, [this] { pushHelpScreen(this); });
+  connect(help, &QToolButton::clicked, this, &GameScreen::helpRequested);
   QToolButton* gear = makeGameIconButton(GameIcon::settings, white, "Settings", bar_);
-  connect(gear, &QToolButton::clicked, this, [this] { pushSettingsScreen(this, settings_); });
+  connect(gear, &QToolButton::clicked, this, &GameScreen::settingsRequested);
   QToolButton* album = makeGameIconButton(GameIcon::album, white, "Album", bar_);
   connect(album, &QToolButton::clicked, this, &GameScreen::captureAndLeave);
   for (QToolButton* action : {import, help, gear, album}) barRow->addWidget(action);

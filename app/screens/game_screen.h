@@ -87,8 +87,10 @@ class GameScreen : public QWidget, public BackRequestHandler {
   void applyHint();
 
  Q_SIGNALS:
-  // "Import puzzle" was tapped.
+  // "Import puzzle", "Help" or "Settings" was tapped.
   void importRequested();
+  void helpRequested();
+  void settingsRequested();
   // "New Game" was tapped on the body shown while there is no puzzle.
   void newGameRequested();
 

@@ -192,7 +192,3 @@ QToolButton* makeBarButton(BarIcon icon, const QString& tooltip, QWidget* parent
   p.end();
   return makeIconButton(QIcon(pixmap), tooltip, parent, kIconSize);
 }
-
-void pushHelpScreen(QWidget* context) {
-  if (Navigator* navigator = Navigator::of(context)) navigator->push(new HelpScreen(), {}, helpFlipTransition());
-}

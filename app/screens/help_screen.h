@@ -66,9 +66,6 @@ void paintHelpFlip(const TransitionFrame& frame);
 // The help viewer's page change (600 ms each way).
 PageTransition helpFlipTransition();
 
-// Pushes a new help viewer, at "index.html", on the navigator of `context`.
-void pushHelpScreen(QWidget* context);
-
 // The icon buttons of the help viewer's and the settings screen's app bars:
 // white line icons, 24 px.
 enum class BarIcon { back, close, help };

@@ -21,7 +21,6 @@
 #include "app/models/saved_game_store.h"
 #include "app/screens/difficulty_screen.h"
 #include "app/screens/help_screen.h"
-#include "app/screens/settings_screen.h"
 #include "app/theme/app_theme.h"
 #include "app/widgets/navigator.h"
 
@@ -121,7 +120,7 @@ HomeScreen::HomeScreen(AppState& state, QWidget* parent) : QWidget(parent), stat
   QToolButton* settings = _actionButton(_barIcon(_paintGearIcon), QString(), bar);
   settings->setObjectName("homeSettings");
   connect(settings, &QToolButton::clicked, this, [this] {
-    runGuarded(this, "Could not open the settings", [this] { pushSettingsScreen(this, state_.settings()); });
+    runGuarded(this, "Could not open the settings", [this] { Q_EMIT settingsRequested(); });
   });
   barRow->addWidget(import);
   barRow->addWidget(settings);

@@ -33,6 +33,11 @@ struct World {
           std::vector<UndoEntryRef>{}, std::nullopt);
       (void)state.savedGames().save(game);
     }
+    // Every object the list reads is made before any timing starts.
+    state.thumbnails();
+    state.puzzleEngine();
+    state.queues();
+    state.settings();
   }
   static AppStateSetup setup(const QString& folder) {
     AppStateSetup setup;

@@ -725,13 +725,17 @@ TEST_F(GameScreenTest, ActionsOpenTheirPagesAndHooks) {
   tapKey(screen_->actionButton("Import puzzle"));
   EXPECT_EQ(imports, 1);
 
+  int settingsAsked = 0;
+  int helpAsked = 0;
+  QObject::connect(screen_, &GameScreen::settingsRequested, screen_, [&] { ++settingsAsked; });
+  QObject::connect(screen_, &GameScreen::helpRequested, screen_, [&] { ++helpAsked; });
   tapKey(screen_->actionButton("Settings"));
-  EXPECT_EQ(navigator_->depth(), 3);
-  navigator_->pop();
+  EXPECT_EQ(settingsAsked, 1);
   tapKey(screen_->actionButton("Help"));
-  EXPECT_EQ(navigator_->depth(), 3);
-  navigator_->pop();
-  EXPECT_EQ(results_, 0);  // the screen stays open beneath
+  EXPECT_EQ(helpAsked, 1);
+  EXPECT_EQ(imports, 1);
+  EXPECT_EQ(navigator_->depth(), 2);  // the pages open through the app's routes
+  EXPECT_EQ(results_, 0);  // the screen stays open
   EXPECT_EQ(screen_->minimumSize(), QSize(GameScreen::kMinimumWidth, GameScreen::kMinimumHeight));
 }
 
