@@ -2,6 +2,7 @@
 
 #include <QDebug>
 
+#include "app/models/album_session.h"
 #include "app/models/app_settings.h"
 #include "app/models/saved_game_store.h"
 #include "app/puzzle/puzzle_engine.h"
@@ -59,8 +60,14 @@ ThumbnailCache& AppState::thumbnails() {
   });
 }
 
+AlbumSession& AppState::albumSession() {
+  if (!albumSession_) albumSession_ = std::make_unique<AlbumSession>(puzzleEngine(), savedGames(), thumbnails());
+  return *albumSession_;
+}
+
 // The album and the settings hold nothing to release but themselves.
 void AppState::dispose() {
+  albumSession_.reset();
   if (thumbnails_) thumbnails_->dispose();
   thumbnails_.reset();
   if (queues_) queues_->dispose();

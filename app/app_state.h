@@ -11,6 +11,7 @@
 #include "app/models/puzzle_queue_store.h"
 #include "app/models/thumbnail_cache.h"
 
+class AlbumSession;
 class AppSettings;
 class PuzzleEngine;
 class SavedGameStore;
@@ -45,6 +46,9 @@ class AppState {
   AppSettings& settings();
   PuzzleQueueStore& queues();
   ThumbnailCache& thumbnails();
+  // The album game open in the current game, made of three of the objects
+  // above (it reads them when it is first read) and disposed before them.
+  AlbumSession& albumSession();
 
   // Receives "Could not save the settings: <reason>" and "Could not save the
   // album: <reason>" when a settings or exemplars write fails (once until a
@@ -76,4 +80,5 @@ class AppState {
   std::unique_ptr<AppSettings> settings_;
   std::unique_ptr<PuzzleQueueStore> queues_;
   std::unique_ptr<ThumbnailCache> thumbnails_;
+  std::unique_ptr<AlbumSession> albumSession_;
 };

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "engine/puzzle.h"
+#include "engine/puzzle_making.h"
 #include "native/sudoku.h"
 
 namespace {
@@ -56,7 +57,7 @@ void BM_OneTry(benchmark::State& state) {
   const int level = static_cast<int>(state.range(0));
   const int board = static_cast<int>(state.range(1));
   QuietStderr quiet;
-  Puzzle::set_tries_override(1);
+  set_tries_override(1);
   SudokuHandle h = sudoku_new();
   int64_t successes = 0;
   int64_t exact_hits = 0;
@@ -66,15 +67,15 @@ void BM_OneTry(benchmark::State& state) {
     prepare(h, level, board);
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
-    const int result = h->construct_puzzle(2, h->mapType);
+    const int result = construct_puzzle(*h, 2, h->mapType);
     try_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (result > 0) {
       ++successes;
       if (h->count_mask() == h->target_nclues) ++exact_hits;
     }
   }
-  Puzzle::set_tries_override(0);
-  const Puzzle::CLUE_OPTION& option = h->current_option();
+  set_tries_override(0);
+  const CLUE_OPTION& option = current_option(*h);
   const double tries = option.tries[2];
   const double n = static_cast<double>(state.iterations());
   const double success_rate = successes / n;

@@ -5,6 +5,7 @@
 
 #include "engine/group_map.h"
 #include "engine/puzzle.h"
+#include "engine/solution.h"
 #include "engine/util/clock.h"
 #include "tests/support/group_map_checks.h"
 #include "tests/support/soundness.h"
@@ -34,7 +35,7 @@ void BM_IrregularSolutionGrid(benchmark::State& state) {
     map.initMap();
     kivara::test::PuzzlePtr p = kivara::test::make_board(kivara::test::to_grid(map.groups), x_board);
     p->deadline_ms = kivara::steady_ms() + kSolutionDeadlineMs;
-    if (p->construct_solution() == 1 && !p->stopped())
+    if (construct_solution(*p) == 1 && !p->stopped())
       ++built;
     else
       ++missed;

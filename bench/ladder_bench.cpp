@@ -26,7 +26,7 @@ void BM_SolveLevel(benchmark::State& state) {
   for (auto _ : state) {
     for (std::size_t i = 0; i < puzzles.size(); ++i) {
       std::memcpy(puzzles[i]->cells, &starts[i], sizeof(PuzzleBytes));
-      solved += puzzles[i]->solve(level) == 0;
+      solved += solve(*puzzles[i], level) == 0;
     }
     runs += static_cast<std::int64_t>(puzzles.size());
   }

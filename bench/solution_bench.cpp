@@ -5,7 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/brute_force.h"
+#include "engine/ladder.h"
 #include "engine/puzzle.h"
+#include "engine/solution.h"
 #include "engine/util/clock.h"
 #include "tests/support/soundness.h"
 
@@ -25,7 +28,7 @@ void BM_ConstructSolution(benchmark::State& state) {
       p->deadline_ms = kivara::steady_ms() + 20;
       p->fill_steps = 0;
       ++attempts;
-      if (p->construct_solution() == 1) break;
+      if (construct_solution(*p) == 1) break;
     }
     ++grids;
   }
@@ -42,12 +45,12 @@ void BM_BruteForceCount(benchmark::State& state) {
   std::vector<PuzzlePtr> puzzles;
   for (const CorpusPuzzle& c : corpus) {
     PuzzlePtr p = make_puzzle(c.board->groups, c.board->x, c.solution, c.clues);
-    p->solve(METHOD_DOUBLE_RESTRICTION);
+    solve(*p, METHOD_DOUBLE_RESTRICTION);
     puzzles.push_back(std::move(p));
   }
   std::int64_t counts = 0;
   for (auto _ : state) {
-    for (PuzzlePtr& p : puzzles) benchmark::DoNotOptimize(p->solve_by_brute_force(nullptr, 0));
+    for (PuzzlePtr& p : puzzles) benchmark::DoNotOptimize(solve_by_brute_force(*p, nullptr, 0));
     counts += static_cast<std::int64_t>(puzzles.size());
   }
   state.counters["counts/s"] = benchmark::Counter(static_cast<double>(counts), benchmark::Counter::kIsRate);

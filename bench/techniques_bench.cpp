@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/ladder.h"
 #include "tests/support/soundness.h"
 
 namespace {
@@ -19,7 +20,7 @@ const std::vector<CorpusPuzzle>& hard_corpus() {
     std::vector<CorpusPuzzle> hard;
     for (const CorpusPuzzle& c : make_corpus(20, 4242, 20)) {
       PuzzlePtr p = make_puzzle(c.board->groups, c.board->x, c.solution, c.clues);
-      if (p->solve(METHOD_DOUBLE_RESTRICTION) != 0) hard.push_back(c);
+      if (solve(*p, METHOD_DOUBLE_RESTRICTION) != 0) hard.push_back(c);
     }
     return hard;
   }();
@@ -36,7 +37,7 @@ std::vector<Position> stuck_positions(int stuck) {
   std::vector<Position> positions;
   for (const CorpusPuzzle& c : hard_corpus()) {
     PuzzlePtr p = make_puzzle(c.board->groups, c.board->x, c.solution, c.clues);
-    if (p->solve_by_recursion(stuck) == 0) continue;
+    if (solve_by_recursion(*p, stuck) == 0) continue;
     for (PUZZLE_CELL& cell : p->cells) cell.given &= 1;
     positions.push_back({&c, snapshot(*p)});
     if (positions.size() == 20) break;
@@ -59,7 +60,7 @@ void BM_Technique(benchmark::State& state) {
   for (auto _ : state) {
     Puzzle& p = *boards[next];
     std::memcpy(p.cells, positions[next].cells.cells, sizeof(p.cells));
-    found += p.simplify(code);
+    found += simplify(p, code);
     next = (next + 1) % positions.size();
   }
   state.counters["positions"] = static_cast<double>(positions.size());
@@ -89,7 +90,7 @@ void BM_Solve17(benchmark::State& state) {
   for (auto _ : state) {
     const CorpusPuzzle& c = corpus[next];
     PuzzlePtr p = make_puzzle(c.board->groups, c.board->x, c.solution, c.clues);
-    solved += p->solve(METHOD_FRANKEN_FISH) == 0;
+    solved += solve(*p, METHOD_FRANKEN_FISH) == 0;
     next = (next + 1) % corpus.size();
   }
   state.counters["puzzles_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

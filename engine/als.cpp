@@ -17,17 +17,25 @@
 // ones) from the cells around.
 //
 // The cells of the sets are the pattern itself and never lose a candidate.
+#include "engine/als.h"
 #include "engine/puzzle.h"
 #include "engine/util/combinations.h"
 #include "engine/util/engine_assert.h"
 
 namespace {
 
+// n cells of one house holding n + 1 digits between them.
+struct ALMOST_LOCKED_SET {
+  std::uint32_t elim_bits;
+  std::int32_t n_cells;
+  PUZZLE_CELL* cells[9];
+};
+
 bool holds(const PUZZLE_CELL* cell, unsigned digits) { return (cell->elim_bits & digits) != 0; }
 bool is_open(const PUZZLE_CELL* cell) { return candidate_count(cell->elim_bits) > 1; }
 unsigned digits_of(const PUZZLE_CELL* cell) { return cell->elim_bits & kAllCandidates; }
 
-bool in_set(const PUZZLE_CELL* cell, const Puzzle::ALMOST_LOCKED_SET& als) {
+bool in_set(const PUZZLE_CELL* cell, const ALMOST_LOCKED_SET& als) {
   for (int i = 0; i < als.n_cells; ++i)
     if (als.cells[i] == cell) return true;
   return false;
@@ -53,24 +61,36 @@ bool remove_in_house(PUZZLE_CELL* along, int dim, unsigned digits, Keep keep) {
   return removed;
 }
 
+bool als3(Puzzle& puzzle);
+bool simplify_ALS_XZ(Puzzle& puzzle, PUZZLE_CELL* single_cell);
+bool do_ALS_in_dim_with_restricted_common_in_grp(Puzzle& puzzle, PUZZLE_CELL* single_cell, PUZZLE_CELL* partner,
+                                                 int line_kind);
+bool remove_from_elim_bits_in_neighbors(Puzzle& puzzle, unsigned digit_bit, PUZZLE_CELL* single_cell,
+                                        const ALMOST_LOCKED_SET& als);
+bool cell_sees_all_z_candidates(const Puzzle& puzzle, const PUZZLE_CELL* cell, const ALMOST_LOCKED_SET& als,
+                                unsigned digit_bit);
+bool simplify_ALS_XZ(Puzzle& puzzle, PUZZLE_CELL* first, PUZZLE_CELL* second);
+bool do_ALS_in_dim_with_restricted_common_in_grp(PUZZLE_CELL* first, PUZZLE_CELL* second, PUZZLE_CELL* q,
+                                                 PUZZLE_CELL* r);
+
 }  // namespace
 
-bool Puzzle::simplify_almost_locked_sets() {
-  if (als3()) return true;
-  for (PUZZLE_CELL& c : cells) {
-    if (candidate_count(c.elim_bits) == 2 && simplify_ALS_XZ(&c)) {
-      ++stats[METHOD_ALS_VARIANT_1];
+bool simplify_almost_locked_sets(Puzzle& puzzle) {
+  if (als3(puzzle)) return true;
+  for (PUZZLE_CELL& c : puzzle.cells) {
+    if (candidate_count(c.elim_bits) == 2 && simplify_ALS_XZ(puzzle, &c)) {
+      ++puzzle.stats[METHOD_ALS_VARIANT_1];
       return true;
     }
   }
-  for (PUZZLE_CELL& c : cells) {
+  for (PUZZLE_CELL& c : puzzle.cells) {
     const int n = candidate_count(c.elim_bits);
     if (n != 2 && n != 3) continue;
     for (PUZZLE_CELL* p = c.step(DIM_GROUP); p > &c; p = p->step(DIM_GROUP)) {
       const unsigned both = digits_of(&c) | digits_of(p);
       if (candidate_count(both) != 3 || candidate_count(digits_of(&c) & digits_of(p)) != 1) continue;
-      if (simplify_ALS_XZ(&c, p)) {
-        ++stats[METHOD_ALS_VARIANT_2];
+      if (simplify_ALS_XZ(puzzle, &c, p)) {
+        ++puzzle.stats[METHOD_ALS_VARIANT_2];
         return true;
       }
     }
@@ -78,14 +98,16 @@ bool Puzzle::simplify_almost_locked_sets() {
   return false;
 }
 
-bool Puzzle::als3() {
+namespace {
+
+bool als3(Puzzle& puzzle) {
   for (int i = 0; i < 80; ++i) {
-    PUZZLE_CELL* first = &cells[i];
+    PUZZLE_CELL* first = &puzzle.cells[i];
     const int n = candidate_count(first->elim_bits);
     if (n != 2 && n != 3) continue;
     for (int j = i + 1; j < 81; ++j) {
-      PUZZLE_CELL* second = &cells[j];
-      if (digits_of(second) != digits_of(first) || neighbors(i, j)) continue;
+      PUZZLE_CELL* second = &puzzle.cells[j];
+      if (digits_of(second) != digits_of(first) || puzzle.neighbors(i, j)) continue;
       const unsigned digits = digits_of(first);
       for (int order = 0; order < 2; ++order) {
         PUZZLE_CELL* c = order == 0 ? first : second;
@@ -117,7 +139,7 @@ bool Puzzle::als3() {
             }
           }
           if (removed) {
-            ++stats[n == 2 ? METHOD_ALS_VARIANT_3 : METHOD_ALS_VARIANT_4];
+            ++puzzle.stats[n == 2 ? METHOD_ALS_VARIANT_3 : METHOD_ALS_VARIANT_4];
             return true;
           }
         }
@@ -127,14 +149,14 @@ bool Puzzle::als3() {
   return false;
 }
 
-bool Puzzle::simplify_ALS_XZ(PUZZLE_CELL* single_cell) {
-  PUZZLE_CELL* first = first_in_dim[DIM_GROUP][single_cell->group];
+bool simplify_ALS_XZ(Puzzle& puzzle, PUZZLE_CELL* single_cell) {
+  PUZZLE_CELL* first = puzzle.first_in_dim[DIM_GROUP][single_cell->group];
   PUZZLE_CELL* p = first;
   do {
     if (p != single_cell && candidate_count(digits_of(p) & digits_of(single_cell)) == 1) {
-      if (p->row != single_cell->row && do_ALS_in_dim_with_restricted_common_in_grp(single_cell, p, DIM_ROW))
+      if (p->row != single_cell->row && do_ALS_in_dim_with_restricted_common_in_grp(puzzle, single_cell, p, DIM_ROW))
         return true;
-      if (p->col != single_cell->col && do_ALS_in_dim_with_restricted_common_in_grp(single_cell, p, DIM_COL))
+      if (p->col != single_cell->col && do_ALS_in_dim_with_restricted_common_in_grp(puzzle, single_cell, p, DIM_COL))
         return true;
     }
     p = p->step(DIM_GROUP);
@@ -144,8 +166,8 @@ bool Puzzle::simplify_ALS_XZ(PUZZLE_CELL* single_cell) {
 
 // The set is `partner` plus cells of its line whose y-candidates (if any)
 // lie in the group, so every y of the set sees the single cell.
-bool Puzzle::do_ALS_in_dim_with_restricted_common_in_grp(PUZZLE_CELL* single_cell, PUZZLE_CELL* partner,
-                                                         int line_kind) {
+bool do_ALS_in_dim_with_restricted_common_in_grp(Puzzle& puzzle, PUZZLE_CELL* single_cell, PUZZLE_CELL* partner,
+                                                 int line_kind) {
   const unsigned y = digits_of(single_cell) & digits_of(partner);
   const unsigned digit_to_eliminate = digits_of(single_cell) & ~y;
   PUZZLE_CELL* single_cell_als_in_group = single_cell;
@@ -163,18 +185,20 @@ bool Puzzle::do_ALS_in_dim_with_restricted_common_in_grp(PUZZLE_CELL* single_cel
       }
       if (candidate_count(als.elim_bits) != size + 2 || !(als.elim_bits & digit_to_eliminate)) continue;
       engine_assert(digit_to_eliminate & single_cell_als_in_group->elim_bits);
-      if (remove_from_elim_bits_in_neighbors(digit_to_eliminate, single_cell, als)) return true;
+      if (remove_from_elim_bits_in_neighbors(puzzle, digit_to_eliminate, single_cell, als)) return true;
     }
   }
   return false;
 }
 
-bool Puzzle::remove_from_elim_bits_in_neighbors(unsigned digit_bit, PUZZLE_CELL* single_cell,
-                                                const ALMOST_LOCKED_SET& als) {
+// Removes the digit from the cells of the single cell's houses that are
+// outside the set and see every cell of the set holding the digit.
+bool remove_from_elim_bits_in_neighbors(Puzzle& puzzle, unsigned digit_bit, PUZZLE_CELL* single_cell,
+                                        const ALMOST_LOCKED_SET& als) {
   bool removed = false;
   for (int dim : {DIM_GROUP, DIM_ROW, DIM_COL}) {
     for (PUZZLE_CELL* c = single_cell->step(dim); c != single_cell; c = c->step(dim)) {
-      if (!holds(c, digit_bit) || in_set(c, als) || !cell_sees_all_z_candidates(c, als, digit_bit)) continue;
+      if (!holds(c, digit_bit) || in_set(c, als) || !cell_sees_all_z_candidates(puzzle, c, als, digit_bit)) continue;
       c->elim_bits &= ~digit_bit;
       removed = true;
     }
@@ -182,16 +206,17 @@ bool Puzzle::remove_from_elim_bits_in_neighbors(unsigned digit_bit, PUZZLE_CELL*
   return removed;
 }
 
-bool Puzzle::cell_sees_all_z_candidates(const PUZZLE_CELL* cell, const ALMOST_LOCKED_SET& als,
-                                        unsigned digit_bit) const {
+bool cell_sees_all_z_candidates(const Puzzle& puzzle, const PUZZLE_CELL* cell, const ALMOST_LOCKED_SET& als,
+                                unsigned digit_bit) {
   for (int i = 0; i < als.n_cells; ++i)
-    if (holds(als.cells[i], digit_bit) && !neighbors(index_of(cell), index_of(als.cells[i]))) return false;
+    if (holds(als.cells[i], digit_bit) && !puzzle.neighbors(puzzle.index_of(cell), puzzle.index_of(als.cells[i])))
+      return false;
   return true;
 }
 
-bool Puzzle::simplify_ALS_XZ(PUZZLE_CELL* first, PUZZLE_CELL* second) {
+bool simplify_ALS_XZ(Puzzle& puzzle, PUZZLE_CELL* first, PUZZLE_CELL* second) {
   const unsigned unshared = (digits_of(first) ^ digits_of(second));
-  PUZZLE_CELL* start = first_in_dim[DIM_GROUP][first->group];
+  PUZZLE_CELL* start = puzzle.first_in_dim[DIM_GROUP][first->group];
   PUZZLE_CELL* q = start;
   do {
     if (q != first && q != second && holds(q, unshared)) {
@@ -210,8 +235,8 @@ bool Puzzle::simplify_ALS_XZ(PUZZLE_CELL* first, PUZZLE_CELL* second) {
 // {first, second} and the set through q and r share the two unshared digits
 // of the pair, every copy of them inside the group: both are restricted
 // commons, so each set takes all of its remaining digits.
-bool Puzzle::do_ALS_in_dim_with_restricted_common_in_grp(PUZZLE_CELL* first, PUZZLE_CELL* second, PUZZLE_CELL* q,
-                                                         PUZZLE_CELL* r) {
+bool do_ALS_in_dim_with_restricted_common_in_grp(PUZZLE_CELL* first, PUZZLE_CELL* second, PUZZLE_CELL* q,
+                                                 PUZZLE_CELL* r) {
   const unsigned unshared = digits_of(first) ^ digits_of(second);
   const unsigned shared = digits_of(first) & digits_of(second);
   const int line_kind = q->row == r->row ? DIM_ROW : DIM_COL;
@@ -240,3 +265,5 @@ bool Puzzle::do_ALS_in_dim_with_restricted_common_in_grp(PUZZLE_CELL* first, PUZ
   }
   return false;
 }
+
+}  // namespace

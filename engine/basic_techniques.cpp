@@ -2,6 +2,7 @@
 // and claiming), subsets and double restriction. Each call takes one step and
 // reports whether a candidate was removed; the ladder re-runs the easier
 // levels after every step. All of them work on candidate masks only.
+#include "engine/basic_techniques.h"
 #include "engine/puzzle.h"
 #include "engine/util/combinations.h"
 
@@ -24,48 +25,57 @@ bool digit_only_here(const PUZZLE_CELL* cell, int dim, unsigned digit_bit) {
     if (p->elim_bits & digit_bit) return false;
   return true;
 }
+
+bool simplify_cell_using_digits(Puzzle& puzzle, PUZZLE_CELL* cell);
+bool simplify_cell_by_restriction(Puzzle& puzzle, PUZZLE_CELL* cell);
+bool restriction_for_cell_and_dim(Puzzle& puzzle, PUZZLE_CELL* cell, int dim);
+bool double_restriction_for_lines_and_groups(Puzzle& puzzle, int line_dim, int line1, int line2, int group1, int group2,
+                                             unsigned digit_bit);
+
 }  // namespace
 
-bool Puzzle::simplify_once_by_cells(int code) {
-  for (PUZZLE_CELL& c : cells) {
+bool simplify_once_by_cells(Puzzle& puzzle, int code) {
+  for (PUZZLE_CELL& c : puzzle.cells) {
     if (candidate_count(c.elim_bits) == 1) continue;
-    const bool changed = code == METHOD_HIDDEN_SINGLE ? simplify_cell_using_digits(&c)
-                                                      : simplify_cell_by_restriction(&c);
+    const bool changed = code == METHOD_HIDDEN_SINGLE ? simplify_cell_using_digits(puzzle, &c)
+                                                      : simplify_cell_by_restriction(puzzle, &c);
     if (changed) return true;
   }
   return false;
 }
 
+namespace {
+
 // Hidden single: a digit that no other cell of one of the cell's houses can
 // take must go here.
-bool Puzzle::simplify_cell_using_digits(PUZZLE_CELL* cell) {
+bool simplify_cell_using_digits(Puzzle& puzzle, PUZZLE_CELL* cell) {
   const std::uint32_t mask = cell->elim_bits;
   for (int d = 1; d <= 9; ++d) {
     if ((mask & bit(d)) == 0) continue;
     for (int dim = DIM_GROUP; dim <= DIM_COL; ++dim) {
       if (!digit_only_here(cell, dim, bit(d))) continue;
       cell->elim_bits = bit(d);
-      ++stats[dim == DIM_GROUP ? STAT_HIDDEN_SINGLE_GROUP : STAT_HIDDEN_SINGLE_LINE];
+      ++puzzle.stats[dim == DIM_GROUP ? STAT_HIDDEN_SINGLE_GROUP : STAT_HIDDEN_SINGLE_LINE];
       return true;
     }
   }
-  if (!is_x()) return false;
+  if (!puzzle.is_x()) return false;
   for (int dim = DIM_DIAG; dim <= DIM_ANTI_DIAG; ++dim) {
-    if (!in_dimension(cell, dim)) continue;
+    if (!puzzle.in_dimension(cell, dim)) continue;
     for (int d = 1; d <= 9; ++d) {
       if ((mask & bit(d)) == 0 || !digit_only_here(cell, dim, bit(d))) continue;
       cell->elim_bits = bit(d);
-      ++stats[STAT_HIDDEN_SINGLE_LINE];
+      ++puzzle.stats[STAT_HIDDEN_SINGLE_LINE];
       return true;
     }
   }
   return false;
 }
 
-bool Puzzle::simplify_cell_by_restriction(PUZZLE_CELL* cell) {
-  for (int dim = DIM_ROW; dim < dimension_count(); ++dim) {
-    if (!in_dimension(cell, dim)) continue;
-    if (restriction_for_cell_and_dim(cell, dim)) return true;
+bool simplify_cell_by_restriction(Puzzle& puzzle, PUZZLE_CELL* cell) {
+  for (int dim = DIM_ROW; dim < puzzle.dimension_count(); ++dim) {
+    if (!puzzle.in_dimension(cell, dim)) continue;
+    if (restriction_for_cell_and_dim(puzzle, cell, dim)) return true;
   }
   return false;
 }
@@ -79,7 +89,7 @@ bool Puzzle::simplify_cell_by_restriction(PUZZLE_CELL* cell) {
 // digits are judged together: the digits held on the line outside the group,
 // and those held in the group off the line. A digit that claims cannot point
 // (and the other way round), and a removal of one digit changes no other.
-bool Puzzle::restriction_for_cell_and_dim(PUZZLE_CELL* cell, int dim) {
+bool restriction_for_cell_and_dim(Puzzle& puzzle, PUZZLE_CELL* cell, int dim) {
   std::uint32_t line_outside_group = 0;
   for (const PUZZLE_CELL* p = cell->step(dim); p != cell; p = p->step(dim))
     if (p->group != cell->group) line_outside_group |= p->elim_bits;
@@ -94,29 +104,31 @@ bool Puzzle::restriction_for_cell_and_dim(PUZZLE_CELL* cell, int dim) {
     if (claiming & digit_bit) {
       for (PUZZLE_CELL* p = cell->step(DIM_GROUP); p != cell; p = p->step(DIM_GROUP))
         if (!on_same_line(p, cell, dim)) p->elim_bits &= ~digit_bit;
-      ++stats[STAT_CLAIMING];
+      ++puzzle.stats[STAT_CLAIMING];
     }
     if (pointing & digit_bit) {
       for (PUZZLE_CELL* p = cell->step(dim); p != cell; p = p->step(dim))
         if (p->group != cell->group) p->elim_bits &= ~digit_bit;
-      ++stats[STAT_POINTING];
+      ++puzzle.stats[STAT_POINTING];
     }
   }
   return (claiming | pointing) != 0;
 }
 
+}  // namespace
+
 // Subsets. In a house whose k unsolved cells share exactly k digits, any b of
 // those digits confined to b cells (a hidden subset) clear those cells of the
 // other digits; the remaining k - b cells then form the complementary naked
 // subset, so hidden subsets of size 2..k-2 cover both kinds.
-bool Puzzle::simplify_once_over_dim(int) {
-  for (int dim = 0; dim < dimension_count(); ++dim) {
+bool simplify_once_over_dim(Puzzle& puzzle, int) {
+  for (int dim = 0; dim < puzzle.dimension_count(); ++dim) {
     const int houses = dim < 3 ? 9 : 1;
     for (int h = 0; h < houses; ++h) {
       PUZZLE_CELL* open[9];
       int k = 0;
       std::uint32_t present = 0;
-      PUZZLE_CELL* first = first_in_dim[dim][h];
+      PUZZLE_CELL* first = puzzle.first_in_dim[dim][h];
       PUZZLE_CELL* c = first;
       do {
         if (candidate_count(c->elim_bits) > 1) {
@@ -152,10 +164,10 @@ bool Puzzle::simplify_once_over_dim(int) {
             }
           }
           if (!changed) continue;
-          ++stats[METHOD_SUBSETS];
-          if (b == 2) ++stats[STAT_SUBSET_2];
-          if (b == 3) ++stats[STAT_SUBSET_3];
-          if (b == 4) ++stats[STAT_SUBSET_4];
+          ++puzzle.stats[METHOD_SUBSETS];
+          if (b == 2) ++puzzle.stats[STAT_SUBSET_2];
+          if (b == 3) ++puzzle.stats[STAT_SUBSET_3];
+          if (b == 4) ++puzzle.stats[STAT_SUBSET_4];
           return true;
         }
       }
@@ -173,13 +185,13 @@ bool Puzzle::simplify_once_over_dim(int) {
 // The patterns are judged on masks made once per step: for each digit, the
 // groups in which each line holds it and the lines on which each group holds
 // it. Only a pattern that removes something is walked cell by cell.
-bool Puzzle::double_restriction() {
+bool double_restriction(Puzzle& puzzle) {
   for (int line_dim = DIM_ROW; line_dim <= DIM_COL; ++line_dim) {
-    const auto& overlap = overlap_maps[line_dim - 1];
+    const auto& overlap = puzzle.overlap_maps[line_dim - 1];
     // [digit][line]: groups holding the digit on the line; [digit][group]:
     // lines holding it in the group.
     int line_groups[10][9] = {}, group_lines[10][9] = {};
-    for (const PUZZLE_CELL& c : cells) {
+    for (const PUZZLE_CELL& c : puzzle.cells) {
       const int line = line_dim == DIM_ROW ? c.row : c.col;
       for (int d = 1; d <= 9; ++d) {
         if ((c.elim_bits & bit(d)) == 0) continue;
@@ -201,7 +213,7 @@ bool Puzzle::double_restriction() {
               const bool lines_outside = ((in1 | in2) & ~both_groups) != 0;
               const bool groups_outside = ((group_lines[d][g1] | group_lines[d][g2]) & ~both_lines) != 0;
               if (lines_outside == groups_outside) continue;
-              if (double_restriction_for_lines_and_groups(line_dim, l1, l2, g1, g2, bit(d))) return true;
+              if (double_restriction_for_lines_and_groups(puzzle, line_dim, l1, l2, g1, g2, bit(d))) return true;
             }
           }
         }
@@ -210,8 +222,10 @@ bool Puzzle::double_restriction() {
   return false;
 }
 
-bool Puzzle::double_restriction_for_lines_and_groups(int line_dim, int line1, int line2, int group1, int group2,
-                                                     unsigned digit_bit) {
+namespace {
+
+bool double_restriction_for_lines_and_groups(Puzzle& puzzle, int line_dim, int line1, int line2, int group1, int group2,
+                                             unsigned digit_bit) {
   const int lines[2] = {line1, line2};
   const int groups[2] = {group1, group2};
   auto line_of = [line_dim](const PUZZLE_CELL* c) { return line_dim == DIM_ROW ? c->row : c->col; };
@@ -223,7 +237,7 @@ bool Puzzle::double_restriction_for_lines_and_groups(int line_dim, int line1, in
   bool line_outside[2] = {};
   bool group_outside[2] = {};
   for (int i = 0; i < 2; ++i) {
-    PUZZLE_CELL* first = first_in_dim[line_dim][lines[i]];
+    PUZZLE_CELL* first = puzzle.first_in_dim[line_dim][lines[i]];
     PUZZLE_CELL* c = first;
     do {
       if (c->elim_bits & digit_bit) {
@@ -238,7 +252,7 @@ bool Puzzle::double_restriction_for_lines_and_groups(int line_dim, int line1, in
     } while (c != first);
   }
   for (int j = 0; j < 2; ++j) {
-    PUZZLE_CELL* first = first_in_dim[DIM_GROUP][groups[j]];
+    PUZZLE_CELL* first = puzzle.first_in_dim[DIM_GROUP][groups[j]];
     PUZZLE_CELL* c = first;
     do {
       if ((c->elim_bits & digit_bit) && !on_lines(c)) group_outside[j] = true;
@@ -258,14 +272,18 @@ bool Puzzle::double_restriction_for_lines_and_groups(int line_dim, int line1, in
     if (!group_outside[0] && !group_outside[1]) return false;
     for (int j = 0; j < 2; ++j)
       if (group_outside[j])
-        clear_outside(first_in_dim[DIM_GROUP][groups[j]], DIM_GROUP, [&](const PUZZLE_CELL* c) { return !on_lines(c); });
+        clear_outside(puzzle.first_in_dim[DIM_GROUP][groups[j]], DIM_GROUP,
+                      [&](const PUZZLE_CELL* c) { return !on_lines(c); });
     return true;
   }
   if (!group_outside[0] && !group_outside[1]) {
     for (int i = 0; i < 2; ++i)
       if (line_outside[i])
-        clear_outside(first_in_dim[line_dim][lines[i]], line_dim, [&](const PUZZLE_CELL* c) { return !in_groups(c); });
+        clear_outside(puzzle.first_in_dim[line_dim][lines[i]], line_dim,
+                      [&](const PUZZLE_CELL* c) { return !in_groups(c); });
     return true;
   }
   return false;
 }
+
+}  // namespace

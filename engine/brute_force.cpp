@@ -12,33 +12,38 @@
 #include <atomic>
 #include <cstring>
 
+#include "engine/brute_force.h"
 #include "engine/puzzle.h"
 #include "engine/util/clock.h"
 
 namespace {
 constexpr int kDefaultTimeLimitSeconds = 20;
 std::atomic<int> g_time_limit_seconds{kDefaultTimeLimitSeconds};
+
+void brute_force(Puzzle& puzzle, int first_cell, std::int64_t deadline_s, std::FILE* stream);
+bool disallow_in_future_neighbors(Puzzle& puzzle, PUZZLE_CELL* cell);
+
 }  // namespace
 
-void Puzzle::set_brute_force_time_limit(int seconds) { g_time_limit_seconds.store(seconds); }
-int Puzzle::brute_force_time_limit() { return g_time_limit_seconds.load(); }
+void set_brute_force_time_limit(int seconds) { g_time_limit_seconds.store(seconds); }
+int brute_force_time_limit() { return g_time_limit_seconds.load(); }
 
-bool Puzzle::solve_by_brute_force(std::FILE* stream, std::int64_t node_limit) {
-  bf_solutions = 0;
-  bf_node_limit = node_limit;
-  bf_nodes = 0;
-  bf_limit_hit = 0;
-  if (clues_conflict()) return false;
-  brute_force(0, kivara::wall_seconds() + brute_force_time_limit(), stream);
-  if (bf_solutions == 1) stats[STAT_UNSOLVED] = 0;
-  return bf_solutions == 1;
+bool solve_by_brute_force(Puzzle& puzzle, std::FILE* stream, std::int64_t node_limit) {
+  puzzle.bf_solutions = 0;
+  puzzle.bf_node_limit = node_limit;
+  puzzle.bf_nodes = 0;
+  puzzle.bf_limit_hit = 0;
+  if (clues_conflict(puzzle)) return false;
+  brute_force(puzzle, 0, kivara::wall_seconds() + brute_force_time_limit(), stream);
+  if (puzzle.bf_solutions == 1) puzzle.stats[STAT_UNSOLVED] = 0;
+  return puzzle.bf_solutions == 1;
 }
 
-bool Puzzle::clues_conflict() const {
-  for (int dim = 0; dim < dimension_count(); ++dim) {
+bool clues_conflict(const Puzzle& puzzle) {
+  for (int dim = 0; dim < puzzle.dimension_count(); ++dim) {
     const int houses = dim < 3 ? 9 : 1;
     for (int h = 0; h < houses; ++h) {
-      const PUZZLE_CELL* first = first_in_dim[dim][h];
+      const PUZZLE_CELL* first = puzzle.first_in_dim[dim][h];
       unsigned seen = 0;
       const PUZZLE_CELL* c = first;
       do {
@@ -57,24 +62,26 @@ bool Puzzle::clues_conflict() const {
   return false;
 }
 
-void Puzzle::brute_force(int first_cell, std::int64_t deadline_s, std::FILE* stream) {
-  if (bf_solutions > 1) return;
-  if (bf_node_limit > 0) {
-    const std::int64_t n = bf_nodes++;
-    if (n >= bf_node_limit) {
-      bf_limit_hit = 1;
-      bf_solutions = 2;
+namespace {
+
+void brute_force(Puzzle& puzzle, int first_cell, std::int64_t deadline_s, std::FILE* stream) {
+  if (puzzle.bf_solutions > 1) return;
+  if (puzzle.bf_node_limit > 0) {
+    const std::int64_t n = puzzle.bf_nodes++;
+    if (n >= puzzle.bf_node_limit) {
+      puzzle.bf_limit_hit = 1;
+      puzzle.bf_solutions = 2;
       return;
     }
   }
   int open = first_cell;
-  while (open < 81 && (cells[open].given & 1)) ++open;
+  while (open < 81 && (puzzle.cells[open].given & 1)) ++open;
   if (open == 81) {
-    ++bf_solutions;
+    ++puzzle.bf_solutions;
     if (stream != nullptr) {
       std::fputs("solved puzzle:\n", stream);
       for (int r = 0; r < 9; ++r) {
-        for (int c = 0; c < 9; ++c) std::fprintf(stream, "%3d ", single_digit(cells[r * 9 + c].elim_bits));
+        for (int c = 0; c < 9; ++c) std::fprintf(stream, "%3d ", single_digit(puzzle.cells[r * 9 + c].elim_bits));
         std::fputs("\n", stream);
       }
       std::fflush(stream);
@@ -84,31 +91,31 @@ void Puzzle::brute_force(int first_cell, std::int64_t deadline_s, std::FILE* str
   // Running out of time, or being cancelled, is a limit like the node
   // limit: the count cannot tell unique from ambiguous, so it must never
   // read as unique.
-  if (cancelled() || kivara::wall_seconds() > deadline_s) {
-    bf_limit_hit = 1;
-    bf_solutions = 2;
+  if (puzzle.cancelled() || kivara::wall_seconds() > deadline_s) {
+    puzzle.bf_limit_hit = 1;
+    puzzle.bf_solutions = 2;
     return;
   }
-  PUZZLE_CELL* cell = &cells[open];
+  PUZZLE_CELL* cell = &puzzle.cells[open];
   const std::uint32_t kept = cell->elim_bits;
   // The forward removal only ever narrows the masks of later cells, so those
   // masks are all a branch needs to restore.
   std::uint32_t saved[81];
-  for (int i = open + 1; i < 81; ++i) saved[i] = cells[i].elim_bits;
+  for (int i = open + 1; i < 81; ++i) saved[i] = puzzle.cells[i].elim_bits;
   for (int d = 1; d <= 9; ++d) {
     if ((kept & bit(d)) == 0) continue;
     cell->elim_bits = bit(d);
-    if (disallow_in_future_neighbors(cell)) brute_force(open + 1, deadline_s, stream);
-    for (int i = open + 1; i < 81; ++i) cells[i].elim_bits = saved[i];
-    if (bf_solutions > 1) break;
+    if (disallow_in_future_neighbors(puzzle, cell)) brute_force(puzzle, open + 1, deadline_s, stream);
+    for (int i = open + 1; i < 81; ++i) puzzle.cells[i].elim_bits = saved[i];
+    if (puzzle.bf_solutions > 1) break;
   }
   cell->elim_bits = kept;
 }
 
-bool Puzzle::disallow_in_future_neighbors(PUZZLE_CELL* cell) {
+bool disallow_in_future_neighbors(Puzzle& puzzle, PUZZLE_CELL* cell) {
   const std::uint32_t mask = cell->elim_bits;
-  for (int dim = 0; dim < dimension_count(); ++dim) {
-    if (!in_dimension(cell, dim)) continue;
+  for (int dim = 0; dim < puzzle.dimension_count(); ++dim) {
+    if (!puzzle.in_dimension(cell, dim)) continue;
     for (PUZZLE_CELL* p = cell->step(dim); p != cell; p = p->step(dim)) {
       if (p <= cell || (p->elim_bits & mask) == 0) continue;
       p->elim_bits &= ~mask;
@@ -117,8 +124,6 @@ bool Puzzle::disallow_in_future_neighbors(PUZZLE_CELL* cell) {
   }
   return true;
 }
-
-namespace {
 
 // The peers of every cell on the puzzle's board: its group, row and column,
 // and on X boards the diagonals it lies on. The centre of an irregular X
@@ -210,22 +215,22 @@ struct FewestFirstSearch {
 // time to reach them differs, by orders of magnitude on sparse grids and on
 // grids without a solution. No node limit: the callers that need one count
 // in cell order.
-bool Puzzle::solve_by_brute_force_fewest_first(std::FILE* stream) {
-  bf_solutions = 0;
-  bf_node_limit = 0;
-  bf_nodes = 0;
-  bf_limit_hit = 0;
-  if (clues_conflict()) return false;
+bool solve_by_brute_force_fewest_first(Puzzle& puzzle, std::FILE* stream) {
+  puzzle.bf_solutions = 0;
+  puzzle.bf_node_limit = 0;
+  puzzle.bf_nodes = 0;
+  puzzle.bf_limit_hit = 0;
+  if (clues_conflict(puzzle)) return false;
   PeerLists lists;
-  fill_peer_lists(*this, lists);
+  fill_peer_lists(puzzle, lists);
   bool open[81];
   std::uint32_t masks[81];
   for (int i = 0; i < 81; ++i) {
-    open[i] = (cells[i].given & 1) == 0;
-    masks[i] = cells[i].elim_bits & kAllCandidates;
+    open[i] = (puzzle.cells[i].given & 1) == 0;
+    masks[i] = puzzle.cells[i].elim_bits & kAllCandidates;
   }
-  FewestFirstSearch search{*this, lists, open, kivara::wall_seconds() + brute_force_time_limit(), stream};
+  FewestFirstSearch search{puzzle, lists, open, kivara::wall_seconds() + brute_force_time_limit(), stream};
   search.count(masks);
-  if (bf_solutions == 1) stats[STAT_UNSOLVED] = 0;
-  return bf_solutions == 1;
+  if (puzzle.bf_solutions == 1) puzzle.stats[STAT_UNSOLVED] = 0;
+  return puzzle.bf_solutions == 1;
 }

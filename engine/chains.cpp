@@ -11,9 +11,17 @@
 //
 // The cells on the current chain carry user_answer = 1 while the search runs
 // and are cleared on the way back, so a cell is never added twice.
+#include "engine/chains.h"
 #include "engine/puzzle.h"
 
 namespace {
+
+// A bivalue cell with the house kinds it belongs to (0 kinds = empty slot).
+struct CHAIN_NODE {
+  std::int64_t cell;
+  std::int32_t n_dims;
+  std::int32_t dims[5];
+};
 
 constexpr int kXChainCellLimit = 10;
 constexpr int kXYChainDepthLimit = 8;
@@ -46,15 +54,23 @@ int turbot_shape_counter(int first_dim, int last_dim) {
   return first_dim == last_dim ? STAT_TURBOT_SHAPE_1 : STAT_TURBOT_SHAPE_2;
 }
 
+bool x_chain_extend(Puzzle& puzzle, unsigned digit_bit, PUZZLE_CELL* start, int first_link_dim, int length_limit,
+                    int length, PUZZLE_CELL* end, bool weak_next);
+void find_possible_nodes(const Puzzle& puzzle, CHAIN_NODE nodes[81]);
+bool are_strongly_linked(const Puzzle& puzzle, const PUZZLE_CELL* a, const PUZZLE_CELL* b, unsigned digit_bit);
+bool do_xy_chain(Puzzle& puzzle, const CHAIN_NODE nodes[81], PUZZLE_CELL* from, PUZZLE_CELL* to);
+bool do_next_xy_chain_link(Puzzle& puzzle, const CHAIN_NODE nodes[81], PUZZLE_CELL* start, unsigned target_bit,
+                           PUZZLE_CELL* current, unsigned link_bit, int depth);
+
 }  // namespace
 
-bool Puzzle::simplify_x_chain_torvel(int length_limit) {
+bool simplify_x_chain_torvel(Puzzle& puzzle, int length_limit) {
   const int limit = length_limit > 0 ? length_limit : kXChainCellLimit;
   for (int d = 1; d <= 9; ++d) {
     const unsigned digit_bit = bit(d);
-    for (int dim = 0; dim < dimension_count(); ++dim) {
+    for (int dim = 0; dim < puzzle.dimension_count(); ++dim) {
       for (int h = 0; h < (dim < 3 ? 9 : 1); ++h) {
-        PUZZLE_CELL* first = first_in_dim[dim][h];
+        PUZZLE_CELL* first = puzzle.first_in_dim[dim][h];
         PUZZLE_CELL* ends[2];
         int count = 0;
         PUZZLE_CELL* c = first;
@@ -68,7 +84,7 @@ bool Puzzle::simplify_x_chain_torvel(int length_limit) {
           PUZZLE_CELL* end = ends[1 - s];
           mark(start);
           mark(end);
-          const bool found = x_chain_extend(digit_bit, start, dim, limit, 2, end, true);
+          const bool found = x_chain_extend(puzzle, digit_bit, start, dim, limit, 2, end, true);
           unmark(start);
           unmark(end);
           if (found) return true;
@@ -79,11 +95,13 @@ bool Puzzle::simplify_x_chain_torvel(int length_limit) {
   return false;
 }
 
+namespace {
+
 // `length` cells are on the chain, the last being `end`. A weak next link
 // may go to any open cell of end's houses; a strong one only to the other
 // cell of a house where the digit is down to two.
-bool Puzzle::x_chain_extend(unsigned digit_bit, PUZZLE_CELL* start, int first_link_dim, int length_limit, int length,
-                            PUZZLE_CELL* end, bool weak_next) {
+bool x_chain_extend(Puzzle& puzzle, unsigned digit_bit, PUZZLE_CELL* start, int first_link_dim, int length_limit,
+                    int length, PUZZLE_CELL* end, bool weak_next) {
   if (length >= length_limit) return false;
   // A cell met again through another house of `end` has the same subtree,
   // which already failed: it is skipped.
@@ -95,13 +113,13 @@ bool Puzzle::x_chain_extend(unsigned digit_bit, PUZZLE_CELL* start, int first_li
     tried[n_tried++] = c;
     return false;
   };
-  for (int dim = 0; dim < dimension_count(); ++dim) {
-    if (!in_dimension(end, dim)) continue;
+  for (int dim = 0; dim < puzzle.dimension_count(); ++dim) {
+    if (!puzzle.in_dimension(end, dim)) continue;
     if (weak_next) {
       for (PUZZLE_CELL* p = end->step(dim); p != end; p = p->step(dim)) {
         if (on_chain(p) || !holds(p, digit_bit) || already_tried(p)) continue;
         mark(p);
-        const bool found = x_chain_extend(digit_bit, start, first_link_dim, length_limit, length + 1, p, false);
+        const bool found = x_chain_extend(puzzle, digit_bit, start, first_link_dim, length_limit, length + 1, p, false);
         unmark(p);
         if (found) return true;
       }
@@ -112,38 +130,38 @@ bool Puzzle::x_chain_extend(unsigned digit_bit, PUZZLE_CELL* start, int first_li
     // One of start and other holds the digit: cells seeing both cannot.
     bool removed = false;
     for (int i = 0; i < 81; ++i) {
-      PUZZLE_CELL* c = &cells[i];
+      PUZZLE_CELL* c = &puzzle.cells[i];
       if (c == start || c == other || !holds(c, digit_bit)) continue;
-      if (!neighbors(index_of(start), i) || !neighbors(index_of(other), i)) continue;
+      if (!puzzle.neighbors(puzzle.index_of(start), i) || !puzzle.neighbors(puzzle.index_of(other), i)) continue;
       c->elim_bits &= ~digit_bit;
       removed = true;
     }
     if (removed) {
-      if (length == 3) ++stats[turbot_shape_counter(first_link_dim, dim)];
+      if (length == 3) ++puzzle.stats[turbot_shape_counter(first_link_dim, dim)];
       return true;
     }
     mark(other);
-    const bool found = x_chain_extend(digit_bit, start, first_link_dim, length_limit, length + 1, other, true);
+    const bool found = x_chain_extend(puzzle, digit_bit, start, first_link_dim, length_limit, length + 1, other, true);
     unmark(other);
     if (found) return true;
   }
   return false;
 }
 
-void Puzzle::find_possible_nodes(CHAIN_NODE nodes[81]) const {
+void find_possible_nodes(const Puzzle& puzzle, CHAIN_NODE nodes[81]) {
   for (int i = 0; i < 81; ++i) {
     CHAIN_NODE& node = nodes[i];
     node.cell = i;
     node.n_dims = 0;
-    if (!is_bivalue(&cells[i])) continue;
-    for (int dim = 0; dim < dimension_count(); ++dim)
-      if (in_dimension(&cells[i], dim)) node.dims[node.n_dims++] = dim;
+    if (!is_bivalue(&puzzle.cells[i])) continue;
+    for (int dim = 0; dim < puzzle.dimension_count(); ++dim)
+      if (puzzle.in_dimension(&puzzle.cells[i], dim)) node.dims[node.n_dims++] = dim;
   }
 }
 
 // Whether the first house kind that a and b share (group, row, column,
 // diagonals) holds the digit in exactly those two cells.
-bool Puzzle::are_strongly_linked(const PUZZLE_CELL* a, const PUZZLE_CELL* b, unsigned digit_bit) const {
+bool are_strongly_linked(const Puzzle& puzzle, const PUZZLE_CELL* a, const PUZZLE_CELL* b, unsigned digit_bit) {
   int shared = -1;
   if (a->group == b->group)
     shared = DIM_GROUP;
@@ -151,9 +169,9 @@ bool Puzzle::are_strongly_linked(const PUZZLE_CELL* a, const PUZZLE_CELL* b, uns
     shared = DIM_ROW;
   else if (a->col == b->col)
     shared = DIM_COL;
-  else if (is_x() && a->diag == 0 && b->diag == 0)
+  else if (puzzle.is_x() && a->diag == 0 && b->diag == 0)
     shared = DIM_DIAG;
-  else if (is_x() && a->anti_diag == 0 && b->anti_diag == 0)
+  else if (puzzle.is_x() && a->anti_diag == 0 && b->anti_diag == 0)
     shared = DIM_ANTI_DIAG;
   if (shared < 0) return false;
   int count = 0;
@@ -165,18 +183,20 @@ bool Puzzle::are_strongly_linked(const PUZZLE_CELL* a, const PUZZLE_CELL* b, uns
   return count == 2;
 }
 
-bool Puzzle::simplify_x_xy_chain() {
+}  // namespace
+
+bool simplify_x_xy_chain(Puzzle& puzzle) {
   CHAIN_NODE nodes[81];
-  find_possible_nodes(nodes);
+  find_possible_nodes(puzzle, nodes);
   for (int a = 0; a < 80; ++a) {
     if (nodes[a].n_dims == 0) continue;
-    PUZZLE_CELL* first = &cells[a];
+    PUZZLE_CELL* first = &puzzle.cells[a];
     mark(first);
     for (int b = a + 1; b < 81; ++b) {
-      PUZZLE_CELL* second = &cells[b];
-      if (nodes[b].n_dims == 0 || !neighbors(a, b) || (first->elim_bits & second->elim_bits) == 0) continue;
+      PUZZLE_CELL* second = &puzzle.cells[b];
+      if (nodes[b].n_dims == 0 || !puzzle.neighbors(a, b) || (first->elim_bits & second->elim_bits) == 0) continue;
       mark(second);
-      const bool found = do_xy_chain(nodes, first, second) || do_xy_chain(nodes, second, first);
+      const bool found = do_xy_chain(puzzle, nodes, first, second) || do_xy_chain(puzzle, nodes, second, first);
       unmark(second);
       if (found) {
         unmark(first);
@@ -188,39 +208,42 @@ bool Puzzle::simplify_x_xy_chain() {
   return false;
 }
 
-bool Puzzle::do_xy_chain(const CHAIN_NODE nodes[81], PUZZLE_CELL* from, PUZZLE_CELL* to) {
+namespace {
+
+bool do_xy_chain(Puzzle& puzzle, const CHAIN_NODE nodes[81], PUZZLE_CELL* from, PUZZLE_CELL* to) {
   const unsigned common = from->elim_bits & to->elim_bits & kAllCandidates;
   for (int x = 1; x <= 9; ++x) {
     const unsigned x_bit = bit(x);
     if (!(common & x_bit)) continue;
     const unsigned target_bit = from->elim_bits & kAllCandidates & ~x_bit;
     const unsigned next_bit = to->elim_bits & kAllCandidates & ~x_bit;
-    if (do_next_xy_chain_link(nodes, from, target_bit, to, next_bit, 2)) return true;
+    if (do_next_xy_chain_link(puzzle, nodes, from, target_bit, to, next_bit, 2)) return true;
   }
   return false;
 }
 
 // `current` is forced to `link_bit` when `start` is not its target; the next
 // cell sees `current` and holds that digit, so it is forced to its other one.
-bool Puzzle::do_next_xy_chain_link(const CHAIN_NODE nodes[81], PUZZLE_CELL* start, unsigned target_bit,
-                                   PUZZLE_CELL* current, unsigned link_bit, int depth) {
+bool do_next_xy_chain_link(Puzzle& puzzle, const CHAIN_NODE nodes[81], PUZZLE_CELL* start, unsigned target_bit,
+                           PUZZLE_CELL* current, unsigned link_bit, int depth) {
   if (depth > kXYChainDepthLimit) return false;
-  const CHAIN_NODE& node = nodes[index_of(current)];
+  const CHAIN_NODE& node = nodes[puzzle.index_of(current)];
   for (int k = 0; k < node.n_dims; ++k) {
     const int dim = node.dims[k];
     for (PUZZLE_CELL* p = current->step(dim); p != current; p = p->step(dim)) {
       if (on_chain(p) || !is_bivalue(p) || !holds(p, link_bit)) continue;
-      if (depth % 2 == 0 && !are_strongly_linked(current, p, link_bit)) continue;
+      if (depth % 2 == 0 && !are_strongly_linked(puzzle, current, p, link_bit)) continue;
       const unsigned other_bit = p->elim_bits & kAllCandidates & ~link_bit;
       if (depth % 2 == 1 && depth >= 3 && other_bit == target_bit) {
         // start or p holds the target. The cells of the chain, p included,
         // are the pattern itself and keep their candidates.
         bool removed = false;
-        const CHAIN_NODE& end_node = nodes[index_of(p)];
+        const CHAIN_NODE& end_node = nodes[puzzle.index_of(p)];
         for (int e = 0; e < end_node.n_dims; ++e) {
           const int end_dim = end_node.dims[e];
           for (PUZZLE_CELL* c = p->step(end_dim); c != p; c = c->step(end_dim)) {
-            if (on_chain(c) || !holds(c, target_bit) || !neighbors(index_of(start), index_of(c))) continue;
+            if (on_chain(c) || !holds(c, target_bit) || !puzzle.neighbors(puzzle.index_of(start), puzzle.index_of(c)))
+              continue;
             c->elim_bits &= ~target_bit;
             removed = true;
           }
@@ -228,10 +251,12 @@ bool Puzzle::do_next_xy_chain_link(const CHAIN_NODE nodes[81], PUZZLE_CELL* star
         if (removed) return true;
       }
       mark(p);
-      const bool found = do_next_xy_chain_link(nodes, start, target_bit, p, other_bit, depth + 1);
+      const bool found = do_next_xy_chain_link(puzzle, nodes, start, target_bit, p, other_bit, depth + 1);
       unmark(p);
       if (found) return true;
     }
   }
   return false;
 }
+
+}  // namespace

@@ -4,10 +4,11 @@
 #include <array>
 #include <initializer_list>
 
+#include "engine/clue_tables.h"
 #include "engine/puzzle.h"
 
-static_assert(sizeof(Puzzle::CLUE_PARAMETERS) == 201 * sizeof(std::int32_t));
-static_assert(sizeof(Puzzle::CLUE_OPTION) == 24 * sizeof(std::int32_t));
+static_assert(sizeof(CLUE_PARAMETERS) == 201 * sizeof(std::int32_t));
+static_assert(sizeof(CLUE_OPTION) == 24 * sizeof(std::int32_t));
 
 namespace {
 
@@ -19,10 +20,9 @@ struct Tries {
 // one accepted technique, and the last, the current option, carries the
 // clue range, rating row, flag, tries and weights. The options that are only
 // listed contribute their technique and nothing else is read from them.
-constexpr Puzzle::CLUE_PARAMETERS entry(std::initializer_list<int> accepted, int min_clues, int max_clues,
-                                        int technique, int rating_row, int flag, Tries tries,
-                                        std::initializer_list<int> weights) {
-  Puzzle::CLUE_PARAMETERS e{};
+constexpr CLUE_PARAMETERS entry(std::initializer_list<int> accepted, int min_clues, int max_clues, int technique,
+                                int rating_row, int flag, Tries tries, std::initializer_list<int> weights) {
+  CLUE_PARAMETERS e{};
   e.n_options = static_cast<int>(accepted.size());
   int i = 0;
   for (int t : accepted) {
@@ -30,7 +30,7 @@ constexpr Puzzle::CLUE_PARAMETERS entry(std::initializer_list<int> accepted, int
     e.options[i].technique = t;
     ++i;
   }
-  Puzzle::CLUE_OPTION& current = e.options[e.n_options - 1];
+  CLUE_OPTION& current = e.options[e.n_options - 1];
   current.min_clues = min_clues;
   current.max_clues = max_clues;
   current.technique = technique;
@@ -47,7 +47,7 @@ constexpr Puzzle::CLUE_PARAMETERS entry(std::initializer_list<int> accepted, int
 }  // namespace
 
 // clang-format off
-const Puzzle::CLUE_PARAMETERS Puzzle::clue_parameters[10][2][2] = {
+const CLUE_PARAMETERS clue_parameters[10][2][2] = {
   {  // 0 quickie
     {entry({0}, 34, 38, 0, 0, 1, {0, 0, 100}, {15, 31, 31, 31, 31}),
      entry({0}, 32, 36, 0, 0, 1, {0, 0, 100}, {2, 6, 10, 14, 17})},
@@ -128,7 +128,7 @@ constexpr RatingRow rating_row(int clue_weight, std::initializer_list<CounterWei
 
 }  // namespace
 
-const std::array<std::array<std::int32_t, 28>, 8> Puzzle::rating_coefficients = {
+const std::array<std::array<std::int32_t, 28>, 8> rating_coefficients = {
   rating_row(100000, {{1, -1}, {2, -10}, {3, -10}}),
   rating_row(90000, {{1, 1}, {2, 10}, {3, 500}, {4, 500}, {6, 1000}, {7, 4000}, {8, 6000}, {9, 10000}, {10, 400},
                      {11, 50}, {13, 100}, {14, 50000}, {15, 300000}, {17, 330000}, {18, -2500}, {19, 260000},

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/fish.h"
 #include "engine/puzzle.h"
 #include "engine/util/combinations.h"
 
@@ -80,13 +81,16 @@ void groups_met_by_lines(const std::uint8_t (&overlap)[9][9], int* meets) {
   }
 }
 
-}  // namespace
+// The cell at `position` along line `line` of kind DIM_ROW or DIM_COL.
+PUZZLE_CELL* line_cell(Puzzle& puzzle, int line_kind, int line, int position) {
+  return line_kind == DIM_ROW ? &puzzle.cells[line * 9 + position] : &puzzle.cells[position * 9 + line];
+}
 
 // For one digit: positions[k][line] has bit p when the cell at position p of
 // that line (rows k = 0, columns k = 1) holds the digit; open_positions the
 // same for the cells that hold it among two or more candidates;
 // group_lines[k][g] has bit i when a cell of group g on line i holds it.
-struct Puzzle::DigitPlane {
+struct DigitPlane {
   int positions[2][9];
   int open_positions[2][9];
   int group_lines[2][9];
@@ -112,22 +116,53 @@ struct Puzzle::DigitPlane {
   }
 };
 
-void Puzzle::sort_unsolved_digits(int* digits, int* counts) const { sort_unsolved_digits(digits, counts, -1); }
+void sort_unsolved_digits(const Puzzle& puzzle, int* digits, int* counts);
+void sort_unsolved_digits(const Puzzle& puzzle, int* digits, int* counts, int group);
+void determine_unsolved_houses_for_digit(const Puzzle& puzzle, unsigned digit_bit, int* groups, int& n_groups,
+                                         int* rows, int& n_rows, int* cols, int& n_cols);
+bool simplify_once_rows_and_cols_for_digit(Puzzle& puzzle, int code, unsigned digit_bit, const int* unsolved_rows,
+                                           const int* unsolved_cols, int n_unsolved);
+bool rows_and_cols_for_digit(Puzzle& puzzle, unsigned digit_bit, int base_kind, int cover_kind, const int* base_lines,
+                             const int* cover_lines, int size);
+bool remove_from_elim_bits_in_other_dim(Puzzle& puzzle, int count, unsigned digit_bit, int dim, const int* houses,
+                                        const int* keep_positions);
+bool simplify_once_franken_fish_for_digit(Puzzle& puzzle, unsigned digit_bit, const int* groups, int n_groups,
+                                          const int* rows, const int* cols, int n_lines);
+bool simplify_franken_defining_lines_only(Puzzle& puzzle, unsigned digit_bit, const int* pattern, int base_kind,
+                                          const int* base_list, const int* cover_list, int n_lines, const int* groups,
+                                          int n_groups);
+bool simplify_franken_secondary_lines_only(Puzzle& puzzle, unsigned digit_bit, const int* pattern, int base_kind,
+                                           const int* base_list, const int* cover_list, int n_lines, const int* groups,
+                                           int n_groups);
+int find_fin_candidates(const Puzzle& puzzle, int* digits);
+bool fins_rows_cols(Puzzle& puzzle, const DigitPlane& digit, unsigned digit_bit, int base_kind, PUZZLE_CELL* fin);
+bool fins_rows_cols(Puzzle& puzzle, const DigitPlane& digit, unsigned digit_bit, int base_kind, PUZZLE_CELL* fin,
+                    PUZZLE_CELL* second_fin);
+bool rows_and_cols_with_fins_for_digit(Puzzle& puzzle, const DigitPlane& digit, unsigned digit_bit, int base_kind,
+                                       const PUZZLE_CELL* fin, const PUZZLE_CELL* second_fin);
 
-void Puzzle::sort_unsolved_digits(int* digits, int* counts, int group) const {
+// Counts each digit of the zero-terminated list over the cells with other
+// than one candidate (the whole grid, or one group), then sorts the digits
+// by that count, ascending and stable.
+void sort_unsolved_digits(const Puzzle& puzzle, int* digits, int* counts) {
+  sort_unsolved_digits(puzzle, digits, counts, -1);
+}
+
+void sort_unsolved_digits(const Puzzle& puzzle, int* digits, int* counts, int group) {
   int n = 0;
   for (; digits[n] != 0; ++n) {
     counts[n] = 0;
-    for (const PUZZLE_CELL& c : cells)
+    for (const PUZZLE_CELL& c : puzzle.cells)
       if ((group < 0 || c.group == group) && is_open(c) && holds(c, bit(digits[n]))) ++counts[n];
   }
   sort_by_insertion_ascending(counts, n, digits);
 }
 
-void Puzzle::determine_unsolved_houses_for_digit(unsigned digit_bit, int* groups, int& n_groups, int* rows,
-                                                 int& n_rows, int* cols, int& n_cols) const {
+// The groups, rows and columns holding an unsolved cell with the digit, ascending.
+void determine_unsolved_houses_for_digit(const Puzzle& puzzle, unsigned digit_bit, int* groups, int& n_groups,
+                                         int* rows, int& n_rows, int* cols, int& n_cols) {
   bool group_open[9] = {}, row_open[9] = {}, col_open[9] = {};
-  for (const PUZZLE_CELL& c : cells) {
+  for (const PUZZLE_CELL& c : puzzle.cells) {
     if (candidate_count(c.elim_bits) <= 1 || !holds(c, digit_bit)) continue;
     group_open[c.group] = row_open[c.row] = col_open[c.col] = true;
   }
@@ -139,20 +174,22 @@ void Puzzle::determine_unsolved_houses_for_digit(unsigned digit_bit, int* groups
   }
 }
 
+}  // namespace
+
 // Digits with few open cells first; a digit with four or fewer open cells
 // cannot form a fish worth a step here.
-bool Puzzle::simplify_once_fish_methods(int code) {
+bool simplify_once_fish_methods(Puzzle& puzzle, int code) {
   if (code == METHOD_FISH_PLACEHOLDER) return false;
   int digits[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0};
   int counts[9];
-  sort_unsolved_digits(digits, counts);
+  sort_unsolved_digits(puzzle, digits, counts);
   for (int i = 0; i < 9; ++i) {
     if (counts[i] <= 4) continue;
     if (code == METHOD_FRANKEN_FISH && counts[i] < 9) continue;
     const unsigned digit_bit = bit(digits[i]);
     int groups[9], rows[9], cols[9];
     int n_unsolved_groups, n_unsolved_rows, n_unsolved_cols;
-    determine_unsolved_houses_for_digit(digit_bit, groups, n_unsolved_groups, rows, n_unsolved_rows, cols,
+    determine_unsolved_houses_for_digit(puzzle, digit_bit, groups, n_unsolved_groups, rows, n_unsolved_rows, cols,
                                         n_unsolved_cols);
     // Every solution puts the digit once in each line, so where it is not
     // placed a row and a column stay open for it alike. Unequal counts mean
@@ -162,17 +199,20 @@ bool Puzzle::simplify_once_fish_methods(int code) {
     // this digit is looked for in it.
     if (n_unsolved_rows != n_unsolved_cols) continue;
     if (code == METHOD_FRANKEN_FISH) {
-      if (simplify_once_franken_fish_for_digit(digit_bit, groups, n_unsolved_groups, rows, cols, n_unsolved_rows))
+      if (simplify_once_franken_fish_for_digit(puzzle, digit_bit, groups, n_unsolved_groups, rows, cols,
+                                               n_unsolved_rows))
         return true;
-    } else if (simplify_once_rows_and_cols_for_digit(code, digit_bit, rows, cols, n_unsolved_rows)) {
+    } else if (simplify_once_rows_and_cols_for_digit(puzzle, code, digit_bit, rows, cols, n_unsolved_rows)) {
       return true;
     }
   }
   return false;
 }
 
-bool Puzzle::simplify_once_rows_and_cols_for_digit(int code, unsigned digit_bit, const int* unsolved_rows,
-                                                   const int* unsolved_cols, int n_unsolved) {
+namespace {
+
+bool simplify_once_rows_and_cols_for_digit(Puzzle& puzzle, int code, unsigned digit_bit, const int* unsolved_rows,
+                                           const int* unsolved_cols, int n_unsolved) {
   int smallest = 0, largest = -1;
   switch (code) {
     case METHOD_X_WING:
@@ -186,7 +226,7 @@ bool Puzzle::simplify_once_rows_and_cols_for_digit(int code, unsigned digit_bit,
     default: break;
   }
   if (smallest > largest) return false;
-  const DigitPlane digit(cells, digit_bit);
+  const DigitPlane digit(puzzle.cells, digit_bit);
   for (int size = smallest; size <= largest && size <= n_unsolved; ++size) {
     // A fish of half the open lines has its complement as the column form.
     const bool columns_too =
@@ -219,30 +259,30 @@ bool Puzzle::simplify_once_rows_and_cols_for_digit(int code, unsigned digit_bit,
         int rows[9], cols[9];
         for (int i = 0; i < size; ++i) rows[i] = unsolved_rows[combs_for_n_k[n_unsolved][size][rc][i]];
         for (int i = 0; i < size; ++i) cols[i] = unsolved_cols[combs_for_n_k[n_unsolved][size][cc][i]];
-        if (!rows_stray && rows_and_cols_for_digit(digit_bit, DIM_ROW, DIM_COL, rows, cols, size)) return true;
-        if (rows_stray && rows_and_cols_for_digit(digit_bit, DIM_COL, DIM_ROW, cols, rows, size)) return true;
+        if (!rows_stray && rows_and_cols_for_digit(puzzle, digit_bit, DIM_ROW, DIM_COL, rows, cols, size)) return true;
+        if (rows_stray && rows_and_cols_for_digit(puzzle, digit_bit, DIM_COL, DIM_ROW, cols, rows, size)) return true;
       }
     }
   }
   return false;
 }
 
-bool Puzzle::rows_and_cols_for_digit(unsigned digit_bit, int base_kind, int cover_kind, const int* base_lines,
-                                     const int* cover_lines, int size) {
+bool rows_and_cols_for_digit(Puzzle& puzzle, unsigned digit_bit, int base_kind, int cover_kind, const int* base_lines,
+                             const int* cover_lines, int size) {
   for (int b = 0; b < size; ++b)
     for (int pos = 0; pos < 9; ++pos)
-      if (!contains(cover_lines, size, pos) && holds(*line_cell(base_kind, base_lines[b], pos), digit_bit))
+      if (!contains(cover_lines, size, pos) && holds(*line_cell(puzzle, base_kind, base_lines[b], pos), digit_bit))
         return false;
-  return remove_from_elim_bits_in_other_dim(size, digit_bit, cover_kind, cover_lines, base_lines);
+  return remove_from_elim_bits_in_other_dim(puzzle, size, digit_bit, cover_kind, cover_lines, base_lines);
 }
 
-bool Puzzle::remove_from_elim_bits_in_other_dim(int count, unsigned digit_bit, int dim, const int* houses,
-                                                const int* keep_positions) {
+bool remove_from_elim_bits_in_other_dim(Puzzle& puzzle, int count, unsigned digit_bit, int dim, const int* houses,
+                                        const int* keep_positions) {
   bool changed = false;
   for (int h = 0; h < count; ++h) {
     for (int pos = 0; pos < 9; ++pos) {
       if (contains(keep_positions, count, pos)) continue;
-      PUZZLE_CELL* c = line_cell(dim, houses[h], pos);
+      PUZZLE_CELL* c = line_cell(puzzle, dim, houses[h], pos);
       if (holds(*c, digit_bit)) {
         c->elim_bits &= ~digit_bit;
         changed = true;
@@ -254,19 +294,18 @@ bool Puzzle::remove_from_elim_bits_in_other_dim(int count, unsigned digit_bit, i
 
 // Franken fish: the pattern walk stops at the first row whose base would
 // need as many lines as are open.
-bool Puzzle::simplify_once_franken_fish_for_digit(unsigned digit_bit, const int* groups, int n_groups,
-                                                  const int* rows, const int* cols, int n_lines) {
+bool simplify_once_franken_fish_for_digit(Puzzle& puzzle, unsigned digit_bit, const int* groups, int n_groups,
+                                          const int* rows, const int* cols, int n_lines) {
   for (const auto& pattern : FRANKEN_PATTERN) {
     if (pattern[0] >= n_lines) return false;
     for (int base_kind : {DIM_ROW, DIM_COL}) {
       const int* base_list = base_kind == DIM_ROW ? rows : cols;
       const int* cover_list = base_kind == DIM_ROW ? cols : rows;
-      const bool found =
-          pattern[1] == 0
-              ? simplify_franken_defining_lines_only(digit_bit, pattern, base_kind, base_list, cover_list, n_lines,
-                                                     groups, n_groups)
-              : simplify_franken_secondary_lines_only(digit_bit, pattern, base_kind, base_list, cover_list, n_lines,
-                                                      groups, n_groups);
+      const bool found = pattern[1] == 0
+                             ? simplify_franken_defining_lines_only(puzzle, digit_bit, pattern, base_kind, base_list,
+                                                                    cover_list, n_lines, groups, n_groups)
+                             : simplify_franken_secondary_lines_only(puzzle, digit_bit, pattern, base_kind, base_list,
+                                                                     cover_list, n_lines, groups, n_groups);
       if (found) return true;
     }
   }
@@ -275,16 +314,16 @@ bool Puzzle::simplify_once_franken_fish_for_digit(unsigned digit_bit, const int*
 
 // Base: lines only. Cover: lines of the other kind plus groups, none of the
 // cover lines meeting a cover group, so the cover houses are disjoint.
-bool Puzzle::simplify_franken_defining_lines_only(unsigned digit_bit, const int* pattern, int base_kind,
-                                                  const int* base_list, const int* cover_list, int n_lines,
-                                                  const int* groups, int n_groups) {
+bool simplify_franken_defining_lines_only(Puzzle& puzzle, unsigned digit_bit, const int* pattern, int base_kind,
+                                          const int* base_list, const int* cover_list, int n_lines, const int* groups,
+                                          int n_groups) {
   const int n_base = pattern[0], n_cover_lines = pattern[2], n_cover_groups = pattern[3];
   if (n_base > n_lines || n_cover_lines > n_lines || n_cover_groups > n_groups) return false;
   const int cover_kind = other_line_kind(base_kind);
   const int overlap = cover_kind == DIM_ROW ? 0 : 1;
   int meets[9];  // groups met by each line of the cover kind, as a mask
-  groups_met_by_lines(overlap_maps[overlap], meets);
-  const DigitPlane digit(cells, digit_bit);
+  groups_met_by_lines(puzzle.overlap_maps[overlap], meets);
+  const DigitPlane digit(puzzle.cells, digit_bit);
   const int* base_positions = digit.positions[kind_index(base_kind)];
 
   int line_sets[kMaxCombinations], met_groups[kMaxCombinations], group_sets[kMaxCombinations];
@@ -302,7 +341,7 @@ bool Puzzle::simplify_franken_defining_lines_only(unsigned digit_bit, const int*
     const int line = base_list[i];
     for (int set = base_positions[line]; set != 0; set &= set - 1) {
       const int pos = __builtin_ctz(static_cast<unsigned>(set));
-      const int g = line_cell(base_kind, line, pos)->group;
+      const int g = line_cell(puzzle, base_kind, line, pos)->group;
       lines_in_group[i][g] |= 1 << pos;
       line_groups[i] |= 1 << g;
     }
@@ -366,7 +405,7 @@ bool Puzzle::simplify_franken_defining_lines_only(unsigned digit_bit, const int*
         const int group_mask = group_sets[gc];
         if ((met_groups[lc] & group_mask) != 0 || (needed & ~group_mask) != 0) continue;
         bool changed = false;
-        for (PUZZLE_CELL& c : cells) {
+        for (PUZZLE_CELL& c : puzzle.cells) {
           const bool in_cover = (line_mask >> line_of(&c, cover_kind) & 1) || (group_mask >> c.group & 1);
           if (!in_cover || (base_mask >> line_of(&c, base_kind) & 1) || !holds(c, digit_bit)) continue;
           c.elim_bits &= ~digit_bit;
@@ -381,16 +420,16 @@ bool Puzzle::simplify_franken_defining_lines_only(unsigned digit_bit, const int*
 
 // Base: lines plus groups, no base line meeting a base group. Cover: lines
 // of the other kind only.
-bool Puzzle::simplify_franken_secondary_lines_only(unsigned digit_bit, const int* pattern, int base_kind,
-                                                   const int* base_list, const int* cover_list, int n_lines,
-                                                   const int* groups, int n_groups) {
+bool simplify_franken_secondary_lines_only(Puzzle& puzzle, unsigned digit_bit, const int* pattern, int base_kind,
+                                           const int* base_list, const int* cover_list, int n_lines, const int* groups,
+                                           int n_groups) {
   const int n_base_lines = pattern[0], n_base_groups = pattern[1], n_cover = pattern[2];
   if (n_base_lines > n_lines || n_base_groups > n_groups || n_cover > n_lines) return false;
   const int cover_kind = other_line_kind(base_kind);
   const int overlap = base_kind == DIM_ROW ? 0 : 1;
   int meets[9];  // groups met by each line of the base kind, as a mask
-  groups_met_by_lines(overlap_maps[overlap], meets);
-  const DigitPlane digit(cells, digit_bit);
+  groups_met_by_lines(puzzle.overlap_maps[overlap], meets);
+  const DigitPlane digit(puzzle.cells, digit_bit);
   // Cover-kind lines of the cells holding the digit: per base-kind line, per group.
   const int* line_needs = digit.positions[kind_index(base_kind)];
   const int* group_needs = digit.group_lines[kind_index(cover_kind)];
@@ -422,7 +461,7 @@ bool Puzzle::simplify_franken_secondary_lines_only(unsigned digit_bit, const int
         const int line_mask = line_sets[lc];
         if (needed & ~line_mask) continue;
         bool changed = false;
-        for (PUZZLE_CELL& c : cells) {
+        for (PUZZLE_CELL& c : puzzle.cells) {
           if (!(line_mask >> line_of(&c, cover_kind) & 1) || !holds(c, digit_bit)) continue;
           if ((base_mask >> line_of(&c, base_kind) & 1) || (group_mask >> c.group & 1)) continue;
           c.elim_bits &= ~digit_bit;
@@ -435,10 +474,12 @@ bool Puzzle::simplify_franken_secondary_lines_only(unsigned digit_bit, const int
   return false;
 }
 
-int Puzzle::find_fin_candidates(int* digits) const {
+// The digits tried by finned fish: those with six or more open cells, in
+// ascending order of that count; returns how many.
+int find_fin_candidates(const Puzzle& puzzle, int* digits) {
   int sorted[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0};
   int counts[9];
-  sort_unsolved_digits(sorted, counts);
+  sort_unsolved_digits(puzzle, sorted, counts);
   int first = 0;
   while (first < 9 && counts[first] < 6) ++first;
   const int n = 9 - first;
@@ -447,28 +488,30 @@ int Puzzle::find_fin_candidates(int* digits) const {
   return n;
 }
 
+}  // namespace
+
 // Finned fish: for each group, the cells holding a digit there are tried as
 // one fin or as a pair of fins. A fin pair on one line is tried with that
 // line kind as the base; any other cell first as a single fin.
-bool Puzzle::simplify_fins_rows_cols(int) {
+bool simplify_fins_rows_cols(Puzzle& puzzle, int) {
   int candidates[10];
-  const int n_candidates = find_fin_candidates(candidates);
+  const int n_candidates = find_fin_candidates(puzzle, candidates);
   if (n_candidates == 0) return false;
   // The puzzle stays as it is until an attempt changes it, which ends the
   // step, so every attempt starts from the digit's places as found here.
   DigitPlane planes[10];
-  for (int i = 0; i < n_candidates; ++i) planes[candidates[i]] = DigitPlane(cells, bit(candidates[i]));
+  for (int i = 0; i < n_candidates; ++i) planes[candidates[i]] = DigitPlane(puzzle.cells, bit(candidates[i]));
   for (int g = 0; g < 9; ++g) {
     int digits[10], counts[9];
     std::copy(candidates, candidates + n_candidates + 1, digits);
-    sort_unsolved_digits(digits, counts, g);
+    sort_unsolved_digits(puzzle, digits, counts, g);
     for (int i = 0; i < n_candidates; ++i) {
       if (counts[i] < 2) continue;
       const unsigned digit_bit = bit(digits[i]);
       const DigitPlane& digit = planes[digits[i]];
       PUZZLE_CELL* list[9];
       int n = 0;
-      PUZZLE_CELL* first = first_in_dim[DIM_GROUP][g];
+      PUZZLE_CELL* first = puzzle.first_in_dim[DIM_GROUP][g];
       PUZZLE_CELL* c = first;
       do {
         if (is_open(*c) && holds(*c, digit_bit)) list[n++] = c;
@@ -490,12 +533,12 @@ bool Puzzle::simplify_fins_rows_cols(int) {
             }
           }
           if (q->row == r->row) {
-            if (pair_allowed && fins_rows_cols(digit, digit_bit, DIM_ROW, q, r)) return true;
+            if (pair_allowed && fins_rows_cols(puzzle, digit, digit_bit, DIM_ROW, q, r)) return true;
           } else if (q->col == r->col || tried[qi]) {
-            if (pair_allowed && fins_rows_cols(digit, digit_bit, DIM_COL, q, r)) return true;
+            if (pair_allowed && fins_rows_cols(puzzle, digit, digit_bit, DIM_COL, q, r)) return true;
           } else {
-            if (fins_rows_cols(digit, digit_bit, DIM_ROW, q)) return true;
-            if (fins_rows_cols(digit, digit_bit, DIM_COL, q)) return true;
+            if (fins_rows_cols(puzzle, digit, digit_bit, DIM_ROW, q)) return true;
+            if (fins_rows_cols(puzzle, digit, digit_bit, DIM_COL, q)) return true;
             tried[qi] = true;
           }
         }
@@ -505,14 +548,18 @@ bool Puzzle::simplify_fins_rows_cols(int) {
   return false;
 }
 
-bool Puzzle::fins_rows_cols(const DigitPlane& digit, unsigned digit_bit, int base_kind, PUZZLE_CELL* fin) {
-  return rows_and_cols_with_fins_for_digit(digit, digit_bit, base_kind, fin, nullptr);
+namespace {
+
+// One attempt with one fin or two; `digit` holds the places of the digit in
+// the puzzle as the step found it.
+bool fins_rows_cols(Puzzle& puzzle, const DigitPlane& digit, unsigned digit_bit, int base_kind, PUZZLE_CELL* fin) {
+  return rows_and_cols_with_fins_for_digit(puzzle, digit, digit_bit, base_kind, fin, nullptr);
 }
 
-bool Puzzle::fins_rows_cols(const DigitPlane& digit, unsigned digit_bit, int base_kind, PUZZLE_CELL* fin,
-                            PUZZLE_CELL* second_fin) {
-  if (!rows_and_cols_with_fins_for_digit(digit, digit_bit, base_kind, fin, second_fin)) return false;
-  ++stats[METHOD_FINNED_FISH_SECOND_FIN];
+bool fins_rows_cols(Puzzle& puzzle, const DigitPlane& digit, unsigned digit_bit, int base_kind, PUZZLE_CELL* fin,
+                    PUZZLE_CELL* second_fin) {
+  if (!rows_and_cols_with_fins_for_digit(puzzle, digit, digit_bit, base_kind, fin, second_fin)) return false;
+  ++puzzle.stats[METHOD_FINNED_FISH_SECOND_FIN];
   return true;
 }
 
@@ -522,8 +569,8 @@ bool Puzzle::fins_rows_cols(const DigitPlane& digit, unsigned digit_bit, int bas
 // eliminations are true: either way the fin's group loses what the copy lost
 // there. The copy's other eliminations are not carried over, but later
 // fish of the same attempt see them.
-bool Puzzle::rows_and_cols_with_fins_for_digit(const DigitPlane& digit, unsigned digit_bit, int base_kind,
-                                               const PUZZLE_CELL* fin, const PUZZLE_CELL* second_fin) {
+bool rows_and_cols_with_fins_for_digit(Puzzle& puzzle, const DigitPlane& digit, unsigned digit_bit, int base_kind,
+                                       const PUZZLE_CELL* fin, const PUZZLE_CELL* second_fin) {
   const int cover_kind = other_line_kind(base_kind);
   const int base_index = kind_index(base_kind), cover_index = kind_index(cover_kind);
   int copy[2][9], open[2][9];
@@ -560,7 +607,7 @@ bool Puzzle::rows_and_cols_with_fins_for_digit(const DigitPlane& digit, unsigned
   }
   if (n_cover == 0) return false;
   const int overlap = cover_kind == DIM_ROW ? 0 : 1;
-  auto meets_fin_group = [&](int line) { return overlap_maps[overlap][line][fin->group] != 0; };
+  auto meets_fin_group = [&](int line) { return puzzle.overlap_maps[overlap][line][fin->group] != 0; };
   int ordered[9], n_meeting = 0;
   for (int i = 0; i < n_cover; ++i)
     if (meets_fin_group(cover[i])) ordered[n_meeting++] = cover[i];
@@ -630,13 +677,13 @@ bool Puzzle::rows_and_cols_with_fins_for_digit(const DigitPlane& digit, unsigned
           const int line = cover[cover_pick[i]];
           for (int set = copy[cover_index][line] & ~base_mask; set != 0; set &= set - 1) {
             const int pos = __builtin_ctz(static_cast<unsigned>(set));
-            const PUZZLE_CELL* c = line_cell(cover_kind, line, pos);
+            const PUZZLE_CELL* c = line_cell(puzzle, cover_kind, line, pos);
             DigitPlane::take(c->row, c->col, copy);
             removed = true;
           }
         }
         if (!removed) continue;
-        PUZZLE_CELL* first = first_in_dim[DIM_GROUP][fin->group];
+        PUZZLE_CELL* first = puzzle.first_in_dim[DIM_GROUP][fin->group];
         PUZZLE_CELL* c = first;
         do {
           if (c != fin && c != second_fin && holds(*c, digit_bit) && !(copy[0][c->row] >> c->col & 1)) {
@@ -650,3 +697,5 @@ bool Puzzle::rows_and_cols_with_fins_for_digit(const DigitPlane& digit, unsigned
   }
   return changed;
 }
+
+}  // namespace

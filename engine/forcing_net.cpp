@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/forcing_net.h"
 #include "engine/puzzle.h"
 
 namespace {
@@ -87,13 +88,13 @@ bool placing_empties_a_cell(const Start& start, const Peers& peers, int x, std::
 }
 }  // namespace
 
-bool Puzzle::simplify_cell_forcing_net() {
+bool simplify_cell_forcing_net(Puzzle& puzzle) {
   Peers peers;
-  list_peers(*this, peers);
+  list_peers(puzzle, peers);
   Start start;
   for (int i = 0; i < 81; ++i) {
-    start.masks[i] = cells[i].elim_bits & kAllCandidates;
-    start.eliminated[i] = (cells[i].given & 2) != 0;
+    start.masks[i] = puzzle.cells[i].elim_bits & kAllCandidates;
+    start.eliminated[i] = (puzzle.cells[i].given & 2) != 0;
   }
   for (int i = 0; i < 81; ++i) start.note(i);
   bool reduced = false;
@@ -106,7 +107,7 @@ bool Puzzle::simplify_cell_forcing_net() {
     if (impossible != 0) {
       start.masks[x] &= ~impossible;
       start.note(x);
-      cells[x].elim_bits &= ~impossible;
+      puzzle.cells[x].elim_bits &= ~impossible;
       reduced = true;
     }
   }

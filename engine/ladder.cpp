@@ -9,8 +9,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/als.h"
+#include "engine/basic_techniques.h"
+#include "engine/brute_force.h"
+#include "engine/chains.h"
+#include "engine/fish.h"
+#include "engine/forcing_net.h"
 #include "engine/ladder.h"
 #include "engine/puzzle.h"
+#include "engine/wings.h"
 
 namespace {
 constexpr int kExitNotATechnique = 5;
@@ -21,7 +28,7 @@ enum LadderResult { kSolved = 0, kStuck = 1, kNothingEliminated = 2, kCancelled 
 // A ladder level's predecessor is the level before it; the codes off the
 // main ladder (finned fish, the fish placeholder, larger fish) hang from the
 // level named here, and a code that names no technique from code - 1.
-int Puzzle::ladder_predecessor(int code) {
+int ladder_predecessor(int code) {
   switch (code) {
     case METHOD_FINNED_FISH:
     case METHOD_FINNED_FISH_SECOND_FIN: return METHOD_FRANKEN_FISH;
@@ -34,81 +41,68 @@ int Puzzle::ladder_predecessor(int code) {
   return code - 1;
 }
 
-int Puzzle::solve(int code) {
-  std::memset(stats, 0, sizeof(stats));
-  stats[STAT_CLUE_COUNT] = count_mask();
-  const int result = solve_by_recursion(code);
-  stats[STAT_UNSOLVED] = result != kSolved ? 1 : 0;
-  for (PUZZLE_CELL& c : cells) c.given &= 1;
+int solve(Puzzle& puzzle, int code) {
+  std::memset(puzzle.stats, 0, sizeof(puzzle.stats));
+  puzzle.stats[STAT_CLUE_COUNT] = puzzle.count_mask();
+  const int result = solve_by_recursion(puzzle, code);
+  puzzle.stats[STAT_UNSOLVED] = result != kSolved ? 1 : 0;
+  for (PUZZLE_CELL& c : puzzle.cells) c.given &= 1;
   return result;
 }
 
-bool Puzzle::all_cells_single() const {
-  for (const PUZZLE_CELL& c : cells)
+bool all_cells_single(const Puzzle& puzzle) {
+  for (const PUZZLE_CELL& c : puzzle.cells)
     if (candidate_count(c.elim_bits) != 1) return false;
   return true;
 }
 
-int Puzzle::solve_by_recursion(int code) {
-  if (cancelled()) return kCancelled;
+int solve_by_recursion(Puzzle& puzzle, int code) {
+  if (puzzle.cancelled()) return kCancelled;
   if (code == METHOD_ELIMINATION) {
-    if (!one_round_of_elimination()) return kNothingEliminated;
-    while (one_round_of_elimination()) {
-    }
-    ++stats[METHOD_ELIMINATION];
-    return all_cells_single() ? kSolved : kStuck;
+    if (!puzzle.one_round_of_elimination()) return kNothingEliminated;
+    while (puzzle.one_round_of_elimination()) {}
+    ++puzzle.stats[METHOD_ELIMINATION];
+    return all_cells_single(puzzle) ? kSolved : kStuck;
   }
   // A negative code names no technique and has no base below it to reach.
-  if (code < 0) simplify(code);
+  if (code < 0) simplify(puzzle, code);
   const int predecessor = ladder_predecessor(code);
   for (;;) {
-    const int r = solve_by_recursion(predecessor);
+    const int r = solve_by_recursion(puzzle, predecessor);
     if (r == kSolved || r == kCancelled) return r;
-    if (!simplify(code)) return r;
-    ++stats[code];
-    if (all_cells_single()) return kSolved;
+    if (!simplify(puzzle, code)) return r;
+    ++puzzle.stats[code];
+    if (all_cells_single(puzzle)) return kSolved;
   }
 }
 
-bool Puzzle::simplify(int code) {
+bool simplify(Puzzle& puzzle, int code) {
   switch (code) {
     case METHOD_HIDDEN_SINGLE:
-    case METHOD_INTERSECTION:
-      return simplify_once_by_cells(code);
-    case METHOD_SUBSETS:
-      return simplify_once_over_dim(code);
-    case METHOD_DOUBLE_RESTRICTION:
-      return double_restriction();
-    case METHOD_ALMOST_LOCKED_SETS:
-      return simplify_almost_locked_sets();
+    case METHOD_INTERSECTION: return simplify_once_by_cells(puzzle, code);
+    case METHOD_SUBSETS: return simplify_once_over_dim(puzzle, code);
+    case METHOD_DOUBLE_RESTRICTION: return double_restriction(puzzle);
+    case METHOD_ALMOST_LOCKED_SETS: return simplify_almost_locked_sets(puzzle);
     case METHOD_FISH_PLACEHOLDER:
     case METHOD_X_WING:
     case METHOD_SWORDFISH:
     case METHOD_JELLYFISH:
     case METHOD_LARGER_FISH:
-    case METHOD_FRANKEN_FISH:
-      return simplify_once_fish_methods(code);
-    case METHOD_X_CHAIN:
-      return simplify_x_chain_torvel(0);
-    case METHOD_TURBOT_FISH:
-      return simplify_x_chain_torvel(4);
-    case METHOD_XY_CHAIN:
-      return simplify_x_xy_chain();
-    case METHOD_XY_WING:
-      return simplify_XY_XYZ_wing();
+    case METHOD_FRANKEN_FISH: return simplify_once_fish_methods(puzzle, code);
+    case METHOD_X_CHAIN: return simplify_x_chain_torvel(puzzle, 0);
+    case METHOD_TURBOT_FISH: return simplify_x_chain_torvel(puzzle, 4);
+    case METHOD_XY_CHAIN: return simplify_x_xy_chain(puzzle);
+    case METHOD_XY_WING: return simplify_XY_XYZ_wing(puzzle);
     case METHOD_FINNED_FISH:
-    case METHOD_FINNED_FISH_SECOND_FIN:
-      return simplify_fins_rows_cols(code);
-    case METHOD_CELL_FORCING_NET:
-      return simplify_cell_forcing_net();
+    case METHOD_FINNED_FISH_SECOND_FIN: return simplify_fins_rows_cols(puzzle, code);
+    case METHOD_CELL_FORCING_NET: return simplify_cell_forcing_net(puzzle);
     case METHOD_BRUTE_FORCE:
       // Decides uniqueness (bf_solutions) but removes no candidate, so it
       // reports no change: a ladder that answered "changed" here would run
       // the same count again forever.
-      solve_by_brute_force(nullptr, 0);
+      solve_by_brute_force(puzzle, nullptr, 0);
       return false;
-    case METHOD_W_WING:
-      return simplify_w_wing();
+    case METHOD_W_WING: return simplify_w_wing(puzzle);
     default:
       std::exit(kExitNotATechnique);
   }

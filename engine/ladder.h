@@ -52,3 +52,16 @@ constexpr int ladder_index(int code) {
     if (kLadder[i].code == code) return i;
   return -1;
 }
+
+// Runs the ladder up to `code` from the current state, counting each step in
+// stats; returns its result (0 solved, 1 stuck, 2 nothing to eliminate, 5
+// cancelled).
+int solve(Puzzle& puzzle, int code);
+// The ladder without the counters' set-up and summary that solve adds.
+int solve_by_recursion(Puzzle& puzzle, int code);
+// One step of technique `code`; exits the process with status 5 for a code
+// that names no technique.
+bool simplify(Puzzle& puzzle, int code);
+// The code the ladder runs to a standstill before each step of `code`.
+int ladder_predecessor(int code);
+bool all_cells_single(const Puzzle& puzzle);

@@ -1,8 +1,12 @@
 // The engine's one data structure: a 9 x 9 puzzle with its cell records, the
 // house rings that walk them, the neighbour table and the overlap maps. A
 // Puzzle is the opaque handle of the C boundary; every generator, solver and
-// classifier works on one. It is a plain fixed-size record (copied by value
-// for snapshots) that owns exactly one heap block, the neighbour table.
+// classifier works on one, through the entry points of its family's header
+// (ladder.h, basic_techniques.h, fish.h, wings.h, chains.h, als.h,
+// forcing_net.h, brute_force.h, solution.h, puzzle_making.h). What is left
+// here is the puzzle's state and the operations on it that every family uses.
+// It is a plain fixed-size record (copied by value for snapshots) that owns
+// exactly one heap block, the neighbour table.
 //
 // The first 5232 bytes (cells, colour map, map type, adjacency, difficulty)
 // are a file format: the cells are the puzzle byte image stored by the
@@ -13,7 +17,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <type_traits>
 
 #include "engine/matrix.h"
@@ -34,7 +37,7 @@ enum UI_QUALITY {
   QUALITY_HELL = 8,
   QUALITY_BEYOND_HELL = 9,
 };
-// Technique codes of the ladder, of Puzzle::simplify and of the stats counters.
+// Technique codes of the ladder and its one-step simplify, and of the stats counters.
 enum METHOD_TYPE {
   METHOD_ELIMINATION = 0,
   METHOD_HIDDEN_SINGLE = 1,
@@ -248,191 +251,6 @@ struct Puzzle : PuzzleRecord {
   void maxed_digits(std::int32_t out[10]) const;
   // Answers become digits, givens' masks their own digit, player fields cleared.
   void finish_built_puzzle();
-
-  // --- Solution grids (solution.cpp). ---
-  // 1 when all 81 cells hold a random valid grid (answers as candidate bits), else 0.
-  int construct_solution();
-  bool set_value(PUZZLE_CELL* cell);
-  bool exclude_value_from_future_cell(const PUZZLE_CELL* placed, PUZZLE_CELL* later);
-  bool recursively_fill_cells(int position, std::int32_t* save_area);
-  void order_groups_by_restriction();
-  void compare_to_first_group();
-  void sort_ordered_ptrs();
-  void initialize_first_group();
-  bool initialize_rest_of_array();
-  // Steps that run `run` (from 1) of a build may take before the search
-  // restarts with fresh random choices.
-  static std::int64_t restart_budget(std::int64_t run);
-
-  // --- Brute force (brute_force.cpp). ---
-  // True when the candidate state has exactly one completion; prints it to
-  // `stream` when given. A node limit of 0 or less means none.
-  bool solve_by_brute_force(std::FILE* stream, std::int64_t node_limit);
-  void brute_force(int first_cell, std::int64_t deadline_s, std::FILE* stream);
-  // The same count, deciding the cell with the fewest candidates first; no
-  // node limit, the same time limit.
-  bool solve_by_brute_force_fewest_first(std::FILE* stream);
-  bool disallow_in_future_neighbors(PUZZLE_CELL* cell);
-  // Whether two clues hold the same digit in one house (or a clue has no candidate).
-  bool clues_conflict() const;
-  // The wall-clock limit of a brute-force count, 20 seconds unless a test shortens it.
-  static void set_brute_force_time_limit(int seconds);
-  static int brute_force_time_limit();
-
-  // --- Technique ladder and basic techniques (ladder.cpp, basic_techniques.cpp). ---
-  // Runs the ladder up to `code` from the current state; returns its result
-  // (0 solved, 1 stuck, 2 nothing to eliminate, 5 cancelled).
-  int solve(int code);
-  int solve_by_recursion(int code);
-  // One step of technique `code`; exits the process with status 5 for a code
-  // that names no technique.
-  bool simplify(int code);
-  static int ladder_predecessor(int code);
-  bool all_cells_single() const;
-  bool simplify_once_by_cells(int code);     // codes 1, 2
-  bool simplify_cell_using_digits(PUZZLE_CELL* cell);
-  bool simplify_cell_by_restriction(PUZZLE_CELL* cell);
-  bool restriction_for_cell_and_dim(PUZZLE_CELL* cell, int dim);
-  bool simplify_once_over_dim(int code);     // code 3
-  bool double_restriction();                 // code 4
-  bool double_restriction_for_lines_and_groups(int line_dim, int line1, int line2, int group1, int group2,
-                                               unsigned digit_bit);
-
-  // --- Fish (fish.cpp). ---
-  // Where one digit stands as a candidate, as 9-bit masks along the lines
-  // (defined in fish.cpp).
-  struct DigitPlane;
-  bool simplify_once_fish_methods(int code);  // codes 6, 7, 8, 9, 15, 17
-  bool simplify_fins_rows_cols(int code);     // codes 18, 19
-  // The cell at `position` along line `line` of kind DIM_ROW or DIM_COL.
-  PUZZLE_CELL* line_cell(int line_kind, int line, int position) {
-    return line_kind == DIM_ROW ? &cells[line * 9 + position] : &cells[position * 9 + line];
-  }
-  // Counts each digit of the zero-terminated list over the cells with other
-  // than one candidate (the whole grid, or one group), then sorts the digits
-  // by that count, ascending and stable.
-  void sort_unsolved_digits(int* digits, int* counts) const;
-  void sort_unsolved_digits(int* digits, int* counts, int group) const;
-  // The groups, rows and columns holding an unsolved cell with the digit, ascending.
-  void determine_unsolved_houses_for_digit(unsigned digit_bit, int* groups, int& n_groups, int* rows, int& n_rows,
-                                           int* cols, int& n_cols) const;
-  bool simplify_once_rows_and_cols_for_digit(int code, unsigned digit_bit, const int* unsolved_rows,
-                                             const int* unsolved_cols, int n_unsolved);
-  bool rows_and_cols_for_digit(unsigned digit_bit, int base_kind, int cover_kind, const int* base_lines,
-                               const int* cover_lines, int size);
-  bool remove_from_elim_bits_in_other_dim(int count, unsigned digit_bit, int dim, const int* houses,
-                                          const int* keep_positions);
-  bool simplify_once_franken_fish_for_digit(unsigned digit_bit, const int* groups, int n_groups, const int* rows,
-                                            const int* cols, int n_lines);
-  bool simplify_franken_defining_lines_only(unsigned digit_bit, const int* pattern, int base_kind,
-                                            const int* base_list, const int* cover_list, int n_lines,
-                                            const int* groups, int n_groups);
-  bool simplify_franken_secondary_lines_only(unsigned digit_bit, const int* pattern, int base_kind,
-                                             const int* base_list, const int* cover_list, int n_lines,
-                                             const int* groups, int n_groups);
-  // The digits tried by finned fish: those with six or more open cells, in
-  // ascending order of that count; returns how many.
-  int find_fin_candidates(int* digits) const;
-  // One attempt with one fin or two; `digit` holds the places of the digit
-  // in the puzzle as the step found it.
-  bool fins_rows_cols(const DigitPlane& digit, unsigned digit_bit, int base_kind, PUZZLE_CELL* fin);
-  bool fins_rows_cols(const DigitPlane& digit, unsigned digit_bit, int base_kind, PUZZLE_CELL* fin,
-                      PUZZLE_CELL* second_fin);
-  bool rows_and_cols_with_fins_for_digit(const DigitPlane& digit, unsigned digit_bit, int base_kind,
-                                         const PUZZLE_CELL* fin, const PUZZLE_CELL* second_fin);
-
-  // --- Chains, wings, almost locked sets, forcing net (chains.cpp, wings.cpp, als.cpp, forcing_net.cpp). ---
-  // A bivalue cell with the house kinds it belongs to (0 kinds = empty slot).
-  struct CHAIN_NODE {
-    std::int64_t cell;
-    std::int32_t n_dims;
-    std::int32_t dims[5];
-  };
-  // n cells of one house holding n + 1 digits between them.
-  struct ALMOST_LOCKED_SET {
-    std::uint32_t elim_bits;
-    std::int32_t n_cells;
-    PUZZLE_CELL* cells[9];
-  };
-  bool simplify_x_chain_torvel(int length_limit);  // 0 = no limit (code 10); 4 = turbot (code 25)
-  bool x_chain_extend(unsigned digit_bit, PUZZLE_CELL* start, int first_link_dim, int length_limit, int length,
-                      PUZZLE_CELL* end, bool weak_next);
-  bool simplify_x_xy_chain();  // code 11
-  void find_possible_nodes(CHAIN_NODE nodes[81]) const;
-  bool are_strongly_linked(const PUZZLE_CELL* a, const PUZZLE_CELL* b, unsigned digit_bit) const;
-  bool do_xy_chain(const CHAIN_NODE nodes[81], PUZZLE_CELL* from, PUZZLE_CELL* to);
-  bool do_next_xy_chain_link(const CHAIN_NODE nodes[81], PUZZLE_CELL* start, unsigned target_bit,
-                             PUZZLE_CELL* current, unsigned link_bit, int depth);
-  bool simplify_XY_XYZ_wing();  // code 12
-  bool simplify_XY_wing(PUZZLE_CELL* pivot);
-  bool simplify_XYZ_wing(PUZZLE_CELL* pivot);
-  // Removes the digit from the cells other than a and b that lie in a house
-  // of a and see b (on X boards the diagonal of a, or else of b, as well).
-  bool remove_from_elim_bits_in_neighbors(unsigned digit_bit, PUZZLE_CELL* a, PUZZLE_CELL* b);
-  bool remove_from_elim_bits_in_group_neighbors(unsigned digit_bit, PUZZLE_CELL* pivot, PUZZLE_CELL* group_wing,
-                                                PUZZLE_CELL* line_wing);
-  bool simplify_w_wing();  // code 51
-  bool simplify_almost_locked_sets();  // code 5
-  bool als3();
-  bool simplify_ALS_XZ(PUZZLE_CELL* single_cell);
-  bool simplify_ALS_XZ(PUZZLE_CELL* first, PUZZLE_CELL* second);
-  bool do_ALS_in_dim_with_restricted_common_in_grp(PUZZLE_CELL* single_cell, PUZZLE_CELL* partner, int line_kind);
-  bool do_ALS_in_dim_with_restricted_common_in_grp(PUZZLE_CELL* first, PUZZLE_CELL* second, PUZZLE_CELL* q,
-                                                   PUZZLE_CELL* r);
-  // Removes the digit from the cells of the single cell's houses that are
-  // outside the set and see every cell of the set holding the digit.
-  bool remove_from_elim_bits_in_neighbors(unsigned digit_bit, PUZZLE_CELL* single_cell, const ALMOST_LOCKED_SET& als);
-  bool cell_sees_all_z_candidates(const PUZZLE_CELL* cell, const ALMOST_LOCKED_SET& als, unsigned digit_bit) const;
-  bool simplify_cell_forcing_net();  // code 26
-
-  // --- Clue removal, rating and puzzle making (puzzle_making.cpp, clue_tables.cpp). ---
-  // One way of making a difficulty: clue range, technique, rating row, the
-  // stop-at-target flag, tries by mode and cumulative clue-count weights.
-  struct CLUE_OPTION {
-    std::int32_t min_clues;
-    std::int32_t max_clues;
-    std::int32_t technique;  // METHOD_TYPE ladder code
-    std::int32_t rating_row;
-    std::int32_t flag;
-    std::int32_t tries[3];
-    std::int32_t weights[16];  // entry i for min + i clues
-  };
-  // n options; the current one is options[order[n - 1]], and the accepted
-  // techniques are those of all n options listed.
-  struct CLUE_PARAMETERS {
-    std::int32_t n_options;
-    std::int32_t order[8];
-    CLUE_OPTION options[8];
-  };
-  // By difficulty, map type and adjacency.
-  static const CLUE_PARAMETERS clue_parameters[10][2][2];
-  // Row r: column 0 weighs (40 - clues), column i + 1 weighs stats[i].
-  static const std::array<std::array<std::int32_t, 28>, 8> rating_coefficients;
-  const CLUE_PARAMETERS& clue_entry() const;
-  const CLUE_OPTION& current_option() const;
-
-  // Turns the solution grid in the cells into a rated puzzle of `difficulty`:
-  // the target clue count (positive) on success, -3 on failure, -4 when
-  // cancelled. Leaves the best attempt's clue marks, masks and counters.
-  int construct_puzzle(int mode, int map_type);
-  void set_n_clues(int mode);
-  void build_sym_pool();
-  PUZZLE_CELL* p_sym_cell(PUZZLE_CELL* cell);
-  void set_center();
-  void set_initial_clues(int count);
-  bool long_run_of_clues() const;
-  void make_solvable_puzzle();
-  void add_a_clue_or_two();
-  int remove_clues_returning_rating(std::int64_t time_limit_s, int passes);
-  int rate_puzzle(const std::int32_t counters[STAT_COUNT]) const;
-  int make_puzzle(int mode);
-  // Whether one of the techniques accepted for this difficulty was used.
-  bool uses_accepted_technique(const std::int32_t counters[STAT_COUNT]) const;
-  // Entries of clue_list in use: the symmetry pool, or all 81 cells.
-  int clue_list_length() const { return symmetry == kNoSymmetry ? 81 : sym_pool_count; }
-  // Replaces the table's number of tries by `tries` (0 restores the table);
-  // lets tests and benchmarks run a short try loop.
-  static void set_tries_override(int tries);
 };
 
 static_assert(std::is_trivially_copyable_v<PuzzleRecord>);

@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/ladder.h"
 #include "engine/puzzle.h"
+#include "engine/puzzle_making.h"
 #include "engine/util/clock.h"
 #include "engine/util/combinations.h"
 #include "engine/util/engine_assert.h"
@@ -53,118 +55,132 @@ struct Attempt {
   }
 };
 
+PUZZLE_CELL* p_sym_cell(Puzzle& puzzle, PUZZLE_CELL* cell);
+void set_center(Puzzle& puzzle);
+int make_puzzle(Puzzle& puzzle, int mode);
+
 }  // namespace
 
-void Puzzle::set_tries_override(int tries) { tries_override.store(tries > 0 ? tries : 0, std::memory_order_relaxed); }
+void set_tries_override(int tries) { tries_override.store(tries > 0 ? tries : 0, std::memory_order_relaxed); }
 
-const Puzzle::CLUE_PARAMETERS& Puzzle::clue_entry() const {
-  return clue_parameters[difficulty][mapType == MAP_IRREGULAR ? 1 : 0][adjacency_type == ADJ_X ? 1 : 0];
+namespace {
+
+const CLUE_PARAMETERS& clue_entry(const Puzzle& puzzle) {
+  return clue_parameters[puzzle.difficulty][puzzle.mapType == MAP_IRREGULAR ? 1 : 0]
+                        [puzzle.adjacency_type == ADJ_X ? 1 : 0];
 }
 
-const Puzzle::CLUE_OPTION& Puzzle::current_option() const {
-  const CLUE_PARAMETERS& e = clue_entry();
+}  // namespace
+
+const CLUE_OPTION& current_option(const Puzzle& puzzle) {
+  const CLUE_PARAMETERS& e = clue_entry(puzzle);
   return e.options[e.order[e.n_options - 1]];
 }
 
-bool Puzzle::uses_accepted_technique(const std::int32_t counters[STAT_COUNT]) const {
-  const CLUE_PARAMETERS& e = clue_entry();
+bool uses_accepted_technique(const Puzzle& puzzle, const std::int32_t counters[STAT_COUNT]) {
+  const CLUE_PARAMETERS& e = clue_entry(puzzle);
   for (int i = 0; i < e.n_options; ++i)
     if (counters[e.options[e.order[i]].technique] != 0) return true;
   return false;
 }
 
-int Puzzle::construct_puzzle(int /*mode*/, int map_type) {
-  engine_assert(map_type == mapType);
-  define_are_neighbors_array();
-  set_n_clues(2);
+int construct_puzzle(Puzzle& puzzle, int /*mode*/, int map_type) {
+  engine_assert_text(map_type == puzzle.mapType, "map_type == mapType");
+  puzzle.define_are_neighbors_array();
+  set_n_clues(puzzle, 2);
   const int s = kivara::random_below(8);
-  symmetry = s == 0 ? kNoSymmetry : (s == 1 ? kMirrorSymmetry : kRotationSymmetry);
-  if (symmetry != kNoSymmetry) build_sym_pool();
-  define_overlap_maps();
-  const int result = make_puzzle(2);
-  for (PUZZLE_CELL& c : cells) c.given &= ~2;
-  free_are_neighbors_array();
+  puzzle.symmetry = s == 0 ? kNoSymmetry : (s == 1 ? kMirrorSymmetry : kRotationSymmetry);
+  if (puzzle.symmetry != kNoSymmetry) build_sym_pool(puzzle);
+  puzzle.define_overlap_maps();
+  const int result = make_puzzle(puzzle, 2);
+  for (PUZZLE_CELL& c : puzzle.cells) c.given &= ~2;
+  puzzle.free_are_neighbors_array();
   return result;
 }
 
 // The target is drawn from cumulative weights: entry i covers min + i clues.
-void Puzzle::set_n_clues(int mode) {
-  const CLUE_OPTION& o = current_option();
+void set_n_clues(Puzzle& puzzle, int mode) {
+  const CLUE_OPTION& o = current_option(puzzle);
   const int span = o.max_clues - o.min_clues;
-  if (mode == 0 && difficulty >= QUALITY_MODERATELY_HARD) {
-    target_nclues = o.max_clues;
+  if (mode == 0 && puzzle.difficulty >= QUALITY_MODERATELY_HARD) {
+    puzzle.target_nclues = o.max_clues;
     return;
   }
   const int f = kivara::random_below(o.weights[span] + 1);
   int i = 0;
   while (i < span && o.weights[i] < f) ++i;
-  target_nclues = o.min_clues + i;
-  if (mode == 1 && difficulty >= QUALITY_MODERATELY_HARD && target_nclues <= o.min_clues + 1) target_nclues += 2;
+  puzzle.target_nclues = o.min_clues + i;
+  if (mode == 1 && puzzle.difficulty >= QUALITY_MODERATELY_HARD && puzzle.target_nclues <= o.min_clues + 1)
+    puzzle.target_nclues += 2;
 }
 
 // The cells that lead a symmetric pair: those below their partner.
-void Puzzle::build_sym_pool() {
-  sym_pool_count = 0;
+void build_sym_pool(Puzzle& puzzle) {
+  puzzle.sym_pool_count = 0;
   for (int i = 0; i < 81; ++i)
-    if (i < index_of(p_sym_cell(&cells[i]))) sym_pool[sym_pool_count++] = i;
+    if (i < puzzle.index_of(p_sym_cell(puzzle, &puzzle.cells[i]))) puzzle.sym_pool[puzzle.sym_pool_count++] = i;
 }
 
-PUZZLE_CELL* Puzzle::p_sym_cell(PUZZLE_CELL* cell) {
+namespace {
+
+PUZZLE_CELL* p_sym_cell(Puzzle& puzzle, PUZZLE_CELL* cell) {
   const int r = cell->row;
   const int c = cell->col;
-  if (symmetry == kMirrorSymmetry) return &cells[r * 9 + (8 - c)];
-  if (symmetry == kRotationSymmetry) return &cells[(8 - r) * 9 + (8 - c)];
+  if (puzzle.symmetry == kMirrorSymmetry) return &puzzle.cells[r * 9 + (8 - c)];
+  if (puzzle.symmetry == kRotationSymmetry) return &puzzle.cells[(8 - r) * 9 + (8 - c)];
   return cell;
 }
 
 // An odd target under a symmetry needs one clue that is its own partner.
-void Puzzle::set_center() {
-  if (symmetry == kNoSymmetry || (target_nclues & 1) == 0) return;
-  if (symmetry == kRotationSymmetry)
-    make_clue(&cells[40]);
+void set_center(Puzzle& puzzle) {
+  if (puzzle.symmetry == kNoSymmetry || (puzzle.target_nclues & 1) == 0) return;
+  if (puzzle.symmetry == kRotationSymmetry)
+    make_clue(&puzzle.cells[40]);
   else
-    make_clue(&cells[kivara::random_below(9) * 9 + 4]);
+    make_clue(&puzzle.cells[kivara::random_below(9) * 9 + 4]);
 }
 
-void Puzzle::set_initial_clues(int count) {
+}  // namespace
+
+void set_initial_clues(Puzzle& puzzle, int count) {
   int pool[81];
   int pool_size;
-  if (symmetry != kNoSymmetry) {
-    pool_size = sym_pool_count;
-    for (int i = 0; i < pool_size; ++i) pool[i] = sym_pool[i];
+  if (puzzle.symmetry != kNoSymmetry) {
+    pool_size = puzzle.sym_pool_count;
+    for (int i = 0; i < pool_size; ++i) pool[i] = puzzle.sym_pool[i];
     count /= 2;
   } else {
     pool_size = 81;
     for (int i = 0; i < 81; ++i) pool[i] = i;
   }
-  n_initial_picks = count;
+  puzzle.n_initial_picks = count;
   do {
-    for (PUZZLE_CELL& c : cells) {
+    for (PUZZLE_CELL& c : puzzle.cells) {
       c.given = 0;
       c.elim_bits = kAllCandidates;
     }
-    set_center();
+    set_center(puzzle);
     int order[81];
     for (int i = 0; i < pool_size; ++i) order[i] = i;
     const int* shuffled = random_combination(pool_size, pool_size, order);
     for (int i = 0; i < pool_size; ++i) {
-      PUZZLE_CELL* cell = &cells[pool[shuffled[i]]];
-      clue_list[i] = cell;
+      PUZZLE_CELL* cell = &puzzle.cells[pool[shuffled[i]]];
+      puzzle.clue_list[i] = cell;
       if (i < count) {
         make_clue(cell);
-        if (symmetry != kNoSymmetry) make_clue(p_sym_cell(cell));
+        if (puzzle.symmetry != kNoSymmetry) make_clue(p_sym_cell(puzzle, cell));
       }
     }
-  } while (long_run_of_clues());
-  clue_list_start = clue_list;
-  next_clue = clue_list + count;
+  } while (long_run_of_clues(puzzle));
+  puzzle.clue_list_start = puzzle.clue_list;
+  puzzle.next_clue = puzzle.clue_list + count;
 }
 
-bool Puzzle::long_run_of_clues() const {
-  for (int dim = 0; dim < dimension_count(); ++dim) {
+bool long_run_of_clues(const Puzzle& puzzle) {
+  for (int dim = 0; dim < puzzle.dimension_count(); ++dim) {
     const int houses = dim < 3 ? 9 : 1;
     for (int h = 0; h < houses; ++h) {
-      const PUZZLE_CELL* first = first_in_dim[dim][h];
+      const PUZZLE_CELL* first = puzzle.first_in_dim[dim][h];
       int clues = 0;
       const PUZZLE_CELL* p = first;
       do {
@@ -177,44 +193,43 @@ bool Puzzle::long_run_of_clues() const {
   return false;
 }
 
-void Puzzle::add_a_clue_or_two() {
-  PUZZLE_CELL* pcell = *next_clue;
+void add_a_clue_or_two(Puzzle& puzzle) {
+  PUZZLE_CELL* pcell = *puzzle.next_clue;
   make_clue(pcell);
-  if (symmetry != kNoSymmetry) {
-    engine_assert(pcell != p_sym_cell(pcell));
-    make_clue(p_sym_cell(pcell));
+  if (puzzle.symmetry != kNoSymmetry) {
+    engine_assert_text(pcell != p_sym_cell(puzzle, pcell), "pcell != p_sym_cell(pcell)");
+    make_clue(p_sym_cell(puzzle, pcell));
   }
-  ++next_clue;
+  ++puzzle.next_clue;
 }
 
 // Easy techniques start from about half the grid and add clues in list order
 // until the ladder solves it; hard ones take the target count as drawn.
-void Puzzle::make_solvable_puzzle() {
-  const int technique = current_option().technique;
-  int initial = target_nclues;
-  if (technique <= METHOD_INTERSECTION)
-    initial = symmetry != kNoSymmetry ? 40 + (target_nclues & 1) : 40;
-  set_initial_clues(initial);
-  const int tmp_nclues = count_mask();
-  engine_assert(tmp_nclues >= target_nclues);
-  apply_mask();
+void make_solvable_puzzle(Puzzle& puzzle) {
+  const int technique = current_option(puzzle).technique;
+  int initial = puzzle.target_nclues;
+  if (technique <= METHOD_INTERSECTION) initial = puzzle.symmetry != kNoSymmetry ? 40 + (puzzle.target_nclues & 1) : 40;
+  set_initial_clues(puzzle, initial);
+  const int tmp_nclues = puzzle.count_mask();
+  engine_assert_text(tmp_nclues >= puzzle.target_nclues, "tmp_nclues >= target_nclues");
+  puzzle.apply_mask();
   if (technique > METHOD_INTERSECTION) {
-    solve(technique);
+    solve(puzzle, technique);
     return;
   }
   // The candidate masks carry over from one solve to the next. A cancel
   // makes every solve end unsolved, so it ends the loop too, as does the end
   // of the clue list.
-  PUZZLE_CELL** const list_end = clue_list + clue_list_length();
+  PUZZLE_CELL** const list_end = puzzle.clue_list + clue_list_length(puzzle);
   for (;;) {
-    solve(technique);
-    if (stats[STAT_UNSOLVED] == 0 || cancelled() || next_clue >= list_end) break;
-    add_a_clue_or_two();
+    solve(puzzle, technique);
+    if (puzzle.stats[STAT_UNSOLVED] == 0 || puzzle.cancelled() || puzzle.next_clue >= list_end) break;
+    add_a_clue_or_two(puzzle);
   }
 }
 
-int Puzzle::rate_puzzle(const std::int32_t counters[STAT_COUNT]) const {
-  const CLUE_OPTION& o = current_option();
+int rate_puzzle(const Puzzle& puzzle, const std::int32_t counters[STAT_COUNT]) {
+  const CLUE_OPTION& o = current_option(puzzle);
   const int clues = counters[STAT_CLUE_COUNT];
   if (clues > o.max_clues) return 0;
   const auto& coef = rating_coefficients[o.rating_row];
@@ -228,14 +243,14 @@ int Puzzle::rate_puzzle(const std::int32_t counters[STAT_COUNT]) const {
 // Removes the initial clues one at a time (a pair under a symmetry) as long
 // as the ladder still solves the puzzle, down to the target, and returns the
 // rating of the best state found (left in the cells), or 0.
-int Puzzle::remove_clues_returning_rating(std::int64_t time_limit_s, int passes) {
-  if (target_nclues >= count_mask()) {
-    if (stats[STAT_UNSOLVED] != 0 || !uses_accepted_technique(stats)) return 0;
-    const int r = rate_puzzle(stats);
+int remove_clues_returning_rating(Puzzle& puzzle, std::int64_t time_limit_s, int passes) {
+  if (puzzle.target_nclues >= puzzle.count_mask()) {
+    if (puzzle.stats[STAT_UNSOLVED] != 0 || !uses_accepted_technique(puzzle, puzzle.stats)) return 0;
+    const int r = rate_puzzle(puzzle, puzzle.stats);
     return r > 0 ? r : 0;
   }
-  const int technique = current_option().technique;
-  const bool paired = symmetry != kNoSymmetry;
+  const int technique = current_option(puzzle).technique;
+  const bool paired = puzzle.symmetry != kNoSymmetry;
   Attempt best{};
   Attempt pass_result{};
   int best_rating = 0;
@@ -243,30 +258,30 @@ int Puzzle::remove_clues_returning_rating(std::int64_t time_limit_s, int passes)
   for (int pass = 0; pass < passes; ++pass) {
     if (pass > 0) {
       int order[81];
-      for (int i = 0; i < n_initial_picks; ++i) order[i] = i;
-      const int* shuffled = random_combination(n_initial_picks, n_initial_picks, order);
+      for (int i = 0; i < puzzle.n_initial_picks; ++i) order[i] = i;
+      const int* shuffled = random_combination(puzzle.n_initial_picks, puzzle.n_initial_picks, order);
       PUZZLE_CELL* picks[81];
-      for (int i = 0; i < n_initial_picks; ++i) picks[i] = clue_list[shuffled[i]];
-      for (int i = 0; i < n_initial_picks; ++i) clue_list[i] = picks[i];
+      for (int i = 0; i < puzzle.n_initial_picks; ++i) picks[i] = puzzle.clue_list[shuffled[i]];
+      for (int i = 0; i < puzzle.n_initial_picks; ++i) puzzle.clue_list[i] = picks[i];
     }
     bool have_pass_result = false;
     bool pass_result_accepted = false;
-    int clues = count_mask();
-    for (int i = 0; i < n_initial_picks && clues > target_nclues; ++i) {
+    int clues = puzzle.count_mask();
+    for (int i = 0; i < puzzle.n_initial_picks && clues > puzzle.target_nclues; ++i) {
       if (kivara::wall_seconds() > time_limit_s) return 0;
-      PUZZLE_CELL* cell = clue_list[i];
+      PUZZLE_CELL* cell = puzzle.clue_list[i];
       // A clue taken out in an earlier pass stays out.
       if (!is_clue(cell)) continue;
-      PUZZLE_CELL* partner = paired ? p_sym_cell(cell) : cell;
+      PUZZLE_CELL* partner = paired ? p_sym_cell(puzzle, cell) : cell;
       cell->given = 0;
       partner->given = 0;
-      apply_mask();
-      solve(technique);
-      if (stats[STAT_UNSOLVED] == 0) {
-        clues = count_mask();
-        const bool accepted = uses_accepted_technique(stats);
-        if ((accepted && rate_puzzle(stats) > 0) || !have_pass_result || !pass_result_accepted) {
-          pass_result.take(*this);
+      puzzle.apply_mask();
+      solve(puzzle, technique);
+      if (puzzle.stats[STAT_UNSOLVED] == 0) {
+        clues = puzzle.count_mask();
+        const bool accepted = uses_accepted_technique(puzzle, puzzle.stats);
+        if ((accepted && rate_puzzle(puzzle, puzzle.stats) > 0) || !have_pass_result || !pass_result_accepted) {
+          pass_result.take(puzzle);
           have_pass_result = true;
           pass_result_accepted = accepted;
         }
@@ -276,7 +291,7 @@ int Puzzle::remove_clues_returning_rating(std::int64_t time_limit_s, int passes)
       }
     }
     if (have_pass_result && pass_result_accepted) {
-      const int r = rate_puzzle(pass_result.stats);
+      const int r = rate_puzzle(puzzle, pass_result.stats);
       if (r > best_rating) {
         best_rating = r;
         best = pass_result;
@@ -285,12 +300,14 @@ int Puzzle::remove_clues_returning_rating(std::int64_t time_limit_s, int passes)
     }
   }
   if (!have_best) return 0;
-  best.restore(*this);
+  best.restore(puzzle);
   return best_rating;
 }
 
-int Puzzle::make_puzzle(int mode) {
-  const CLUE_OPTION& o = current_option();
+namespace {
+
+int make_puzzle(Puzzle& puzzle, int mode) {
+  const CLUE_OPTION& o = current_option(puzzle);
   const int override_tries = tries_override.load(std::memory_order_relaxed);
   const int tries = override_tries > 0 ? override_tries : o.tries[mode];
   const std::int64_t start = kivara::wall_seconds();
@@ -307,43 +324,42 @@ int Puzzle::make_puzzle(int mode) {
 
   int itry = 0;
   while (itry < tries) {
-    if (cancelled() || kivara::wall_seconds() > hard_mark) break;
-    make_solvable_puzzle();
-    const int r = remove_clues_returning_rating(kivara::wall_seconds() + kPassSeconds, 1);
+    if (puzzle.cancelled() || kivara::wall_seconds() > hard_mark) break;
+    make_solvable_puzzle(puzzle);
+    const int r = remove_clues_returning_rating(puzzle, kivara::wall_seconds() + kPassSeconds, 1);
     ++itry;
-    const int clues = count_mask();
+    const int clues = puzzle.count_mask();
     if (r > best_rating) {
       best_rating = r;
-      best.take(*this);
-      if (o.flag == 1 && clues == target_nclues) break;
+      best.take(puzzle);
+      if (o.flag == 1 && clues == puzzle.target_nclues) break;
       continue;
     }
     if (clues < min_clues) min_clues = clues;
     if (clues > o.max_clues)
       ++too_many_clues[clues];
-    else if (uses_accepted_technique(stats))
+    else if (uses_accepted_technique(puzzle, puzzle.stats))
       ++no_removable;
     else
       ++wrong_technique;
-    for (int i = 0; i < 28; ++i) technique_totals[i] += stats[i];
+    for (int i = 0; i < 28; ++i) technique_totals[i] += puzzle.stats[i];
   }
 
   if (best_rating > 0) {
-    if (cancelled()) {
-      if (difficulty < QUALITY_FIENDISH) return -4;
-      if (kivara::wall_seconds() <= soft_mark && best.clue_count() > target_nclues + 2) return -4;
+    if (puzzle.cancelled()) {
+      if (puzzle.difficulty < QUALITY_FIENDISH) return -4;
+      if (kivara::wall_seconds() <= soft_mark && best.clue_count() > puzzle.target_nclues + 2) return -4;
     }
-    best.restore(*this);
+    best.restore(puzzle);
     std::fprintf(stderr, "make_puzzle: itries=%d/%d rating=%d nclues=%d x_wing=%d\n", itry, tries, best_rating,
-                 count_mask(), stats[METHOD_X_WING]);
-    return target_nclues;
+                 puzzle.count_mask(), puzzle.stats[METHOD_X_WING]);
+    return puzzle.target_nclues;
   }
   // A cancelled run without a result is no failure to report: the caller
   // asked for it to end.
-  if (cancelled()) return -4;
-  std::fprintf(stderr,
-               "make_puzzle FAILED -3: itries=%d/%d timeout=%s technique=%d difficulty=%d too_many_clues={ ", itry,
-               tries, kivara::wall_seconds() > hard_mark ? "yes" : "no", o.technique, difficulty);
+  if (puzzle.cancelled()) return -4;
+  std::fprintf(stderr, "make_puzzle FAILED -3: itries=%d/%d timeout=%s technique=%d difficulty=%d too_many_clues={ ",
+               itry, tries, kivara::wall_seconds() > hard_mark ? "yes" : "no", o.technique, puzzle.difficulty);
   for (int n = 0; n <= 81; ++n)
     if (too_many_clues[n] != 0) std::fprintf(stderr, "%d:%d ", n, too_many_clues[n]);
   std::fprintf(stderr, "} wrong_technique=%d no_removable=%d min_clues=%d max_allowed=%d\n", wrong_technique,
@@ -354,3 +370,5 @@ int Puzzle::make_puzzle(int mode) {
                technique_totals[METHOD_ALMOST_LOCKED_SETS]);
   return -3;
 }
+
+}  // namespace

@@ -29,6 +29,7 @@
 #include <memory>
 
 #include "engine/puzzle.h"
+#include "engine/solution.h"
 #include "engine/util/clock.h"
 #include "engine/util/combinations.h"
 #include "engine/util/engine_assert.h"
@@ -54,58 +55,71 @@ std::int64_t luby(std::int64_t i) {
     i -= (std::int64_t{1} << (k - 1)) - 1;
   }
 }
+
+void order_groups_by_restriction(Puzzle& puzzle);
+void compare_to_first_group(Puzzle& puzzle);
+void sort_ordered_ptrs(Puzzle& puzzle);
+void initialize_first_group(Puzzle& puzzle);
+bool initialize_rest_of_array(Puzzle& puzzle);
+bool set_value(PUZZLE_CELL* cell);
+bool exclude_value_from_future_cell(Puzzle& puzzle, const PUZZLE_CELL* placed, PUZZLE_CELL* later);
+bool recursively_fill_cells(Puzzle& puzzle, int position, std::int32_t* save_area);
+
 }  // namespace
 
-std::int64_t Puzzle::restart_budget(std::int64_t run) { return kRestartUnit * luby(run); }
+std::int64_t restart_budget(std::int64_t run) { return kRestartUnit * luby(run); }
 
-int Puzzle::construct_solution() {
-  order_groups_by_restriction();
+int construct_solution(Puzzle& puzzle) {
+  order_groups_by_restriction(puzzle);
   int n = 0;
   for (int g = 0; g < 9; ++g) {
-    PUZZLE_CELL* first = first_in_dim[DIM_GROUP][g];
+    PUZZLE_CELL* first = puzzle.first_in_dim[DIM_GROUP][g];
     PUZZLE_CELL* c = first;
     do {
-      ordered_ptrs[n++] = c;
+      puzzle.ordered_ptrs[n++] = c;
       c = c->step(DIM_GROUP);
     } while (c != first);
   }
   engine_assert(n == 81);
-  ordered_ptrs[81] = nullptr;
-  compare_to_first_group();
-  sort_ordered_ptrs();
+  puzzle.ordered_ptrs[81] = nullptr;
+  compare_to_first_group(puzzle);
+  sort_ordered_ptrs(puzzle);
   auto later_neighbors = std::make_unique<std::uint8_t[][73]>(81);
   for (int p = 9; p < 81; ++p) {
     std::uint8_t* list = later_neighbors[p];
     list[0] = 0;
-    const int cell = index_of(ordered_ptrs[p]);
+    const int cell = puzzle.index_of(puzzle.ordered_ptrs[p]);
     for (int q = p + 1; q < 81; ++q)
-      if (neighbors(cell, index_of(ordered_ptrs[q]))) list[++list[0]] = static_cast<std::uint8_t>(q);
+      if (puzzle.neighbors(cell, puzzle.index_of(puzzle.ordered_ptrs[q])))
+        list[++list[0]] = static_cast<std::uint8_t>(q);
   }
-  fill_neighbors = later_neighbors.get();
+  puzzle.fill_neighbors = later_neighbors.get();
   auto save_area = std::make_unique<std::int32_t[]>(kSaveAreaSize);
   bool filled = false;
   for (std::int64_t run = 1;; ++run) {
-    initialize_first_group();
-    if (!initialize_rest_of_array()) break;
-    fill_budget = restart_budget(run);
-    fill_restart = 0;
-    filled = recursively_fill_cells(9, save_area.get());
-    if (filled || !fill_restart) break;
+    initialize_first_group(puzzle);
+    if (!initialize_rest_of_array(puzzle)) break;
+    puzzle.fill_budget = restart_budget(run);
+    puzzle.fill_restart = 0;
+    filled = recursively_fill_cells(puzzle, 9, save_area.get());
+    if (filled || !puzzle.fill_restart) break;
   }
-  fill_budget = 0;
-  fill_restart = 0;
-  fill_neighbors = nullptr;
-  setup_ptrs_first_in_dims();
+  puzzle.fill_budget = 0;
+  puzzle.fill_restart = 0;
+  puzzle.fill_neighbors = nullptr;
+  puzzle.setup_ptrs_first_in_dims();
   return filled ? 1 : 0;
 }
 
+namespace {
+
 // A group's restriction is the most of its cells that share one line; groups
 // with long runs on a line constrain each other most and are placed first.
-void Puzzle::order_groups_by_restriction() {
+void order_groups_by_restriction(Puzzle& puzzle) {
   int keys[9];
   for (int g = 0; g < 9; ++g) {
     int in_row[9] = {}, in_col[9] = {}, on_diag = 0, on_anti = 0;
-    for (const PUZZLE_CELL& c : cells) {
+    for (const PUZZLE_CELL& c : puzzle.cells) {
       if (c.group != g) continue;
       ++in_row[c.row];
       ++in_col[c.col];
@@ -117,69 +131,71 @@ void Puzzle::order_groups_by_restriction() {
       if (in_row[i] > most) most = in_row[i];
       if (in_col[i] > most) most = in_col[i];
     }
-    if (is_x()) {
+    if (puzzle.is_x()) {
       if (on_diag > most) most = on_diag;
       if (on_anti > most) most = on_anti;
     }
     keys[g] = most;
   }
   // first_in_dim[0] is still in group order here, so keys[g] belongs to entry g.
-  sort_by_insertion(keys, 9, reinterpret_cast<void**>(first_in_dim[DIM_GROUP]));
+  sort_by_insertion(keys, 9, reinterpret_cast<void**>(puzzle.first_in_dim[DIM_GROUP]));
 }
 
-void Puzzle::compare_to_first_group() {
-  for (int i = 0; i < 81; ++i) ordered_ptrs[i]->given = 0;
+void compare_to_first_group(Puzzle& puzzle) {
+  for (int i = 0; i < 81; ++i) puzzle.ordered_ptrs[i]->given = 0;
   for (int i = 9; i < 81; ++i) {
-    const int c = index_of(ordered_ptrs[i]);
+    const int c = puzzle.index_of(puzzle.ordered_ptrs[i]);
     int seen = 0;
-    for (int j = 0; j < 9; ++j) seen += are_neighbors[c * 81 + index_of(ordered_ptrs[j])];
-    ordered_ptrs[i]->given = seen;
+    for (int j = 0; j < 9; ++j)
+      if (puzzle.neighbors(c, puzzle.index_of(puzzle.ordered_ptrs[j]))) ++seen;
+    puzzle.ordered_ptrs[i]->given = seen;
   }
 }
 
 // Each position from 9 on takes the remaining cell that sees the most cells
 // ordered so far (the earliest on ties); the rest stay sorted by that count,
 // stably, so ties keep the group order.
-void Puzzle::sort_ordered_ptrs() {
+void sort_ordered_ptrs(Puzzle& puzzle) {
   int keys[81];
   for (int i = 9; i < 81; ++i) {
     const int remaining = 81 - i;
-    for (int j = 0; j < remaining; ++j) keys[j] = ordered_ptrs[i + j]->given;
-    sort_by_insertion(keys, remaining, reinterpret_cast<void**>(&ordered_ptrs[i]));
-    const int placed = index_of(ordered_ptrs[i]);
+    for (int j = 0; j < remaining; ++j) keys[j] = puzzle.ordered_ptrs[i + j]->given;
+    sort_by_insertion(keys, remaining, reinterpret_cast<void**>(&puzzle.ordered_ptrs[i]));
+    const int placed = puzzle.index_of(puzzle.ordered_ptrs[i]);
     for (int j = i + 1; j < 81; ++j)
-      if (are_neighbors[placed * 81 + index_of(ordered_ptrs[j])]) ++ordered_ptrs[j]->given;
+      if (puzzle.neighbors(placed, puzzle.index_of(puzzle.ordered_ptrs[j]))) ++puzzle.ordered_ptrs[j]->given;
   }
-  ordered_ptrs[81] = nullptr;
+  puzzle.ordered_ptrs[81] = nullptr;
 }
 
-void Puzzle::initialize_first_group() {
+void initialize_first_group(Puzzle& puzzle) {
   int digits[9];
   for (int i = 0; i < 9; ++i) digits[i] = i + 1;
   const int* drawn = random_combination(9, 9, digits);
   for (int i = 0; i < 9; ++i) {
-    PUZZLE_CELL* c = ordered_ptrs[i];
+    PUZZLE_CELL* c = puzzle.ordered_ptrs[i];
     c->answer = static_cast<std::int32_t>(bit(drawn[i]));
     c->elim_bits = bit(drawn[i]);
     c->given = 0;
   }
 }
 
-bool Puzzle::initialize_rest_of_array() {
+bool initialize_rest_of_array(Puzzle& puzzle) {
   for (int i = 9; i < 81; ++i) {
-    PUZZLE_CELL* c = ordered_ptrs[i];
+    PUZZLE_CELL* c = puzzle.ordered_ptrs[i];
     c->answer = 0;
     c->given = 0;
     c->elim_bits = kAllCandidates;
-    const int ci = index_of(c);
+    const int ci = puzzle.index_of(c);
     for (int j = 0; j < 9; ++j)
-      if (are_neighbors[ci * 81 + index_of(ordered_ptrs[j])]) c->elim_bits &= ~ordered_ptrs[j]->elim_bits;
+      if (puzzle.neighbors(ci, puzzle.index_of(puzzle.ordered_ptrs[j])))
+        c->elim_bits &= ~puzzle.ordered_ptrs[j]->elim_bits;
     if (c->elim_bits == 0) return false;
   }
   return true;
 }
 
-bool Puzzle::set_value(PUZZLE_CELL* cell) {
+bool set_value(PUZZLE_CELL* cell) {
   const int count = candidate_count(cell->elim_bits);
   if (count == 0) return false;
   int pick = kivara::random_below(count);
@@ -193,28 +209,28 @@ bool Puzzle::set_value(PUZZLE_CELL* cell) {
   return false;
 }
 
-bool Puzzle::exclude_value_from_future_cell(const PUZZLE_CELL* placed, PUZZLE_CELL* later) {
-  if (!neighbors(index_of(placed), index_of(later))) return true;
+bool exclude_value_from_future_cell(Puzzle& puzzle, const PUZZLE_CELL* placed, PUZZLE_CELL* later) {
+  if (!puzzle.neighbors(puzzle.index_of(placed), puzzle.index_of(later))) return true;
   later->elim_bits &= ~static_cast<std::uint32_t>(placed->answer);
   return later->elim_bits != 0;
 }
 
-bool Puzzle::recursively_fill_cells(int position, std::int32_t* save_area) {
-  if (stopped()) return false;
-  if (deadline_ms > 0) {
-    ++fill_steps;
-    if (fill_steps % kDeadlineCheckInterval == 0 && kivara::steady_ms() >= deadline_ms) {
-      set_stop_flag(1);
+bool recursively_fill_cells(Puzzle& puzzle, int position, std::int32_t* save_area) {
+  if (puzzle.stopped()) return false;
+  if (puzzle.deadline_ms > 0) {
+    ++puzzle.fill_steps;
+    if (puzzle.fill_steps % kDeadlineCheckInterval == 0 && kivara::steady_ms() >= puzzle.deadline_ms) {
+      puzzle.set_stop_flag(1);
       return false;
     }
   }
-  if (fill_budget > 0 && --fill_budget == 0) {
-    fill_restart = 1;
+  if (puzzle.fill_budget > 0 && --puzzle.fill_budget == 0) {
+    puzzle.fill_restart = 1;
     return false;
   }
-  PUZZLE_CELL* pcell = ordered_ptrs[position];
+  PUZZLE_CELL* pcell = puzzle.ordered_ptrs[position];
   engine_assert(NULL != pcell);
-  if (ordered_ptrs[position + 1] == nullptr) {
+  if (puzzle.ordered_ptrs[position + 1] == nullptr) {
     const int n_bits_left = candidate_count(pcell->elim_bits);
     engine_assert(n_bits_left == 1);
     pcell->answer = static_cast<std::int32_t>(pcell->elim_bits);
@@ -222,20 +238,23 @@ bool Puzzle::recursively_fill_cells(int position, std::int32_t* save_area) {
   }
 
   const std::uint32_t mask_on_entry = pcell->elim_bits;
-  const std::uint8_t* later = fill_neighbors[position];
+  const std::uint8_t* later = puzzle.fill_neighbors[position];
   while (set_value(pcell)) {
     int saved = 0;
     bool emptied = false;
     while (saved < later[0] && !emptied) {
-      PUZZLE_CELL* f = ordered_ptrs[later[saved + 1]];
+      PUZZLE_CELL* f = puzzle.ordered_ptrs[later[saved + 1]];
       save_area[saved++] = static_cast<std::int32_t>(f->elim_bits);
-      emptied = !exclude_value_from_future_cell(pcell, f);
+      emptied = !exclude_value_from_future_cell(puzzle, pcell, f);
     }
-    if (!emptied && recursively_fill_cells(position + 1, save_area + kSaveSlice)) return true;
-    if (stopped() || fill_restart) return false;
+    if (!emptied && recursively_fill_cells(puzzle, position + 1, save_area + kSaveSlice)) return true;
+    if (puzzle.stopped() || puzzle.fill_restart) return false;
     pcell->elim_bits &= ~static_cast<std::uint32_t>(pcell->answer);
-    for (int i = 0; i < saved; ++i) ordered_ptrs[later[i + 1]]->elim_bits = static_cast<std::uint32_t>(save_area[i]);
+    for (int i = 0; i < saved; ++i)
+      puzzle.ordered_ptrs[later[i + 1]]->elim_bits = static_cast<std::uint32_t>(save_area[i]);
   }
   pcell->elim_bits = mask_on_entry;
   return false;
 }
+
+}  // namespace

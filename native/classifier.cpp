@@ -12,6 +12,8 @@
 // appearance), because the ladder walks cells in a fixed order and so could
 // grade a mirrored copy differently.
 #include "native/classifier.h"
+#include "engine/brute_force.h"
+#include "engine/ladder.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -174,9 +176,9 @@ void run_brute_force(Puzzle& p, const PUZZLE_CELL (&start)[81], std::int64_t nod
   char text[kSolutionTextSize];
   std::FILE* stream = fmemopen(text, sizeof(text), "w+");
   if (order == BruteForceOrder::kFewestCandidatesFirst)
-    p.solve_by_brute_force_fewest_first(stream);
+    solve_by_brute_force_fewest_first(p, stream);
   else
-    p.solve_by_brute_force(stream, node_limit);
+    solve_by_brute_force(p, stream, node_limit);
   g.has_solution = p.bf_solutions == 1 || p.bf_solutions == 2;
   g.bf_limit_hit = p.bf_limit_hit != 0;
   // A limit (nodes or time) ends the count as two, never as one.
@@ -225,16 +227,16 @@ class LadderGrader {
   int level(int li) {
     int r;
     if (li == 0) {
-      r = p_.solve_by_recursion(kSolveLevels[0]);
+      r = solve_by_recursion(p_, kSolveLevels[0]);
     } else {
       const int code = kSolveLevels[li];
       for (;;) {
         r = level(li - 1);
         if (done_) return r;
         if (r == 0 || r == 5) break;
-        if (!p_.simplify(code)) break;
+        if (!simplify(p_, code)) break;
         ++p_.stats[code];
-        if (p_.all_cells_single()) {
+        if (all_cells_single(p_)) {
           r = 0;
           break;
         }
@@ -332,7 +334,7 @@ void grade(Puzzle& p, int map_type, int adjacency, const Matrix<int, 9>& clues, 
   // cell is a clue and so looks solved at level 0.
   setup_for_classify(p, map_type, adjacency, clues, groups);
   if (cancel_from != nullptr) p.cancel_source = &cancel_from->cancel_flag;
-  if (p.clues_conflict()) return;
+  if (clues_conflict(p)) return;
   LadderGrader ladder(p, clues, g);
   if (ladder.run()) return;
   run_brute_force(p, ladder.brute_force_start(), node_limit, order, g);
@@ -464,7 +466,7 @@ int candidate_state_at_level(int map_type, int adjacency, const Matrix<int, 9>& 
   }
   Puzzle puzzle;
   setup_for_classify(puzzle, map_type, adjacency, clues, groups);
-  puzzle.solve(level);
+  solve(puzzle, level);
   for (int i = 0; i < 81; ++i) out[i] = static_cast<std::int32_t>(puzzle.cells[i].elim_bits);
   return 1;
 }

@@ -6,6 +6,8 @@
 
 #include "engine/group_map.h"
 #include "engine/puzzle.h"
+#include "engine/puzzle_making.h"
+#include "engine/solution.h"
 #include "engine/util/clock.h"
 #include "native/sudoku.h"
 
@@ -30,7 +32,7 @@ bool prepare_solution(Puzzle* h, int32_t map_type, int32_t adjacency, int diffic
   for (int g = 0; g < 9; ++g) h->color_map[g] = map.color_map[g];
   h->define_are_neighbors_array();
   h->setup_ptrs_first_in_dims();
-  if (h->construct_solution() == 0) {
+  if (construct_solution(*h) == 0) {
     if (!h->cancelled()) std::fputs(failure_line, stderr);
     return false;
   }
@@ -52,7 +54,7 @@ int32_t sudoku_generate(SudokuHandle h, int32_t map_type, int32_t adjacency, int
   if (!prepare_solution(h, map_type, adjacency, stored_difficulty(difficulty),
                         "sudoku_generate: construct_solution failed\n"))
     return 0;
-  const int result = h->construct_puzzle(mode, h->mapType);
+  const int result = construct_puzzle(*h, mode, h->mapType);
   if (h->cancelled()) return 0;
   if (result < 1) {
     std::fputs("sudoku_generate: construct_puzzle failed\n", stderr);

@@ -4,21 +4,21 @@
 
 #include "engine/puzzle.h"
 #include "engine/util/clock.h"
+#include "engine/util/random.h"
 #include "native/classifier.h"
 #include "native/sudoku.h"
 
 void harvest_dig_order(std::uint32_t seed, int order[81]) {
   for (int i = 0; i < 81; ++i) order[i] = i;
   std::uint32_t x = seed == 0 ? kDefaultHarvestSeed : seed;
-  for (int i = 81; i >= 2; --i) {
+  // xorshift32: the same seed gives the same order on every machine.
+  auto next_below = [&x](int bound) {
     x ^= x << 13;
     x ^= x >> 17;
     x ^= x << 5;
-    const int j = static_cast<int>(x % static_cast<std::uint32_t>(i));
-    const int swapped = order[i - 1];
-    order[i - 1] = order[j];
-    order[j] = swapped;
-  }
+    return static_cast<int>(x % static_cast<std::uint32_t>(bound));
+  };
+  kivara::partial_shuffle(order, 81, 80, next_below);
 }
 
 // The boundary's solution-only generation on a Puzzle of its own, read

@@ -209,7 +209,7 @@ int32_t sudoku_are_neighbors(SudokuHandle h, int32_t a, int32_t b) {
   if (!is_set_up(h) || !is_cell(a) || !is_cell(b)) return 0;
   const PUZZLE_CELL& ca = h->cells[a];
   const PUZZLE_CELL& cb = h->cells[b];
-  return h->are_neighbors[(ca.row * 9 + ca.col) * 81 + cb.row * 9 + cb.col];
+  return h->neighbors(ca.row * 9 + ca.col, cb.row * 9 + cb.col) ? 1 : 0;
 }
 
 // Group maps are always read from the program's own folder.

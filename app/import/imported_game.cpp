@@ -36,11 +36,12 @@ QString _newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); 
 // trusted), the given creation time and origin, the codes of its enumeration
 // fields, and its play state and history as they were.
 SavedGameRef _copyAsNewGame(const SavedGame& game, const QDateTime& created, PuzzleOriginInfo origin) {
-  return std::make_shared<const SavedGame>(
-      _newUuid(), created, game.difficulty(), game.mapType(), game.adjType(), game.userHasWon(), game.distance(),
-      game.puzzleBytes(), game.colorMap(), code(game.mapType()), code(game.adjType()), code(game.difficulty()),
-      game.elapsedSeconds(), game.digitAssistant(), game.checkAnswer(), game.undoStack(), game.redoStack(),
-      std::move(origin));
+  SavedGameFields copy = game.fields();
+  copy.uuid = _newUuid();
+  copy.created = created;
+  copy.mapTypeCode = copy.adjTypeCode = copy.difficultyCode = std::nullopt;
+  copy.origin = std::move(origin);
+  return std::make_shared<const SavedGame>(std::move(copy));
 }
 
 }  // namespace
@@ -73,8 +74,13 @@ SavedGameRef buildImportedGame(const ImportResult& result, PuzzleEngine& engine,
 
   const std::optional<QByteArray> bytes = engine.snapshotBytes();
   if (!bytes) return nullptr;
-  return std::make_shared<const SavedGame>(_newUuid(), now, level, parsed.mapType, parsed.adjType, false,
-                                           engine.distance(), *bytes, colors, code(parsed.mapType),
-                                           code(parsed.adjType), code(level), 0, false, false,
-                                           std::vector<UndoEntryRef>{}, std::vector<UndoEntryRef>{}, originInfo);
+  return std::make_shared<const SavedGame>(SavedGameFields{.uuid = _newUuid(),
+                                                           .created = now,
+                                                           .difficulty = level,
+                                                           .mapType = parsed.mapType,
+                                                           .adjType = parsed.adjType,
+                                                           .distance = engine.distance(),
+                                                           .puzzleBytes = *bytes,
+                                                           .colorMap = colors,
+                                                           .origin = originInfo});
 }

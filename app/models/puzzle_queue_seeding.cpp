@@ -19,43 +19,49 @@
 
 namespace {
 
-// Byte offsets in a cell record of the puzzle image.
-constexpr int kGivenOffset = 44;
-constexpr int kUserAnswerOffset = 52;
-constexpr int kSmallestRecord = 56;  // up to the end of user_answer
-
-constexpr int kSolutionOffset = 40;
 constexpr int kSeedsPerCombination = 2;
 
-// Why an entry cannot become an album game, checked as a new game from the
-// queue is: the bridge must accept its image, and its colour map must be
-// nine colours 0-3.
-std::optional<QString> _entryProblem(const PuzzleQueueEntry& entry) {
-  if (std::optional<QString> problem = puzzleBytesProblem(entry.puzzleBytes)) return "puzzleBytes: " + *problem;
-  const std::vector<int>& colours = entry.colorMap;
-  if (colours.size() != 9 || std::any_of(colours.begin(), colours.end(), [](int c) { return c < 0 || c > 3; }))
-    return QStringLiteral("colorMap is not nine colours 0-3");
-  return std::nullopt;
+// The entry's board, read through the bridge as a new game from the queue
+// reads it; throws std::logic_error for an image the bridge refuses.
+std::unique_ptr<PuzzleFFI> _boardOf(const PuzzleQueueEntry& entry) {
+  return restoredBoard(entry.puzzleBytes, entry.mapType, entry.adjType);
 }
 
-// A 32-bit field of the image is zero only when all four of its bytes are.
-bool _fieldIsZero(const QByteArray& bytes, qsizetype offset) {
-  return QByteArrayView(bytes).sliced(offset, 4) == QByteArrayView("\0\0\0\0", 4);
-}
-
-// The solution digits of an image, one byte a cell; empty when the image
-// holds no whole solution (too short, or a cell without a digit 1-9).
-QByteArray _solutionGrid(const QByteArray& bytes) {
-  const qsizetype stride = bytes.size() / 81;
-  if (stride < kSmallestRecord) return {};
+// The solution digits of a board, one byte a cell: the name of its grid.
+QByteArray _solutionGrid(const PuzzleFFI& board) {
   QByteArray grid(81, '\0');
-  for (int i = 0; i < 81; ++i) {
-    const QByteArrayView field = QByteArrayView(bytes).sliced(i * stride + kSolutionOffset, 4);
-    const int digit = static_cast<unsigned char>(field[0]);  // little-endian int32 of 1-9
-    if (digit < 1 || digit > 9 || field.sliced(1) != QByteArrayView("\0\0\0", 3)) return {};
-    grid[i] = static_cast<char>(digit);
-  }
+  for (int i = 0; i < 81; ++i) grid[i] = static_cast<char>(board.getCell(i).solution);
   return grid;
+}
+
+// The solution grid of an entry; empty for one the bridge refuses.
+QByteArray _solutionGridOf(const PuzzleQueueEntry& entry) {
+  try {
+    return _solutionGrid(*_boardOf(entry));
+  } catch (const std::logic_error&) {
+    return {};
+  }
+}
+
+bool _isColorMap(const std::vector<int>& colours) {
+  return colours.size() == 9 && std::all_of(colours.begin(), colours.end(), [](int c) { return c >= 0 && c <= 3; });
+}
+
+// The entry as a fresh, unplayed album game, its open cells counted on its
+// board.
+SavedGameRef _entryToSavedGame(const PuzzleQueueEntry& entry, const PuzzleFFI& board) {
+  return std::make_shared<const SavedGame>(SavedGameFields{.uuid = QUuid::createUuid().toString(QUuid::WithoutBraces),
+                                                           .created = QDateTime::currentDateTime(),
+                                                           .difficulty = entry.difficulty,
+                                                           .mapType = entry.mapType,
+                                                           .adjType = entry.adjType,
+                                                           .distance = board.distance(),
+                                                           .puzzleBytes = entry.puzzleBytes,
+                                                           .colorMap = entry.colorMap});
+}
+
+void _skipDamaged(const QString& problem) {
+  qDebug().noquote() << "PuzzleQueueStore.seedAlbum: skipped a damaged queue entry:" << problem;
 }
 
 }  // namespace
@@ -74,7 +80,7 @@ std::optional<QString> PuzzleQueueStore::seedAlbum(SavedGameStore& album) {
     for (int i = 0; i < kSeedsPerCombination;) {
       const Queue& queue = entries(c.mapType, c.adjType, c.difficulty);
       const auto fresh = std::find_if(queue.begin(), queue.end(), [&](const PuzzleQueueEntry& e) {
-        const QByteArray grid = _solutionGrid(e.puzzleBytes);
+        const QByteArray grid = _solutionGridOf(e);
         return grid.isEmpty() || !used.contains(grid);
       });
       if (fresh == queue.end()) break;
@@ -82,33 +88,21 @@ std::optional<QString> PuzzleQueueStore::seedAlbum(SavedGameStore& album) {
           _dequeueAt(c.mapType, c.adjType, c.difficulty, static_cast<int>(fresh - queue.begin()));
       if (!entry) break;
       // A damaged entry would become an album game that cannot be opened.
-      if (const std::optional<QString> problem = _entryProblem(*entry)) {
-        qDebug().noquote() << "PuzzleQueueStore.seedAlbum: skipped a damaged queue entry:" << *problem;
+      std::unique_ptr<PuzzleFFI> board;
+      try {
+        board = _boardOf(*entry);
+      } catch (const std::logic_error& error) {
+        _skipDamaged("puzzleBytes: " + QString::fromUtf8(error.what()));
         continue;
       }
-      if (const QByteArray grid = _solutionGrid(entry->puzzleBytes); !grid.isEmpty()) used.insert(grid);
-      if (auto error = album.save(_entryToSavedGame(*entry))) return error;
+      if (!_isColorMap(entry->colorMap)) {
+        _skipDamaged(QStringLiteral("colorMap is not nine colours 0-3"));
+        continue;
+      }
+      used.insert(_solutionGrid(*board));
+      if (auto error = album.save(_entryToSavedGame(*entry, *board))) return error;
       ++i;
     }
   }
   return std::nullopt;
-}
-
-std::shared_ptr<const SavedGame> PuzzleQueueStore::_entryToSavedGame(const PuzzleQueueEntry& entry) {
-  return std::make_shared<const SavedGame>(
-      QUuid::createUuid().toString(QUuid::WithoutBraces), QDateTime::currentDateTime(), entry.difficulty, entry.mapType,
-      entry.adjType, false, _distanceFromBytes(entry.puzzleBytes), entry.puzzleBytes, entry.colorMap,
-      code(entry.mapType), code(entry.adjType), code(entry.difficulty), 0, false, false, std::vector<UndoEntryRef>{},
-      std::vector<UndoEntryRef>{}, std::nullopt);
-}
-
-// The cells with neither a given nor an answer; 81 for an image too short to
-// hold 81 cell records.
-int PuzzleQueueStore::_distanceFromBytes(const QByteArray& bytes) {
-  const qsizetype stride = bytes.size() / 81;
-  if (bytes.isEmpty() || stride < kSmallestRecord) return 81;
-  int empty = 0;
-  for (int i = 0; i < 81; ++i)
-    if (_fieldIsZero(bytes, i * stride + kGivenOffset) && _fieldIsZero(bytes, i * stride + kUserAnswerOffset)) ++empty;
-  return empty;
 }

@@ -118,8 +118,6 @@ class PuzzleQueueStore : public QObject {
 
   // Takes the entry at `index` of the combination's queue, as dequeue takes the front.
   std::optional<PuzzleQueueEntry> _dequeueAt(SudokuMapType m, SudokuAdjType a, SudokuDifficulty d, int index);
-  static std::shared_ptr<const SavedGame> _entryToSavedGame(const PuzzleQueueEntry& entry);
-  static int _distanceFromBytes(const QByteArray& bytes);
 
   const PuzzleQueueStoreSetup setup_;
   std::map<QString, Queue> queues_;

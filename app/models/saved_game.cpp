@@ -110,29 +110,47 @@ std::vector<int> _readColorMap(const ordered_json& json, const QByteArray& puzzl
 
 }  // namespace
 
-SavedGame::SavedGame(QString uuid, QDateTime created, SudokuDifficulty difficulty, SudokuMapType mapType,
-                     SudokuAdjType adjType, bool userHasWon, int distance, QByteArray puzzleBytes,
-                     std::vector<int> colorMap, int mapTypeCode, int adjTypeCode, int difficultyCode,
-                     int elapsedSeconds, bool digitAssistant, bool checkAnswer, std::vector<UndoEntryRef> undoStack,
-                     std::vector<UndoEntryRef> redoStack, std::optional<PuzzleOriginInfo> origin)
-    : uuid_(std::move(uuid)),
-      created_(std::move(created)),
-      difficulty_(difficulty),
-      mapType_(mapType),
-      adjType_(adjType),
-      userHasWon_(userHasWon),
-      distance_(distance),
-      puzzleBytes_(std::move(puzzleBytes)),
-      colorMap_(std::move(colorMap)),
-      mapTypeCode_(mapTypeCode),
-      adjTypeCode_(adjTypeCode),
-      difficultyCode_(difficultyCode),
-      elapsedSeconds_(elapsedSeconds),
-      digitAssistant_(digitAssistant),
-      checkAnswer_(checkAnswer),
-      history_(std::make_shared<const GameHistory>(GameHistory::Stacks{std::move(undoStack), std::move(redoStack)})),
-      origin_(std::move(origin)),
+SavedGame::SavedGame(SavedGameFields f)
+    : uuid_(std::move(f.uuid)),
+      created_(std::move(f.created)),
+      difficulty_(f.difficulty),
+      mapType_(f.mapType),
+      adjType_(f.adjType),
+      userHasWon_(f.userHasWon),
+      distance_(f.distance),
+      puzzleBytes_(std::move(f.puzzleBytes)),
+      colorMap_(std::move(f.colorMap)),
+      mapTypeCode_(f.mapTypeCode.value_or(code(f.mapType))),
+      adjTypeCode_(f.adjTypeCode.value_or(code(f.adjType))),
+      difficultyCode_(f.difficultyCode.value_or(code(f.difficulty))),
+      elapsedSeconds_(f.elapsedSeconds),
+      digitAssistant_(f.digitAssistant),
+      checkAnswer_(f.checkAnswer),
+      history_(std::make_shared<const GameHistory>(GameHistory::Stacks{std::move(f.undoStack), std::move(f.redoStack)})),
+      origin_(std::move(f.origin)),
       thumbSig_(thumbSigOf(puzzleBytes_)) {}
+
+SavedGameFields SavedGame::fields() const {
+  GameHistory::Stacks history = openHistory();
+  return {.uuid = uuid_,
+          .created = created_,
+          .difficulty = difficulty_,
+          .mapType = mapType_,
+          .adjType = adjType_,
+          .userHasWon = userHasWon_,
+          .distance = distance_,
+          .puzzleBytes = puzzleBytes_,
+          .colorMap = colorMap_,
+          .mapTypeCode = mapTypeCode_,
+          .adjTypeCode = adjTypeCode_,
+          .difficultyCode = difficultyCode_,
+          .elapsedSeconds = elapsedSeconds_,
+          .digitAssistant = digitAssistant_,
+          .checkAnswer = checkAnswer_,
+          .undoStack = std::move(history.undo),
+          .redoStack = std::move(history.redo),
+          .origin = origin_};
+}
 
 void SavedGame::_writeFieldsBeforeStacks(ordered_json& json) const {
   json["uuid"] = uuid_.toStdString();
@@ -213,12 +231,23 @@ SavedGame SavedGame::fromJson(const ordered_json& json) {
   std::vector<int> colorMap = _readColorMap(json, *decoded);
 
   const auto origin = json.find("origin");
-  return SavedGame(uuid, *created, difficulty, storedMapType <= 0 ? SudokuMapType::square : SudokuMapType::irregular,
-                   storedAdjType <= 0 ? SudokuAdjType::normal : SudokuAdjType::xSudoku, userHasWon, distance,
-                   *decoded, std::move(colorMap), storedMapType, storedAdjType, code(difficulty),
-                   _optionalInt(json, "elapsedSeconds", 0), _optionalBool(json, "digitAssistant"),
-                   _optionalBool(json, "checkAnswer"), _readStack(json, "undoStack"), _readStack(json, "redoStack"),
-                   origin == json.end() ? std::nullopt : PuzzleOriginInfo::fromJson(*origin));
+  return SavedGame({.uuid = uuid,
+                    .created = *created,
+                    .difficulty = difficulty,
+                    .mapType = storedMapType <= 0 ? SudokuMapType::square : SudokuMapType::irregular,
+                    .adjType = storedAdjType <= 0 ? SudokuAdjType::normal : SudokuAdjType::xSudoku,
+                    .userHasWon = userHasWon,
+                    .distance = distance,
+                    .puzzleBytes = *decoded,
+                    .colorMap = std::move(colorMap),
+                    .mapTypeCode = storedMapType,
+                    .adjTypeCode = storedAdjType,
+                    .elapsedSeconds = _optionalInt(json, "elapsedSeconds", 0),
+                    .digitAssistant = _optionalBool(json, "digitAssistant"),
+                    .checkAnswer = _optionalBool(json, "checkAnswer"),
+                    .undoStack = _readStack(json, "undoStack"),
+                    .redoStack = _readStack(json, "redoStack"),
+                    .origin = origin == json.end() ? std::nullopt : PuzzleOriginInfo::fromJson(*origin)});
 }
 
 SavedGame SavedGame::fromFileText(const QByteArray& text, const QString& path) {

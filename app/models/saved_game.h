@@ -26,16 +26,40 @@ class SavedGameFormatError : public std::invalid_argument {
   using std::invalid_argument::invalid_argument;
 };
 
+// What a SavedGame is made of, named field by field, so that a producer
+// writes `SavedGame({.uuid = ..., .distance = ...})` and leaves out what a
+// fresh, unplayed game has: not won, no clock, no flags, no history, no
+// origin.
+struct SavedGameFields {
+  QString uuid;
+  QDateTime created;
+  SudokuDifficulty difficulty = SudokuDifficulty::quickie;
+  SudokuMapType mapType = SudokuMapType::square;
+  SudokuAdjType adjType = SudokuAdjType::normal;
+  bool userHasWon = false;
+  int distance = 0;
+  QByteArray puzzleBytes;
+  std::vector<int> colorMap;
+  // The codes written to the file; none stands for the code of the value
+  // above, which every producer but the file reader passes. The reader keeps
+  // the map-type and diagonal-rule codes as stored.
+  std::optional<int> mapTypeCode;
+  std::optional<int> adjTypeCode;
+  std::optional<int> difficultyCode;
+  int elapsedSeconds = 0;
+  bool digitAssistant = false;
+  bool checkAnswer = false;
+  std::vector<UndoEntryRef> undoStack;
+  std::vector<UndoEntryRef> redoStack;
+  std::optional<PuzzleOriginInfo> origin;
+};
+
 class SavedGame {
  public:
-  // Every producer but the file reader passes the codes of the three
-  // enumeration values; the reader keeps the map-type and diagonal-rule
-  // codes as stored.
-  SavedGame(QString uuid, QDateTime created, SudokuDifficulty difficulty, SudokuMapType mapType,
-            SudokuAdjType adjType, bool userHasWon, int distance, QByteArray puzzleBytes, std::vector<int> colorMap,
-            int mapTypeCode, int adjTypeCode, int difficultyCode, int elapsedSeconds, bool digitAssistant,
-            bool checkAnswer, std::vector<UndoEntryRef> undoStack, std::vector<UndoEntryRef> redoStack,
-            std::optional<PuzzleOriginInfo> origin);
+  explicit SavedGame(SavedGameFields fields);
+  // What the game is made of, its history opened and its codes as held:
+  // the start of a copy with some fields changed.
+  SavedGameFields fields() const;
 
   const QString& uuid() const { return uuid_; }
   const QDateTime& created() const { return created_; }

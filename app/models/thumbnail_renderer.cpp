@@ -10,14 +10,9 @@
 
 #include "app/models/saved_game.h"
 #include "app/puzzle/puzzle_ffi.h"
+#include "app/theme/board_palette.h"
 
 namespace {
-
-constexpr QRgb kThinLine = 0xFF8B7355;
-constexpr QRgb kThickLine = 0xFF4A3728;
-constexpr QRgb kGivenDigit = 0xFF1A0A00;
-constexpr QRgb kAnswerDigit = 0xFF1A4A8A;
-constexpr QRgb kDiagonalBand = 0x30C89040;
 
 std::array<CellData, 81> _readCells(const QByteArray& puzzleBytes) {
   PuzzleFFI ffi;
@@ -48,11 +43,12 @@ QImage renderThumbnailFromBytes(const QByteArray& puzzleBytes, SudokuMapType map
   painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
 
   for (int i = 0; i < 81; ++i)
-    painter.fillRect(cellRect(i / 9, i % 9), QColor::fromRgba(kRegionPalette[_colorIndex(cells[i], mapType, colorMap)]));
+    painter.fillRect(cellRect(i / 9, i % 9),
+                     QColor::fromRgba(board_colors::kRegionPalette[_colorIndex(cells[i], mapType, colorMap)]));
 
   // Each cell draws its right and bottom edge: thick where a region ends.
-  const QPen thin(QColor::fromRgba(kThinLine), 1.0);
-  const QPen thick(QColor::fromRgba(kThickLine), 3.0);
+  const QPen thin(QColor::fromRgba(board_colors::kThinLine), 1.0);
+  const QPen thick(QColor::fromRgba(board_colors::kThickLine), 3.0);
   for (int i = 0; i < 81; ++i) {
     const QRectF r = cellRect(i / 9, i % 9);
     if (i % 9 < 8) {
@@ -79,7 +75,7 @@ QImage renderThumbnailFromBytes(const QByteArray& puzzleBytes, SudokuMapType map
     const qreal textHeight = QFontMetricsF(font).height();
     const QRectF r = cellRect(i / 9, i % 9);
     painter.setFont(font);
-    painter.setPen(QColor::fromRgba(given ? kGivenDigit : kAnswerDigit));
+    painter.setPen(QColor::fromRgba(given ? board_colors::kGivenDigit : board_colors::kUserDigit));
     painter.drawText(QRectF(r.left(), r.top() + (c - textHeight) / 2, c, textHeight), Qt::AlignHCenter | Qt::AlignTop,
                      QString::number(given ? cell.solution : cell.userAnswer));
   }
@@ -87,7 +83,7 @@ QImage renderThumbnailFromBytes(const QByteArray& puzzleBytes, SudokuMapType map
   if (adjType == SudokuAdjType::xSudoku) {
     // Each diagonal cell is clipped on its own, so the band keeps one shade
     // where two cells meet.
-    painter.setPen(QPen(QColor::fromRgba(kDiagonalBand), std::sqrt(2.0) * c / 4, Qt::SolidLine, Qt::FlatCap));
+    painter.setPen(QPen(QColor::fromRgba(board_colors::kDiagonal), std::sqrt(2.0) * c / 4, Qt::SolidLine, Qt::FlatCap));
     for (int k = 0; k < 9; ++k) {
       const QRectF main = cellRect(k, k);
       painter.setClipRect(main);

@@ -16,10 +16,6 @@
 
 class SavedGame;
 
-// Region colours by colour index 0-3; the board, the thumbnails and the grid
-// editor all paint a region with the entry of its colour index.
-constexpr std::array<QRgb, 4> kRegionPalette = {0xFFBED4EC, 0xFFB8D4B4, 0xFFEABCBC, 0xFFE0D09C};
-
 constexpr int kThumbnailSize = 512;
 
 // On a square map the boxes alternate the first two colours whatever the

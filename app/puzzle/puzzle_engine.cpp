@@ -601,6 +601,20 @@ void PuzzleEngine::_resetForNewPuzzle(std::unique_ptr<PuzzleFFI> ffi, LoadOption
 
 void PuzzleEngine::loadFromFFI(std::unique_ptr<PuzzleFFI> ffi, const std::vector<int>& colors, LoadOptions options) {
   if (ffi_) Q_EMIT aboutToReplacePuzzle();
+  _adoptLoaded(std::move(ffi), colors, std::move(options));
+}
+
+void PuzzleEngine::loadSavedGame(const QByteArray& puzzleBytes, SudokuMapType mapType, SudokuAdjType adjType,
+                                 SudokuDifficulty difficulty, const std::vector<int>& colors, LoadOptions options) {
+  std::unique_ptr<PuzzleFFI> board = restoredBoard(puzzleBytes, mapType, adjType);
+  if (ffi_) Q_EMIT aboutToReplacePuzzle();
+  mapType_ = mapType;
+  adjType_ = adjType;
+  difficulty_ = difficulty;
+  _adoptLoaded(std::move(board), colors, std::move(options));
+}
+
+void PuzzleEngine::_adoptLoaded(std::unique_ptr<PuzzleFFI> ffi, const std::vector<int>& colors, LoadOptions options) {
   // A generation that ends after this load must not replace the puzzle.
   if (currentGeneration_) {
     currentGeneration_->cancelled = true;

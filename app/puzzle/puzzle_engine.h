@@ -135,6 +135,14 @@ class PuzzleEngine : public QObject {
   void loadFromFFI(std::unique_ptr<PuzzleFFI> ffi, const std::vector<int>& colors) {
     loadFromFFI(std::move(ffi), colors, LoadOptions{});
   }
+  // Loads a stored byte image (a saved game's, a queue entry's) as the
+  // current game of its map type, diagonal rule and level, with its region
+  // colours and what `options` hand over. The puzzle it replaces is
+  // announced (aboutToReplacePuzzle) while every getter still shows it,
+  // before anything here changes. An image the bridge refuses throws as
+  // restoredBoard does and leaves the engine as it was.
+  void loadSavedGame(const QByteArray& puzzleBytes, SudokuMapType mapType, SudokuAdjType adjType,
+                     SudokuDifficulty difficulty, const std::vector<int>& colors, LoadOptions options);
 
   // Drops the current puzzle and generates a new one on a worker. Completes
   // on the UI thread with true when a puzzle was made and adopted. A new
@@ -252,6 +260,8 @@ class PuzzleEngine : public QObject {
   // Adopts a new puzzle (freeing the previous handle) with the state of a
   // fresh or loaded game; shared by load and generation.
   void _resetForNewPuzzle(std::unique_ptr<PuzzleFFI> ffi, LoadOptions options);
+  // What both loads do once the puzzle going has been announced.
+  void _adoptLoaded(std::unique_ptr<PuzzleFFI> ffi, const std::vector<int>& colors, LoadOptions options);
   void _generationFinished(PendingGeneration* generation);
   static std::optional<PuzzleClassification> _classifyWorkHandle(const PuzzleFFI& work, SudokuMapType mapType,
                                                                  SudokuAdjType adjType);

@@ -204,6 +204,13 @@ void PuzzleFFI::setupLoaded(SudokuMapType mapType, SudokuAdjType adjType) {
   engine::sudoku_setup_loaded()(handle_, code(mapType), code(adjType));
 }
 
+std::unique_ptr<PuzzleFFI> restoredBoard(const QByteArray& bytes, SudokuMapType mapType, SudokuAdjType adjType) {
+  auto board = std::make_unique<PuzzleFFI>();
+  board->restoreBytes(bytes);
+  board->setupLoaded(mapType, adjType);
+  return board;
+}
+
 bool PuzzleFFI::buildFromClues(SudokuMapType mapType, SudokuAdjType adjType, SudokuDifficulty difficulty,
                                const std::vector<int>& clues, const std::vector<int>& solution,
                                const std::vector<int>& groupMap, const std::vector<int>& colorMap) {

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -138,6 +139,11 @@ class PuzzleFFI {
   bool disposed_ = false;
   std::atomic<bool> cancelled_{false};
 };
+
+// A stored byte image (a saved game's, a queue entry's) on a handle of its
+// own: restored through restoreBytes's check, which throws as it does, and
+// set up with the image's map type and diagonal rule.
+std::unique_ptr<PuzzleFFI> restoredBoard(const QByteArray& bytes, SudokuMapType mapType, SudokuAdjType adjType);
 
 // Classifies 81 clues (0 = empty) on the given group map; none when the
 // engine declines. Throws std::out_of_range for lists shorter than 81.

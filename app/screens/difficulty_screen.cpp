@@ -16,7 +16,9 @@
 #include "app/models/saved_game_store.h"
 #include "app/screens/help_screen.h"
 #include "app/theme/app_theme.h"
+#include "app/widgets/app_bar_button.h"
 #include "app/widgets/cached_thumbnail.h"
+#include "app/widgets/line_icons.h"
 #include "app/widgets/navigator.h"
 
 namespace {
@@ -28,23 +30,6 @@ constexpr int kBadgePadding = 10;
 constexpr int kBadgeTextPx = 12;
 
 QColor _color(QRgb rgb) { return QColor::fromRgba(rgb); }
-
-// A grid icon in `area`: a rounded frame cut into three by three cells.
-void _paintGridIcon(QPainter& painter, const QRectF& area, const QColor& color) {
-  painter.save();
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(QPen(color, 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-  painter.setBrush(Qt::NoBrush);
-  const QRectF frame = area.adjusted(1, 1, -1, -1);
-  painter.drawRoundedRect(frame, 2, 2);
-  for (int i = 1; i < 3; ++i) {
-    const double x = frame.left() + frame.width() * i / 3;
-    const double y = frame.top() + frame.height() * i / 3;
-    painter.drawLine(QPointF(x, frame.top()), QPointF(x, frame.bottom()));
-    painter.drawLine(QPointF(frame.left(), y), QPointF(frame.right(), y));
-  }
-  painter.restore();
-}
 
 QFont _pixelFont(const QFont& base, int pixelSize, QFont::Weight weight = QFont::Normal) {
   QFont font = base;
@@ -99,7 +84,7 @@ void _Thumbnail::paintEvent(QPaintEvent*) {
   painter.setBrush(_color(AppTheme::kHighlight));
   painter.drawRoundedRect(rect(), kCornerRadius, kCornerRadius);
   const QRectF icon(QPointF((width() - kIconSize) / 2.0, (height() - kIconSize) / 2.0), QSizeF(kIconSize, kIconSize));
-  _paintGridIcon(painter, icon.adjusted(2, 2, -2, -2), _color(AppTheme::kMutedText));
+  paintLineIcon(painter, LineIcon::gridFrame, icon.adjusted(2, 2, -2, -2), _color(AppTheme::kMutedText));
 }
 
 // ---- _QueueBadge --------------------------------------------------------------
@@ -248,16 +233,8 @@ QScrollArea* makeAlbumList(const std::vector<AlbumRow*>& rows, QWidget* parent) 
 }
 
 QLabel* makeChevron(QWidget* parent) {
-  QPixmap pixmap(kIconSize * 2, kIconSize * 2);
-  pixmap.setDevicePixelRatio(2);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(QPen(_color(AppTheme::kMutedText), 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-  painter.drawPolyline(QPolygonF({QPointF(9.5, 6), QPointF(15.5, 12), QPointF(9.5, 18)}));
-  painter.end();
   auto* chevron = new QLabel(parent);
-  chevron->setPixmap(pixmap);
+  chevron->setPixmap(makeLineIconPixmap(LineIcon::chevron, _color(AppTheme::kMutedText), kIconSize, LineEnds::square));
   chevron->setFixedSize(kIconSize, kIconSize);
   return chevron;
 }
@@ -281,7 +258,7 @@ DifficultyScreen::DifficultyScreen(AppState& state, SudokuMapType mapType, Sudok
   auto* barRow = new QHBoxLayout(bar);
   barRow->setContentsMargins(4, 0, 16, 0);
   barRow->setSpacing(12);
-  QToolButton* back = makeBarButton(BarIcon::back, "Back", bar);
+  QToolButton* back = makeAppBarButton(LineIcon::back, "Back", bar);
   back->setObjectName("difficultyBack");
   connect(back, &QToolButton::clicked, this, [this] {
     if (Navigator* navigator = Navigator::of(this)) navigator->close(this);

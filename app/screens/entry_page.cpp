@@ -10,6 +10,7 @@
 
 #include "app/screens/help_screen.h"
 #include "app/theme/app_theme.h"
+#include "app/widgets/app_bar_button.h"
 #include "app/widgets/navigator.h"
 
 QColor withOpacity(QRgb rgb, double opacity) {
@@ -31,7 +32,7 @@ QWidget* makeBackBar(QWidget* page, const QString& title, const char* backName) 
   bar->setFixedHeight(AppTheme::kAppBarHeight);
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(4, 0, 4, 0);
-  QToolButton* back = makeBarButton(BarIcon::back, "Back", bar);
+  QToolButton* back = makeAppBarButton(LineIcon::back, "Back", bar);
   back->setObjectName(backName);
   QObject::connect(back, &QToolButton::clicked, page, [page] {
     if (Navigator* navigator = Navigator::of(page)) navigator->close(page);
@@ -62,18 +63,4 @@ void layOutScrollingPage(QWidget* page, QWidget* bar, QWidget* column) {
   rows->setSpacing(0);
   rows->addWidget(bar);
   rows->addWidget(scroll, 1);
-}
-
-QIcon drawLineIcon(int size, QRgb rgb, double penWidth, const std::function<void(QPainter&)>& draw) {
-  QPixmap pixmap(size * 2, size * 2);
-  pixmap.setDevicePixelRatio(2);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.scale(size / 24.0, size / 24.0);
-  p.setPen(QPen(QColor::fromRgba(rgb), penWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  p.setBrush(Qt::NoBrush);
-  draw(p);
-  p.end();
-  return QIcon(pixmap);
 }

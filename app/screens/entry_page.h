@@ -4,12 +4,7 @@
 #pragma once
 
 #include <QColor>
-#include <QIcon>
 #include <QString>
-
-#include <functional>
-
-class QPainter;
 
 class QWidget;
 
@@ -26,8 +21,3 @@ QWidget* makeBackBar(QWidget* page, const QString& title, const char* backName);
 // Lays `page` out as `bar` over a scroll area that fills the rest, with
 // `column` centred in it (the column's maximum width decides the margins).
 void layOutScrollingPage(QWidget* page, QWidget* bar, QWidget* column);
-
-// A line icon `size` pixels wide, drawn by `draw` on a square of 24 units
-// (at twice the pixels, so its edges stay sharp) with a round pen of
-// `penWidth` units in `rgb` and no brush.
-QIcon drawLineIcon(int size, QRgb rgb, double penWidth, const std::function<void(QPainter&)>& draw);

@@ -13,15 +13,16 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 #include "app/app_state.h"
 #include "app/models/saved_game_store.h"
 #include "app/models/thumbnail_cache.h"
 #include "app/theme/app_theme.h"
+#include "app/widgets/app_bar_button.h"
 #include "app/widgets/game_card.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/overlay_dialog.h"
+#include "app/widgets/recycling_strip.h"
 #include "app/widgets/snack_bar.h"
 
 namespace {
@@ -61,7 +62,10 @@ class _WaitingCard : public QWidget {
 class _GameGrid : public QWidget {
  public:
   _GameGrid(ThumbnailCache& cache, QWidget* parent)
-      : QWidget(parent), cache_(cache), bar_(new QScrollBar(Qt::Vertical, this)) {
+      : QWidget(parent),
+        cache_(cache),
+        bar_(new QScrollBar(Qt::Vertical, this)),
+        cards_([this] { return _makeCard(); }) {
     bar_->setFixedWidth(kScrollBarWidth);
     bar_->setSingleStep(40);
     connect(bar_, &QScrollBar::valueChanged, this, [this] { _layoutCards(); });
@@ -108,11 +112,7 @@ class _GameGrid : public QWidget {
     scroll_.start();
   }
 
-  std::vector<GameCard*> cards() const {
-    std::vector<GameCard*> shown;
-    for (const auto& [index, card] : shown_) shown.push_back(card);
-    return shown;
-  }
+  std::vector<GameCard*> cards() const { return cards_.shown(); }
 
  protected:
   void resizeEvent(QResizeEvent*) override {
@@ -145,26 +145,15 @@ class _GameGrid : public QWidget {
     bar_->raise();
   }
 
-  GameCard* _takeCard() {
-    if (!spare_.empty()) {
-      GameCard* card = spare_.back();
-      spare_.pop_back();
-      return card;
-    }
+  GameCard* _makeCard() {
     auto* card = new GameCard(cache_, this);
     connect(card, &GameCard::tapped, this, [this, card] {
-      if (const int index = _indexOf(card); index >= 0 && onTap) onTap(index);
+      if (const int index = cards_.indexOf(card); index >= 0 && onTap) onTap(index);
     });
     connect(card, &GameCard::longPressed, this, [this, card] {
       if (card->game() && onLongPress) onLongPress(card->game()->uuid());
     });
     return card;
-  }
-
-  int _indexOf(const GameCard* card) const {
-    for (const auto& [index, shown] : shown_)
-      if (shown == card) return index;
-    return -1;
   }
 
   void _layoutCards() {
@@ -181,18 +170,7 @@ class _GameGrid : public QWidget {
       first = firstRow * g.columns;
       last = std::min(count - 1, (lastRow + 1) * g.columns - 1);
     }
-    for (auto it = shown_.begin(); it != shown_.end();) {
-      if (it->first < first || it->first > last) {
-        it->second->hide();
-        spare_.push_back(it->second);
-        it = shown_.erase(it);
-      } else {
-        ++it;
-      }
-    }
-    for (int i = first; i <= last; ++i) {
-      GameCard*& card = shown_[i];
-      if (card == nullptr) card = _takeCard();
+    cards_.showRange(first, last, [&](int i, GameCard* card, bool) {
       const SavedGameRef& game = games_[i];
       const bool exemplar = game->uuid() == exemplar_;
       if (card->game() != game || card->isExemplar() != exemplar) card->setGame(game, exemplar);
@@ -200,8 +178,7 @@ class _GameGrid : public QWidget {
       const double y = GameListScreen::kMargin + (i / g.columns) * pitch - p;
       card->setGeometry(QRect(QPoint(std::lround(x), std::lround(y)),
                               QPoint(std::lround(x + g.tileSide) - 1, std::lround(y + g.tileSide) - 1)));
-      card->show();
-    }
+    });
     bar_->raise();
   }
 
@@ -210,8 +187,7 @@ class _GameGrid : public QWidget {
   QVariantAnimation scroll_;
   std::vector<SavedGameRef> games_;
   QString exemplar_;
-  std::map<int, GameCard*> shown_;
-  std::vector<GameCard*> spare_;
+  RecyclingStrip<GameCard> cards_;
 };
 
 GameListScreen::Geometry GameListScreen::gridGeometry(int innerWidth) {
@@ -239,10 +215,10 @@ GameListScreen::GameListScreen(AppState& state, SudokuMapType mapType, SudokuAdj
   QWidget* bar = barRow->parentWidget();
   barSpinner_ = new BusySpinner(Qt::white, 22, bar);
   barRow->addWidget(barSpinner_);
-  import_ = makeAlbumBarButton(AlbumIcon::import, QStringLiteral("Import puzzle"), bar);
+  import_ = makeAppBarButton(LineIcon::arrowIntoSmallTray, QStringLiteral("Import puzzle"), bar, LineEnds::round);
   connect(import_, &QToolButton::clicked, this, &GameListScreen::importRequested);
   barRow->addWidget(import_);
-  newGame_ = makeAlbumBarButton(AlbumIcon::plus, QStringLiteral("New game"), bar);
+  newGame_ = makeAppBarButton(LineIcon::plus, QStringLiteral("New game"), bar, LineEnds::round);
   connect(newGame_, &QToolButton::clicked, this, [this] { _onAdd(); });
   barRow->addWidget(newGame_);
 

@@ -21,10 +21,10 @@
 #include "app/screens/help_screen.h"
 #include "app/services/sound_service.h"
 #include "app/theme/app_theme.h"
-#include "app/widgets/game_icons.h"
 #include "app/widgets/hint_card.h"
 #include "app/widgets/keypad.h"
 #include "app/widgets/keypad_layout.h"
+#include "app/widgets/line_icons.h"
 #include "app/widgets/puzzle_grid.h"
 
 namespace {
@@ -74,7 +74,7 @@ GameScreen::GameScreen(PuzzleEngine& engine, AppSettings& settings, const QStrin
   barRow->setContentsMargins(4, 0, 4, 0);
   barRow->setSpacing(2);
   const QColor white(Qt::white);
-  QToolButton* back = makeGameIconButton(GameIcon::back, white, "Back", bar_);
+  QToolButton* back = makeLineIconButton(LineIcon::back, white, "Back", bar_);
   connect(back, &QToolButton::clicked, this, &GameScreen::captureAndLeave);
   title_ = new QLabel(bar_);
   title_->setObjectName("gameTitle");
@@ -82,13 +82,13 @@ GameScreen::GameScreen(PuzzleEngine& engine, AppSettings& settings, const QStrin
   barRow->addWidget(back);
   barRow->addSpacing(10);
   barRow->addWidget(title_, 1);
-  QToolButton* import = makeGameIconButton(GameIcon::paste, white, "Import puzzle", bar_);
+  QToolButton* import = makeLineIconButton(LineIcon::paste, white, "Import puzzle", bar_);
   connect(import, &QToolButton::clicked, this, &GameScreen::importRequested);
-  QToolButton* help = makeGameIconButton(GameIcon::help, white, "Help", bar_);
+  QToolButton* help = makeLineIconButton(LineIcon::help, white, "Help", bar_);
   connect(help, &QToolButton::clicked, this, &GameScreen::helpRequested);
-  QToolButton* gear = makeGameIconButton(GameIcon::settings, white, "Settings", bar_);
+  QToolButton* gear = makeLineIconButton(LineIcon::settings, white, "Settings", bar_);
   connect(gear, &QToolButton::clicked, this, &GameScreen::settingsRequested);
-  QToolButton* album = makeGameIconButton(GameIcon::album, white, "Album", bar_);
+  QToolButton* album = makeLineIconButton(LineIcon::album, white, "Album", bar_);
   connect(album, &QToolButton::clicked, this, &GameScreen::captureAndLeave);
   for (QToolButton* action : {import, help, gear, album}) barRow->addWidget(action);
   for (QToolButton* button : {back, import, help, gear, album}) button->setFocusPolicy(Qt::NoFocus);

@@ -11,7 +11,7 @@
 #include "app/screens/game_layout.h"
 #include "app/theme/app_theme.h"
 #include "app/widgets/dot_progress.h"
-#include "app/widgets/game_icons.h"
+#include "app/widgets/line_icons.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ _NoGame::_NoGame(std::function<void()> onNewGame, QWidget* parent) : QWidget(par
   setObjectName("noGameBody");
   auto* column = _centredColumn(this);
   auto* icon = new QLabel(this);
-  icon->setPixmap(makeGameIcon(GameIcon::grid, QColor::fromRgba(AppTheme::kMutedText), 64).pixmap(64, 64));
+  icon->setPixmap(makeLineIcon(LineIcon::gridFour, QColor::fromRgba(AppTheme::kMutedText), 64).pixmap(64, 64));
   column->addWidget(icon, 0, Qt::AlignHCenter);
   QLabel* text = AppTheme::makeLabel("No puzzle loaded", 18, AppTheme::kOnSurface, this);
   text->setWordWrap(false);

@@ -6,12 +6,12 @@
 #include <QWidget>
 
 #include <functional>
-#include <vector>
 
-#include "app/screens/grid_editor_regions.h"
+#include "app/models/grid_editor_regions.h"
 
 class QAbstractButton;
 class QComboBox;
+class SegmentedControl;
 
 // What taps on the grid do in an irregular puzzle.
 enum class _Mode { digits, regions, colors };
@@ -38,8 +38,7 @@ class _ModeBar : public QWidget {
   void setMode(_Mode mode);
 
  private:
-  std::vector<QAbstractButton*> segments_;
-  _Mode mode_ = _Mode::digits;
+  SegmentedControl* segments_;
 };
 
 // "Symmetry", its drop-down, and the "Boxes" and "Clear" buttons.

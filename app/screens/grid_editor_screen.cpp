@@ -18,16 +18,18 @@
 #include "app/models/saved_game_store.h"
 #include "app/screens/help_screen.h"
 #include "app/theme/app_theme.h"
+#include "app/widgets/app_bar_button.h"
 #include "app/widgets/grid_editor_grid.h"
 #include "app/widgets/grid_editor_keypad.h"
 #include "app/widgets/grid_editor_palettes.h"
 #include "app/widgets/grid_editor_text.h"
+#include "app/widgets/line_icons.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/snack_bar.h"
 
 namespace {
 
-constexpr QRgb kErrorRed = 0xFFCC2200;
+constexpr QRgb kErrorRed = AppTheme::kDestructive;
 constexpr int kErrorIconSide = 18;
 constexpr int kSideMargin = 12;
 constexpr int kLandscapeSideWidth = 420;
@@ -40,26 +42,9 @@ class _BlockedIcon : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    drawBlockedSign(p, QRectF(rect()), QColor::fromRgba(kErrorRed));
+    paintLineIcon(p, LineIcon::blockedSign, QRectF(rect()), QColor::fromRgba(kErrorRed));
   }
 };
-
-// The "Add to Album" button's icon: a stack of pages with a plus, in white.
-QIcon _addToLibraryIcon() {
-  QPixmap pixmap(36, 36);
-  pixmap.setDevicePixelRatio(2);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  p.setBrush(Qt::NoBrush);
-  p.drawPolyline(QPolygonF({QPointF(2.5, 5), QPointF(2.5, 15.5), QPointF(13, 15.5)}));
-  p.drawRoundedRect(QRectF(5.5, 2, 10.5, 10.5), 1.5, 1.5);
-  p.drawLine(QPointF(10.75, 4.5), QPointF(10.75, 10));
-  p.drawLine(QPointF(8, 7.25), QPointF(13.5, 7.25));
-  p.end();
-  return QIcon(pixmap);
-}
 
 // "Square" or "Irregular", with " X" for the diagonal rule.
 QString _variant(SudokuMapType mapType, SudokuAdjType adjType) {
@@ -92,7 +77,7 @@ EditableGridScreen::EditableGridScreen(PuzzleEngine& engine, SavedGameStore& sto
   auto* barRow = new QHBoxLayout(bar);
   barRow->setContentsMargins(4, 0, 8, 0);
   barRow->setSpacing(0);
-  QToolButton* back = makeBarButton(BarIcon::back, "Back", bar);
+  QToolButton* back = makeAppBarButton(LineIcon::back, "Back", bar);
   back->setObjectName("editorBack");
   connect(back, &QToolButton::clicked, this, [this] {
     if (Navigator* navigator = Navigator::of(this)) navigator->close(this);
@@ -152,7 +137,7 @@ EditableGridScreen::EditableGridScreen(PuzzleEngine& engine, SavedGameStore& sto
   status_->setObjectName("editorStatus");
   addButton_ = AppTheme::makeButton("Add to Album", ButtonKind::filled, this);
   addButton_->setObjectName("addToAlbum");
-  addButton_->setIcon(_addToLibraryIcon());
+  addButton_->setIcon(makeLineIcon(LineIcon::addToAlbumSmall, Qt::white, 18));
   addButton_->setIconSize(QSize(18, 18));
   connect(addButton_, &QPushButton::clicked, this, [this] { _addChecked([this] { _addToAlbum(); }); });
   footer->addWidget(status_, 1);

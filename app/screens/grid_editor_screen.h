@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "app/import/background_verdict.h"
+#include "app/models/grid_editor_regions.h"
 #include "app/models/puzzle_origin.h"
 #include "app/models/saved_game.h"
 #include "app/puzzle/puzzle_types.h"
 #include "app/screens/grid_editor_bars.h"
-#include "app/screens/grid_editor_regions.h"
 
 class GridEditorLabel;
 class PuzzleEngine;

@@ -14,13 +14,12 @@
 
 #include "app/l10n/app_texts.h"
 #include "app/theme/app_theme.h"
-#include "app/widgets/game_icons.h"
+#include "app/widgets/app_bar_button.h"
 
 namespace {
 
 constexpr const char* kHelpFolder = ":/assets/help/";
 constexpr int kTextMargin = 16;
-constexpr int kIconSize = 24;
 // The turn's perspective: the projective entry of the 4 x 4 transform.
 constexpr float kPerspective = 0.0008f;
 
@@ -67,11 +66,11 @@ HelpScreen::HelpScreen(QWidget* parent) : QWidget(parent) {
   auto* barRow = new QHBoxLayout(bar);
   barRow->setContentsMargins(4, 0, 4, 0);
   barRow->setSpacing(4);
-  back_ = makeBarButton(BarIcon::back, QString(), bar);
+  back_ = makeAppBarButton(LineIcon::back, QString(), bar);
   back_->setObjectName("helpBack");
   connect(back_, &QToolButton::clicked, this, [this] { _goBack(); });
   auto* title = new QLabel("Help", bar);
-  auto* close = makeBarButton(BarIcon::close, "Close Help", bar);
+  auto* close = makeAppBarButton(LineIcon::close, "Close Help", bar);
   close->setObjectName("helpClose");
   connect(close, &QToolButton::clicked, this, [this] {
     if (Navigator* navigator = Navigator::of(this)) navigator->close(this);
@@ -162,33 +161,3 @@ void paintHelpFlip(const TransitionFrame& frame) {
 }
 
 PageTransition helpFlipTransition() { return PageTransition{HelpScreen::kFlipMs, HelpScreen::kFlipMs, paintHelpFlip}; }
-
-QToolButton* makeBarButton(BarIcon icon, const QString& tooltip, QWidget* parent) {
-  QPixmap pixmap(kIconSize * 2, kIconSize * 2);
-  pixmap.setDevicePixelRatio(2);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-  switch (icon) {
-    case BarIcon::back:
-      p.drawLine(QPointF(5, 12), QPointF(20, 12));
-      p.drawPolyline(QPolygonF({QPointF(12, 5), QPointF(5, 12), QPointF(12, 19)}));
-      break;
-    case BarIcon::close:
-      p.drawLine(QPointF(6, 6), QPointF(18, 18));
-      p.drawLine(QPointF(18, 6), QPointF(6, 18));
-      break;
-    case BarIcon::help: {
-      p.drawEllipse(QPointF(12, 12), 9.5, 9.5);
-      QFont font(AppTheme::kFontFamily);
-      font.setPixelSize(13);
-      font.setBold(true);
-      p.setFont(font);
-      p.drawText(QRectF(0, 0, 24, 24), Qt::AlignCenter, "?");
-      break;
-    }
-  }
-  p.end();
-  return makeIconButton(QIcon(pixmap), tooltip, parent, kIconSize);
-}

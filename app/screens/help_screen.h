@@ -65,8 +65,3 @@ void paintHelpFlip(const TransitionFrame& frame);
 
 // The help viewer's page change (600 ms each way).
 PageTransition helpFlipTransition();
-
-// The icon buttons of the help viewer's and the settings screen's app bars:
-// white line icons, 24 px.
-enum class BarIcon { back, close, help };
-QToolButton* makeBarButton(BarIcon icon, const QString& tooltip, QWidget* parent);

@@ -22,12 +22,12 @@
 #include "app/screens/difficulty_screen.h"
 #include "app/screens/help_screen.h"
 #include "app/theme/app_theme.h"
+#include "app/widgets/app_bar_button.h"
 #include "app/widgets/navigator.h"
 
 namespace {
 
 constexpr int kKindThumbnail = 56;
-constexpr int kIconSize = 24;
 
 void _log(const QString& line) { qDebug().noquote() << line; }
 
@@ -54,45 +54,6 @@ void _whenDone(QFuture<void> future, QObject* context, std::function<void(std::o
       .then(context, [next = std::move(next)](std::optional<QString> failure) { next(std::move(failure)); });
 }
 
-// A white 24 px line icon for the app bar, drawn by `paint` on a 24 x 24 grid.
-QIcon _barIcon(const std::function<void(QPainter&)>& paint) {
-  QPixmap pixmap(kIconSize * 2, kIconSize * 2);
-  pixmap.setDevicePixelRatio(2);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-  paint(painter);
-  return QIcon(pixmap);
-}
-
-// An arrow going down into a tray.
-void _paintImportIcon(QPainter& painter) {
-  painter.drawLine(QPointF(12, 3), QPointF(12, 14));
-  painter.drawPolyline(QPolygonF({QPointF(7, 9.5), QPointF(12, 14.5), QPointF(17, 9.5)}));
-  painter.drawPolyline(QPolygonF({QPointF(4, 15), QPointF(4, 20), QPointF(20, 20), QPointF(20, 15)}));
-}
-
-// A gear of eight teeth with a round hole.
-void _paintGearIcon(QPainter& painter) {
-  QPainterPath gear;
-  gear.addEllipse(QPointF(12, 12), 7, 7);
-  for (int tooth = 0; tooth < 8; ++tooth) {
-    QPainterPath rect;
-    rect.addRoundedRect(QRectF(10, 1.5, 4, 6), 1, 1);
-    gear = gear.united(QTransform().translate(12, 12).rotate(tooth * 45.0).translate(-12, -12).map(rect));
-  }
-  QPainterPath hole;
-  hole.addEllipse(QPointF(12, 12), 3, 3);
-  painter.fillPath(gear.subtracted(hole), Qt::white);
-}
-
-QToolButton* _actionButton(const QIcon& icon, const QString& tooltip, QWidget* bar) {
-  QToolButton* button = makeBarButton(BarIcon::close, tooltip, bar);
-  button->setIcon(icon);
-  return button;
-}
-
 }  // namespace
 
 const std::array<HomeScreen::Kind, 4> HomeScreen::kKinds = {{
@@ -112,12 +73,12 @@ HomeScreen::HomeScreen(AppState& state, QWidget* parent) : QWidget(parent), stat
   barRow->setContentsMargins(16, 0, 4, 0);
   barRow->setSpacing(4);
   barRow->addWidget(new AppBarTitle(kBetaTitle(), bar), 1);
-  QToolButton* import = _actionButton(_barIcon(_paintImportIcon), "Import puzzle", bar);
+  QToolButton* import = makeAppBarButton(LineIcon::arrowIntoTray, "Import puzzle", bar);
   import->setObjectName("homeImport");
   connect(import, &QToolButton::clicked, this, [this] {
     runGuarded(this, "Could not open the import screen", [this] { Q_EMIT importRequested(); });
   });
-  QToolButton* settings = _actionButton(_barIcon(_paintGearIcon), QString(), bar);
+  QToolButton* settings = makeAppBarButton(LineIcon::gear, QString(), bar);
   settings->setObjectName("homeSettings");
   connect(settings, &QToolButton::clicked, this, [this] {
     runGuarded(this, "Could not open the settings", [this] { Q_EMIT settingsRequested(); });

@@ -28,7 +28,10 @@
 #include "app/screens/entry_page.h"
 #include "app/screens/qr_scan_screen.h"
 #include "app/theme/app_theme.h"
+#include "app/theme/board_palette.h"
 #include "app/widgets/cached_thumbnail.h"
+#include "app/widgets/flow_layout.h"
+#include "app/widgets/line_icons.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/snack_bar.h"
 
@@ -38,15 +41,7 @@ constexpr int kMargin = 16;
 constexpr int kColumnMaxWidth = 720;
 constexpr int kPreviewSide = 140;
 constexpr int kVerdictIconSize = 18;
-constexpr QRgb kRed = 0xFFCC2200;
-constexpr QRgb kBlue = 0xFF1A4A8A;
-constexpr QRgb kCardColour = 0xFFE8E0D0;
 constexpr QRgb kFieldFill = 0xFFEDE4D8;  // the filled field, a shade darker than the page
-constexpr QRgb kPreviewGridLine = 0xFF8B7355;
-constexpr QRgb kPreviewBorder = 0xFF4A3728;
-constexpr QRgb kPreviewDigit = 0xFF1A0A00;
-constexpr QRgb kPreviewDiagonal = 0xFFDDD5C5;
-constexpr QRgb kPreviewPalette[4] = {0xFFD5E8D4, 0xFFDAE8FC, 0xFFF8CECC, 0xFFFFF2CC};
 
 QString _tooLongToImport() {
   return QStringLiteral("This text is too long to import (more than %1 characters).")
@@ -58,89 +53,12 @@ QString _tooLongToType() {
       .arg(ImportScreen::kMaxEditableLength);
 }
 
-enum class _Icon { clipboard, qrScanner, imageSearch, grid, question, blocked, info, xMark, addToLibrary };
+QIcon _icon(LineIcon kind, QRgb rgb, int size = 18) { return makeLineIcon(kind, QColor::fromRgba(rgb), size); }
 
-// The screen's line icons, drawn on a 24-unit square.
-void _drawIcon(QPainter& p, _Icon kind, QRgb rgb) {
-  const QColor colour = QColor::fromRgba(rgb);
-  auto dot = [&](QPointF at) {
-    p.save();
-    p.setPen(Qt::NoPen);
-    p.setBrush(colour);
-    p.drawEllipse(at, 1.3, 1.3);
-    p.restore();
-  };
-  switch (kind) {
-    case _Icon::clipboard:
-      p.drawRoundedRect(QRectF(5, 4, 14, 17), 2, 2);
-      p.setBrush(colour);
-      p.drawRoundedRect(QRectF(9, 2.5, 6, 3.5), 1, 1);
-      break;
-    case _Icon::qrScanner:
-      p.drawPolyline(QPolygonF({QPointF(3, 8), QPointF(3, 3), QPointF(8, 3)}));
-      p.drawPolyline(QPolygonF({QPointF(16, 3), QPointF(21, 3), QPointF(21, 8)}));
-      p.drawPolyline(QPolygonF({QPointF(3, 16), QPointF(3, 21), QPointF(8, 21)}));
-      p.drawPolyline(QPolygonF({QPointF(16, 21), QPointF(21, 21), QPointF(21, 16)}));
-      p.setPen(Qt::NoPen);
-      p.setBrush(colour);
-      p.drawRect(QRectF(7, 7, 4, 4));
-      p.drawRect(QRectF(13, 7, 4, 4));
-      p.drawRect(QRectF(7, 13, 4, 4));
-      p.drawRect(QRectF(13.5, 13.5, 2.5, 2.5));
-      break;
-    case _Icon::imageSearch:
-      p.drawPolyline(QPolygonF({QPointF(12, 19), QPointF(3, 19), QPointF(3, 5), QPointF(19, 5), QPointF(19, 10)}));
-      p.drawPolyline(QPolygonF({QPointF(5, 16), QPointF(9, 11), QPointF(12, 14)}));
-      p.drawEllipse(QPointF(16.5, 15.5), 3, 3);
-      p.drawLine(QPointF(18.7, 17.7), QPointF(21.5, 20.5));
-      break;
-    case _Icon::grid:
-      p.drawRect(QRectF(3, 3, 18, 18));
-      p.drawLine(QPointF(9, 3), QPointF(9, 21));
-      p.drawLine(QPointF(15, 3), QPointF(15, 21));
-      p.drawLine(QPointF(3, 9), QPointF(21, 9));
-      p.drawLine(QPointF(3, 15), QPointF(21, 15));
-      break;
-    case _Icon::question: {
-      p.drawEllipse(QPointF(12, 12), 9.5, 9.5);
-      QPainterPath hook;
-      hook.moveTo(9, 9.5);
-      hook.cubicTo(9, 5.5, 15, 5.5, 15, 9.5);
-      hook.cubicTo(15, 12, 12, 12, 12, 14.5);
-      p.drawPath(hook);
-      dot(QPointF(12, 17.5));
-      break;
-    }
-    case _Icon::blocked:
-      p.drawEllipse(QPointF(12, 12), 9.5, 9.5);
-      p.drawLine(QPointF(5.3, 18.7), QPointF(18.7, 5.3));
-      break;
-    case _Icon::info:
-      p.drawEllipse(QPointF(12, 12), 9.5, 9.5);
-      p.drawLine(QPointF(12, 11), QPointF(12, 17));
-      dot(QPointF(12, 7.5));
-      break;
-    case _Icon::xMark:
-      p.drawLine(QPointF(6, 6), QPointF(18, 18));
-      p.drawLine(QPointF(18, 6), QPointF(6, 18));
-      break;
-    case _Icon::addToLibrary:
-      p.drawRoundedRect(QRectF(7, 3, 14, 14), 1.5, 1.5);
-      p.drawPolyline(QPolygonF({QPointF(3, 7), QPointF(3, 21), QPointF(17, 21)}));
-      p.drawLine(QPointF(14, 6.5), QPointF(14, 13.5));
-      p.drawLine(QPointF(10.5, 10), QPointF(17.5, 10));
-      break;
-  }
-}
-
-QIcon _icon(_Icon kind, QRgb rgb, int size = 18) {
-  return drawLineIcon(size, rgb, 2, [&](QPainter& p) { _drawIcon(p, kind, rgb); });
-}
-
-QPushButton* _button(const QString& text, ButtonKind kind, _Icon icon, const char* name, QWidget* parent) {
+QPushButton* _button(const QString& text, ButtonKind kind, LineIcon icon, const char* name, QWidget* parent) {
   QPushButton* button = AppTheme::makeButton(text, kind, parent);
   button->setObjectName(name);
-  button->setIcon(_icon(icon, kind == ButtonKind::filled ? 0xFFFFFFFF : AppTheme::kPrimary));
+  button->setIcon(_icon(icon, kind == ButtonKind::filled ? AppTheme::kOnPrimary : AppTheme::kPrimary));
   button->setIconSize(QSize(18, 18));
   return button;
 }
@@ -152,69 +70,12 @@ QWidget* _gap(int height, QWidget* parent) {
   return gap;
 }
 
-// Lays its widgets out left to right, wrapping to a new row when one does
-// not fit: the row of import buttons on a narrow window.
-class _WrapLayout : public QLayout {
- public:
-  _WrapLayout(QWidget* parent, int spacingX, int spacingY) : QLayout(parent), spacingX_(spacingX), spacingY_(spacingY) {
-    setContentsMargins(0, 0, 0, 0);
-  }
-  ~_WrapLayout() override {
-    while (QLayoutItem* item = takeAt(0)) delete item;
-  }
-  void addItem(QLayoutItem* item) override { items_.push_back(item); }
-  int count() const override { return static_cast<int>(items_.size()); }
-  QLayoutItem* itemAt(int index) const override {
-    return index >= 0 && index < count() ? items_[static_cast<size_t>(index)] : nullptr;
-  }
-  QLayoutItem* takeAt(int index) override {
-    if (index < 0 || index >= count()) return nullptr;
-    QLayoutItem* item = items_[static_cast<size_t>(index)];
-    items_.erase(items_.begin() + index);
-    return item;
-  }
-  Qt::Orientations expandingDirections() const override { return {}; }
-  bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int width) const override { return _place(QRect(0, 0, width, 0), false); }
-  void setGeometry(const QRect& rect) override {
-    QLayout::setGeometry(rect);
-    _place(rect, true);
-  }
-  QSize sizeHint() const override { return minimumSize(); }
-  QSize minimumSize() const override {
-    QSize size;
-    for (QLayoutItem* item : items_) size = size.expandedTo(item->minimumSize());
-    return size;
-  }
-
- private:
-  int _place(const QRect& rect, bool apply) const {
-    int x = rect.x(), y = rect.y(), rowHeight = 0;
-    for (QLayoutItem* item : items_) {
-      const QSize hint = item->sizeHint();
-      if (x > rect.x() && x + hint.width() > rect.right() + 1) {
-        x = rect.x();
-        y += rowHeight + spacingY_;
-        rowHeight = 0;
-      }
-      if (apply) item->setGeometry(QRect(QPoint(x, y), hint));
-      x += hint.width() + spacingX_;
-      rowHeight = qMax(rowHeight, hint.height());
-    }
-    return y + rowHeight - rect.y();
-  }
-
-  std::vector<QLayoutItem*> items_;
-  int spacingX_;
-  int spacingY_;
-};
-
 }  // namespace
 
 // One line of the verdict: an icon and the text in the same colour, wrapping.
 class _VerdictRow : public QWidget {
  public:
-  _VerdictRow(_Icon icon, QRgb colour, const QString& text, const char* name, QWidget* parent) : QWidget(parent) {
+  _VerdictRow(LineIcon icon, QRgb colour, const QString& text, const char* name, QWidget* parent) : QWidget(parent) {
     setObjectName(name);
     auto* iconLabel = new QLabel(this);
     iconLabel->setPixmap(_icon(icon, colour, kVerdictIconSize).pixmap(kVerdictIconSize, kVerdictIconSize));
@@ -265,21 +126,22 @@ class _CluePreview : public QWidget {
     for (int cell = 0; cell < 81; ++cell) {
       const int region = groups_[cell];
       const int colour = region >= 0 && region < static_cast<int>(colours_.size()) ? colours_[region] % 4 : 0;
-      p.fillRect(QRectF(cell % 9 * c, cell / 9 * c, c, c), QColor::fromRgba(kPreviewPalette[colour]));
+      p.fillRect(QRectF(cell % 9 * c, cell / 9 * c, c, c),
+                 QColor::fromRgba(board_colors::kPreviewRegionPalette[colour]));
     }
     if (isX_) {
-      const QColor tint = withOpacity(kPreviewDiagonal, 0.4);
+      const QColor tint = withOpacity(board_colors::kPreviewDiagonal, 0.4);
       for (int i = 0; i < 9; ++i) {
         p.fillRect(QRectF(i * c, i * c, c, c), tint);
         p.fillRect(QRectF((8 - i) * c, i * c, c, c), tint);
       }
     }
-    p.setPen(QPen(QColor::fromRgba(kPreviewGridLine), 0.5));
+    p.setPen(QPen(QColor::fromRgba(board_colors::kThinLine), 0.5));
     for (int i = 0; i <= 9; ++i) {
       p.drawLine(QPointF(i * c, 0), QPointF(i * c, s));
       p.drawLine(QPointF(0, i * c), QPointF(s, i * c));
     }
-    const QPen border(QColor::fromRgba(kPreviewBorder), 1.8);
+    const QPen border(QColor::fromRgba(board_colors::kThickLine), 1.8);
     p.setPen(border);
     for (int cell = 0; cell < 81; ++cell) {
       const int row = cell / 9, col = cell % 9;
@@ -294,7 +156,7 @@ class _CluePreview : public QWidget {
     font.setBold(true);
     font.setPixelSize(qMax(1, qRound(0.62 * c)));
     p.setFont(font);
-    p.setPen(QColor::fromRgba(kPreviewDigit));
+    p.setPen(QColor::fromRgba(board_colors::kGivenDigit));
     for (int cell = 0; cell < 81; ++cell)
       if (clues_[cell] != 0)
         p.drawText(QRectF(cell % 9 * c, cell / 9 * c, c, c), Qt::AlignCenter, QString::number(clues_[cell]));
@@ -468,7 +330,7 @@ class _PreviewCard : public QWidget {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgba(kCardColour));
+    p.setBrush(QColor::fromRgba(AppTheme::kQueueBadge));
     p.drawRoundedRect(rect(), 12, 12);
   }
 
@@ -522,11 +384,11 @@ ImportScreen::ImportScreen(PuzzleEngine& engine, SavedGameStore& store, Thumbnai
   rows->setSpacing(0);
 
   auto* buttons = new QWidget(column);
-  auto* wrap = new _WrapLayout(buttons, 12, 8);
-  QPushButton* paste = _button("Paste from clipboard", ButtonKind::filled, _Icon::clipboard, "paste", buttons);
-  QPushButton* scan = _button("Scan QR", ButtonKind::outlined, _Icon::qrScanner, "scanQr", buttons);
-  QPushButton* image = _button("From image", ButtonKind::outlined, _Icon::imageSearch, "fromImage", buttons);
-  QPushButton* manual = _button("Enter manually", ButtonKind::outlined, _Icon::grid, "enterManually", buttons);
+  auto* wrap = new FlowLayout(buttons, 12, 8);
+  QPushButton* paste = _button("Paste from clipboard", ButtonKind::filled, LineIcon::clipboard, "paste", buttons);
+  QPushButton* scan = _button("Scan QR", ButtonKind::outlined, LineIcon::qrScanner, "scanQr", buttons);
+  QPushButton* image = _button("From image", ButtonKind::outlined, LineIcon::imageSearch, "fromImage", buttons);
+  QPushButton* manual = _button("Enter manually", ButtonKind::outlined, LineIcon::gridNine, "enterManually", buttons);
   for (QPushButton* button : {paste, scan, image, manual}) wrap->addWidget(button);
   connect(paste, &QPushButton::clicked, this, [this] { _pasteFromClipboard(); });
   connect(scan, &QPushButton::clicked, this, [this] { _scanQr(); });
@@ -566,22 +428,24 @@ ImportScreen::ImportScreen(PuzzleEngine& engine, SavedGameStore& store, Thumbnai
     _updateVerdict(text());
   });
 
-  unknownRow_ = new _VerdictRow(_Icon::question, kRed, "Could not detect a puzzle format.", "unknownFormatRow", column);
-  readingRow_ = new _VerdictRow(_Icon::info, kBlue, "Reading the game file\u2026", "readingRow", column);
+  unknownRow_ = new _VerdictRow(LineIcon::question, AppTheme::kDestructive, "Could not detect a puzzle format.",
+                                "unknownFormatRow", column);
+  readingRow_ =
+      new _VerdictRow(LineIcon::info, AppTheme::kExemplarFrame, "Reading the game file\u2026", "readingRow", column);
   preview_ = new _PreviewCard(thumbnails_, column);
   previewGap_ = _gap(16, column);
-  errorRow_ = new _VerdictRow(_Icon::blocked, kRed, QString(), "errorRow", column);
+  errorRow_ = new _VerdictRow(LineIcon::blocked, AppTheme::kDestructive, QString(), "errorRow", column);
   tryXGap_ = _gap(8, column);
-  tryX_ = _button("Try as X-Sudoku", ButtonKind::outlined, _Icon::xMark, "tryAsX", column);
+  tryX_ = _button("Try as X-Sudoku", ButtonKind::outlined, LineIcon::close, "tryAsX", column);
   connect(tryX_, &QPushButton::clicked, this, [this] {
     reparseTimer_.stop();
     _reparse(text(), true);
   });
   xInfoGap_ = _gap(8, column);
-  xInfoRow_ =
-      new _VerdictRow(_Icon::info, kBlue, "Interpreted as X-Sudoku (diagonals constrained).", "xInfoRow", column);
+  xInfoRow_ = new _VerdictRow(LineIcon::info, AppTheme::kExemplarFrame,
+                              "Interpreted as X-Sudoku (diagonals constrained).", "xInfoRow", column);
   addGap_ = _gap(16, column);
-  add_ = _button("Add to Album", ButtonKind::filled, _Icon::addToLibrary, "addToAlbum", column);
+  add_ = _button("Add to Album", ButtonKind::filled, LineIcon::addToAlbum, "addToAlbum", column);
   connect(add_, &QPushButton::clicked, this, [this] { _addToAlbum(); });
   rows->addWidget(unknownRow_);
   rows->addWidget(readingRow_);

@@ -23,9 +23,12 @@
 #include "app/puzzle/puzzle_engine.h"
 #include "app/screens/help_screen.h"
 #include "app/theme/app_theme.h"
+#include "app/widgets/app_bar_button.h"
+#include "app/widgets/flow_layout.h"
+#include "app/widgets/line_icons.h"
 #include "app/widgets/navigator.h"
+#include "app/widgets/segmented_control.h"
 #include "app/widgets/snack_bar.h"
-#include "app/widgets/game_icons.h"
 
 namespace {
 
@@ -33,28 +36,26 @@ constexpr int kPollMs = 500;
 constexpr int kChipHeight = 32;
 constexpr int kChipGap = 8;
 constexpr int kChipPaddingX = 12;
-constexpr int kPartHeight = 40;
+constexpr int kChipRowWidth = 352;  // the width the chips ask for
+constexpr SegmentLook kPartLook{40, 24, 0, QFont::Normal, SegmentMark::checkText, true};
 
 QString _newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 QString _boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
-struct _NewGameFields {
-  SudokuAdjType adjType;
-  std::vector<int> colorMap;
-  SudokuDifficulty difficulty;
-  int distance;
-  SudokuMapType mapType;
-  QByteArray puzzleBytes;
-  QString uuid;
-};
-
-// A fresh, unplayed, generated album game.
-SavedGameRef _buildSavedGame(_NewGameFields f) {
-  return std::make_shared<const SavedGame>(
-      f.uuid, QDateTime::currentDateTime(), f.difficulty, f.mapType, f.adjType, false, f.distance,
-      std::move(f.puzzleBytes), std::move(f.colorMap), code(f.mapType), code(f.adjType), code(f.difficulty), 0, false,
-      false, std::vector<UndoEntryRef>{}, std::vector<UndoEntryRef>{}, std::nullopt);
+// The engine's current puzzle as a fresh, unplayed, generated album game with
+// the region colours `colorMap`.
+SavedGameRef _freshGame(const PuzzleEngine& engine, const QString& uuid, std::vector<int> colorMap) {
+  std::optional<QByteArray> bytes = engine.snapshotBytes();
+  if (!bytes) return nullptr;
+  return std::make_shared<const SavedGame>(SavedGameFields{.uuid = uuid,
+                                                           .created = QDateTime::currentDateTime(),
+                                                           .difficulty = engine.difficulty(),
+                                                           .mapType = engine.mapType(),
+                                                           .adjType = engine.adjType(),
+                                                           .distance = engine.distance(),
+                                                           .puzzleBytes = std::move(*bytes),
+                                                           .colorMap = std::move(colorMap)});
 }
 
 // Polls the queue for one entry every 500 ms; deletes itself when done.
@@ -139,75 +140,6 @@ class _Chip : public QAbstractButton {
   }
 };
 
-// The chips in rows, as many to a row as fit the width.
-class _ChipWrap : public QWidget {
- public:
-  explicit _ChipWrap(QWidget* parent) : QWidget(parent) {
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-  }
-  void addChip(QWidget* chip) { chips_.push_back(chip); }
-  bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int width) const override { return _place(width, false); }
-  QSize sizeHint() const override { return {352, heightForWidth(352)}; }
-
- protected:
-  void resizeEvent(QResizeEvent*) override { _place(width(), true); }
-
- private:
-  int _place(int width, bool move) const {
-    int x = 0, y = 0;
-    for (QWidget* chip : chips_) {
-      const int w = chip->sizeHint().width();
-      if (x > 0 && x + w > width) {
-        x = 0;
-        y += kChipHeight + kChipGap;
-      }
-      if (move) chip->setGeometry(x, y, w, kChipHeight);
-      x += w + kChipGap;
-    }
-    return chips_.empty() ? 0 : y + kChipHeight;
-  }
-  std::vector<QWidget*> chips_;
-};
-
-// One part of the two-part "Square" / "Irregular" control.
-class _Part : public QAbstractButton {
- public:
-  _Part(const QString& text, bool first, QWidget* parent) : QAbstractButton(parent), first_(first) {
-    setText(text);
-    setCheckable(true);
-    setAutoExclusive(true);
-    setCursor(Qt::PointingHandCursor);
-    setMinimumHeight(kPartHeight);
-  }
-  QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text()) + 48, kPartHeight}; }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, first_ ? 0 : -0.5, -0.5);
-    const qreal r = box.height() / 2;
-    QPainterPath shape;
-    // Rounded on the outer side only, so the two parts make one pill.
-    shape.setFillRule(Qt::WindingFill);
-    shape.addRoundedRect(box, r, r);
-    shape.addRect(first_ ? box.adjusted(r, 0, 0, 0) : box.adjusted(0, 0, -r, 0));
-    shape = shape.simplified();
-    if (isChecked()) p.fillPath(shape, QColor::fromRgba(AppTheme::kSecondaryContainer));
-    p.setPen(QPen(QColor::fromRgba(AppTheme::kOutline), 1));
-    p.drawPath(shape);
-    p.setPen(QColor::fromRgba(AppTheme::kOnSurface));
-    const QString shown = isChecked() ? QStringLiteral("✓ ") + text() : text();
-    p.drawText(rect(), Qt::AlignCenter, shown);
-  }
-
- private:
-  bool first_;
-};
-
 QLabel* _heading(const QString& text, QWidget* parent) {
   QLabel* label = AppTheme::makeLabel(text, 16, AppTheme::kOnSurface, parent);
   QFont font = label->font();
@@ -239,7 +171,7 @@ QHBoxLayout* addAlbumAppBar(QWidget* page, QVBoxLayout* column, const QString& t
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(4, 0, 8, 0);
   row->setSpacing(4);
-  QToolButton* back = makeBarButton(BarIcon::back, QStringLiteral("Back"), bar);
+  QToolButton* back = makeAppBarButton(LineIcon::back, QStringLiteral("Back"), bar);
   QObject::connect(back, &QToolButton::clicked, page, [page] {
     if (Navigator* navigator = Navigator::of(page)) navigator->close(page);
   });
@@ -249,38 +181,6 @@ QHBoxLayout* addAlbumAppBar(QWidget* page, QVBoxLayout* column, const QString& t
   row->addWidget(titleLabel, 1);
   column->addWidget(bar);
   return row;
-}
-
-QToolButton* makeAlbumBarButton(AlbumIcon icon, const QString& tooltip, QWidget* parent) {
-  constexpr int kIconSize = 24;
-  QPixmap pixmap(kIconSize * 2, kIconSize * 2);
-  pixmap.setDevicePixelRatio(2);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  switch (icon) {
-    case AlbumIcon::plus:
-      p.drawLine(QPointF(12, 5), QPointF(12, 19));
-      p.drawLine(QPointF(5, 12), QPointF(19, 12));
-      break;
-    case AlbumIcon::import:  // an arrow down into a tray
-      p.drawLine(QPointF(12, 4), QPointF(12, 14));
-      p.drawPolyline(QPolygonF({QPointF(8, 10.5), QPointF(12, 14.5), QPointF(16, 10.5)}));
-      p.drawPolyline(QPolygonF({QPointF(5, 14), QPointF(5, 19), QPointF(19, 19), QPointF(19, 14)}));
-      break;
-    case AlbumIcon::qrCode:
-      for (const QPointF corner : {QPointF(4, 4), QPointF(13, 4), QPointF(4, 13)})
-        p.drawRect(QRectF(corner, QSizeF(7, 7)));
-      p.setBrush(Qt::white);
-      p.drawRect(QRectF(14.5, 14.5, 2, 2));
-      p.drawRect(QRectF(18, 18, 2, 2));
-      p.drawRect(QRectF(14.5, 18, 2, 2));
-      p.drawRect(QRectF(18, 14.5, 2, 2));
-      break;
-  }
-  p.end();
-  return makeIconButton(QIcon(pixmap), tooltip, parent, kIconSize);
 }
 
 namespace {
@@ -294,11 +194,7 @@ class _GridIcon : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgba(AppTheme::kMutedText));
-    const qreal cell = width() / 3.0;
-    for (int r = 0; r < 3; ++r)
-      for (int c = 0; c < 3; ++c) p.drawRoundedRect(QRectF(c * cell + 3, r * cell + 3, cell - 6, cell - 6), 3, 3);
+    paintLineIcon(p, LineIcon::gridTiles, QRectF(rect()), QColor::fromRgba(AppTheme::kMutedText));
   }
 };
 
@@ -359,42 +255,17 @@ void dequeueWithWait(PuzzleQueueStore& queues, SudokuMapType mapType, SudokuAdjT
 }
 
 SavedGameRef savedGameFromEntry(const PuzzleQueueEntry& entry, PuzzleEngine& engine, const QString& uuid) {
-  auto ffi = std::make_unique<PuzzleFFI>();
   try {
-    ffi->restoreBytes(entry.puzzleBytes);
-  } catch (const PuzzleBytesError& error) {
-    qDebug().noquote() << "queue entry refused: " + QString::fromUtf8(error.what());
-    return nullptr;
-  } catch (const std::out_of_range& error) {
+    engine.loadSavedGame(entry.puzzleBytes, entry.mapType, entry.adjType, entry.difficulty, entry.colorMap, {});
+  } catch (const std::logic_error& error) {  // a refused image, or one too short
     qDebug().noquote() << "queue entry refused: " + QString::fromUtf8(error.what());
     return nullptr;
   }
-  ffi->setupLoaded(entry.mapType, entry.adjType);
-  engine.setMapType(entry.mapType);
-  engine.setAdjType(entry.adjType);
-  engine.setDifficulty(entry.difficulty);
-  engine.loadFromFFI(std::move(ffi), entry.colorMap);
-  std::optional<QByteArray> bytes = engine.snapshotBytes();
-  if (!bytes) return nullptr;
-  return _buildSavedGame({.adjType = entry.adjType,
-                          .colorMap = entry.colorMap,
-                          .difficulty = entry.difficulty,
-                          .distance = engine.distance(),
-                          .mapType = entry.mapType,
-                          .puzzleBytes = *bytes,
-                          .uuid = uuid});
+  return _freshGame(engine, uuid, entry.colorMap);
 }
 
 SavedGameRef savedGameFromEngine(const PuzzleEngine& engine, const QString& uuid) {
-  std::optional<QByteArray> bytes = engine.snapshotBytes();
-  if (!bytes) return nullptr;
-  return _buildSavedGame({.adjType = engine.adjType(),
-                          .colorMap = engine.colorMap(),
-                          .difficulty = engine.difficulty(),
-                          .distance = engine.distance(),
-                          .mapType = engine.mapType(),
-                          .puzzleBytes = *bytes,
-                          .uuid = uuid});
+  return _freshGame(engine, uuid, engine.colorMap());
 }
 
 // ---- NewGameDialog -------------------------------------------------------------
@@ -411,12 +282,15 @@ NewGameDialog::NewGameDialog(PuzzleEngine& engine, QWidget* parent)
   column->setSpacing(8);
 
   column->addWidget(_heading(QStringLiteral("Difficulty"), body));
-  auto* wrap = new _ChipWrap(body);
+  // The chips in rows, as many to a row as fit the width.
+  auto* wrap = new QWidget(body);
+  auto* flow = new FlowLayout(wrap, kChipGap, kChipGap);
+  flow->setPreferredWidth(kChipRowWidth);
   for (int i = 0; i < kDifficultyCount; ++i) {
     const auto level = static_cast<SudokuDifficulty>(i);
     auto* chip = new _Chip(label(level), wrap);
     chip->setObjectName("chip:" + QString::number(i));
-    wrap->addChip(chip);
+    flow->addWidget(chip);
     connect(chip, &QAbstractButton::clicked, this, [this, level] {
       difficulty_ = level;
       _showChoices();
@@ -427,19 +301,15 @@ NewGameDialog::NewGameDialog(PuzzleEngine& engine, QWidget* parent)
 
   column->addSpacing(8);
   column->addWidget(_heading(QStringLiteral("Groups"), body));
-  auto* parts = new QHBoxLayout();
-  parts->setSpacing(0);
-  for (const SudokuMapType type : {SudokuMapType::square, SudokuMapType::irregular}) {
-    auto* part = new _Part(type == SudokuMapType::square ? QStringLiteral("Square") : QStringLiteral("Irregular"),
-                           type == SudokuMapType::square, body);
-    parts->addWidget(part, 1);
-    connect(part, &QAbstractButton::clicked, this, [this, type] {
-      mapType_ = type;
-      _showChoices();
-    });
-    parts_.push_back(part);
-  }
-  column->addLayout(parts);
+  // In the order of the map types' codes.
+  parts_ = new SegmentedControl(kPartLook, body);
+  parts_->addSegment(QStringLiteral("Square"));
+  parts_->addSegment(QStringLiteral("Irregular"));
+  connect(parts_, &SegmentedControl::chosen, this, [this](int index) {
+    mapType_ = index == code(SudokuMapType::square) ? SudokuMapType::square : SudokuMapType::irregular;
+    _showChoices();
+  });
+  column->addWidget(parts_);
 
   column->addSpacing(8);
   xRule_ = new QCheckBox(QStringLiteral("X-Sudoku (diagonal constraints)"), body);
@@ -459,7 +329,7 @@ NewGameDialog::NewGameDialog(PuzzleEngine& engine, QWidget* parent)
 
 void NewGameDialog::_showChoices() {
   for (int i = 0; i < kDifficultyCount; ++i) chips_[i]->setChecked(i == code(difficulty_));
-  parts_[code(mapType_)]->setChecked(true);
+  parts_->setCurrent(code(mapType_));
   xRule_->setChecked(adjType_ == SudokuAdjType::xSudoku);
 }
 

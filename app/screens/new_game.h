@@ -25,6 +25,7 @@
 #include "app/models/saved_game.h"
 #include "app/puzzle/puzzle_types.h"
 #include "app/widgets/overlay_dialog.h"
+#include "app/widgets/segmented_control.h"
 
 class AppSettings;
 class AppState;
@@ -49,10 +50,6 @@ std::vector<SavedGameRef> slotGames(const SavedGameStore& album, SudokuMapType m
 // The app bar of an album page, added at the top of `column`: a back button
 // that closes `page`, then `title`. Actions go on the returned row.
 QHBoxLayout* addAlbumAppBar(QWidget* page, QVBoxLayout* column, const QString& title);
-
-// The album screens' app-bar icons, white on the brown bar.
-enum class AlbumIcon { plus, import, qrCode };
-QToolButton* makeAlbumBarButton(AlbumIcon icon, const QString& tooltip, QWidget* parent);
 
 // What an album slot without games shows, centred: a large grid icon, "No
 // games yet" and "Tap + to start one".
@@ -108,7 +105,7 @@ class NewGameDialog : public OverlayDialog {
   bool isGenerating() const { return generating_; }
 
   QAbstractButton* chip(SudokuDifficulty difficulty) const { return chips_[code(difficulty)]; }
-  QAbstractButton* mapTypePart(SudokuMapType mapType) const { return parts_[code(mapType)]; }
+  QAbstractButton* mapTypePart(SudokuMapType mapType) const { return parts_->segment(code(mapType)); }
   QCheckBox* xRuleBox() const { return xRule_; }
   QPushButton* generateButton() const { return generate_; }
   QPushButton* cancelButton() const { return cancel_; }
@@ -124,7 +121,7 @@ class NewGameDialog : public OverlayDialog {
   SudokuAdjType adjType_;
   bool generating_ = false;
   std::vector<QAbstractButton*> chips_;
-  std::vector<QAbstractButton*> parts_;
+  SegmentedControl* parts_;
   QCheckBox* xRule_;
   QPushButton* cancel_;
   QPushButton* generate_;

@@ -23,6 +23,8 @@
 #include "app/puzzle/puzzle_ffi.h"
 #include "app/screens/help_screen.h"
 #include "app/theme/app_theme.h"
+#include "app/widgets/app_bar_button.h"
+#include "app/widgets/line_icons.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/snack_bar.h"
 
@@ -35,7 +37,7 @@ const QString kUnreadMessage = QString::fromUtf8("Couldn't read the digits \u201
 constexpr double kMaskOpacity = 0.55;
 constexpr double kHandleArea = 28;
 constexpr double kHandleDiameter = 18;
-constexpr QRgb kHandleOrange = 0xFFFF8C00;
+constexpr QRgb kHandleOrange = AppTheme::kSolvedBadge;
 constexpr int kSpinnerTickMs = 60;
 
 QColor _dimWhite() { return QColor(255, 255, 255, 179); }  // white at 70 %
@@ -51,48 +53,24 @@ void _drawSpinner(QPainter& p, const QRectF& box, int step, double strokeWidth) 
   p.restore();
 }
 
-// Line icons of the controls, 24 points, white (dimmed while disabled): a
-// turn to the left or right, and a document scanner (four corner brackets
-// around a line).
-QPixmap _controlPixmap(int kind, int spinnerStep, const QColor& color) {
+// The controls' icons, 24 points, white (dimmed while disabled): a turn to
+// the left or right, and a document scanner.
+QIcon _controlIcon(LineIcon kind) {
+  QIcon icon(makeLineIconPixmap(kind, Qt::white));
+  icon.addPixmap(makeLineIconPixmap(kind, QColor(255, 255, 255, 90)), QIcon::Disabled);
+  return icon;
+}
+
+// The busy spinner in place of the scanner: shown at 18 points, stroke 2.
+QIcon _spinnerIcon(int spinnerStep) {
   QPixmap pixmap(48, 48);
   pixmap.setDevicePixelRatio(2);
   pixmap.fill(Qt::transparent);
   QPainter p(&pixmap);
   p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  p.setBrush(Qt::NoBrush);
-  switch (kind) {
-    case 0:  // rotate left
-    case 1: {  // rotate right
-      if (kind == 1) {
-        p.translate(24, 0);
-        p.scale(-1, 1);
-      }
-      p.drawArc(QRectF(5, 5, 14, 14), 90 * 16, -270 * 16);
-      p.drawPolyline(QPolygonF({QPointF(8, 2.5), QPointF(12, 5), QPointF(8.5, 8.5)}));
-      break;
-    }
-    case 2:  // scanner
-      for (const QPointF corner : {QPointF(3, 3), QPointF(21, 3), QPointF(21, 21), QPointF(3, 21)}) {
-        const double sx = corner.x() < 12 ? 1 : -1;
-        const double sy = corner.y() < 12 ? 1 : -1;
-        p.drawPolyline(QPolygonF({corner + QPointF(0, 5 * sy), corner, corner + QPointF(5 * sx, 0)}));
-      }
-      p.drawLine(QPointF(6, 12), QPointF(18, 12));
-      break;
-    case 3:  // the busy spinner in place of the scanner: shown at 18 points, stroke 2
-      _drawSpinner(p, QRectF(0, 0, 24, 24), spinnerStep, 2 * 24.0 / 18);
-      break;
-  }
+  _drawSpinner(p, QRectF(0, 0, 24, 24), spinnerStep, 2 * 24.0 / 18);
   p.end();
-  return pixmap;
-}
-
-QIcon _controlIcon(int kind, int spinnerStep = 0) {
-  QIcon icon(_controlPixmap(kind, spinnerStep, Qt::white));
-  if (kind != 3) icon.addPixmap(_controlPixmap(kind, spinnerStep, QColor(255, 255, 255, 90)), QIcon::Disabled);
-  return icon;
+  return QIcon(pixmap);
 }
 
 struct _Decoded {
@@ -295,7 +273,7 @@ GridCropScreen::GridCropScreen(QByteArray imageBytes, QWidget* parent)
   bar->setStyleSheet("#cropAppBar { background: black; }");
   auto* barRow = new QHBoxLayout(bar);
   barRow->setContentsMargins(4, 0, 8, 0);
-  QToolButton* back = makeBarButton(BarIcon::back, "Back", bar);
+  QToolButton* back = makeAppBarButton(LineIcon::back, "Back", bar);
   back->setObjectName("cropBack");
   connect(back, &QToolButton::clicked, this, [this] {
     if (Navigator* navigator = Navigator::of(this)) navigator->close(this);
@@ -313,7 +291,7 @@ GridCropScreen::GridCropScreen(QByteArray imageBytes, QWidget* parent)
 
   canvas_ = new _CropCanvas(*this);
 
-  auto makeRotate = [this](int icon, const QString& tooltip, const QString& name) {
+  auto makeRotate = [this](LineIcon icon, const QString& tooltip, const QString& name) {
     auto* button = new QToolButton(this);
     button->setObjectName(name);
     button->setIcon(_controlIcon(icon));
@@ -326,13 +304,13 @@ GridCropScreen::GridCropScreen(QByteArray imageBytes, QWidget* parent)
         "QToolButton:hover { background: rgba(255, 255, 255, 30); }");
     return button;
   };
-  rotateLeft_ = makeRotate(0, "Rotate left", "rotateLeft");
+  rotateLeft_ = makeRotate(LineIcon::rotateLeft, "Rotate left", "rotateLeft");
   connect(rotateLeft_, &QToolButton::clicked, this, [this] { _rotate(true); });
-  rotateRight_ = makeRotate(1, "Rotate right", "rotateRight");
+  rotateRight_ = makeRotate(LineIcon::rotateRight, "Rotate right", "rotateRight");
   connect(rotateRight_, &QToolButton::clicked, this, [this] { _rotate(false); });
   scan_ = AppTheme::makeButton("Scan the grid", ButtonKind::filled, this);
   scan_->setObjectName("scanGrid");
-  scan_->setIcon(_controlIcon(2));
+  scan_->setIcon(_controlIcon(LineIcon::scanner));
   scan_->setIconSize(QSize(18, 18));
   // The theme's disabled look is dark on dark; on the black page it is light.
   scan_->setStyleSheet("QPushButton:disabled { background: rgba(255, 255, 255, 36); color: rgba(255, 255, 255, 128); }");
@@ -357,7 +335,7 @@ GridCropScreen::GridCropScreen(QByteArray imageBytes, QWidget* parent)
     ++spinnerStep_;
     canvas_->spinnerStep = spinnerStep_;
     if (image_.isNull() && !error_) canvas_->update();
-    if (busy_) scan_->setIcon(_controlIcon(3, spinnerStep_));
+    if (busy_) scan_->setIcon(_spinnerIcon(spinnerStep_));
   });
   spinner_->setInterval(kSpinnerTickMs);
 
@@ -499,9 +477,9 @@ void GridCropScreen::rebuild() {
   rotateRight_->setEnabled(ready);
   scan_->setEnabled(ready && crop_.has_value());
   if (busy_) {
-    scan_->setIcon(_controlIcon(3, spinnerStep_));
+    scan_->setIcon(_spinnerIcon(spinnerStep_));
   } else {
-    scan_->setIcon(_controlIcon(2));
+    scan_->setIcon(_controlIcon(LineIcon::scanner));
   }
   const bool spinning = busy_ || (image_.isNull() && !error_);
   if (spinning && !spinner_->isActive()) spinner_->start();

@@ -11,6 +11,7 @@
 #include "app/import/coaching_site.h"
 #include "app/screens/entry_page.h"
 #include "app/theme/app_theme.h"
+#include "app/widgets/line_icons.h"
 #include "app/widgets/navigator.h"
 
 namespace {
@@ -19,16 +20,6 @@ constexpr int kAimBorder = 2;
 constexpr int kAimRadius = 12;
 constexpr int kHintSide = 24;
 constexpr int kHintBottom = 40;
-
-// A camera body with its lens, struck through.
-QIcon _noCameraIcon(int size, QRgb rgb) {
-  return drawLineIcon(size, rgb, 1.8, [](QPainter& p) {
-    p.drawRoundedRect(QRectF(3, 7, 18, 12), 2, 2);
-    p.drawPolyline(QPolygonF({QPointF(8, 7), QPointF(9.5, 4.5), QPointF(14.5, 4.5), QPointF(16, 7)}));
-    p.drawEllipse(QPointF(12, 13), 3.5, 3.5);
-    p.drawLine(QPointF(3, 3), QPointF(21, 21));
-  });
-}
 
 }  // namespace
 
@@ -90,7 +81,7 @@ class _ScanUnavailable : public QWidget {
     setPageColour(this, AppTheme::kPageBackground);
 
     auto* icon = new QLabel(this);
-    icon->setPixmap(_noCameraIcon(56, AppTheme::kMutedText).pixmap(56, 56));
+    icon->setPixmap(makeLineIcon(LineIcon::noCamera, QColor::fromRgba(AppTheme::kMutedText), 56).pixmap(56, 56));
     icon->setAlignment(Qt::AlignHCenter);
     QLabel* message =
         AppTheme::makeLabel(error.code == CameraScanError::Code::permissionDenied ? QrScanScreen::kPermissionMessage

@@ -18,6 +18,7 @@
 #include "app/screens/entry_page.h"
 #include "app/screens/import_screen.h"
 #include "app/theme/app_theme.h"
+#include "app/widgets/line_icons.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/snack_bar.h"
 
@@ -104,15 +105,6 @@ class _PayloadText : public QTextEdit {
     if (height != this->height()) setFixedHeight(height);
   }
 };
-
-// Two sheets, the front one over the back one.
-QIcon _copyIcon() {
-  return drawLineIcon(18, AppTheme::kPrimary, 2.1, [](QPainter& p) {
-    p.drawRoundedRect(QRectF(8.7, 3.3, 12, 14.7), 2, 2);
-    p.setBrush(QColor::fromRgba(AppTheme::kPageBackground));
-    p.drawRoundedRect(QRectF(3.3, 7.3, 12, 14.7), 2, 2);
-  });
-}
 
 }  // namespace
 
@@ -216,7 +208,7 @@ QrShareScreen::QrShareScreen(SavedGameRef game, QWidget* parent) : QWidget(paren
 
   QPushButton* copy = AppTheme::makeButton("Copy link", ButtonKind::outlined, column);
   copy->setObjectName("copyLink");
-  copy->setIcon(_copyIcon());
+  copy->setIcon(makeLineIcon(LineIcon::copy, QColor::fromRgba(AppTheme::kPrimary), 18));
   copy->setIconSize(QSize(18, 18));
   connect(copy, &QPushButton::clicked, this, [this] { _copyLink(); });
   rows->addWidget(copy, 0, Qt::AlignHCenter);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/models/saved_game.h"
+#include "app/theme/app_theme.h"
 
 class QrShareScreen : public QWidget {
   Q_OBJECT
@@ -18,7 +19,7 @@ class QrShareScreen : public QWidget {
   static constexpr int kCodeSize = 240;  // the drawn code, quiet margin included
   static constexpr int kQuietMargin = 10;
   static constexpr int kIconSize = 48;  // the app icon over the middle of the code
-  static constexpr QRgb kModuleColour = 0xFF1A0A00;
+  static constexpr QRgb kModuleColour = AppTheme::kStrongText;
   // Shown in place of the code when the game's puzzle cannot be read.
   static constexpr const char* kUnreadableMessage = "This puzzle cannot be shared: its game file could not be read.";
 

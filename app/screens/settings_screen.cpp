@@ -4,8 +4,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -17,7 +15,10 @@
 #include "app/models/app_settings.h"
 #include "app/screens/help_screen.h"
 #include "app/theme/app_theme.h"
+#include "app/widgets/app_bar_button.h"
 #include "app/widgets/navigator.h"
+#include "app/widgets/segmented_control.h"
+#include "app/widgets/toggle_switch.h"
 
 namespace {
 
@@ -25,40 +26,18 @@ constexpr int kRowPaddingX = 16;
 constexpr int kLargeBodyPx = 16;
 constexpr int kBodyPx = 14;
 constexpr int kSmallBodyPx = 12;
-constexpr int kSegmentHeight = 40;
-constexpr int kSegmentPaddingX = 12;
-constexpr int kCheckWidth = 26;  // the check mark and its gap on the selected segment
+constexpr SegmentLook kSegmentLook{40, 12, kBodyPx, QFont::Medium, SegmentMark::drawnCheck};
 
-// An on/off switch: a rounded track with a round thumb at its end.
-class _Switch : public QAbstractButton {
- public:
-  explicit _Switch(QWidget* parent) : QAbstractButton(parent) {
-    setCheckable(true);
-    setCursor(Qt::PointingHandCursor);
-    setFixedSize(52, 32);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
-    if (isChecked()) {
-      p.setPen(Qt::NoPen);
-      p.setBrush(QColor::fromRgba(AppTheme::kPrimary));
-      p.drawRoundedRect(track, track.height() / 2, track.height() / 2);
-      p.setBrush(QColor::fromRgba(AppTheme::kOnPrimary));
-      p.drawEllipse(QPointF(track.right() - 15, track.center().y()), 12, 12);
-    } else {
-      p.setPen(QPen(QColor::fromRgba(AppTheme::kOutline), 2));
-      p.setBrush(QColor::fromRgba(AppTheme::kSurfaceContainerHigh));
-      p.drawRoundedRect(track, track.height() / 2, track.height() / 2);
-      p.setPen(Qt::NoPen);
-      p.setBrush(QColor::fromRgba(AppTheme::kOutline));
-      p.drawEllipse(QPointF(track.left() + 15, track.center().y()), 8, 8);
-    }
-  }
-};
+// The rows' switch: the primary colour when on, outlined when off.
+const SwitchLook kSwitchLook{QSize(52, 32),
+                             QColor::fromRgba(AppTheme::kPrimary),
+                             QColor::fromRgba(AppTheme::kOnPrimary),
+                             3,
+                             QColor::fromRgba(AppTheme::kOutline),
+                             QColor::fromRgba(AppTheme::kSurfaceContainerHigh),
+                             0,
+                             QColor::fromRgba(AppTheme::kOutline),
+                             7};
 
 // A switch row: the title with the description below it and the switch at
 // the end. A click anywhere on the row turns the switch.
@@ -66,7 +45,7 @@ class _SwitchRow : public QWidget {
  public:
   _SwitchRow(const QString& key, const QString& title, const QString& description, std::function<void(bool)> write,
              QWidget* parent)
-      : QWidget(parent), switch_(new _Switch(this)) {
+      : QWidget(parent), switch_(new ToggleSwitch(kSwitchLook, this)) {
     switch_->setObjectName("switch:" + key);
     setCursor(Qt::PointingHandCursor);
     auto* texts = new QVBoxLayout();
@@ -95,63 +74,7 @@ class _SwitchRow : public QWidget {
   }
 
  private:
-  _Switch* switch_;
-};
-
-// One segment of a segmented control: checked while its value is the
-// selected one; a click never unchecks it (the row decides).
-class _Segment : public QAbstractButton {
- public:
-  _Segment(const QString& label, bool first, bool last, QWidget* parent)
-      : QAbstractButton(parent), first_(first), last_(last) {
-    setText(label);
-    setCheckable(true);
-    setCursor(Qt::PointingHandCursor);
-    QFont font = this->font();
-    font.setPixelSize(kBodyPx);
-    font.setWeight(QFont::Medium);
-    setFont(font);
-  }
-
-  QSize sizeHint() const override {
-    return QSize(fontMetrics().horizontalAdvance(text()) + 2 * kSegmentPaddingX + kCheckWidth, kSegmentHeight);
-  }
-
- protected:
-  void nextCheckState() override {}
-
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    // Each segment draws its piece of one pill-shaped outline; the piece
-    // past its own edges is clipped away, and a line separates it from the
-    // segment before.
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const double radius = box.height() / 2;
-    QPainterPath outline;
-    outline.addRoundedRect(box.adjusted(first_ ? 0 : -2 * radius, 0, last_ ? 0 : 2 * radius, 0), radius, radius);
-    p.setClipRect(rect());
-    if (isChecked()) p.fillPath(outline, QColor::fromRgba(AppTheme::kSecondaryContainer));
-    p.setPen(QPen(QColor::fromRgba(AppTheme::kOutline), 1));
-    p.drawPath(outline);
-    if (!first_) p.drawLine(box.topLeft(), box.bottomLeft());
-    p.setPen(QColor::fromRgba(AppTheme::kOnSurface));
-    QRectF content = box.adjusted(kSegmentPaddingX, 0, -kSegmentPaddingX, 0);
-    if (isChecked()) {
-      const double x = content.left() + 1;
-      const double y = content.center().y();
-      p.setPen(QPen(QColor::fromRgba(AppTheme::kOnSurface), 2));
-      p.drawPolyline(QPolygonF({QPointF(x, y), QPointF(x + 5, y + 5), QPointF(x + 15, y - 5)}));
-      content.adjust(kCheckWidth, 0, 0, 0);
-    } else {
-      content.adjust(kCheckWidth / 2, 0, -kCheckWidth / 2, 0);
-    }
-    p.drawText(content, Qt::AlignCenter, text());
-  }
-
- private:
-  bool first_;
-  bool last_;
+  ToggleSwitch* switch_;
 };
 
 // Scrolls its content sideways when the content is wider than the screen,
@@ -197,43 +120,32 @@ class _SegmentedSetting : public QWidget {
 
   _SegmentedSetting(const QString& key, const QString& title, const QString& description, std::vector<Segment> segments,
                     T selected, std::function<void(T)> onChanged, QWidget* parent)
-      : QWidget(parent), segments_(std::move(segments)), selected_(selected), onChanged_(std::move(onChanged)) {
+      : QWidget(parent), segments_(std::move(segments)), onChanged_(std::move(onChanged)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kRowPaddingX, 12, kRowPaddingX, 12);
     column->setSpacing(2);
     column->addWidget(AppTheme::makeLabel(title, kLargeBodyPx, AppTheme::kOnSurface, this));
     column->addWidget(AppTheme::makeLabel(description, kSmallBodyPx, AppTheme::kOnSurfaceVariant, this));
     column->addSpacing(8);
-    auto* bar = new QWidget();
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    for (size_t i = 0; i < segments_.size(); ++i) {
-      auto* button = new _Segment(segments_[i].label, i == 0, i + 1 == segments_.size(), bar);
-      button->setObjectName("segment:" + key + ":" + valueName(segments_[i].value));
-      connect(button, &QAbstractButton::clicked, this, [this, i] { choose(i); });
-      row->addWidget(button);
-      buttons_.push_back(button);
-    }
-    column->addWidget(new _SidewaysScroll(bar, this));
+    control_ = new SegmentedControl(kSegmentLook);
+    for (const Segment& segment : segments_)
+      control_->addSegment(segment.label)->setObjectName("segment:" + key + ":" + valueName(segment.value));
+    connect(control_, &SegmentedControl::chosen, this, [this](int index) { onChanged_(segments_[index].value); });
+    column->addWidget(new _SidewaysScroll(control_, this));
     showSelected(selected);
   }
 
   void showSelected(T selected) {
-    selected_ = selected;
-    for (size_t i = 0; i < segments_.size(); ++i) buttons_[i]->setChecked(segments_[i].value == selected_);
+    int index = -1;
+    for (size_t i = 0; i < segments_.size(); ++i)
+      if (segments_[i].value == selected) index = static_cast<int>(i);
+    control_->setCurrent(index);
   }
 
  private:
-  void choose(size_t index) {
-    if (segments_[index].value == selected_) return;
-    onChanged_(segments_[index].value);
-  }
-
   std::vector<Segment> segments_;
-  T selected_;
   std::function<void(T)> onChanged_;
-  std::vector<QAbstractButton*> buttons_;
+  SegmentedControl* control_;
 };
 
 QWidget* _divider(QWidget* parent) {
@@ -261,12 +173,12 @@ SettingsScreen::SettingsScreen(AppSettings& settings, QWidget* parent) : QWidget
   AppTheme::setAppBar(bar);
   auto* barRow = new QHBoxLayout(bar);
   barRow->setContentsMargins(4, 0, 4, 0);
-  QToolButton* back = makeBarButton(BarIcon::back, "Back", bar);
+  QToolButton* back = makeAppBarButton(LineIcon::back, "Back", bar);
   back->setObjectName("settingsBack");
   connect(back, &QToolButton::clicked, this, [this] {
     if (Navigator* navigator = Navigator::of(this)) navigator->close(this);
   });
-  QToolButton* help = makeBarButton(BarIcon::help, "Help", bar);
+  QToolButton* help = makeAppBarButton(LineIcon::helpLetter, "Help", bar);
   help->setObjectName("settingsHelp");
   connect(help, &QToolButton::clicked, this, &SettingsScreen::helpRequested);
   barRow->addWidget(back);

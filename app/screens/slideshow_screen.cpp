@@ -1,6 +1,5 @@
 #include "app/screens/slideshow_screen.h"
 
-#include <QDateTime>
 #include <QElapsedTimer>
 #include <QMetaMethod>
 #include <QHBoxLayout>
@@ -10,22 +9,22 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
-#include <QUuid>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <memory>
 
 #include "app/app_state.h"
-#include "app/models/game_autosave.h"
+#include "app/models/album_session.h"
 #include "app/models/saved_game_store.h"
 #include "app/models/thumbnail_cache.h"
 #include "app/puzzle/puzzle_engine.h"
 #include "app/theme/app_theme.h"
+#include "app/widgets/app_bar_button.h"
 #include "app/widgets/cached_thumbnail.h"
 #include "app/widgets/navigator.h"
+#include "app/widgets/recycling_strip.h"
 #include "app/widgets/snack_bar.h"
 
 namespace {
@@ -35,46 +34,6 @@ constexpr double kFlingSpeed = 0.4;     // px per ms that turns the page whateve
 constexpr int kArrowInset = 8;
 
 QString _heroTag(const SavedGame& game) { return QStringLiteral("slide_grid_") + game.uuid(); }
-
-// The engine's game as an album game: `uuid`, `created` and `origin` given,
-// everything else the engine's.
-SavedGameRef _gameFromEngine(const PuzzleEngine& engine, const QByteArray& bytes, const QString& uuid,
-                             const QDateTime& created, const std::optional<PuzzleOriginInfo>& origin) {
-  return std::make_shared<const SavedGame>(uuid, created, engine.difficulty(), engine.mapType(), engine.adjType(),
-                                           engine.userHasWon(), engine.distance(), bytes, engine.colorMap(),
-                                           code(engine.mapType()), code(engine.adjType()), code(engine.difficulty()),
-                                           engine.elapsedSeconds(), engine.digitAssistant(), engine.checkAnswer(),
-                                           engine.undoStack(), engine.redoStack(), origin);
-}
-
-// What the save-back of an opened game needs; it outlives the slideshow
-// page, which a link may close first.
-struct _Opening {
-  QPointer<PuzzleEngine> engine;
-  QPointer<SavedGameStore> album;
-  QPointer<ThumbnailCache> thumbnails;
-  SavedGameRef game;
-  const PuzzleFFI* handle;
-  bool released = false;  // the engine let the opened handle go
-  QMetaObject::Connection watch;
-  // A game that replaces the opened one in the engine (a new game started
-  // from the game screen) is saved as a new album game under these.
-  QString replacementUuid;
-  QDateTime replacementCreated;
-  std::unique_ptr<GameAutosave> autosave;
-};
-
-// The album game the engine's play stands for now: the opened game while the
-// engine still holds it, else the game that replaced it; null when the
-// engine holds no puzzle.
-SavedGameRef _gameInPlay(const _Opening& opening) {
-  const PuzzleEngine& engine = *opening.engine;
-  const std::optional<QByteArray> bytes = engine.snapshotBytes();
-  if (!bytes) return nullptr;
-  if (!opening.released && engine.ffi() == opening.handle)
-    return _gameFromEngine(engine, *bytes, opening.game->uuid(), opening.game->created(), opening.game->origin());
-  return _gameFromEngine(engine, *bytes, opening.replacementUuid, opening.replacementCreated, std::nullopt);
-}
 
 void _report(QWidget* context, const QString& failure) {
   if (context == nullptr) return;
@@ -158,7 +117,8 @@ class _NavArrow : public QWidget {
 // nearest page, or the next one for a quick flick.
 class _PageView : public QWidget {
  public:
-  _PageView(ThumbnailCache& cache, QWidget* parent) : QWidget(parent), cache_(cache) {
+  _PageView(ThumbnailCache& cache, QWidget* parent)
+      : QWidget(parent), cache_(cache), pages_([this] { return new _SlidePage(cache_, this); }) {
     turn_.setDuration(SlideshowScreen::kPageTurnMs);
     turn_.setEasingCurve(QEasingCurve::InOutCubic);
     connect(&turn_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
@@ -172,11 +132,7 @@ class _PageView : public QWidget {
 
   void setGames(const std::vector<SavedGameRef>& games) {
     games_ = games;
-    for (auto& [index, page] : shown_) {
-      page->hide();
-      spare_.push_back(page);
-    }
-    shown_.clear();
+    pages_.hideAll();
     _layoutPages();
   }
   int page() const { return page_; }
@@ -194,10 +150,7 @@ class _PageView : public QWidget {
     _settle(index);
   }
 
-  QWidget* pageWidget(int index) const {
-    const auto it = shown_.find(index);
-    return it == shown_.end() ? nullptr : it->second;
-  }
+  QWidget* pageWidget(int index) const { return pages_.at(index); }
 
  protected:
   void resizeEvent(QResizeEvent*) override { _layoutPages(); }
@@ -259,37 +212,15 @@ class _PageView : public QWidget {
       first = std::max(0, static_cast<int>(std::floor(offset_)));
       last = std::min(count - 1, static_cast<int>(std::ceil(offset_)));
     }
-    for (auto it = shown_.begin(); it != shown_.end();) {
-      if (it->first < first || it->first > last) {
-        it->second->hide();
-        spare_.push_back(it->second);
-        it = shown_.erase(it);
-      } else {
-        ++it;
-      }
-    }
-    for (int i = first; i <= last; ++i) {
-      _SlidePage*& page = shown_[i];
-      if (page == nullptr) {
-        if (!spare_.empty()) {
-          page = spare_.back();
-          spare_.pop_back();
-        } else {
-          page = new _SlidePage(cache_, this);
-        }
-        page->setGame(games_[i]);
-      } else if (page->game() != games_[i]) {
-        page->setGame(games_[i]);
-      }
+    pages_.showRange(first, last, [&](int i, _SlidePage* page, bool fresh) {
+      if (fresh || page->game() != games_[i]) page->setGame(games_[i]);
       page->setGeometry(static_cast<int>(std::lround((i - offset_) * width())), 0, width(), height());
-      page->show();
-    }
+    });
   }
 
   ThumbnailCache& cache_;
   std::vector<SavedGameRef> games_;
-  std::map<int, _SlidePage*> shown_;
-  std::vector<_SlidePage*> spare_;
+  RecyclingStrip<_SlidePage> pages_;
   QVariantAnimation turn_;
   double offset_ = 0;
   int page_ = 0;
@@ -334,13 +265,13 @@ SlideshowScreen::SlideshowScreen(AppState& state, SudokuMapType mapType, SudokuA
   counter_->setStyleSheet(QStringLiteral("font-size: 16px;"));
   barRow->addWidget(counter_);
   barRow->addSpacing(4);
-  share_ = makeAlbumBarButton(AlbumIcon::qrCode, QStringLiteral("Share puzzle"), bar);
+  share_ = makeAppBarButton(LineIcon::qrCode, QStringLiteral("Share puzzle"), bar, LineEnds::round);
   connect(share_, &QToolButton::clicked, this, [this] {
     if (currentIndex_ >= 0 && currentIndex_ < static_cast<int>(games_.size()))
       Q_EMIT shareRequested(games_[currentIndex_]);
   });
   barRow->addWidget(share_);
-  newGame_ = makeAlbumBarButton(AlbumIcon::plus, QStringLiteral("New game"), bar);
+  newGame_ = makeAppBarButton(LineIcon::plus, QStringLiteral("New game"), bar, LineEnds::round);
   connect(newGame_, &QToolButton::clicked, this, [this] { _addToAlbum(); });
   plusIcon_ = newGame_->icon();
   newGameSpinner_ = new BusySpinner(Qt::white, 20, newGame_);
@@ -359,6 +290,11 @@ SlideshowScreen::SlideshowScreen(AppState& state, SudokuMapType mapType, SudokuA
   body_->addWidget(pagesArea_);
   column->addWidget(body_, 1);
 
+  // The save of the game opened here may fail after the page was left for
+  // the game screen; it is told here while this page lives.
+  connect(&state_.albumSession(), &AlbumSession::saveFailed, this, [this](const QString& message) {
+    if (opened_ && state_.albumSession().openedGame() == opened_) _report(this, message);
+  });
   connect(adder_, &AlbumAdder::busyChanged, this, [this] { _showState(); });
   connect(adder_, &AlbumAdder::waitingChanged, this, [this] { _showState(); });
   _syncGames();
@@ -473,77 +409,26 @@ void SlideshowScreen::_activateGame(int index) {
     return;
   Navigator* navigator = Navigator::of(this);
   // A second tap while the game screen opens finds it open already.
-  if (gameOpen_ || navigator == nullptr || navigator->currentPage() != this) return;
+  if (opened_ || navigator == nullptr || navigator->currentPage() != this) return;
   const SavedGameRef g = games_[index];
-
-  auto opened = std::make_unique<PuzzleFFI>();
-  try {
-    opened->restoreBytes(g->puzzleBytes());
-  } catch (const std::exception& error) {
-    _report(this, QStringLiteral("Could not open the game: ") + QString::fromUtf8(error.what()));
+  AlbumSession& session = state_.albumSession();
+  if (std::optional<QString> failure = session.open(g)) {
+    _report(this, *failure);
     return;
   }
-  opened->setupLoaded(g->mapType(), g->adjType());
-  const PuzzleFFI* handle = opened.get();
-  PuzzleEngine& engine = state_.puzzleEngine();
-  engine.setMapType(g->mapType());
-  engine.setAdjType(g->adjType());
-  engine.setDifficulty(g->difficulty());
-  GameHistory::Stacks history = g->openHistory();
-  engine.loadFromFFI(std::move(opened), g->colorMap(),
-                     PuzzleEngine::LoadOptions{std::move(history.undo), std::move(history.redo), g->elapsedSeconds(),
-                                               g->digitAssistant(), g->checkAnswer()});
-
-  auto opening = std::make_shared<_Opening>(_Opening{&engine, &state_.savedGames(), &state_.thumbnails(), g, handle,
-                                                     false, {}, QUuid::createUuid().toString(QUuid::WithoutBraces),
-                                                     QDateTime::currentDateTime(), nullptr});
+  // Nothing took the request while the game was opened: the album keeps it as
+  // it was.
+  if (!isSignalConnected(QMetaMethod::fromSignal(&SlideshowScreen::openGameRequested))) {
+    session.abandon();
+    return;
+  }
+  opened_ = g;
   const QPointer<SlideshowScreen> self(this);
-  // While the game screen is open, the play goes to the album file in the
-  // background a short time after each change.
-  opening->autosave = std::make_unique<GameAutosave>(
-      engine, state_.savedGames(), [weak = std::weak_ptr<_Opening>(opening)]() -> SavedGameRef {
-        const std::shared_ptr<_Opening> open = weak.lock();
-        return open && open->engine ? _gameInPlay(*open) : nullptr;
-      });
-
-  // Before anything else replaces the opened game in the engine, its play so
-  // far goes to its own file.
-  opening->watch = connect(&engine, &PuzzleEngine::aboutToReplacePuzzle, &engine, [opening, self] {
-    if (opening->released || !opening->engine || opening->engine->ffi() != opening->handle) return;
-    opening->released = true;
-    QObject::disconnect(opening->watch);
-    const std::optional<QByteArray> bytes = opening->engine->snapshotBytes();
-    if (!bytes || !opening->album) return;
-    const SavedGameRef kept = _gameFromEngine(*opening->engine, *bytes, opening->game->uuid(),
-                                              opening->game->created(), opening->game->origin());
-    if (std::optional<QString> failure = opening->album->save(kept)) {
-      _report(self, QStringLiteral("Could not save the game: ") + *failure);
-      return;
-    }
-    if (opening->thumbnails) opening->thumbnails->evict(kept->uuid());
-  });
-
-  gameOpen_ = true;
-  Q_EMIT openGameRequested(_heroTag(*g), routeResult<QByteArray>([opening, self, index](std::optional<QByteArray> picture) {
-    QObject::disconnect(opening->watch);
-    opening->autosave.reset();  // no background write starts after the save-back
-    if (self) self->gameOpen_ = false;
-    if (!opening->engine || !opening->album) return;
-    const SavedGameRef saved = _gameInPlay(*opening);
-    if (!saved) return;  // the engine holds no puzzle: the album keeps the game as it was
-    const bool same = saved->uuid() == opening->game->uuid();
-    // The picture goes first: the save notifies, and every view of the game
-    // then asks for the picture of its new signature at once.
-    if (picture) {
-      if (std::optional<QString> failure = opening->album->saveGridImage(saved->uuid(), saved->thumbSig(), *picture))
-        _report(self, QStringLiteral("Could not save the board picture: ") + *failure);
-    }
-    if (std::optional<QString> failure = opening->album->save(saved)) {
-      _report(self, QStringLiteral("Could not save the game: ") + *failure);
-      return;
-    }
-    if (opening->thumbnails) opening->thumbnails->evict(saved->uuid());
-    if (self && same) self->_savedBack(index, saved);
+  Q_EMIT openGameRequested(_heroTag(*g), routeResult<QByteArray>([&session, g, self, index](std::optional<QByteArray> picture) {
+    const SavedGameRef saved = session.openedGame() == g ? session.leave(picture) : nullptr;
+    if (!self) return;
+    self->opened_ = nullptr;
+    if (saved && saved->uuid() == g->uuid()) self->_savedBack(index, saved);
   }));
 }
 

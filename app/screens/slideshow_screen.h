@@ -1,18 +1,11 @@
 // The slideshow: the album games of one combination one page at a time, each
 // as a large picture of its board. Swipes and the two arrows turn the pages
 // (the game shown becomes its slot's exemplar); a tap opens the game: it is
-// restored into a new engine handle, loaded into the shared PuzzleEngine with
-// its clock, flags and history, and the game screen opens over it, the board
-// flying between the two pages.
-//
-// Save-back: when the game screen closes, the engine's game is written to the
-// album with the board picture the game screen returned as its grid image.
-// While the engine still holds the very handle opened here it is the same
-// game (uuid, creation time and origin kept); otherwise another puzzle was
-// loaded above and is saved as a new game. Whenever something is about to
-// replace the opened game in the engine, its play is first saved to its own
-// file, so nothing played is lost. The save happens even when the slideshow
-// itself is closed by then (an incoming link closes every page).
+// opened in the album session (app/models/album_session.h), which loads it
+// into the shared PuzzleEngine, and the game screen opens over it, the board
+// flying between the two pages. When the game screen closes, the session
+// saves the game back with the board picture the game screen returned; the
+// page then shows the saved state.
 //
 // The page list is the screen's own: taken when it opens and after each add.
 #pragma once
@@ -74,7 +67,7 @@ class SlideshowScreen : public QWidget {
   QToolButton* newGameButton() const { return newGame_; }
   AlbumAdder& adder() const { return *adder_; }
   // A game screen opened from here is still open.
-  bool isGameOpen() const { return gameOpen_; }
+  bool isGameOpen() const { return opened_ != nullptr; }
 
   void _activateGame(int index);
   void _warmAround(int index);
@@ -110,7 +103,7 @@ class SlideshowScreen : public QWidget {
   const int initialIndex_;
   std::vector<SavedGameRef> games_;
   int currentIndex_;
-  bool gameOpen_ = false;
+  SavedGameRef opened_;  // the game open on a game screen opened from here
   bool firstShown_ = false;
   AlbumAdder* adder_;
   QLabel* counter_;

@@ -3,9 +3,11 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "app/theme/app_theme.h"
+
 namespace {
 
-constexpr QRgb kPlaceholder = 0xFFF5F0E8;
+constexpr QRgb kPlaceholder = AppTheme::kPageBackground;
 
 }  // namespace
 

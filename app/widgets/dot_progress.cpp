@@ -4,10 +4,12 @@
 
 #include <algorithm>
 
+#include "app/theme/app_theme.h"
+
 namespace {
 
 constexpr int kDots = 81;
-constexpr QRgb kGivenDot = 0xFF4A3728;
+constexpr QRgb kGivenDot = AppTheme::kBrown;
 constexpr QRgb kProgressFrom = 0xFF8A6A30;
 constexpr QRgb kProgressTo = 0xFFFFAA00;
 constexpr QRgb kEmptyDot = 0xFFD0C8B8;

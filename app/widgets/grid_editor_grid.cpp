@@ -6,20 +6,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/models/thumbnail_renderer.h"
 #include "app/theme/app_theme.h"
+#include "app/theme/board_palette.h"
 
 namespace {
 
-constexpr QRgb kUnassignedFill = 0xFFEDEAE2;
-constexpr QRgb kSelectionBlue = 0xFF1A4A8A;
 constexpr double kSelectedOpacity = 0.22;
 constexpr double kColorRegionOpacity = 0.16;
-constexpr QRgb kDiagonalBand = 0x30C89040;
-constexpr QRgb kThinLine = 0xFF8B7355;
 constexpr double kThinLineOpacity = 0.6;
-constexpr QRgb kThickLine = 0xFF4A3728;
-constexpr QRgb kDigit = 0xFF1A0A00;
 
 QColor _withOpacity(QRgb rgb, double opacity) {
   QColor color = QColor::fromRgba(rgb);
@@ -40,18 +34,19 @@ void paintEditGrid(QPainter& painter, double side, const GridEditorPicture& pict
     const int group = picture.groupMap[cell];
     QColor fill = Qt::white;
     if (picture.colors) {
-      fill = group < 0 ? QColor::fromRgba(kUnassignedFill)
-                       : QColor::fromRgba(kRegionPalette[(*picture.colors)[group] % 4]);
+      fill = group < 0 ? QColor::fromRgba(board_colors::kUnassignedFill)
+                       : QColor::fromRgba(board_colors::kRegionPalette[(*picture.colors)[group] % 4]);
     }
     painter.fillRect(cellRect(cell), fill);
-    if (cell == picture.selectedCell) painter.fillRect(cellRect(cell), _withOpacity(kSelectionBlue, kSelectedOpacity));
+    if (cell == picture.selectedCell)
+      painter.fillRect(cellRect(cell), _withOpacity(board_colors::kUserDigit, kSelectedOpacity));
     if (picture.colors && picture.colorRegion >= 0 && group == picture.colorRegion)
-      painter.fillRect(cellRect(cell), _withOpacity(kSelectionBlue, kColorRegionOpacity));
+      painter.fillRect(cellRect(cell), _withOpacity(board_colors::kUserDigit, kColorRegionOpacity));
   }
 
   // 2. The diagonal bands of an X puzzle, one cell at a time.
   if (picture.isX) {
-    painter.setPen(QPen(QColor::fromRgba(kDiagonalBand), std::sqrt(2.0) * c / 4, Qt::SolidLine, Qt::FlatCap));
+    painter.setPen(QPen(QColor::fromRgba(board_colors::kDiagonal), std::sqrt(2.0) * c / 4, Qt::SolidLine, Qt::FlatCap));
     for (int i = 0; i < 9; ++i) {
       const QRectF main = cellRect(i * 9 + i);
       painter.setClipRect(main);
@@ -64,14 +59,14 @@ void paintEditGrid(QPainter& painter, double side, const GridEditorPicture& pict
   }
 
   // 3. Thin lines around every cell.
-  painter.setPen(QPen(_withOpacity(kThinLine, kThinLineOpacity), 0.5));
+  painter.setPen(QPen(_withOpacity(board_colors::kThinLine, kThinLineOpacity), 0.5));
   for (int k = 0; k <= 9; ++k) {
     painter.drawLine(QPointF(k * c, 0), QPointF(k * c, side));
     painter.drawLine(QPointF(0, k * c), QPointF(side, k * c));
   }
 
   // 4. Thick lines: the boxes, or the borders between regions and the frame.
-  painter.setPen(QPen(QColor::fromRgba(kThickLine), 2));
+  painter.setPen(QPen(QColor::fromRgba(board_colors::kThickLine), 2));
   if (!picture.colors) {
     for (int k = 0; k <= 9; k += 3) {
       painter.drawLine(QPointF(k * c, 0), QPointF(k * c, side));
@@ -93,7 +88,7 @@ void paintEditGrid(QPainter& painter, double side, const GridEditorPicture& pict
   font.setBold(true);
   font.setPixelSize(std::max(1, static_cast<int>(std::lround(0.6 * c))));
   painter.setFont(font);
-  painter.setPen(QColor::fromRgba(kDigit));
+  painter.setPen(QColor::fromRgba(board_colors::kGivenDigit));
   for (int cell = 0; cell < 81; ++cell)
     if (picture.clues[cell] != 0) painter.drawText(cellRect(cell), Qt::AlignCenter, QString::number(picture.clues[cell]));
   painter.restore();

@@ -9,28 +9,22 @@
 #include <optional>
 
 #include "app/l10n/app_texts.h"
-#include "app/models/thumbnail_renderer.h"
-#include "app/screens/grid_editor_regions.h"
+#include "app/models/grid_editor_regions.h"
 #include "app/theme/app_theme.h"
+#include "app/theme/board_palette.h"
 #include "app/widgets/grid_editor_text.h"
+#include "app/widgets/line_icons.h"
 
 namespace {
 
 constexpr double kCornerRadius = 8;
-constexpr QRgb kSelectedBorder = 0xFF1A4A8A;
-constexpr QRgb kBorder = 0xFF8B7355;
-constexpr QRgb kFullCount = 0xFF4A3728;
-constexpr QRgb kWrongCount = 0xFFCC2200;
 constexpr double kWrongCountOpacity = 0.8;
-constexpr QRgb kEraserFill = 0xFFDDD5C5;
-constexpr QRgb kCheckMark = 0xFF1A0A00;
-constexpr QRgb kBlockedMark = 0xFFCC2200;
 const QString kEraserLabel = QString(QChar(0x232B));
 
 void _drawFrame(QPainter& p, const QRect& rect, const QColor& fill, bool selected) {
   const double border = selected ? 3 : 1;
   const QRectF box = QRectF(rect).adjusted(border / 2, border / 2, -border / 2, -border / 2);
-  p.setPen(QPen(QColor::fromRgba(selected ? kSelectedBorder : kBorder), border));
+  p.setPen(QPen(QColor::fromRgba(selected ? board_colors::kUserDigit : board_colors::kThinLine), border));
   p.setBrush(fill);
   p.drawRoundedRect(box, kCornerRadius, kCornerRadius);
 }
@@ -45,7 +39,7 @@ class _RegionChip : public QAbstractButton {
     setFocusPolicy(Qt::NoFocus);
     setFixedSize(_RegionPalette::kChipWidth, _RegionPalette::kChipHeight);
     setCheckable(true);
-    color_ = QColor::fromRgba(kEraserFill);
+    color_ = QColor::fromRgba(board_colors::kEraserFill);
   }
 
   // Checked while it is the active choice; its accessible name reads what
@@ -79,7 +73,7 @@ class _RegionChip : public QAbstractButton {
     const bool full = count_ == 9;
     small.setBold(full);
     p.setFont(small);
-    QColor countColor = QColor::fromRgba(full ? kFullCount : kWrongCount);
+    QColor countColor = QColor::fromRgba(full ? board_colors::kThickLine : board_colors::kWrongDigit);
     if (!full) countColor.setAlphaF(static_cast<float>(kWrongCountOpacity));
     p.setPen(countColor);
     p.drawText(QRectF(0, 26, width(), 12), Qt::AlignCenter, QString::number(count_.value_or(0)) + "/9");
@@ -98,7 +92,8 @@ class _RegionChip : public QAbstractButton {
 // One of the four region colours.
 class _Swatch : public QAbstractButton {
  public:
-  _Swatch(int colorIndex, QWidget* parent) : QAbstractButton(parent), color_(QColor::fromRgba(kRegionPalette[colorIndex])) {
+  _Swatch(int colorIndex, QWidget* parent)
+      : QAbstractButton(parent), color_(QColor::fromRgba(board_colors::kRegionPalette[colorIndex])) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
     setFixedSize(_ColorPalette::kSwatchWidth, _ColorPalette::kSwatchHeight);
@@ -119,11 +114,12 @@ class _Swatch : public QAbstractButton {
     _drawFrame(p, rect(), color_, isChecked());
     const QPointF c = QRectF(rect()).center();
     if (isChecked()) {
-      p.setPen(QPen(QColor::fromRgba(kCheckMark), 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      p.setPen(QPen(QColor::fromRgba(board_colors::kGivenDigit), 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
       p.setBrush(Qt::NoBrush);
       p.drawPolyline(QPolygonF({c + QPointF(-8, 0), c + QPointF(-3, 5), c + QPointF(8, -6)}));
     } else if (!isEnabled()) {
-      drawBlockedSign(p, QRectF(c.x() - 10, c.y() - 10, 20, 20), QColor::fromRgba(kBlockedMark));
+      paintLineIcon(p, LineIcon::blockedSign, QRectF(c.x() - 10, c.y() - 10, 20, 20),
+                    QColor::fromRgba(board_colors::kWrongDigit));
     }
   }
 
@@ -156,9 +152,10 @@ _RegionPalette::_RegionPalette(std::function<void(int)> onSelect, std::function<
 void _RegionPalette::showRegions(int activeRegion, const std::vector<int>& colors, const std::vector<int>& counts) {
   for (int region = 0; region < kRegionCount; ++region)
     static_cast<_RegionChip*>(chips_[region])
-        ->showState(QColor::fromRgba(kRegionPalette[colors[region] % 4]), counts[region], region == activeRegion);
+        ->showState(QColor::fromRgba(board_colors::kRegionPalette[colors[region] % 4]), counts[region],
+                    region == activeRegion);
   static_cast<_RegionChip*>(chips_.back())
-      ->showState(QColor::fromRgba(kEraserFill), std::nullopt, activeRegion == kNoRegion);
+      ->showState(QColor::fromRgba(board_colors::kEraserFill), std::nullopt, activeRegion == kNoRegion);
 }
 
 int _RegionPalette::columnsFor(int width) const {

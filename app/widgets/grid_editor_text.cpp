@@ -38,20 +38,6 @@ void drawCentreMark(QPainter& painter, const QRectF& box, const QColor& color) {
   painter.restore();
 }
 
-void drawBlockedSign(QPainter& painter, const QRectF& box, const QColor& color) {
-  const double side = std::min(box.width(), box.height());
-  const double radius = side * 0.4;
-  const QPointF centre = box.center();
-  const double d = radius * std::sqrt(0.5);
-  painter.save();
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setBrush(Qt::NoBrush);
-  painter.setPen(QPen(color, std::max(1.5, side / 9)));
-  painter.drawEllipse(centre, radius, radius);
-  painter.drawLine(centre + QPointF(-d, -d), centre + QPointF(d, d));
-  painter.restore();
-}
-
 double markedTextWidth(const QFont& font, const QString& text) { return _width(QFontMetricsF(font), text); }
 
 void drawMarkedText(QPainter& painter, const QRectF& box, Qt::Alignment alignment, const QString& text) {

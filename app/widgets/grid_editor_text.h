@@ -1,8 +1,7 @@
 // Text of the grid editor that may hold the centre region's mark "⌖"
 // (U+2316), which no installed font is sure to have: the mark is drawn by
 // hand wherever it stands in a text, as a ring crossed by two lines, the
-// width of a digit. The "blocked" sign of the editor's error row and
-// forbidden swatches is drawn here too.
+// width of a digit.
 #pragma once
 
 #include <QColor>
@@ -14,8 +13,6 @@ class QPainter;
 
 // The mark in `box` (a square is best), in `color`.
 void drawCentreMark(QPainter& painter, const QRectF& box, const QColor& color);
-// A ring with a slash from its top left to its bottom right.
-void drawBlockedSign(QPainter& painter, const QRectF& box, const QColor& color);
 
 // The width `text` takes in `font` with each mark drawn by hand.
 double markedTextWidth(const QFont& font, const QString& text);

@@ -18,7 +18,7 @@
 #include "app/puzzle/puzzle_engine.h"
 #include "app/puzzle/technique_prose.h"
 #include "app/theme/app_theme.h"
-#include "app/widgets/game_icons.h"
+#include "app/widgets/line_icons.h"
 
 namespace {
 
@@ -140,8 +140,8 @@ HintOverlay::HintOverlay(PuzzleEngine& engine, AppSettings& settings, std::funct
   title_->setObjectName("hintTitle");
   subtitle_ = _label(kSubtitlePx, normal_, QFont::Medium);
   subtitle_->setObjectName("hintSubtitle");
-  dismiss_ = makeGameIconButton(GameIcon::close, QColor::fromRgba(AppTheme::kOnSurfaceVariant), "Dismiss hint",
-                                normal_, kIconPx);
+  dismiss_ = makeLineIconButton(LineIcon::close, QColor::fromRgba(AppTheme::kOnSurfaceVariant), "Dismiss hint", normal_,
+                                kIconPx);
   dismiss_->setObjectName("hintDismiss");
   connect(dismiss_, &QToolButton::clicked, this, [this] {
     if (onDismiss_) onDismiss_();
@@ -164,7 +164,7 @@ HintOverlay::HintOverlay(PuzzleEngine& engine, AppSettings& settings, std::funct
 
   showMe_ = AppTheme::makeButton("Show me", ButtonKind::outlined, normal_);
   showMe_->setObjectName("hintShowMe");
-  showMe_->setIcon(makeGameIcon(GameIcon::play, QColor::fromRgba(AppTheme::kPrimary), 18));
+  showMe_->setIcon(makeLineIcon(LineIcon::play, QColor::fromRgba(AppTheme::kPrimary), 18));
   connect(showMe_, &QPushButton::clicked, this, &HintOverlay::startStepPlayer);
   apply_ = AppTheme::makeButton(QString(), ButtonKind::filled, normal_);
   apply_->setObjectName("hintApply");
@@ -189,7 +189,7 @@ HintOverlay::HintOverlay(PuzzleEngine& engine, AppSettings& settings, std::funct
   auto* player = new QWidget();
   stepHeader_ = _label(kTitlePx - 1, player, QFont::Bold);
   stepHeader_->setObjectName("hintStepHeader");
-  stepClose_ = makeGameIconButton(GameIcon::close, QColor::fromRgba(AppTheme::kOnSurfaceVariant), "Back to hint",
+  stepClose_ = makeLineIconButton(LineIcon::close, QColor::fromRgba(AppTheme::kOnSurfaceVariant), "Back to hint",
                                   player, kIconPx);
   stepClose_->setObjectName("hintStepClose");
   connect(stepClose_, &QToolButton::clicked, this, &HintOverlay::stopStepPlayer);
@@ -204,11 +204,11 @@ HintOverlay::HintOverlay(PuzzleEngine& engine, AppSettings& settings, std::funct
   stepText_->setFixedHeight(kStepTextHeight);
 
   const QColor controlColour = QColor::fromRgba(AppTheme::kPrimary);
-  back_ = makeGameIconButton(GameIcon::skipBack, controlColour, "Back", player, 26);
+  back_ = makeLineIconButton(LineIcon::skipBack, controlColour, "Back", player, 26);
   back_->setObjectName("hintStepBack");
-  play_ = makeGameIconButton(GameIcon::play, controlColour, "Play", player, 30);
+  play_ = makeLineIconButton(LineIcon::play, controlColour, "Play", player, 30);
   play_->setObjectName("hintStepPlay");
-  forward_ = makeGameIconButton(GameIcon::skipForward, controlColour, "Forward", player, 26);
+  forward_ = makeLineIconButton(LineIcon::skipForward, controlColour, "Forward", player, 26);
   forward_->setObjectName("hintStepForward");
   connect(back_, &QToolButton::clicked, this, &HintOverlay::previousStep);
   connect(play_, &QToolButton::clicked, this, &HintOverlay::togglePlay);
@@ -396,7 +396,7 @@ void HintOverlay::refreshStepPlayer() {
   stepText_->setText(stepTextHtml(explanation_->steps[index]->text));
   back_->setEnabled(index > 0);
   const QColor controlColour = QColor::fromRgba(AppTheme::kPrimary);
-  play_->setIcon(makeGameIcon(playing_ ? GameIcon::pause : GameIcon::play, controlColour, 30));
+  play_->setIcon(makeLineIcon(playing_ ? LineIcon::pause : LineIcon::play, controlColour, 30));
   play_->setToolTip(playing_ ? "Pause" : "Play");
   forward_->setToolTip(index + 1 < count ? "Forward" : "Done");
 }

@@ -20,6 +20,7 @@
 
 #include "app/puzzle/hint_model.h"
 #include "app/puzzle/puzzle_types.h"
+#include "app/theme/board_palette.h"
 
 class AppSettings;
 class PuzzleEngine;
@@ -51,8 +52,8 @@ class HintOverlay : public QWidget {
  public:
   static constexpr int kStepPeriodMs = 2600;
   static constexpr int kStepTextHeight = 48;
-  static constexpr QRgb kStepBlue = 0xFF1A6AE0;
-  static constexpr QRgb kStepRed = 0xFFCC2200;
+  static constexpr QRgb kStepBlue = board_colors::kChainBlue;
+  static constexpr QRgb kStepRed = board_colors::kHintRed;
 
   HintOverlay(PuzzleEngine& engine, AppSettings& settings, std::function<void()> onDismiss,
               std::function<void()> onApply, QWidget* parent = nullptr);

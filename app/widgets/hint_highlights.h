@@ -20,15 +20,16 @@
 
 #include "app/puzzle/hint_model.h"
 #include "app/puzzle/puzzle_ffi.h"
+#include "app/theme/board_palette.h"
 
 class QPainter;
 
 class HintHighlightPainter {
  public:
-  static constexpr QRgb kHintBlue = 0xFF1A8AE0;
-  static constexpr QRgb kChainBlue = 0xFF1A6AE0;
-  static constexpr QRgb kRed = 0xFFCC2200;
-  static constexpr QRgb kAmber = 0xFFFFB300;
+  static constexpr QRgb kHintBlue = board_colors::kHintBlue;
+  static constexpr QRgb kChainBlue = board_colors::kChainBlue;
+  static constexpr QRgb kRed = board_colors::kHintRed;
+  static constexpr QRgb kAmber = board_colors::kHintAmber;
   // The technique whose links are all blue.
   static constexpr int kCellForcingNetAtom = 26;
 

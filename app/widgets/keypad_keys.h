@@ -20,16 +20,19 @@
 
 #include <functional>
 
+#include "app/theme/app_theme.h"
+#include "app/theme/board_palette.h"
+
 class PuzzleEngine;
 class SoundService;
 
 namespace keypad_colors {
 
-constexpr QRgb kKeyFace = 0xFFDDD5C5;
-constexpr QRgb kInk = 0xFF1A0A00;
-constexpr QRgb kPencilDigit = 0xFF3A5A7A;
-constexpr QRgb kMuted = 0xFF8B7355;  // exhausted digits, disabled icons
-constexpr QRgb kActive = 0xFFFF8C00;
+constexpr QRgb kKeyFace = AppTheme::kHighlight;
+constexpr QRgb kInk = AppTheme::kStrongText;
+constexpr QRgb kPencilDigit = board_colors::kCandidate;
+constexpr QRgb kMuted = AppTheme::kMutedText;  // exhausted digits, disabled icons
+constexpr QRgb kActive = AppTheme::kSolvedBadge;
 constexpr double kExhaustedOpacity = 0.45;
 
 }  // namespace keypad_colors

@@ -7,12 +7,13 @@
 #include <cmath>
 
 #include "app/models/app_settings.h"
+#include "app/theme/app_theme.h"
 #include "app/widgets/board_curves.h"
 #include "app/widgets/keypad.h"
 
 namespace {
 
-constexpr QRgb kHandleDot = 0xFF8B7355;
+constexpr QRgb kHandleDot = AppTheme::kMutedText;
 constexpr double kHandleDotOpacity = 0.6;
 constexpr double kHandleDotSize = 4;
 constexpr double kHandleDotGap = 3;

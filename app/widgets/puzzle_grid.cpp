@@ -9,8 +9,8 @@
 #include <cmath>
 
 #include "app/models/app_settings.h"
-#include "app/models/thumbnail_renderer.h"
 #include "app/puzzle/puzzle_engine.h"
+#include "app/theme/board_palette.h"
 #include "app/widgets/board_area.h"
 
 namespace {
@@ -152,7 +152,8 @@ CellLook PuzzleGrid::lookOf(int i, CellFlags flags, bool dimOthers) const {
   look.hasData = true;
   const std::vector<int>& colours = engine_.colorMap();
   const int colour = cell->group >= 0 && cell->group < static_cast<int>(colours.size()) ? colours[cell->group] : 0;
-  look.background = cellBackgroundColor(kRegionPalette[std::clamp(colour, 0, 3)], flags, dimOthers).rgba();
+  look.background =
+      cellBackgroundColor(board_colors::kRegionPalette[std::clamp(colour, 0, 3)], flags, dimOthers).rgba();
   // A clue always shows its digit.
   look.candidateDisplay = cell->smallMode && cell->given == 0;
   look.candidates = cell->candidates;

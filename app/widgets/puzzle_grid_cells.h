@@ -16,25 +16,9 @@
 
 #include <array>
 
+#include "app/theme/board_palette.h"
+
 class QPainter;
-
-namespace board_colors {
-
-constexpr QRgb kGivenDigit = 0xFF1A0A00;
-constexpr QRgb kUserDigit = 0xFF1A4A8A;
-constexpr QRgb kWrongDigit = 0xFFCC2200;
-constexpr QRgb kCandidate = 0xFF3A5A7A;
-constexpr QRgb kThinLine = 0xFF8B7355;
-constexpr QRgb kThickLine = 0xFF4A3728;  // region borders and the frame
-constexpr QRgb kBoardBackground = 0xFFF5F0E8;
-constexpr QRgb kDiagonal = 0x30C89040;   // amber at alpha 48
-constexpr QRgb kFlipBackdrop = 0xFF4A3728;
-constexpr QRgb kEmptyMaskOdd = 0xFFA8A49C;
-constexpr QRgb kEmptyMaskEven = 0xFFD0CCC4;
-constexpr QRgb kHighlightTint = 0xFFFFEAD4;
-constexpr QRgb kDimTint = 0xFFCCC8BB;
-
-}  // namespace board_colors
 
 // What the board decided for a cell on its latest build.
 struct CellFlags {

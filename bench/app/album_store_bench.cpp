@@ -52,10 +52,15 @@ SavedGameRef game(int undoEntries, int index = 0) {
   for (int i = 0; i < undoEntries; ++i)
     history.push_back(std::make_shared<const UndoEntry>(UndoEntry{bytes, i % 81, SudokuMarker::pen, true, false}));
   return std::make_shared<const SavedGame>(
-      QUuid::createUuid().toString(QUuid::WithoutBraces), QDateTime::currentDateTime().addSecs(-index),
-      SudokuDifficulty::moderate, SudokuMapType::square, SudokuAdjType::normal, false, 40, bytes,
-      std::vector<int>{0, 1, 0, 1, 0, 1, 0, 1, 0}, 0, 0, 3, 600, true, false, history, std::vector<UndoEntryRef>{},
-      std::nullopt);
+      SavedGameFields{.uuid = QUuid::createUuid().toString(QUuid::WithoutBraces),
+                      .created = QDateTime::currentDateTime().addSecs(-index),
+                      .difficulty = SudokuDifficulty::moderate,
+                      .distance = 40,
+                      .puzzleBytes = bytes,
+                      .colorMap = {0, 1, 0, 1, 0, 1, 0, 1, 0},
+                      .elapsedSeconds = 600,
+                      .digitAssistant = true,
+                      .undoStack = history});
 }
 
 // One album folder per shape, written once per run: the file of one game,
@@ -148,13 +153,10 @@ void BM_OpenGame(benchmark::State& state) {
   const SavedGameRef g = store.games().at(0);
   PuzzleEngine engine;
   for (auto _ : state) {
-    auto board = std::make_unique<PuzzleFFI>();
-    board->restoreBytes(g->puzzleBytes());
-    board->setupLoaded(g->mapType(), g->adjType());
     GameHistory::Stacks history = g->openHistory();
     if (static_cast<int>(history.undo.size()) != state.range(0)) state.SkipWithError("history not built");
-    engine.loadFromFFI(std::move(board), g->colorMap(),
-                       {std::move(history.undo), std::move(history.redo), g->elapsedSeconds()});
+    engine.loadSavedGame(g->puzzleBytes(), g->mapType(), g->adjType(), g->difficulty(), g->colorMap(),
+                         {std::move(history.undo), std::move(history.redo), g->elapsedSeconds()});
   }
   setGamesFolderForTests(QString());
 }

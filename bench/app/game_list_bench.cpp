@@ -27,10 +27,13 @@ struct World {
     const QByteArray bytes(5184, '\0');
     for (int i = 0; i < kGames; ++i) {
       auto game = std::make_shared<const SavedGame>(
-          QUuid::createUuid().toString(QUuid::WithoutBraces), QDateTime::currentDateTime(), SudokuDifficulty::easy,
-          SudokuMapType::square, SudokuAdjType::normal, i % 7 == 0, 40 - i % 40, bytes,
-          std::vector<int>{0, 1, 0, 1, 0, 1, 0, 1, 0}, 0, 0, 1, 0, false, false, std::vector<UndoEntryRef>{},
-          std::vector<UndoEntryRef>{}, std::nullopt);
+          SavedGameFields{.uuid = QUuid::createUuid().toString(QUuid::WithoutBraces),
+                          .created = QDateTime::currentDateTime(),
+                          .difficulty = SudokuDifficulty::easy,
+                          .userHasWon = i % 7 == 0,
+                          .distance = 40 - i % 40,
+                          .puzzleBytes = bytes,
+                          .colorMap = {0, 1, 0, 1, 0, 1, 0, 1, 0}});
       (void)state.savedGames().save(game);
     }
     // Every object the list reads is made before any timing starts.

@@ -59,10 +59,14 @@ QByteArray boardBytes() {
 SavedGameRef game(int index) {
   static const QByteArray bytes = boardBytes();
   const auto level = static_cast<SudokuDifficulty>(index % kDifficultyCount);
-  return std::make_shared<const SavedGame>(
-      QUuid::createUuid().toString(QUuid::WithoutBraces), QDateTime::currentDateTime().addSecs(-index), level,
-      SudokuMapType::square, SudokuAdjType::normal, false, 40, bytes, std::vector<int>{0, 1, 0, 1, 0, 1, 0, 1, 0},
-      0, 0, 3, 600, true, false, std::vector<UndoEntryRef>{}, std::vector<UndoEntryRef>{}, std::nullopt);
+  return std::make_shared<const SavedGame>(SavedGameFields{.uuid = QUuid::createUuid().toString(QUuid::WithoutBraces),
+                                                           .created = QDateTime::currentDateTime().addSecs(-index),
+                                                           .difficulty = level,
+                                                           .distance = 40,
+                                                           .puzzleBytes = bytes,
+                                                           .colorMap = {0, 1, 0, 1, 0, 1, 0, 1, 0},
+                                                           .elapsedSeconds = 600,
+                                                           .digitAssistant = true});
 }
 
 // Root creation to the home screen's first frame, on an empty games folder

@@ -4,14 +4,7 @@
 #include "engine/util/random.h"
 
 int* random_combination(int k, int n, int* values) {
-  for (int i = 0; i < k; ++i) {
-    const int j = kivara::random_below(n - i);
-    const int last = n - 1 - i;
-    const int swapped = values[j];
-    values[j] = values[last];
-    values[last] = swapped;
-  }
-  return values + (n - k);
+  return kivara::partial_shuffle(values, n, k, kivara::random_below);
 }
 
 int n_combinations(int n, int k) {

@@ -119,10 +119,6 @@ inline constexpr const auto& n_combs = kivara::combinations_detail::kTables.coun
 // each ascending, in lexicographic order; null outside 1 <= k <= n <= 9.
 inline constexpr const auto& combs_for_n_k = kivara::combinations_detail::kTables.rows;
 
-// The tables are built at compile time; kept so that callers written against
-// a run-time build still read as they did. Does nothing.
-inline void initialize_comb_routine() {}
-
 // Draws k of the first n entries uniformly without repetition (partial
 // Fisher-Yates from the back); returns &values[n-k], the draws in draw order.
 int* random_combination(int k, int n, int* values);

@@ -30,12 +30,7 @@ int random_below(int bound) {
 }
 
 void shuffle(int* values, int n) {
-  for (int i = n - 1; i > 0; --i) {
-    const int j = random_below(i + 1);
-    const int swapped = values[i];
-    values[i] = values[j];
-    values[j] = swapped;
-  }
+  if (n > 1) partial_shuffle(values, n, n - 1, random_below);
 }
 
 void seed_random_for_tests(std::uint64_t seed) { thread_generator().seed(seed); }

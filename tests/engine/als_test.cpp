@@ -6,6 +6,8 @@
 #include <initializer_list>
 #include <utility>
 
+#include "engine/als.h"
+#include "engine/ladder.h"
 #include "tests/support/corpus_fixture.h"
 
 namespace kivara::test {
@@ -24,7 +26,7 @@ TEST(AlmostLockedSets, TwinCellsSpareTheTwin) {
   p->cells[0].elim_bits = bit(1) | bit(2);
   p->cells[22].elim_bits = bit(1) | bit(2);
   const PuzzleBytes before = snapshot(*p);
-  EXPECT_TRUE(p->simplify_almost_locked_sets());
+  EXPECT_TRUE(simplify_almost_locked_sets(*p));
   EXPECT_EQ(removed_candidates(before, *p), "r1c4-1");
   EXPECT_EQ(p->cells[22].elim_bits, bit(1) | bit(2));
   EXPECT_EQ(p->stats[METHOD_ALS_VARIANT_3], 1);
@@ -45,7 +47,7 @@ void expect_easier_levels_stuck(Puzzle& p) {
   for (int code : {METHOD_HIDDEN_SINGLE, METHOD_INTERSECTION, METHOD_SUBSETS,
                    METHOD_DOUBLE_RESTRICTION, METHOD_X_WING, METHOD_SWORDFISH, METHOD_TURBOT_FISH, METHOD_XY_WING,
                    METHOD_W_WING, METHOD_JELLYFISH, METHOD_X_CHAIN, METHOD_XY_CHAIN})
-    EXPECT_FALSE(p.simplify(code)) << "code " << code;
+    EXPECT_FALSE(simplify(p, code)) << "code " << code;
 }
 
 void expect_only_counter(const Puzzle& p, int counter) {
@@ -66,7 +68,7 @@ TEST(AlmostLockedSets, SingleCellFormSparesThePattern) {
   expect_easier_levels_stuck(*single_cell_als_position());
   PuzzlePtr p = single_cell_als_position();
   const PuzzleBytes before = snapshot(*p);
-  EXPECT_TRUE(p->simplify_almost_locked_sets());
+  EXPECT_TRUE(simplify_almost_locked_sets(*p));
   EXPECT_EQ(removed_candidates(before, *p), "r0c1-1 r0c2-1 r1c0-1 r2c0-1 r2c1-1 r2c2-1");
   for (int cell : {0, 10, 11, 15}) EXPECT_EQ(p->cells[cell].elim_bits, before.cells[cell].elim_bits) << cell;
   expect_only_counter(*p, METHOD_ALS_VARIANT_1);
@@ -86,7 +88,7 @@ TEST(AlmostLockedSets, TwoCellFormSparesThePattern) {
   expect_easier_levels_stuck(*two_cell_als_position());
   PuzzlePtr p = two_cell_als_position();
   const PuzzleBytes before = snapshot(*p);
-  EXPECT_TRUE(p->simplify_almost_locked_sets());
+  EXPECT_TRUE(simplify_almost_locked_sets(*p));
   EXPECT_EQ(removed_candidates(before, *p),
             "r0c2-1 r0c2-2 r0c2-3 r0c2-4 r0c2-6 r0c3-3 r0c4-3 r0c5-3 r0c6-3 r0c7-3 r0c8-3 "
             "r1c0-1 r1c0-2 r1c0-3 r1c1-1 r1c1-2 r1c1-3 r2c0-1 r2c0-2 r2c0-3 r2c1-1 r2c1-2 r2c1-3 "
@@ -104,7 +106,7 @@ TEST_F(AlsSoundness, LadderLevelAndDirectSteps) {
   const SoundnessResult r = check_technique_steps(corpus(), METHOD_XY_CHAIN, [&](Puzzle& p) {
     int before[4];
     for (int f = 0; f < 4; ++f) before[f] = p.stats[METHOD_ALS_VARIANT_1 + f];
-    const bool changed = p.simplify_almost_locked_sets();
+    const bool changed = simplify_almost_locked_sets(p);
     for (int f = 0; f < 4; ++f) by_form[f] += p.stats[METHOD_ALS_VARIANT_1 + f] - before[f];
     steps += changed;
     return changed;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/ladder.h"
 #include "engine/puzzle.h"
 #include "tests/support/soundness.h"
 #include "tests/support/test_support.h"
@@ -50,10 +51,10 @@ std::vector<std::pair<int, unsigned>> removed_since(const PuzzleBytes& before, c
 void expect_single_step(Puzzle& p, int code, const std::vector<std::pair<int, unsigned>>& want) {
   PuzzleBytes before;
   std::memcpy(&before, p.cells, sizeof(before));
-  EXPECT_NE(p.solve_by_recursion(Puzzle::ladder_predecessor(code)), 0);
+  EXPECT_NE(solve_by_recursion(p, ladder_predecessor(code)), 0);
   EXPECT_TRUE(removed_since(before, p).empty()) << "the level below code " << code << " is not stuck";
   std::memset(p.stats, 0, sizeof(p.stats));
-  EXPECT_TRUE(p.simplify(code));
+  EXPECT_TRUE(simplify(p, code));
   EXPECT_EQ(removed_since(before, p), want);
 }
 
@@ -85,12 +86,12 @@ TEST(HiddenSingle, OnTheDiagonalOnlyOnXBoards) {
   expect_single_step(*x, METHOD_HIDDEN_SINGLE, {{40, kAllCandidates & ~bit(3)}});
   EXPECT_EQ(x->stats[STAT_HIDDEN_SINGLE_LINE], 1);
   PuzzlePtr normal = open_board(square_groups(), false, {{diagonal_but_centre, 3}});
-  EXPECT_FALSE(normal->simplify(METHOD_HIDDEN_SINGLE));
+  EXPECT_FALSE(simplify(*normal, METHOD_HIDDEN_SINGLE));
 }
 
 TEST(HiddenSingle, LadderCountsTheStepAndItsAtom) {
   PuzzlePtr p = open_board(square_groups(), false, {{{0, 1, 2, 9, 11, 18, 19, 20}, 5}});
-  p->solve(METHOD_HIDDEN_SINGLE);
+  solve(*p, METHOD_HIDDEN_SINGLE);
   EXPECT_EQ(p->stats[METHOD_HIDDEN_SINGLE], 1);
   EXPECT_EQ(p->stats[STAT_HIDDEN_SINGLE_GROUP], 1);
 }
@@ -121,7 +122,7 @@ TEST(Subsets, HiddenPairCountsSizeTwo) {
 
 TEST(Subsets, LadderStepOfSizeTwoCountsTwice) {
   PuzzlePtr p = open_board(square_groups(), false, {{row_cells(0, {0, 3}), 1}, {row_cells(0, {0, 3}), 2}});
-  p->solve(METHOD_SUBSETS);
+  solve(*p, METHOD_SUBSETS);
   EXPECT_EQ(p->stats[METHOD_SUBSETS], 2);
   EXPECT_EQ(p->stats[STAT_SUBSET_2], 1);
 }
@@ -143,7 +144,7 @@ TEST(Subsets, HouseWithThreeOpenCellsIsNotSearched) {
   p->cells[6].elim_bits = bit(1) | bit(2) | bit(3);
   const int solved[] = {1, 2, 4, 5, 7, 8};
   for (int i = 0; i < 6; ++i) p->cells[solved[i]].elim_bits = bit(4 + i);
-  EXPECT_FALSE(p->simplify(METHOD_SUBSETS));
+  EXPECT_FALSE(simplify(*p, METHOD_SUBSETS));
   EXPECT_EQ(p->cells[6].elim_bits, bit(1) | bit(2) | bit(3));
 }
 

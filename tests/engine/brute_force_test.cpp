@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "engine/brute_force.h"
+#include "engine/ladder.h"
 #include "engine/puzzle.h"
 #include "tests/support/soundness.h"
 #include "tests/support/test_support.h"
@@ -60,7 +62,7 @@ std::string count_with_stream(Puzzle& p, std::int64_t node_limit, bool* unique) 
   char buffer[2048] = {};
   std::FILE* stream = fmemopen(buffer, sizeof(buffer), "w+");
   EXPECT_NE(stream, nullptr);
-  *unique = p.solve_by_brute_force(stream, node_limit);
+  *unique = solve_by_brute_force(p, stream, node_limit);
   const long written = std::ftell(stream);
   std::fclose(stream);
   return std::string(buffer, written > 0 ? static_cast<std::size_t>(written) : 0);
@@ -128,12 +130,12 @@ TEST(BruteForce, OutputHasTenLinesOfFixedWidthFields) {
 TEST(BruteForce, UniqueCountClearsTheUnsolvedFlag) {
   PuzzlePtr p = prepared(square_groups(), false, kSquareSolution, first_row_blank(kSquareSolution));
   p->stats[STAT_UNSOLVED] = 1;
-  EXPECT_TRUE(p->solve_by_brute_force(nullptr, 0));
+  EXPECT_TRUE(solve_by_brute_force(*p, nullptr, 0));
   EXPECT_EQ(p->stats[STAT_UNSOLVED], 0);
 
   PuzzlePtr ambiguous = prepared(square_groups(), false, kSquareSolution, with_deadly_rectangle(kSquareSolution));
   ambiguous->stats[STAT_UNSOLVED] = 1;
-  EXPECT_FALSE(ambiguous->solve_by_brute_force(nullptr, 0));
+  EXPECT_FALSE(solve_by_brute_force(*ambiguous, nullptr, 0));
   EXPECT_EQ(ambiguous->stats[STAT_UNSOLVED], 1);
 }
 
@@ -165,8 +167,8 @@ TEST(BruteForce, ConflictingCluesHaveNoSolutionByHouseKind) {
     for (int i = 0; i < 81; ++i)
       if (!(p->cells[i].given & 1) && (p->neighbors(i, c.cell_a) || p->neighbors(i, c.cell_b)))
         p->cells[i].elim_bits &= ~bit(5);
-    EXPECT_EQ(p->clues_conflict(), c.conflict) << c.name;
-    EXPECT_FALSE(p->solve_by_brute_force(nullptr, 0)) << c.name;
+    EXPECT_EQ(clues_conflict(*p), c.conflict) << c.name;
+    EXPECT_FALSE(solve_by_brute_force(*p, nullptr, 0)) << c.name;
     if (c.conflict)
       EXPECT_EQ(p->bf_solutions, 0) << c.name;
     else
@@ -176,7 +178,7 @@ TEST(BruteForce, ConflictingCluesHaveNoSolutionByHouseKind) {
 
 TEST(BruteForce, ClueLeftWithoutCandidateHasNoSolution) {
   PuzzlePtr p = prepared(square_groups(), false, kSquareSolution, two_equal_in_a_row());
-  EXPECT_FALSE(p->solve_by_brute_force(nullptr, 0));
+  EXPECT_FALSE(solve_by_brute_force(*p, nullptr, 0));
   EXPECT_EQ(p->bf_solutions, 0);
 }
 
@@ -184,30 +186,30 @@ TEST(BruteForce, IrregularAndXBoards) {
   const Grid& s = kIrregularXSolution;
   for (bool x_board : {false, true}) {
     PuzzlePtr p = prepared(kIrregularGroups, x_board, s, first_row_blank(s));
-    EXPECT_TRUE(p->solve_by_brute_force(nullptr, 0)) << x_board;
+    EXPECT_TRUE(solve_by_brute_force(*p, nullptr, 0)) << x_board;
   }
   // A grid whose diagonals hold repeats is fine on a normal board but breaks the X houses.
   PuzzlePtr normal = prepared(square_groups(), false, kSquareSolution, kSquareSolution);
-  EXPECT_TRUE(normal->solve_by_brute_force(nullptr, 0));
+  EXPECT_TRUE(solve_by_brute_force(*normal, nullptr, 0));
   PuzzlePtr x = prepared(square_groups(), true, kSquareSolution, kSquareSolution);
-  EXPECT_FALSE(x->solve_by_brute_force(nullptr, 0));
+  EXPECT_FALSE(solve_by_brute_force(*x, nullptr, 0));
   EXPECT_EQ(x->bf_solutions, 0);
 }
 
 TEST(BruteForce, TimeLimitIsReportedAndNeverReadsAsUnique) {
-  ASSERT_EQ(Puzzle::brute_force_time_limit(), 20);
-  Puzzle::set_brute_force_time_limit(-1);
+  ASSERT_EQ(brute_force_time_limit(), 20);
+  set_brute_force_time_limit(-1);
   for (const Grid& clues : {first_row_blank(kSquareSolution), [] {
          Grid one_open = kSquareSolution;
          one_open[40] = 0;
          return one_open;
        }()}) {
     PuzzlePtr p = prepared(square_groups(), false, kSquareSolution, clues);
-    EXPECT_FALSE(p->solve_by_brute_force(nullptr, 0));
+    EXPECT_FALSE(solve_by_brute_force(*p, nullptr, 0));
     EXPECT_NE(p->bf_limit_hit, 0);
     EXPECT_EQ(p->bf_solutions, 2);
   }
-  Puzzle::set_brute_force_time_limit(20);
+  set_brute_force_time_limit(20);
 }
 
 // A cancel, of the puzzle itself or of the one it takes its cancel from,
@@ -223,7 +225,8 @@ TEST(BruteForce, ACancelStopsTheCountAsALimit) {
       } else {
         p->set_cancel_flag(1);
       }
-      const bool unique = fewest_first ? p->solve_by_brute_force_fewest_first(nullptr) : p->solve_by_brute_force(nullptr, 0);
+      const bool unique =
+          fewest_first ? solve_by_brute_force_fewest_first(*p, nullptr) : solve_by_brute_force(*p, nullptr, 0);
       const std::string where = std::string(fewest_first ? "fewest first" : "cell order") +
                                 (through_source ? ", through the source" : ", itself");
       EXPECT_FALSE(unique) << where;
@@ -235,11 +238,11 @@ TEST(BruteForce, ACancelStopsTheCountAsALimit) {
 
 TEST(BruteForce, NodesAreCountedOnlyUnderALimit) {
   PuzzlePtr p = prepared(square_groups(), false, kSquareSolution, first_row_blank(kSquareSolution));
-  EXPECT_TRUE(p->solve_by_brute_force(nullptr, 1000));
+  EXPECT_TRUE(solve_by_brute_force(*p, nullptr, 1000));
   EXPECT_EQ(p->bf_node_limit, 1000);
   EXPECT_GT(p->bf_nodes, 0);
   EXPECT_EQ(p->bf_limit_hit, 0);
-  EXPECT_TRUE(p->solve_by_brute_force(nullptr, 0));
+  EXPECT_TRUE(solve_by_brute_force(*p, nullptr, 0));
   EXPECT_EQ(p->bf_nodes, 0);
 }
 
@@ -254,7 +257,7 @@ TEST(BruteForce, CorpusPuzzlesAreUniqueAndSolveToTheirGrid) {
         ++added;
       }
     PuzzlePtr p = make_puzzle(puzzle.board->groups, puzzle.board->x, puzzle.solution, puzzle.clues);
-    p->solve(METHOD_DOUBLE_RESTRICTION);
+    solve(*p, METHOD_DOUBLE_RESTRICTION);
     bool unique = false;
     const std::string text = count_with_stream(*p, 0, &unique);
     EXPECT_TRUE(unique) << puzzle.board->name;
@@ -268,7 +271,7 @@ TEST(BruteForce, CorpusPuzzlesAreUniqueAndSolveToTheirGrid) {
 // Grids that the cell order does not answer within a second are passed over:
 // only what it answers has a count to agree with.
 TEST(BruteForceFewestFirst, AgreesWithCellOrder) {
-  Puzzle::set_brute_force_time_limit(1);
+  set_brute_force_time_limit(1);
   int unique = 0, several = 0, none = 0;
   for (CorpusPuzzle puzzle : make_corpus(1, 11, 1)) {
     for (int variant = 0; variant < 4; ++variant) {
@@ -284,13 +287,13 @@ TEST(BruteForceFewestFirst, AgreesWithCellOrder) {
       for (int i = 0; i < 81; ++i)
         if (clues[i] != 0) answers[i] = clues[i];
       PuzzlePtr a = make_puzzle(puzzle.board->groups, puzzle.board->x, answers, clues);
-      a->solve(METHOD_FRANKEN_FISH);
+      solve(*a, METHOD_FRANKEN_FISH);
       PuzzlePtr b = std::make_unique<Puzzle>(*a);
       bool cell_order_unique = false;
       const std::string cell_order_text = count_with_stream(*a, 0, &cell_order_unique);
       char buffer[2048] = {};
       std::FILE* stream = fmemopen(buffer, sizeof(buffer), "w+");
-      const bool fewest_unique = b->solve_by_brute_force_fewest_first(stream);
+      const bool fewest_unique = solve_by_brute_force_fewest_first(*b, stream);
       const long written = std::ftell(stream);
       std::fclose(stream);
       const std::string where = std::string(puzzle.board->name) + " variant " + std::to_string(variant);
@@ -304,7 +307,7 @@ TEST(BruteForceFewestFirst, AgreesWithCellOrder) {
       none += a->bf_solutions == 0;
     }
   }
-  Puzzle::set_brute_force_time_limit(20);
+  set_brute_force_time_limit(20);
   EXPECT_GT(unique, 0);
   EXPECT_GT(several, 0);
   EXPECT_GT(none, 0);

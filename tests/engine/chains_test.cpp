@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "engine/chains.h"
+#include "engine/ladder.h"
 #include "tests/support/corpus_fixture.h"
 
 namespace kivara::test {
@@ -40,7 +42,7 @@ TEST(XChain, TurbotShapesAndCounters) {
     for (int limit : {4, 0}) {
       PuzzlePtr p = layout_position(c.layout, kFiller);
       const PuzzleBytes before = snapshot(*p);
-      EXPECT_TRUE(p->simplify_x_chain_torvel(limit)) << c.name;
+      EXPECT_TRUE(simplify_x_chain_torvel(*p, limit)) << c.name;
       EXPECT_EQ(removed_candidates(before, *p), c.removed) << c.name;
       for (int counter : {STAT_TURBOT_SHAPE_1, STAT_TURBOT_SHAPE_2, STAT_TURBOT_SHAPE_3})
         EXPECT_EQ(p->stats[counter], counter == c.counter ? 1 : 0) << c.name << " counter " << counter;
@@ -86,11 +88,11 @@ TEST(XyChain, RemovesTheTargetButNeverFromTheChain) {
     for (int code : {METHOD_HIDDEN_SINGLE, METHOD_INTERSECTION, METHOD_SUBSETS,
                      METHOD_DOUBLE_RESTRICTION, METHOD_X_WING, METHOD_SWORDFISH, METHOD_TURBOT_FISH, METHOD_XY_WING,
                      METHOD_W_WING, METHOD_JELLYFISH, METHOD_X_CHAIN})
-      EXPECT_FALSE(stuck->simplify(code)) << c.name << " code " << code;
+      EXPECT_FALSE(simplify(*stuck, code)) << c.name << " code " << code;
 
     PuzzlePtr p = xy_chain_position(c.far_end);
     const PuzzleBytes before = snapshot(*p);
-    EXPECT_TRUE(p->simplify_x_xy_chain()) << c.name;
+    EXPECT_TRUE(simplify_x_xy_chain(*p)) << c.name;
     EXPECT_EQ(removed_candidates(before, *p), c.removed) << c.name;
     for (int cell : {0, 4, 40, c.far_end})
       EXPECT_EQ(p->cells[cell].elim_bits, before.cells[cell].elim_bits) << c.name << " chain cell " << cell;

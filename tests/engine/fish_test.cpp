@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "engine/fish.h"
+#include "engine/ladder.h"
 #include "tests/support/corpus_fixture.h"
 
 namespace kivara::test {
@@ -59,7 +61,7 @@ TEST(Fish, HandMadePositions) {
   for (const FishCase& c : kFishCases) {
     PuzzlePtr p = layout_position(c.layout, kFiller);
     const PuzzleBytes before = snapshot(*p);
-    const bool changed = p->simplify_once_fish_methods(c.code);
+    const bool changed = simplify_once_fish_methods(*p, c.code);
     EXPECT_EQ(changed, c.removed[0] != '\0') << c.name;
     EXPECT_EQ(removed_candidates(before, *p), c.removed) << c.name;
   }
@@ -75,10 +77,10 @@ TEST(Fish, FinnedSwordfishRemovesOnlyInTheFinsGroup) {
   const char* layout[9] = {"11..1....", "11......1", ".........", ".1.....1.", ".........",
                            ".........", "....1..1.", ".........", ".1......1"};
   for (int code : {METHOD_X_WING, METHOD_SWORDFISH})
-    EXPECT_FALSE(layout_position(layout, kFiller)->simplify_once_fish_methods(code)) << "code " << code;
+    EXPECT_FALSE(simplify_once_fish_methods(*layout_position(layout, kFiller), code)) << "code " << code;
   PuzzlePtr p = layout_position(layout, kFiller);
   const PuzzleBytes before = snapshot(*p);
-  EXPECT_TRUE(p->simplify_fins_rows_cols(METHOD_FINNED_FISH));
+  EXPECT_TRUE(simplify_fins_rows_cols(*p, METHOD_FINNED_FISH));
   EXPECT_EQ(removed_candidates(before, *p), "r1c1-1");
   EXPECT_EQ(p->cells[0].elim_bits, before.cells[0].elim_bits);
   EXPECT_EQ(p->stats[METHOD_FINNED_FISH_SECOND_FIN], 0);
@@ -95,7 +97,7 @@ TEST(Fish, PositionsWithoutCompletionFindNoFish) {
   for (int code : {METHOD_X_WING, METHOD_SWORDFISH, METHOD_JELLYFISH, METHOD_LARGER_FISH, METHOD_FRANKEN_FISH}) {
     PuzzlePtr p = layout_position(no_one_in_row_0, kFiller);
     const PuzzleBytes before = snapshot(*p);
-    EXPECT_FALSE(p->simplify_once_fish_methods(code)) << "code " << code;
+    EXPECT_FALSE(simplify_once_fish_methods(*p, code)) << "code " << code;
     EXPECT_EQ(removed_candidates(before, *p), "") << "code " << code;
   }
   // The 1 of r0c0 is the only one in row 0, and its group holds two more:
@@ -106,7 +108,7 @@ TEST(Fish, PositionsWithoutCompletionFindNoFish) {
   for (int code : {METHOD_FINNED_FISH, METHOD_FINNED_FISH_SECOND_FIN}) {
     PuzzlePtr p = layout_position(lone_fin, kFiller);
     const PuzzleBytes before = snapshot(*p);
-    p->simplify_fins_rows_cols(code);
+    simplify_fins_rows_cols(*p, code);
     for (int i = 0; i < 81; ++i)
       if (p->cells[i].group == 0) EXPECT_EQ(p->cells[i].elim_bits, before.cells[i].elim_bits) << "cell " << i;
   }

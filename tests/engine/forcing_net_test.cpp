@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/forcing_net.h"
+#include "engine/ladder.h"
 #include "tests/support/corpus_fixture.h"
 
 namespace kivara::test {
@@ -36,7 +38,7 @@ TEST(ForcingNetPosition, CandidateLeadingToAnEmptyCellIsRemoved) {
   EXPECT_TRUE(placing_empties_a_cell(*p, 0, 1));
   EXPECT_FALSE(placing_empties_a_cell(*p, 0, 5));
   const PuzzleBytes before = snapshot(*p);
-  EXPECT_TRUE(p->simplify_cell_forcing_net());
+  EXPECT_TRUE(simplify_cell_forcing_net(*p));
   EXPECT_EQ(removed_candidates(before, *p), "r0c0-1");
 }
 
@@ -47,7 +49,7 @@ TEST_F(ForcingNet, RemovesOnlyRefutedCandidates) {
   int steps = 0, multi_cell_steps = 0;
   const SoundnessResult r = check_technique_steps(corpus(), METHOD_FRANKEN_FISH, [&](Puzzle& p) {
     const PuzzleBytes before = snapshot(p);
-    const bool changed = p.simplify_cell_forcing_net();
+    const bool changed = simplify_cell_forcing_net(p);
     Puzzle progress = p;
     std::memcpy(progress.cells, before.cells, sizeof(progress.cells));
     int reduced_cells = 0;

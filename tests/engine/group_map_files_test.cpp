@@ -9,12 +9,13 @@
 #include <string>
 
 #include "engine/group_map.h"
+#include "engine/puzzle.h"
+#include "engine/solution.h"
+#include "engine/util/bundle_files.h"
+#include "engine/util/clock.h"
 #include "engine/util/compressed_file.h"
 #include "engine/util/random.h"
-#include "engine/util/bundle_files.h"
 #include "tests/support/group_map_checks.h"
-#include "engine/puzzle.h"
-#include "engine/util/clock.h"
 
 namespace kivara::test {
 namespace {
@@ -96,7 +97,7 @@ TEST(ShippedGroupMaps, SampledMapsHaveSolutionsOnNormalAndXBoards) {
           puzzle->setup(map.groups);
           puzzle->define_are_neighbors_array();
           puzzle->deadline_ms = kivara::steady_ms() + 10000;
-          built = puzzle->construct_solution() == 1;
+          built = construct_solution(*puzzle) == 1;
         }
         ASSERT_TRUE(built) << "x " << x_board;
         Grid solution{};

@@ -14,8 +14,9 @@
 #include <vector>
 
 #include "engine/puzzle.h"
-#include "engine/util/random.h"
+#include "engine/solution.h"
 #include "engine/util/bundle_files.h"
+#include "engine/util/random.h"
 #include "tests/support/group_map_checks.h"
 #include "tests/support/soundness.h"
 
@@ -277,7 +278,7 @@ TEST(GroupMapFile, MissingFolderFallsBackToBoxesAndStillBuildsGrids) {
     EXPECT_TRUE(touching_groups_differ(map.groups, map.color_map));
     if (n < 4) {
       PuzzlePtr p = make_board(to_grid(map.groups), n % 2 == 1);
-      ASSERT_EQ(p->construct_solution(), 1);
+      ASSERT_EQ(construct_solution(*p), 1);
       Grid grid{};
       for (int i = 0; i < 81; ++i) grid[i] = single_digit(static_cast<unsigned>(p->cells[i].answer));
       EXPECT_TRUE(is_valid_solution(grid, square_groups(), n % 2 == 1));

@@ -17,25 +17,24 @@ TEST(Ladder, PredecessorTable) {
   const int main_ladder[] = {0, 1, 2, 3, 4, 7, 8, 25, 12, 51, 9, 10, 11, 5, 17, 26, 27};
   ASSERT_EQ(kLadderLevelCount, 17);
   for (int i = 0; i < 17; ++i) EXPECT_EQ(kLadder[i].code, main_ladder[i]) << i;
-  for (int i = 1; i < 17; ++i)
-    EXPECT_EQ(Puzzle::ladder_predecessor(main_ladder[i]), main_ladder[i - 1]) << main_ladder[i];
+  for (int i = 1; i < 17; ++i) EXPECT_EQ(ladder_predecessor(main_ladder[i]), main_ladder[i - 1]) << main_ladder[i];
   const int side[][2] = {{18, 17}, {19, 17}, {6, 5}, {15, 14}, {13, 12}, {14, 13}, {16, 15}, {20, 19}, {24, 23}};
-  for (const auto& pair : side) EXPECT_EQ(Puzzle::ladder_predecessor(pair[0]), pair[1]) << pair[0];
+  for (const auto& pair : side) EXPECT_EQ(ladder_predecessor(pair[0]), pair[1]) << pair[0];
 }
 
 TEST(Ladder, AllCluesGiveResultTwoAndCountAsUnsolved) {
   PuzzlePtr p = make_puzzle(square_groups(), false, kSquareSolution, kSquareSolution);
-  EXPECT_EQ(p->solve(METHOD_DOUBLE_RESTRICTION), 2);
+  EXPECT_EQ(solve(*p, METHOD_DOUBLE_RESTRICTION), 2);
   EXPECT_EQ(p->stats[STAT_UNSOLVED], 1);
   EXPECT_EQ(p->stats[STAT_CLUE_COUNT], 81);
-  EXPECT_TRUE(p->all_cells_single());
+  EXPECT_TRUE(all_cells_single(*p));
 }
 
 TEST(Ladder, NakedSinglesSolveAtLevelZero) {
   Grid clues = kSquareSolution;
   for (int c = 0; c < 9; ++c) clues[c] = 0;
   PuzzlePtr p = make_puzzle(square_groups(), false, kSquareSolution, clues);
-  EXPECT_EQ(p->solve(METHOD_ELIMINATION), 0);
+  EXPECT_EQ(solve(*p, METHOD_ELIMINATION), 0);
   EXPECT_EQ(p->stats[METHOD_ELIMINATION], 1);
   EXPECT_EQ(p->stats[STAT_UNSOLVED], 0);
   EXPECT_EQ(p->stats[STAT_CLUE_COUNT], 72);
@@ -49,14 +48,13 @@ TEST(Ladder, CancelEndsTheSolveAsUnsolved) {
   for (int c = 0; c < 9; ++c) clues[c] = 0;
   PuzzlePtr p = make_puzzle(square_groups(), false, kSquareSolution, clues);
   p->set_cancel_flag(1);
-  EXPECT_EQ(p->solve(METHOD_SUBSETS), 5);
+  EXPECT_EQ(solve(*p, METHOD_SUBSETS), 5);
   EXPECT_EQ(p->stats[STAT_UNSOLVED], 1);
 }
 
 TEST(LadderDeathTest, CodeThatNamesNoTechniqueExitsWithFive) {
   PuzzlePtr p = make_puzzle(square_groups(), false, kSquareSolution, kSquareSolution);
-  for (int code : {13, 14, 16, 20, 24, 28, -1})
-    EXPECT_EXIT(p->simplify(code), testing::ExitedWithCode(5), "") << code;
+  for (int code : {13, 14, 16, 20, 24, 28, -1}) EXPECT_EXIT(simplify(*p, code), testing::ExitedWithCode(5), "") << code;
 }
 
 // Brute force decides uniqueness but removes no candidate; the ladder at its
@@ -64,7 +62,7 @@ TEST(LadderDeathTest, CodeThatNamesNoTechniqueExitsWithFive) {
 TEST(Ladder, BruteForceLevelEndsAndRecordsTheCount) {
   const CorpusPuzzle& puzzle = shared_corpus().front();
   PuzzlePtr p = make_puzzle(puzzle.board->groups, puzzle.board->x, puzzle.solution, puzzle.clues);
-  const int r = p->solve(METHOD_BRUTE_FORCE);
+  const int r = solve(*p, METHOD_BRUTE_FORCE);
   if (r != 0) {
     EXPECT_EQ(p->bf_solutions, 1);
     EXPECT_EQ(p->stats[METHOD_BRUTE_FORCE], 0);

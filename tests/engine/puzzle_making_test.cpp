@@ -7,7 +7,9 @@
 #include <set>
 #include <string>
 
+#include "engine/ladder.h"
 #include "engine/puzzle.h"
+#include "engine/puzzle_making.h"
 #include "engine/util/clock.h"
 #include "native/sudoku.h"
 #include "tests/support/test_support.h"
@@ -69,7 +71,7 @@ int most_clues_in_a_house(const Puzzle& p, bool with_diagonals) {
 
 class TriesOverride : public ::testing::Test {
  protected:
-  void TearDown() override { Puzzle::set_tries_override(0); }
+  void TearDown() override { set_tries_override(0); }
 };
 
 // --- Target clue count. ---
@@ -98,7 +100,7 @@ TEST(SetNClues, DrawsOnlyCountsTheWeightsAllow) {
     PuzzlePtr p = solved(c.difficulty, c.map, c.adj);
     std::map<int, int> seen;
     for (int i = 0; i < 2000; ++i) {
-      p->set_n_clues(c.mode);
+      set_n_clues(*p, c.mode);
       ++seen[p->target_nclues];
     }
     for (const auto& [count, times] : seen)
@@ -112,7 +114,7 @@ TEST(SetNClues, QuickieDrawsItsTwoCountsEvenly) {
   int low = 0;
   const int draws = 4000;
   for (int i = 0; i < draws; ++i) {
-    p->set_n_clues(2);
+    set_n_clues(*p, 2);
     low += p->target_nclues == 34;
   }
   // Probability 16/32 each; four standard deviations either side.
@@ -124,11 +126,11 @@ TEST(SetNClues, QuickieDrawsItsTwoCountsEvenly) {
 TEST(BuildSymPool, ListsTheCellsThatLeadTheirPair) {
   PuzzlePtr p = solved(0);
   p->symmetry = 0;
-  p->build_sym_pool();
+  build_sym_pool(*p);
   ASSERT_EQ(p->sym_pool_count, 36);
   for (int i = 0; i < 36; ++i) EXPECT_EQ(p->sym_pool[i], (i / 4) * 9 + i % 4);
   p->symmetry = 1;
-  p->build_sym_pool();
+  build_sym_pool(*p);
   ASSERT_EQ(p->sym_pool_count, 40);
   for (int i = 0; i < 40; ++i) EXPECT_EQ(p->sym_pool[i], i);
 }
@@ -146,9 +148,9 @@ TEST(SetInitialClues, SymmetricClueSetsWithoutLongRuns) {
     PuzzlePtr p = solved(2, 0, c.adj);
     p->symmetry = c.symmetry;
     p->target_nclues = c.target;
-    if (c.symmetry != 2) p->build_sym_pool();
+    if (c.symmetry != 2) build_sym_pool(*p);
     for (int round = 0; round < 40; ++round) {
-      p->set_initial_clues(c.count);
+      set_initial_clues(*p, c.count);
       const std::string where = "symmetry " + std::to_string(c.symmetry) + " count " + std::to_string(c.count);
       const bool odd_centre = c.symmetry != 2 && (c.target & 1);
       const int expected = c.symmetry == 2 ? c.count : (c.count / 2) * 2 + (odd_centre ? 1 : 0);
@@ -159,13 +161,13 @@ TEST(SetInitialClues, SymmetricClueSetsWithoutLongRuns) {
       EXPECT_EQ(p->clue_list_start, p->clue_list) << where;
       // The list holds each pool cell once; the first picks are the clues.
       std::set<int> listed;
-      for (int i = 0; i < p->clue_list_length(); ++i) {
+      for (int i = 0; i < clue_list_length(*p); ++i) {
         const int cell = p->index_of(p->clue_list[i]);
         listed.insert(cell);
         EXPECT_EQ(p->cells[cell].given & 1, i < p->n_initial_picks ? 1 : 0) << where;
         if (c.symmetry != 2) EXPECT_LT(cell, partner(c.symmetry, cell)) << where;
       }
-      EXPECT_EQ(static_cast<int>(listed.size()), p->clue_list_length()) << where;
+      EXPECT_EQ(static_cast<int>(listed.size()), clue_list_length(*p)) << where;
       for (int i = 0; i < 81; ++i) {
         const PUZZLE_CELL& cell = p->cells[i];
         if (c.symmetry != 2) EXPECT_EQ(cell.given, p->cells[partner(c.symmetry, i)].given) << where;
@@ -187,12 +189,12 @@ TEST(LongRunOfClues, EightCluesInAHouse) {
   for (Puzzle* p : {normal.get(), x.get()}) {
     for (PUZZLE_CELL& c : p->cells) c.given = 0;
     for (int k = 0; k < 7; ++k) p->cells[9 * 3 + k].given = 1;
-    EXPECT_FALSE(p->long_run_of_clues());
+    EXPECT_FALSE(long_run_of_clues(*p));
     p->cells[9 * 3 + 7].given = 1;
-    EXPECT_TRUE(p->long_run_of_clues());
+    EXPECT_TRUE(long_run_of_clues(*p));
     for (PUZZLE_CELL& c : p->cells) c.given = 0;
     for (int k = 0; k < 8; ++k) p->cells[k * 10].given = 1;
-    EXPECT_EQ(p->long_run_of_clues(), p->is_x());
+    EXPECT_EQ(long_run_of_clues(*p), p->is_x());
   }
 }
 
@@ -200,11 +202,11 @@ TEST(AddAClueOrTwo, AddsTheNextListedCellAndItsPartner) {
   PuzzlePtr p = solved(2);
   p->symmetry = 1;
   p->target_nclues = 28;
-  p->build_sym_pool();
-  p->set_initial_clues(40);
+  build_sym_pool(*p);
+  set_initial_clues(*p, 40);
   PUZZLE_CELL* next = *p->next_clue;
   const int cell = p->index_of(next);
-  p->add_a_clue_or_two();
+  add_a_clue_or_two(*p);
   EXPECT_EQ(p->next_clue, p->clue_list + 21);
   EXPECT_EQ(p->cells[cell].given, 1);
   EXPECT_EQ(p->cells[partner(1, cell)].given, 1);
@@ -219,11 +221,11 @@ TEST(MakeSolvablePuzzle, EasyTechniquesAddCluesUntilSolvedWithinTheList) {
     for (int round = 0; round < 10; ++round) {
       PuzzlePtr p = solved(2, 0, round % 2);
       p->symmetry = symmetry;
-      p->set_n_clues(2);
-      if (symmetry != 2) p->build_sym_pool();
-      p->make_solvable_puzzle();
+      set_n_clues(*p, 2);
+      if (symmetry != 2) build_sym_pool(*p);
+      make_solvable_puzzle(*p);
       EXPECT_EQ(p->stats[STAT_UNSOLVED], 0) << symmetry;
-      EXPECT_LE(p->next_clue, p->clue_list + p->clue_list_length());
+      EXPECT_LE(p->next_clue, p->clue_list + clue_list_length(*p));
       EXPECT_GE(p->count_mask(), 40);
     }
   }
@@ -232,10 +234,10 @@ TEST(MakeSolvablePuzzle, EasyTechniquesAddCluesUntilSolvedWithinTheList) {
 TEST(MakeSolvablePuzzle, HardTechniquesTakeTheTargetAsDrawn) {
   PuzzlePtr p = solved(4);
   p->symmetry = 1;
-  p->build_sym_pool();
+  build_sym_pool(*p);
   for (int round = 0; round < 10; ++round) {
-    p->set_n_clues(2);
-    p->make_solvable_puzzle();
+    set_n_clues(*p, 2);
+    make_solvable_puzzle(*p);
     EXPECT_EQ(p->count_mask(), p->target_nclues);
     EXPECT_EQ(p->stats[STAT_CLUE_COUNT], p->target_nclues);
   }
@@ -248,10 +250,10 @@ TEST(MakeSolvablePuzzle, CancelEndsClueAddition) {
     for (int symmetry = 0; symmetry < 3; ++symmetry) {
       PuzzlePtr p = solved(difficulty);
       p->symmetry = symmetry;
-      p->set_n_clues(2);
-      if (symmetry != 2) p->build_sym_pool();
+      set_n_clues(*p, 2);
+      if (symmetry != 2) build_sym_pool(*p);
       p->set_cancel_flag(1);
-      p->make_solvable_puzzle();
+      make_solvable_puzzle(*p);
       EXPECT_EQ(p->stats[STAT_UNSOLVED], 1);
       EXPECT_EQ(p->next_clue, p->clue_list + p->n_initial_picks) << difficulty << " " << symmetry;
     }
@@ -285,17 +287,17 @@ TEST(RatePuzzle, WeighsCluesAndCountersByTheLevelsRow) {
     PuzzlePtr p = solved(c.difficulty, c.map, c.adj);
     int32_t counters[STAT_COUNT] = {};
     for (const auto& [index, value] : c.counters) counters[index] = value;
-    EXPECT_EQ(p->rate_puzzle(counters), c.want) << "difficulty " << c.difficulty;
+    EXPECT_EQ(rate_puzzle(*p, counters), c.want) << "difficulty " << c.difficulty;
   }
 }
 
 TEST(RemoveCluesReturningRating, PassPastItsTimeLimitRatesZero) {
   PuzzlePtr p = solved(2);
   p->symmetry = 2;
-  p->set_n_clues(2);
-  p->make_solvable_puzzle();
+  set_n_clues(*p, 2);
+  make_solvable_puzzle(*p);
   ASSERT_GT(p->count_mask(), p->target_nclues);
-  EXPECT_EQ(p->remove_clues_returning_rating(kivara::wall_seconds() - 1, 1), 0);
+  EXPECT_EQ(remove_clues_returning_rating(*p, kivara::wall_seconds() - 1, 1), 0);
 }
 
 TEST(RemoveCluesReturningRating, KeepsTheBestSolvableState) {
@@ -304,11 +306,11 @@ TEST(RemoveCluesReturningRating, KeepsTheBestSolvableState) {
     const int symmetry = round % 3;
     PuzzlePtr p = solved(3);
     p->symmetry = symmetry;
-    p->set_n_clues(2);
-    if (symmetry != 2) p->build_sym_pool();
-    p->make_solvable_puzzle();
+    set_n_clues(*p, 2);
+    if (symmetry != 2) build_sym_pool(*p);
+    make_solvable_puzzle(*p);
     const int before = p->count_mask();
-    const int r = p->remove_clues_returning_rating(kivara::wall_seconds() + 600, 2);
+    const int r = remove_clues_returning_rating(*p, kivara::wall_seconds() + 600, 2);
     if (r == 0) continue;
     ++rated;
     const int clues = p->count_mask();
@@ -316,12 +318,12 @@ TEST(RemoveCluesReturningRating, KeepsTheBestSolvableState) {
     EXPECT_GE(clues, p->target_nclues);
     EXPECT_EQ(p->stats[STAT_CLUE_COUNT], clues);
     EXPECT_EQ(p->stats[STAT_UNSOLVED], 0);
-    EXPECT_EQ(r, p->rate_puzzle(p->stats));
+    EXPECT_EQ(r, rate_puzzle(*p, p->stats));
     // The kept counters are those of a fresh solve of the kept clues.
     int32_t kept[STAT_COUNT];
     std::copy(std::begin(p->stats), std::end(p->stats), kept);
     p->apply_mask();
-    p->solve(METHOD_HIDDEN_SINGLE);
+    solve(*p, METHOD_HIDDEN_SINGLE);
     EXPECT_TRUE(std::equal(std::begin(kept), std::end(kept), std::begin(p->stats)));
   }
   EXPECT_GT(rated, 0);
@@ -330,17 +332,17 @@ TEST(RemoveCluesReturningRating, KeepsTheBestSolvableState) {
 // --- The try loop and its diagnostic lines. ---
 
 TEST_F(TriesOverride, SuccessLineNamesTheBestTry) {
-  Puzzle::set_tries_override(1);
+  set_tries_override(1);
   for (int attempt = 0; attempt < 20; ++attempt) {
     PuzzlePtr p = solved(0);
     testing::internal::CaptureStderr();
-    const int result = p->construct_puzzle(1, 0);
+    const int result = construct_puzzle(*p, 1, 0);
     const std::string err = testing::internal::GetCapturedStderr();
     if (result < 1) continue;
     EXPECT_EQ(result, p->target_nclues);
     char want[128];
     std::snprintf(want, sizeof want, "make_puzzle: itries=1/1 rating=%d nclues=%d x_wing=%d\n",
-                  p->rate_puzzle(p->stats), p->count_mask(), p->stats[METHOD_X_WING]);
+                  rate_puzzle(*p, p->stats), p->count_mask(), p->stats[METHOD_X_WING]);
     EXPECT_EQ(err, want);
     EXPECT_EQ(p->are_neighbors, nullptr);
     for (const PUZZLE_CELL& c : p->cells) EXPECT_EQ(c.given & ~1, 0);
@@ -352,15 +354,15 @@ TEST_F(TriesOverride, SuccessLineNamesTheBestTry) {
 // With subsets as the technique, a random set of 23-26 clues is almost never
 // solved, so a single try fails and the failure is described.
 TEST_F(TriesOverride, FailureLinesDescribeTheTries) {
-  Puzzle::set_tries_override(1);
+  set_tries_override(1);
   for (int attempt = 0; attempt < 20; ++attempt) {
     PuzzlePtr p = solved(4);
     testing::internal::CaptureStderr();
-    const int result = p->construct_puzzle(1, 0);
+    const int result = construct_puzzle(*p, 1, 0);
     const std::string err = testing::internal::GetCapturedStderr();
     if (result != -3) continue;
     const int clues = p->count_mask();
-    const bool accepted = p->uses_accepted_technique(p->stats);
+    const bool accepted = uses_accepted_technique(*p, p->stats);
     char want[512];
     std::snprintf(want, sizeof want,
                   "make_puzzle FAILED -3: itries=1/1 timeout=no technique=3 difficulty=4 too_many_clues={ } "
@@ -376,11 +378,11 @@ TEST_F(TriesOverride, FailureLinesDescribeTheTries) {
 }
 
 TEST_F(TriesOverride, CancelBeforeTheLoopEndsItQuietly) {
-  Puzzle::set_tries_override(3);
+  set_tries_override(3);
   PuzzlePtr p = solved(2);
   p->set_cancel_flag(1);
   testing::internal::CaptureStderr();
-  EXPECT_EQ(p->construct_puzzle(2, 0), -4);
+  EXPECT_EQ(construct_puzzle(*p, 2, 0), -4);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(p->are_neighbors, nullptr);
 }
@@ -390,7 +392,7 @@ TEST(ConstructPuzzle, MapTypeMustMatchTheHandle) {
   EXPECT_DEATH(
       {
         PuzzlePtr p = solved(0);
-        p->construct_puzzle(2, 1);
+        construct_puzzle(*p, 2, 1);
       },
       "map_type == mapType");
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/puzzle.h"
+#include "engine/solution.h"
 #include "engine/util/clock.h"
 #include "engine/util/random.h"
 #include "tests/support/soundness.h"
@@ -22,7 +23,7 @@ PuzzlePtr build_grid(const Board& board) {
     PuzzlePtr p = make_board(board.groups, board.x);
     p->deadline_ms = kivara::steady_ms() + 20;
     p->fill_steps = 0;
-    if (p->construct_solution() == 1) return p;
+    if (construct_solution(*p) == 1) return p;
     EXPECT_TRUE(p->stopped()) << board.name << ": a failed fill must be a deadline stop";
   }
   return nullptr;
@@ -54,8 +55,8 @@ TEST(ConstructSolution, HandMadeIrregularMapsHaveXSolutions) {
 TEST(ConstructSolution, GridsDiffer) {
   PuzzlePtr a = make_board(square_groups(), false);
   PuzzlePtr b = make_board(square_groups(), false);
-  ASSERT_EQ(a->construct_solution(), 1);
-  ASSERT_EQ(b->construct_solution(), 1);
+  ASSERT_EQ(construct_solution(*a), 1);
+  ASSERT_EQ(construct_solution(*b), 1);
   EXPECT_NE(answers_of(*a), answers_of(*b));
 }
 
@@ -83,7 +84,7 @@ TEST(ConstructSolution, PassedDeadlineStopsAtThe1024thStep) {
   PuzzlePtr p = make_board(square_groups(), true);
   p->deadline_ms = kivara::steady_ms() - 1;
   p->fill_steps = 1023;
-  EXPECT_EQ(p->construct_solution(), 0);
+  EXPECT_EQ(construct_solution(*p), 0);
   EXPECT_TRUE(p->stopped());
 }
 
@@ -93,13 +94,13 @@ TEST(ConstructSolution, DeadlineIsOnlyReadEvery1024Steps) {
   PuzzlePtr early = make_board(square_groups(), false);
   early->deadline_ms = kivara::steady_ms() - 1;
   early->fill_steps = 0;
-  EXPECT_EQ(early->construct_solution(), 1);
+  EXPECT_EQ(construct_solution(*early), 1);
   EXPECT_FALSE(early->stopped());
 
   PuzzlePtr none = make_board(square_groups(), false);
   none->deadline_ms = 0;
   none->fill_steps = 1023;
-  EXPECT_EQ(none->construct_solution(), 1);
+  EXPECT_EQ(construct_solution(*none), 1);
   EXPECT_FALSE(none->stopped());
 }
 
@@ -107,8 +108,8 @@ TEST(ConstructSolution, DeadlineIsOnlyReadEvery1024Steps) {
 // so short runs come back however long the build has been searching.
 TEST(ConstructSolution, RestartBudgetsFollowTheLubySequence) {
   const int expected[] = {1, 1, 2, 1, 1, 2, 4, 1, 1, 2, 1, 1, 2, 4, 8, 1};
-  for (int run = 1; run <= 16; ++run) EXPECT_EQ(Puzzle::restart_budget(run), 1024 * expected[run - 1]) << run;
-  EXPECT_EQ(Puzzle::restart_budget(255), 1024 * 128);
+  for (int run = 1; run <= 16; ++run) EXPECT_EQ(restart_budget(run), 1024 * expected[run - 1]) << run;
+  EXPECT_EQ(restart_budget(255), 1024 * 128);
 }
 
 // A shipped map (mir06, the file's first) whose fill order leads into dead
@@ -122,7 +123,7 @@ TEST(ConstructSolution, MapWithDeadEndsBuildsInFewSteps) {
     PuzzlePtr p = make_board(groups, false);
     p->deadline_ms = kivara::steady_ms() + 20000;
     p->fill_steps = 0;
-    ASSERT_EQ(p->construct_solution(), 1) << "seed " << seed;
+    ASSERT_EQ(construct_solution(*p), 1) << "seed " << seed;
     EXPECT_LT(p->fill_steps, 1000000) << "seed " << seed;
     EXPECT_TRUE(is_valid_solution(answers_of(*p), groups, false)) << "seed " << seed;
   }
@@ -131,7 +132,7 @@ TEST(ConstructSolution, MapWithDeadEndsBuildsInFewSteps) {
 TEST(ConstructSolution, StopFlagEndsTheBuild) {
   PuzzlePtr p = make_board(kIrregularGroups, true);
   p->set_stop_flag(1);
-  EXPECT_EQ(p->construct_solution(), 0);
+  EXPECT_EQ(construct_solution(*p), 0);
 }
 
 }  // namespace

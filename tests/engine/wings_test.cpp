@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "engine/ladder.h"
+#include "engine/wings.h"
 #include "tests/support/corpus_fixture.h"
 
 namespace kivara::test {
@@ -47,7 +49,7 @@ TEST(Wings, XYAndXYZWing) {
     PuzzlePtr p = layout_position(empty, kFiller);
     for (const CellMask& cm : c.cells) p->cells[cm.cell].elim_bits = cm.mask;
     const PuzzleBytes before = snapshot(*p);
-    EXPECT_TRUE(p->simplify_XY_XYZ_wing()) << c.name;
+    EXPECT_TRUE(simplify_XY_XYZ_wing(*p)) << c.name;
     EXPECT_EQ(removed_candidates(before, *p), c.removed) << c.name;
     EXPECT_EQ(p->stats[c.counter], 1) << c.name;
   }
@@ -62,7 +64,7 @@ TEST(Wings, WWingRemovesFromCellsSeeingBothEnds) {
   p->cells[0].elim_bits = digits({1, 2});
   p->cells[41].elim_bits = digits({1, 2});
   const PuzzleBytes before = snapshot(*p);
-  EXPECT_TRUE(p->simplify_w_wing());
+  EXPECT_TRUE(simplify_w_wing(*p));
   EXPECT_EQ(removed_candidates(before, *p), "r0c5-2 r4c0-2");
 }
 
@@ -74,7 +76,7 @@ TEST(Wings, WWingWithBothLinkCellsSeeingOneEndRemovesNothing) {
   p->cells[0].elim_bits = digits({1, 2});
   p->cells[41].elim_bits = digits({1, 2});
   p->cells[5].elim_bits |= bit(2);
-  EXPECT_FALSE(p->simplify_w_wing());
+  EXPECT_FALSE(simplify_w_wing(*p));
 }
 
 using WingSoundness = TechniqueCorpusTest;

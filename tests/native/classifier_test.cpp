@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/brute_force.h"
 #include "tests/support/soundness.h"
 #include "tests/support/test_support.h"
 
@@ -182,10 +183,10 @@ TEST(ClassifyPuzzle, LimitsNeverReadAsUnique) {
   EXPECT_STREQ(nodes.level_name, "unsolvable");
   EXPECT_FALSE(classify(two_solution_grid(), square_groups(), false, false).bf_limit_hit);
 
-  const int saved = Puzzle::brute_force_time_limit();
-  Puzzle::set_brute_force_time_limit(-1);  // the deadline has passed before the search starts
+  const int saved = brute_force_time_limit();
+  set_brute_force_time_limit(-1);  // the deadline has passed before the search starts
   const ClassificationResult timed_out = classify(kBruteForcePuzzle, square_groups(), false, false);
-  Puzzle::set_brute_force_time_limit(saved);
+  set_brute_force_time_limit(saved);
   EXPECT_TRUE(timed_out.bf_limit_hit);
   EXPECT_FALSE(timed_out.unique);
   EXPECT_STREQ(timed_out.level_name, "unsolvable");
@@ -366,7 +367,7 @@ const Grid kSinglesBreakAHouse =
 TEST(ClassifyPuzzle, SinglesThatBreakAHouseAreUnsolvable) {
   Puzzle p;
   setup_for_classify(p, 0, 0, to_matrix(kSinglesBreakAHouse), to_matrix(square_groups()));
-  ASSERT_FALSE(p.clues_conflict());
+  ASSERT_FALSE(clues_conflict(p));
   EXPECT_EQ(count_solutions(square_groups(), false, kSinglesBreakAHouse, 2), 0);
 
   const ClassificationResult r = classify(kSinglesBreakAHouse, square_groups(), false, false);

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <limits>
 
+#include "engine/brute_force.h"
 #include "engine/puzzle.h"
 #include "native/classifier.h"
 #include "tests/support/verdict_corpus.h"
@@ -33,10 +34,8 @@ ClassificationResult grade(const RecordedGrid& g, std::int64_t node_limit,
 // Lifts the brute force's wall-clock limit for the life of the guard.
 class NoWallLimit {
  public:
-  NoWallLimit() : saved_(Puzzle::brute_force_time_limit()) {
-    Puzzle::set_brute_force_time_limit(std::numeric_limits<int>::max());
-  }
-  ~NoWallLimit() { Puzzle::set_brute_force_time_limit(saved_); }
+  NoWallLimit() : saved_(brute_force_time_limit()) { set_brute_force_time_limit(std::numeric_limits<int>::max()); }
+  ~NoWallLimit() { set_brute_force_time_limit(saved_); }
   NoWallLimit(const NoWallLimit&) = delete;
   NoWallLimit& operator=(const NoWallLimit&) = delete;
 

@@ -3,7 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/brute_force.h"
+#include "engine/ladder.h"
 #include "engine/puzzle.h"
+#include "engine/puzzle_making.h"
 #include "engine/util/clock.h"
 #include "engine/util/random.h"
 #include "native/sudoku.h"
@@ -102,7 +105,7 @@ TEST(GenerateBoundary, EasyLevelsOnEveryBoardMakeUniqueLadderSolvablePuzzles) {
         clues += c.given;
       }
       EXPECT_TRUE(is_valid_solution(solution, groups, b.adj == 1)) << where;
-      const auto& option = made.current_option();
+      const auto& option = current_option(made);
       EXPECT_GE(clues, option.min_clues) << where;
       EXPECT_LE(clues, option.max_clues) << where;
       expect_symmetric(made, where);
@@ -111,11 +114,11 @@ TEST(GenerateBoundary, EasyLevelsOnEveryBoardMakeUniqueLadderSolvablePuzzles) {
       FreshState unique(made);
       for (PUZZLE_CELL& c : unique.p->cells)
         if (c.given) unique.p->simplify_by_elimination_using_cell(&c);
-      EXPECT_TRUE(unique.p->solve_by_brute_force(nullptr, 0)) << where;
+      EXPECT_TRUE(solve_by_brute_force(*unique.p, nullptr, 0)) << where;
       FreshState ladder(made);
-      ladder.p->solve(option.technique);
+      solve(*ladder.p, option.technique);
       EXPECT_EQ(ladder.p->stats[STAT_UNSOLVED], 0) << where;
-      EXPECT_TRUE(ladder.p->uses_accepted_technique(ladder.p->stats)) << where;
+      EXPECT_TRUE(uses_accepted_technique(*ladder.p, ladder.p->stats)) << where;
 
       expect_plays_through(h, b, where);
       sudoku_free(h);
@@ -144,7 +147,7 @@ TEST(GenerateBoundary, DifficultyOutOfRangeIsMadeAsEasy) {
 // A level whose technique a random clue set almost never satisfies fails
 // within one try; the failure is reported after the try loop's own lines.
 TEST(GenerateBoundary, FailedClueRemovalReportsAndReturnsZero) {
-  Puzzle::set_tries_override(1);
+  set_tries_override(1);
   SudokuHandle h = sudoku_new();
   std::string err;
   int result = 1;
@@ -153,7 +156,7 @@ TEST(GenerateBoundary, FailedClueRemovalReportsAndReturnsZero) {
     result = sudoku_generate(h, 0, 0, 4, 1);
     err = testing::internal::GetCapturedStderr();
   }
-  Puzzle::set_tries_override(0);
+  set_tries_override(0);
   ASSERT_EQ(result, 0);
   EXPECT_NE(err.find("make_puzzle FAILED -3: itries=1/1 "), std::string::npos) << err;
   const std::string last = "sudoku_generate: construct_puzzle failed\n";

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "engine/ladder.h"
+#include "engine/solution.h"
 #include "engine/util/random.h"
 
 namespace kivara::test {
@@ -77,7 +79,7 @@ void eliminate_clue_digits(Puzzle& p) {
 // corpus made from a seed is the same on a loaded machine as on an idle one.
 Grid random_solution(const Grid& groups, bool x_board) {
   PuzzlePtr p = make_board(groups, x_board);
-  if (p->construct_solution() != 1) throw std::runtime_error("no solution grid for the board");
+  if (construct_solution(*p) != 1) throw std::runtime_error("no solution grid for the board");
   Grid grid{};
   for (int i = 0; i < 81; ++i) grid[i] = single_digit(static_cast<unsigned>(p->cells[i].answer));
   return grid;
@@ -277,7 +279,7 @@ SoundnessResult check_ladder_level(const std::vector<CorpusPuzzle>& corpus, int 
   SoundnessResult result;
   for (const CorpusPuzzle& puzzle : corpus) {
     PuzzlePtr p = make_puzzle(puzzle.board->groups, puzzle.board->x, puzzle.solution, puzzle.clues);
-    const int r = p->solve(level);
+    const int r = solve(*p, level);
     ++result.puzzles;
     if (r == 0) ++result.solved;
     result.steps += p->stats[level];
@@ -297,7 +299,7 @@ SoundnessResult check_technique_steps(const std::vector<CorpusPuzzle>& corpus, i
     PuzzlePtr p = make_puzzle(puzzle.board->groups, puzzle.board->x, puzzle.solution, puzzle.clues);
     ++result.puzzles;
     for (int n = 1;; ++n) {
-      const int r = p->solve_by_recursion(stuck_level);
+      const int r = solve_by_recursion(*p, stuck_level);
       const std::string before = first_fault(*p, puzzle.solution);
       if (!before.empty()) {
         result.failure = describe(puzzle, "the levels up to " + std::to_string(stuck_level) + ": " + before);
@@ -316,7 +318,7 @@ SoundnessResult check_technique_steps(const std::vector<CorpusPuzzle>& corpus, i
       }
       if (!changed) break;
       ++result.steps;
-      if (p->all_cells_single()) {
+      if (all_cells_single(*p)) {
         ++result.solved;
         break;
       }
@@ -326,8 +328,8 @@ SoundnessResult check_technique_steps(const std::vector<CorpusPuzzle>& corpus, i
 }
 
 SoundnessResult check_simplify_code(const std::vector<CorpusPuzzle>& corpus, int code, int stuck_level) {
-  const int stuck = stuck_level >= 0 ? stuck_level : Puzzle::ladder_predecessor(code);
-  return check_technique_steps(corpus, stuck, [code](Puzzle& p) { return p.simplify(code); });
+  const int stuck = stuck_level >= 0 ? stuck_level : ladder_predecessor(code);
+  return check_technique_steps(corpus, stuck, [code](Puzzle& p) { return simplify(p, code); });
 }
 
 PuzzlePtr layout_position(const char* const layout[9], unsigned filler, bool x_board) {

@@ -49,6 +49,7 @@
 
 #include "engine/group_map.h"
 #include "engine/puzzle.h"
+#include "engine/solution.h"
 #include "engine/util/clock.h"
 #include "engine/util/compressed_file.h"
 #include "engine/util/random.h"
@@ -288,7 +289,7 @@ bool engine_fills(const Matrix<int, 9>& groups, int runs, int ms) {
     puzzle->setup(groups);
     puzzle->define_are_neighbors_array();
     puzzle->deadline_ms = kivara::steady_ms() + ms;
-    const bool built = puzzle->construct_solution() == 1;
+    const bool built = construct_solution(*puzzle) == 1;
     if (!built) return false;
   }
   return true;

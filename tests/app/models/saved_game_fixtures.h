@@ -34,10 +34,16 @@ struct GameSpec {
 // but the file reader makes them.
 inline SavedGameRef makeGame(GameSpec spec) {
   if (spec.bytes.isEmpty()) spec.bytes = squareBoard()->snapshotBytes();
-  return std::make_shared<const SavedGame>(spec.uuid, spec.created, spec.difficulty, spec.mapType, spec.adjType,
-                                           false, 51, spec.bytes, spec.colorMap, code(spec.mapType),
-                                           code(spec.adjType), code(spec.difficulty), 0, false, false,
-                                           spec.undoStack, std::vector<UndoEntryRef>{}, spec.origin);
+  return std::make_shared<const SavedGame>(SavedGameFields{.uuid = spec.uuid,
+                                                           .created = spec.created,
+                                                           .difficulty = spec.difficulty,
+                                                           .mapType = spec.mapType,
+                                                           .adjType = spec.adjType,
+                                                           .distance = 51,
+                                                           .puzzleBytes = spec.bytes,
+                                                           .colorMap = spec.colorMap,
+                                                           .undoStack = spec.undoStack,
+                                                           .origin = spec.origin});
 }
 
 // A game that uses every field of the file: an irregular X board with one
@@ -46,13 +52,23 @@ inline SavedGameRef makeGame(GameSpec spec) {
 inline SavedGameRef goldenGame() {
   const QByteArray bytes = irregularXBoard()->snapshotBytes();
   auto undo = std::make_shared<const UndoEntry>(UndoEntry{bytes, 40, SudokuMarker::pen, true, false});
-  return std::make_shared<const SavedGame>(
-      "3f2b8c1e-5d4a-4e6f-9a7b-0c1d2e3f4a5b", QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9, 250)),
-      SudokuDifficulty::moderatelyHard, SudokuMapType::irregular, SudokuAdjType::xSudoku, false, 27, bytes,
-      std::vector<int>{2, 0, 1, 3, 0, 2, 1, 0, 3}, 1, 1, 4, 754, true, false, std::vector<UndoEntryRef>{undo},
-      std::vector<UndoEntryRef>{},
-      PuzzleOriginInfo{PuzzleOrigin::paste, "81-string", std::nullopt, QDateTime(QDate(2024, 3, 6), QTime(9, 0)),
-                       "53..7"});
+  return std::make_shared<const SavedGame>(SavedGameFields{
+      .uuid = "3f2b8c1e-5d4a-4e6f-9a7b-0c1d2e3f4a5b",
+      .created = QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9, 250)),
+      .difficulty = SudokuDifficulty::moderatelyHard,
+      .mapType = SudokuMapType::irregular,
+      .adjType = SudokuAdjType::xSudoku,
+      .userHasWon = false,
+      .distance = 27,
+      .puzzleBytes = bytes,
+      .colorMap = {2, 0, 1, 3, 0, 2, 1, 0, 3},
+      .elapsedSeconds = 754,
+      .digitAssistant = true,
+      .checkAnswer = false,
+      .undoStack = {undo},
+      .redoStack = {},
+      .origin = PuzzleOriginInfo{PuzzleOrigin::paste, "81-string", std::nullopt,
+                                 QDateTime(QDate(2024, 3, 6), QTime(9, 0)), "53..7"}});
 }
 
 inline const char* const kGoldenGameText =

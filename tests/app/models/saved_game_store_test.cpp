@@ -390,6 +390,18 @@ TEST_F(AlbumFolder, AFolderThatCannotBeMadeFailsTheLoadAndKeepsTheAlbum) {
 
 // ---- Long histories: listed from the file, built when opened ------------
 
+// `game` (its uuid, creation time and kind) with the engine's board and
+// history and the clock `seconds`.
+SavedGameRef withPlay(const PuzzleEngine& engine, SavedGameFields game, int seconds) {
+  game.distance = engine.distance();
+  game.puzzleBytes = *engine.snapshotBytes();
+  game.colorMap = engine.colorMap();
+  game.elapsedSeconds = seconds;
+  game.undoStack = engine.undoStack();
+  game.redoStack = engine.redoStack();
+  return std::make_shared<const SavedGame>(std::move(game));
+}
+
 // A played game with a long history: selections all over the board, a few
 // answers, and the last moves taken back onto the redo stack.
 SavedGameRef playedGame(PuzzleEngine& engine, int selections, int undos) {
@@ -400,10 +412,11 @@ SavedGameRef playedGame(PuzzleEngine& engine, int selections, int undos) {
     if (i % 25 == 0 && engine.cell(cell)->given == 0) engine.setUserAnswer(cell, engine.cell(cell)->solution);
   }
   for (int i = 0; i < undos; ++i) engine.undo();
-  return std::make_shared<const SavedGame>(
-      newUuid(), QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9, 250)), SudokuDifficulty::moderate,
-      SudokuMapType::square, SudokuAdjType::normal, false, engine.distance(), *engine.snapshotBytes(),
-      engine.colorMap(), 0, 0, 3, 321, false, false, engine.undoStack(), engine.redoStack(), std::nullopt);
+  return withPlay(engine,
+                  {.uuid = newUuid(),
+                   .created = QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9, 250)),
+                   .difficulty = SudokuDifficulty::moderate},
+                  321);
 }
 
 // The game's file as an older writer spelt it: every third undo entry
@@ -467,17 +480,18 @@ const LongHistoryCase kLongHistoryCases[] = {
     {"saved after a move: one entry more, no redo", nullptr,
      [](LongHistory& h) {
        PuzzleEngine engine;
-       auto board = std::make_unique<PuzzleFFI>();
-       board->restoreBytes(h.listed->puzzleBytes());
-       board->setupLoaded(h.listed->mapType(), h.listed->adjType());
        GameHistory::Stacks opened = h.listed->openHistory();
-       engine.loadFromFFI(std::move(board), h.listed->colorMap(),
-                          {std::move(opened.undo), std::move(opened.redo), h.listed->elapsedSeconds()});
+       engine.loadSavedGame(h.listed->puzzleBytes(), h.listed->mapType(), h.listed->adjType(),
+                            h.listed->difficulty(), h.listed->colorMap(),
+                            {std::move(opened.undo), std::move(opened.redo), h.listed->elapsedSeconds()});
        engine.selectCell(engine.selectedCell() == 0 ? 1 : 0);
-       const SavedGameRef played = std::make_shared<const SavedGame>(
-           h.listed->uuid(), h.listed->created(), h.listed->difficulty(), h.listed->mapType(), h.listed->adjType(),
-           false, engine.distance(), *engine.snapshotBytes(), engine.colorMap(), 0, 0, 3, 400, false, false,
-           engine.undoStack(), engine.redoStack(), std::nullopt);
+       const SavedGameRef played = withPlay(engine,
+                                            {.uuid = h.listed->uuid(),
+                                             .created = h.listed->created(),
+                                             .difficulty = h.listed->difficulty(),
+                                             .mapType = h.listed->mapType(),
+                                             .adjType = h.listed->adjType()},
+                                            400);
        ASSERT_EQ(h.album.save(played), std::nullopt);
        EXPECT_TRUE(played->history().inFile()) << "the album lets the played entries go";
 

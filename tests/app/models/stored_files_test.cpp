@@ -311,12 +311,9 @@ const HostileCase kHostile[] = {
        loadAlbum(t);
        ASSERT_EQ(albumSize(t), 1u);
        const SavedGameRef game = t.album_->games()[0];
-       auto board = std::make_unique<PuzzleFFI>();
-       board->restoreBytes(game->puzzleBytes());
-       board->setupLoaded(game->mapType(), game->adjType());
        PuzzleEngine engine;
-       engine.loadFromFFI(std::move(board), game->colorMap(),
-                          PuzzleEngine::LoadOptions{{}, {}, game->elapsedSeconds(), false, false});
+       engine.loadSavedGame(game->puzzleBytes(), game->mapType(), game->adjType(), game->difficulty(),
+                            game->colorMap(), PuzzleEngine::LoadOptions{{}, {}, game->elapsedSeconds(), false, false});
        engine.tickSecond();
        engine.tickSecond();
        EXPECT_EQ(engine.elapsedSeconds(), PuzzleEngine::kMaxElapsedSeconds);

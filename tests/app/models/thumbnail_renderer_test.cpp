@@ -2,6 +2,7 @@
 // colours by map kind, thick region borders, givens and the player's digits,
 // and the translucent diagonals of X games.
 #include "app/models/thumbnail_renderer.h"
+#include "app/theme/board_palette.h"
 
 #include <QColor>
 #include <QImage>
@@ -68,7 +69,7 @@ TEST(ThumbnailRenderer, SquareBoardsAlternateTheFirstTwoColoursWhateverTheColour
   ASSERT_EQ(image.size(), QSize(512, 512));
   for (int cell = 0; cell < 81; ++cell) {
     const int box = cell / 27 * 3 + cell % 9 / 3;
-    EXPECT_EQ(nearCorner(image, cell), kRegionPalette[box & 1]) << cell;
+    EXPECT_EQ(nearCorner(image, cell), board_colors::kRegionPalette[box & 1]) << cell;
   }
 }
 
@@ -91,7 +92,8 @@ TEST(ThumbnailRenderer, IrregularRegionsTakeTheirColourAndThickBordersWhereRegio
       renderThumbnailFromBytes(irregularXBoard()->snapshotBytes(), SudokuMapType::irregular, SudokuAdjType::normal, colors);
   keep(image, "thumbnail_irregular");
   for (int cell = 0; cell < 81; ++cell)
-    EXPECT_EQ(nearCorner(image, cell), kRegionPalette[std::min(colors[kIrregularGroups[cell]], 3)]) << cell;
+    EXPECT_EQ(nearCorner(image, cell), board_colors::kRegionPalette[std::min(colors[kIrregularGroups[cell]], 3)])
+        << cell;
 
   for (int cell = 0; cell < 81; ++cell) {
     if (cell % 9 == 8) continue;
@@ -112,8 +114,8 @@ TEST(ThumbnailRenderer, XGamesShowTranslucentBandsOnTheDiagonalCellsOnly) {
   const QRgb band = 0x30C89040;
   for (int k = 0; k < 9; ++k) {
     const int main = k * 9 + k, anti = k * 9 + 8 - k;
-    const QRgb mainColor = kRegionPalette[colors[kIrregularGroups[main]]];
-    const QRgb antiColor = kRegionPalette[colors[kIrregularGroups[anti]]];
+    const QRgb mainColor = board_colors::kRegionPalette[colors[kIrregularGroups[main]]];
+    const QRgb antiColor = board_colors::kRegionPalette[colors[kIrregularGroups[anti]]];
     expectColor(nearCorner(x, main, 12), over(mainColor, band), "main " + std::to_string(k));
     EXPECT_EQ(nearCorner(normal, main, 12), mainColor) << k;
     // The anti-diagonal runs from the cell's top-right corner.
@@ -122,7 +124,7 @@ TEST(ThumbnailRenderer, XGamesShowTranslucentBandsOnTheDiagonalCellsOnly) {
     EXPECT_EQ(normal.pixel(topRight), antiColor) << k;
   }
   // A cell off both diagonals keeps its plain colour at the same spot.
-  EXPECT_EQ(nearCorner(x, 1, 12), kRegionPalette[colors[kIrregularGroups[1]]]);
+  EXPECT_EQ(nearCorner(x, 1, 12), board_colors::kRegionPalette[colors[kIrregularGroups[1]]]);
 }
 
 TEST(ThumbnailRenderer, BytesTheBridgeRefusesFailTheRender) {

@@ -9,6 +9,8 @@
 #include <QThread>
 
 #include <functional>
+#include <stdexcept>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -468,6 +470,47 @@ TEST(CurrentGame, LoadingAdoptsTheHistoryClockAndFlags) {
   EXPECT_EQ(engine.cell(kCell)->userAnswer, kRight);
   engine.undo();
   EXPECT_EQ(engine.cell(kCell)->userAnswer, 0);
+}
+
+// A stored image loads as a game of its map type, rule and level; the puzzle
+// it replaces is announced while the engine still shows it, kind and all,
+// and an image the bridge refuses leaves the engine as it was.
+TEST(CurrentGame, ASavedGameLoadsWithItsKindAfterThePuzzleItReplacesIsAnnounced) {
+  PuzzleEngine engine;
+  loadSquare(engine);
+  engine.setDifficulty(SudokuDifficulty::easy);
+  const PuzzleFFI* square = engine.ffi();
+  using Shown = std::tuple<SudokuMapType, SudokuAdjType, SudokuDifficulty, const PuzzleFFI*>;
+  const auto shown = [&] { return Shown{engine.mapType(), engine.adjType(), engine.difficulty(), engine.ffi()}; };
+  const Shown before = shown();
+  std::vector<Shown> announced;
+  QObject::connect(&engine, &PuzzleEngine::aboutToReplacePuzzle, [&] { announced.push_back(shown()); });
+
+  const QByteArray irregularX = buildBoard(cluesOf(kIrregularXSolution, 3), kIrregularXSolution,
+                                           SudokuMapType::irregular, SudokuAdjType::xSudoku)
+                                    ->snapshotBytes();
+  QByteArray damaged = irregularX;
+  writeInt(damaged, 7 * 64 + 52, 12);  // an answer digit 12
+  const std::vector<int> colours = {2, 0, 1, 3, 0, 2, 1, 0, 3};
+  EXPECT_THROW(engine.loadSavedGame(damaged, SudokuMapType::irregular, SudokuAdjType::xSudoku,
+                                    SudokuDifficulty::hell, colours, {}),
+               PuzzleBytesError);
+  EXPECT_THROW(engine.loadSavedGame(irregularX.left(100), SudokuMapType::irregular, SudokuAdjType::xSudoku,
+                                    SudokuDifficulty::hell, colours, {}),
+               std::out_of_range);
+  EXPECT_TRUE(announced.empty());
+  EXPECT_EQ(shown(), before);
+
+  engine.loadSavedGame(irregularX, SudokuMapType::irregular, SudokuAdjType::xSudoku, SudokuDifficulty::hell, colours,
+                       {.elapsedSeconds = 42});
+  EXPECT_EQ(announced, std::vector<Shown>{before});
+  EXPECT_NE(engine.ffi(), square);
+  EXPECT_EQ(std::tuple(engine.mapType(), engine.adjType(), engine.difficulty()),
+            std::tuple(SudokuMapType::irregular, SudokuAdjType::xSudoku, SudokuDifficulty::hell));
+  EXPECT_EQ(engine.distance(), 27);
+  EXPECT_EQ(engine.colorMap(), colours);
+  EXPECT_EQ(engine.elapsedSeconds(), 42);
+  EXPECT_TRUE(engine.areNeighbors(0, 80)) << "the handle is set up with the diagonal rule";
 }
 
 TEST(CurrentGame, ASolvedGameLoadsUnwonUntilTheNextWinTest) {

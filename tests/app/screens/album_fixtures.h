@@ -61,10 +61,10 @@ class FakeGameScreen : public QWidget {
 
 // The game with another won flag and distance.
 inline SavedGameRef withProgress(const SavedGame& g, bool won, int distance) {
-  return std::make_shared<const SavedGame>(g.uuid(), g.created(), g.difficulty(), g.mapType(), g.adjType(), won,
-                                           distance, g.puzzleBytes(), g.colorMap(), g.mapTypeCode(), g.adjTypeCode(),
-                                           g.difficultyCode(), g.elapsedSeconds(), g.digitAssistant(),
-                                           g.checkAnswer(), g.undoStack(), g.redoStack(), g.origin());
+  SavedGameFields changed = g.fields();
+  changed.userHasWon = won;
+  changed.distance = distance;
+  return std::make_shared<const SavedGame>(std::move(changed));
 }
 
 // Queue entries with real byte images of the square fixture board.

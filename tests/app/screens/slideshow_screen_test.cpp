@@ -181,6 +181,7 @@ TEST_F(Slideshow, AnotherPuzzleLoadedAboveSavesBothGames) {
   const SavedGameRef added = savedGameFromEntry(boardEntry(SudokuDifficulty::easy), world_.engine, newUuid());
   ASSERT_NE(added, nullptr);
   EXPECT_EQ(world_.fileOf(g->uuid()).distance(), 49) << "the opened game's play was saved before the load";
+  EXPECT_EQ(world_.fileOf(g->uuid()).difficulty(), kLevel) << "and under its own level, not the new puzzle's";
   world_.engine.setUserAnswer(2, 4);
   world_.gameScreen->closeWith(pngOf(Qt::green));
   QTest::qWait(0);

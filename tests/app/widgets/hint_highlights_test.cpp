@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/models/thumbnail_renderer.h"
+#include "app/theme/board_palette.h"
 #include "tests/app/widgets/board_fixtures.h"
 
 namespace {
@@ -52,7 +52,9 @@ struct Board {
   PuzzleEngine& engine() { return game.engine(); }
   PuzzleGrid& grid() { return *area.grid; }
   QImage shot() { return area.grid->grab().toImage(); }
-  QColor base(int cell) { return QColor::fromRgba(kRegionPalette[engine().colorMap()[engine().cell(cell)->group]]); }
+  QColor base(int cell) {
+    return QColor::fromRgba(board_colors::kRegionPalette[engine().colorMap()[engine().cell(cell)->group]]);
+  }
   // The top middle of a cell: clear of digits, marks and diagonal bands.
   QPointF top(int cell) {
     const QRectF r = grid().cellRect(cell);

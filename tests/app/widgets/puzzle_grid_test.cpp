@@ -11,7 +11,7 @@
 
 #include <functional>
 
-#include "app/models/thumbnail_renderer.h"
+#include "app/theme/board_palette.h"
 #include "tests/app/widgets/board_fixtures.h"
 
 namespace {
@@ -30,7 +30,7 @@ QColor over(QColor base, QRgb top) {
 }
 
 QColor regionColor(PuzzleEngine& engine, int cell) {
-  return QColor::fromRgba(kRegionPalette[engine.colorMap()[engine.cell(cell)->group]]);
+  return QColor::fromRgba(board_colors::kRegionPalette[engine.colorMap()[engine.cell(cell)->group]]);
 }
 
 bool onDiagonal(int cell) { return cell / 9 == cell % 9 || cell / 9 + cell % 9 == 8; }

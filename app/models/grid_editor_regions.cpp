@@ -1,4 +1,4 @@
-#include "app/screens/grid_editor_regions.h"
+#include "app/models/grid_editor_regions.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // symmetry, painting and erasing with a partner, the colours regions are
 // drawn in (the user's choices, partners following, first free colour), the
 // colours a region may not take, and the order of the map checks.
-#include "app/screens/grid_editor_regions.h"
+#include "app/models/grid_editor_regions.h"
 
 #include <gtest/gtest.h>
 

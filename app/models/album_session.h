@@ -1,0 +1,81 @@
+// The album game open in the current game: from the moment a screen opens it
+// into the shared PuzzleEngine until the player leaves it.
+//
+// Opening loads the game's puzzle with its map type, diagonal rule and level,
+// and its colours, clock, flags and history. While the game is open:
+// - its play goes to its album file in the background a short time after
+//   each change (GameAutosave);
+// - just before anything else replaces it in the engine (another game opened,
+//   a puzzle generated or taken from a queue, an import), its play so far is
+//   saved to its own file, so nothing played is lost.
+// Leaving saves the engine's game back to the album, with the board picture
+// the game screen returned as its grid image. While the engine still holds
+// the very puzzle opened here it is the same game (uuid, creation time,
+// origin and kind kept); otherwise another puzzle was loaded above and is
+// saved as a new album game. The session lives with the shared objects, so
+// the save-back happens even when the screen that opened the game has gone
+// (an incoming link closes every page).
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+#include "app/models/saved_game.h"
+
+class PuzzleEngine;
+class SavedGameStore;
+class ThumbnailCache;
+
+class AlbumSession : public QObject {
+  Q_OBJECT
+
+ public:
+  AlbumSession(PuzzleEngine& engine, SavedGameStore& album, ThumbnailCache& thumbnails, QObject* parent = nullptr);
+  ~AlbumSession() override;
+
+  // Loads `game` into the engine and opens it. A game still open ends: the
+  // load has saved its play if the engine still held it, and a game that had
+  // replaced it is saved as a new album game. Returns why the game could not
+  // be opened ("Could not open the game: …"), or none; the engine and the
+  // session are then as they were.
+  std::optional<QString> open(const SavedGameRef& game);
+  bool isOpen() const { return open_ != nullptr; }
+  // The game as it was opened; null while none is open.
+  SavedGameRef openedGame() const;
+
+  // The album game the engine's play stands for now: the opened game while
+  // the engine still holds it, else the game that replaced it; null when
+  // none is open or the engine holds no puzzle.
+  SavedGameRef gameInPlay() const;
+
+  // The player leaves the game: the autosave ends and the engine's game is
+  // saved back, `picture` (PNG bytes) first as its grid image. Returns the
+  // game saved; null when none was open, the engine holds no puzzle (the
+  // album keeps the game as it was) or the save failed.
+  SavedGameRef leave(const std::optional<QByteArray>& picture);
+  // Ends the open game without a save-back (no screen came to show it).
+  void abandon();
+
+ Q_SIGNALS:
+  // A write of the open game failed; `message` is the player's text.
+  void saveFailed(const QString& message);
+
+ private:
+  struct Opened;
+
+  SavedGameRef _gameInPlay(const Opened& opened) const;
+  void _saveBeforeReplace();
+  // Saves `game` and drops its stale thumbnail; false when the save failed.
+  bool _save(const SavedGameRef& game);
+  // Ends the open game's autosave and its watch on the engine.
+  void _stopWatching();
+
+  PuzzleEngine& engine_;
+  SavedGameStore& album_;
+  ThumbnailCache& thumbnails_;
+  std::unique_ptr<Opened> open_;
+};
