@@ -6,94 +6,18 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/app_routes.h"
 #include "app/l10n/app_texts.h"
-#include "app/models/album_session.h"
-#include "app/models/app_settings.h"
-#include "app/models/saved_game_store.h"
-#include "app/models/thumbnail_cache.h"
 #include "app/platform/platform_services.h"
 #include "app/puzzle/puzzle_engine.h"
 #include "app/screens/bug_report_form.h"
 #include "app/screens/bug_report_overlay.h"
-#include "app/screens/game_list_screen.h"
 #include "app/screens/game_screen.h"
 #include "app/screens/home_screen.h"
 #include "app/screens/import_screen.h"
-#include "app/screens/new_game.h"
 #include "app/theme/app_theme.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/snack_bar.h"
-
-// ---- AppState ---------------------------------------------------------------
-
-AppState::AppState(AppStateSetup setup) : setup_(std::move(setup)) {}
-
-AppState::~AppState() { dispose(); }
-
-template <typename T, typename Make>
-T& AppState::_read(std::unique_ptr<T>& slot, Object which, Make make) {
-  if (!slot) {
-    slot = make();
-    created_.push_back(which);
-  }
-  return *slot;
-}
-
-PuzzleEngine& AppState::puzzleEngine() {
-  return _read(puzzleEngine_, Object::puzzleEngine, [] { return std::make_unique<PuzzleEngine>(); });
-}
-
-SavedGameStore& AppState::savedGames() {
-  return _read(savedGames_, Object::savedGames, [this] {
-    auto store = std::make_unique<SavedGameStore>();
-    QObject::connect(store.get(), &SavedGameStore::exemplarsSaveFailed, store.get(), [this](const QString& reason) {
-      _reportStoreFailure(QStringLiteral("Could not save the album: ") + reason);
-    });
-    return store;
-  });
-}
-
-AppSettings& AppState::settings() {
-  return _read(settings_, Object::settings, [this] {
-    auto settings = std::make_unique<AppSettings>();
-    QObject::connect(settings.get(), &AppSettings::saveFailed, settings.get(), [this](const QString& reason) {
-      _reportStoreFailure(QStringLiteral("Could not save the settings: ") + reason);
-    });
-    return settings;
-  });
-}
-
-void AppState::_reportStoreFailure(const QString& message) const {
-  qDebug().noquote() << message;
-  if (storeFailureListener_) storeFailureListener_(message);
-}
-
-PuzzleQueueStore& AppState::queues() {
-  return _read(queues_, Object::queues, [this] { return std::make_unique<PuzzleQueueStore>(setup_.queues); });
-}
-
-ThumbnailCache& AppState::thumbnails() {
-  return _read(thumbnails_, Object::thumbnails, [] { return std::make_unique<ThumbnailCache>(); });
-}
-
-AlbumSession& AppState::albumSession() {
-  if (!albumSession_) albumSession_ = std::make_unique<AlbumSession>(puzzleEngine(), savedGames(), thumbnails());
-  return *albumSession_;
-}
-
-// The album and the settings hold nothing to release but themselves.
-void AppState::dispose() {
-  albumSession_.reset();
-  if (thumbnails_) thumbnails_->dispose();
-  thumbnails_.reset();
-  if (queues_) queues_->dispose();
-  queues_.reset();
-  settings_.reset();
-  savedGames_.reset();
-  if (puzzleEngine_) puzzleEngine_->dispose();
-  puzzleEngine_.reset();
-  created_.clear();
-}
 
 // ---- KivaraApp --------------------------------------------------------------
 
@@ -117,19 +41,13 @@ KivaraApp::KivaraApp(AppStateSetup setup, QWidget* parent) : QWidget(parent), st
   layout->setSpacing(0);
   layout->addWidget(pages_);
 
-  installAlbumScreens();
-  GameScreen::setImportAction([](QWidget* context) {
-    AppState* state = appStateOf(context);
-    Navigator* navigator = Navigator::of(context);
-    if (state != nullptr && navigator != nullptr) openImportScreen(*navigator, *state, std::nullopt);
-  });
+  routes_ = new AppRoutes(state_, *navigator, this);
   // Failed writes of the settings and the exemplars reach the player as
   // failed game saves do, in the snack bar.
   state_.setStoreFailureListener([this](const QString& message) {
     if (SnackBar* bar = navigator_ ? SnackBar::of(navigator_) : nullptr) bar->showMessage(message);
   });
-  home_ = new HomeScreen(state_);
-  navigator->push(home_);
+  home_ = routes_->openHome();
   _initLinks();
   connect(qApp, &QCoreApplication::aboutToQuit, this, &KivaraApp::leaveOpenGames);
 }
@@ -181,7 +99,7 @@ void KivaraApp::_handleIncomingUri(const QString& link) {
     return;
   }
   navigator->popUntilFirst();
-  linkPage_ = openImportScreen(*navigator, state_, link);
+  linkPage_ = routes_->openImport(link);
 }
 
 void runGuarded(QWidget* context, const QString& failure, const std::function<void()>& action) {
@@ -197,10 +115,4 @@ void runGuarded(QWidget* context, const QString& failure, const std::function<vo
   const QString message = failure + ": " + reason;
   qDebug().noquote() << message;
   if (SnackBar* bar = SnackBar::of(context)) bar->showMessage(message);
-}
-
-// ---- Pages the shell opens that other screens provide ----------------------
-
-QWidget* openImportScreen(Navigator& navigator, AppState& state, const std::optional<QString>& initialText) {
-  return pushImportScreen(&navigator, state.puzzleEngine(), state.savedGames(), state.thumbnails(), initialText);
 }

@@ -1,8 +1,9 @@
 // The application's root, mounted in the program's window: the five shared
-// objects every screen reads, the theme, the text table, the page navigator
-// with the home screen at its bottom, the bug-report overlay around all
-// pages, and the incoming links, each of which closes every page above home
-// and opens the import screen with the link's text.
+// objects every screen reads (AppState), the theme, the text table, the page
+// navigator with the home screen at its bottom and the routes between its
+// pages, the bug-report overlay around all pages, and the incoming links,
+// each of which closes every page above home and opens the import screen
+// with the link's text.
 #pragma once
 
 #include <QPointer>
@@ -10,87 +11,14 @@
 #include <QWidget>
 
 #include <functional>
-#include <memory>
-#include <optional>
-#include <vector>
 
+#include "app/app_state.h"
 #include "app/import/text_format_detector.h"
-#include "app/models/puzzle_queue_store.h"
-#include "app/puzzle/puzzle_types.h"
 
-class AlbumSession;
-class AppSettings;
+class AppRoutes;
 class BugReportOverlay;
 class HomeScreen;
 class Navigator;
-class PuzzleEngine;
-class SavedGameStore;
-class ThumbnailCache;
-
-// What the root's shared objects are made with; tests replace the queue
-// store's harvest.
-struct AppStateSetup {
-  PuzzleQueueStoreSetup queues;
-};
-
-// The five shared objects, one each for the whole run. Each is created the
-// first time any code reads it, so they come into being in the order of first
-// use (the home screen reads the album, then the queues; its thumbnails the
-// cache; the current game and the settings wait for the first screen that
-// needs them). The settings file is read when the settings are created, so no
-// reader ever sees defaults in place of stored values.
-class AppState {
- public:
-  // The objects in the order the root provides them; they are disposed in
-  // the reverse order.
-  enum class Object { puzzleEngine, savedGames, settings, queues, thumbnails };
-
-  explicit AppState(AppStateSetup setup = {});
-  ~AppState();  // disposes
-  AppState(const AppState&) = delete;
-  AppState& operator=(const AppState&) = delete;
-
-  PuzzleEngine& puzzleEngine();
-  SavedGameStore& savedGames();
-  AppSettings& settings();
-  PuzzleQueueStore& queues();
-  ThumbnailCache& thumbnails();
-  // The album game open in the current game, made of three of the objects
-  // above (it reads them when it is first read) and disposed before them.
-  AlbumSession& albumSession();
-
-  // Receives "Could not save the settings: <reason>" and "Could not save the
-  // album: <reason>" when a settings or exemplars write fails (once until a
-  // write succeeds again); the root shows them in the snack bar.
-  void setStoreFailureListener(std::function<void(const QString&)> listener) {
-    storeFailureListener_ = std::move(listener);
-  }
-
-  // The objects created so far, in the order they were created.
-  const std::vector<Object>& creationOrder() const { return created_; }
-
-  // Disposes and deletes the objects created, the last provided first: the
-  // thumbnails, then the queues (their workers stopped and pending queue
-  // writes finished), the settings, the album, and the current game (a
-  // generation still running cancelled). The root calls it when it goes,
-  // after its pages; reading an object afterwards makes a new one.
-  void dispose();
-
- private:
-  template <typename T, typename Make>
-  T& _read(std::unique_ptr<T>& slot, Object which, Make make);
-  void _reportStoreFailure(const QString& message) const;
-
-  AppStateSetup setup_;
-  std::function<void(const QString&)> storeFailureListener_;
-  std::vector<Object> created_;
-  std::unique_ptr<PuzzleEngine> puzzleEngine_;
-  std::unique_ptr<SavedGameStore> savedGames_;
-  std::unique_ptr<AppSettings> settings_;
-  std::unique_ptr<PuzzleQueueStore> queues_;
-  std::unique_ptr<ThumbnailCache> thumbnails_;
-  std::unique_ptr<AlbumSession> albumSession_;
-};
 
 class KivaraApp : public QWidget {
   Q_OBJECT
@@ -107,6 +35,8 @@ class KivaraApp : public QWidget {
   AppState& state() { return state_; }
   // The app's one navigator; null only before it is built.
   Navigator* navigator() const;
+  // The routes between the navigator's pages.
+  AppRoutes& routes() const { return *routes_; }
   HomeScreen* homeScreen() const;
   // What fills the root: the navigator, inside the bug-report overlay.
   BugReportOverlay* pages() const { return pages_ ? overlay_ : nullptr; }
@@ -138,6 +68,7 @@ class KivaraApp : public QWidget {
 
   AppState state_;
   QPointer<Navigator> navigator_;
+  AppRoutes* routes_ = nullptr;
   QPointer<HomeScreen> home_;
   QPointer<QWidget> pages_;
   BugReportOverlay* overlay_ = nullptr;  // pages_, while it exists
@@ -148,10 +79,3 @@ class KivaraApp : public QWidget {
 // a failure is written to the debug log and shown as "<failure>: <reason>"
 // in the snack bar of the navigator around `context`.
 void runGuarded(QWidget* context, const QString& failure, const std::function<void()>& action);
-
-// ---- Pages the shell opens that other screens provide ----------------------
-
-// Pushes the import screen with `initialText` (none from the import button,
-// the link's full text from an incoming link) on `navigator`; the page
-// pushed, or null when there is no import screen to open.
-QWidget* openImportScreen(Navigator& navigator, AppState& state, const std::optional<QString>& initialText);

@@ -11,6 +11,7 @@
 #include <array>
 
 #include "app/app_root.h"
+#include "app/app_state.h"
 #include "app/models/puzzle_queue_store.h"
 #include "app/models/saved_game_store.h"
 #include "app/screens/help_screen.h"
@@ -48,11 +49,6 @@ QWidget* _divider() {
 }
 
 }  // namespace
-
-GameListOpener& gameListOpener() {
-  static GameListOpener opener;
-  return opener;
-}
 
 QString kindLabel(SudokuMapType mapType, SudokuAdjType adjType) {
   return QString(mapType == SudokuMapType::square ? "Square" : "Irregular") +
@@ -313,6 +309,6 @@ void DifficultyScreen::_onLevelTapped(SudokuDifficulty difficulty) {
   lastChosenLevel_ = difficulty;
   _rebuild();
   runGuarded(this, "Could not open the game list", [this, difficulty] {
-    if (const GameListOpener& open = gameListOpener()) open(this, state_, mapType_, adjType_, difficulty);
+    Q_EMIT gameListRequested(mapType_, adjType_, difficulty);
   });
 }

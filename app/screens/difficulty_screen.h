@@ -135,13 +135,6 @@ QLabel* makeChevron(QWidget* parent);
 // Gives a page the page background.
 void setPageBackground(QWidget* page);
 
-// What a level row's tap does after marking the row: opens the game list of
-// the combination over `context`'s page, with no game to bring into view.
-// The game list sets it once; while it is empty a tap only marks the row.
-using GameListOpener =
-    std::function<void(QWidget* context, AppState& state, SudokuMapType, SudokuAdjType, SudokuDifficulty)>;
-GameListOpener& gameListOpener();
-
 class DifficultyScreen : public QWidget {
   Q_OBJECT
 
@@ -156,6 +149,11 @@ class DifficultyScreen : public QWidget {
   const std::vector<AlbumRow*>& rows() const { return rows_; }
   _QueueBadge* badge(SudokuDifficulty difficulty) const { return badges_[code(difficulty)]; }
   std::optional<SudokuDifficulty> lastChosenLevel() const { return lastChosenLevel_; }
+
+ Q_SIGNALS:
+  // A level row was tapped (and marked): the game list of the combination
+  // opens, with no game to bring into view.
+  void gameListRequested(SudokuMapType mapType, SudokuAdjType adjType, SudokuDifficulty difficulty);
 
  private:
   void _rebuild();

@@ -14,12 +14,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/app_root.h"
+#include "app/app_state.h"
 #include "app/models/saved_game_store.h"
 #include "app/models/thumbnail_cache.h"
-#include "app/screens/difficulty_screen.h"
-#include "app/screens/game_screen.h"
-#include "app/screens/slideshow_screen.h"
 #include "app/theme/app_theme.h"
 #include "app/widgets/app_bar_button.h"
 #include "app/widgets/game_card.h"
@@ -203,15 +200,15 @@ GameListScreen::Geometry GameListScreen::gridGeometry(int innerWidth) {
   return {columns, std::max(0.0, (w - (columns - 1) * kGap) / static_cast<double>(columns))};
 }
 
-GameListScreen::GameListScreen(AlbumScreenContext context, SudokuMapType mapType, SudokuAdjType adjType,
+GameListScreen::GameListScreen(AppState& state, SudokuMapType mapType, SudokuAdjType adjType,
                                SudokuDifficulty difficulty, std::optional<QString> revealUuid, QWidget* parent)
     : QWidget(parent),
-      context_(context),
+      state_(state),
       mapType_(mapType),
       adjType_(adjType),
       difficulty_(difficulty),
       revealUuid_(std::move(revealUuid)),
-      adder_(new AlbumAdder(this, context, mapType, adjType, difficulty,
+      adder_(new AlbumAdder(this, state, mapType, adjType, difficulty,
                             [this](const QString& uuid) { _ensureVisible(uuid); })) {
   setAutoFillBackground(true);  // the theme's page colour
   auto* column = new QVBoxLayout(this);
@@ -223,9 +220,7 @@ GameListScreen::GameListScreen(AlbumScreenContext context, SudokuMapType mapType
   barSpinner_ = new BusySpinner(Qt::white, 22, bar);
   barRow->addWidget(barSpinner_);
   import_ = makeAppBarButton(LineIcon::arrowIntoSmallTray, QStringLiteral("Import puzzle"), bar, LineEnds::round);
-  connect(import_, &QToolButton::clicked, this, [this] {
-    if (context_.openImport) context_.openImport(this);
-  });
+  connect(import_, &QToolButton::clicked, this, &GameListScreen::importRequested);
   barRow->addWidget(import_);
   newGame_ = makeAppBarButton(LineIcon::plus, QStringLiteral("New game"), bar, LineEnds::round);
   connect(newGame_, &QToolButton::clicked, this, [this] { _onAdd(); });
@@ -236,7 +231,7 @@ GameListScreen::GameListScreen(AlbumScreenContext context, SudokuMapType mapType
   stackCell->setContentsMargins(0, 0, 0, 0);
   body_ = new QStackedWidget(area);
   empty_ = makeEmptyAlbumView(body_);
-  grid_ = new detail::GameGrid(context_.thumbnails, body_);
+  grid_ = new detail::GameGrid(state_.thumbnails(), body_);
   grid_->onTap = [this](int index) { _openSlideshow(index); };
   grid_->onLongPress = [this](const QString& uuid) { _deleteGame(uuid); };
   body_->addWidget(empty_);
@@ -246,7 +241,7 @@ GameListScreen::GameListScreen(AlbumScreenContext context, SudokuMapType mapType
   stackCell->addWidget(waitingCard_, 0, 0, Qt::AlignCenter);
   column->addWidget(area, 1);
 
-  connect(&context_.savedGames, &SavedGameStore::changed, this, [this] { _rebuild(); });
+  connect(&state_.savedGames(), &SavedGameStore::changed, this, [this] { _rebuild(); });
   connect(adder_, &AlbumAdder::waitingChanged, this, [this] { _rebuild(); });
   // "New game" is off while an add runs and on again as soon as it ends.
   connect(adder_, &AlbumAdder::busyChanged, this, [this] { _showBar(); });
@@ -256,7 +251,7 @@ GameListScreen::GameListScreen(AlbumScreenContext context, SudokuMapType mapType
 QString GameListScreen::title() const { return albumSlotTitle(mapType_, adjType_, difficulty_); }
 
 std::vector<SavedGameRef> GameListScreen::_slotGames() const {
-  return slotGames(context_.savedGames, mapType_, adjType_, difficulty_);
+  return slotGames(state_.savedGames(), mapType_, adjType_, difficulty_);
 }
 
 bool GameListScreen::isEmptyShown() const { return body_->currentWidget() == empty_; }
@@ -273,7 +268,7 @@ void GameListScreen::_rebuild() {
   if (games_.empty() && !waiting) {
     body_->setCurrentWidget(empty_);
   } else {
-    const SavedGameRef exemplar = context_.savedGames.exemplarFor(mapType_, adjType_, difficulty_);
+    const SavedGameRef exemplar = state_.savedGames().exemplarFor(mapType_, adjType_, difficulty_);
     grid_->setGames(games_, exemplar ? exemplar->uuid() : QString());
     body_->setCurrentWidget(grid_);
   }
@@ -318,55 +313,23 @@ void GameListScreen::_openSlideshow(int index) {
   Navigator* navigator = Navigator::of(this);
   // One slideshow for a double tap: the second finds it on top already.
   if (navigator == nullptr || navigator->currentPage() != this) return;
-  context_.savedGames.setExemplar(mapType_, adjType_, difficulty_, games_[index]->uuid());
-  pushSlideshowScreen(this, context_, mapType_, adjType_, difficulty_, index);
+  state_.savedGames().setExemplar(mapType_, adjType_, difficulty_, games_[index]->uuid());
+  Q_EMIT slideshowRequested(index);
 }
 
 void GameListScreen::_deleteGame(const QString& uuid) {
   const QPointer<GameListScreen> self(this);
   showConfirmDialog(
       this, QStringLiteral("Delete game?"), QString(), QStringLiteral("Cancel"), QStringLiteral("Delete"),
-      [self, uuid, context = context_](bool confirmed) {
+      [self, uuid, &album = state_.savedGames(), &thumbnails = state_.thumbnails()](bool confirmed) {
         if (!confirmed) return;
         // The album and the cache forget the game only once its files are gone.
-        if (std::optional<QString> failure = context.savedGames.deleteGame(uuid)) {
+        if (std::optional<QString> failure = album.deleteGame(uuid)) {
           if (self)
             if (SnackBar* bar = SnackBar::of(self)) bar->showMessage(QStringLiteral("Could not delete: ") + *failure);
           return;
         }
-        context.thumbnails.evict(uuid);
+        thumbnails.evict(uuid);
       },
       ButtonKind::destructive);
-}
-
-GameListScreen* pushGameListScreen(QWidget* context, AlbumScreenContext album, SudokuMapType mapType,
-                                   SudokuAdjType adjType, SudokuDifficulty difficulty,
-                                   std::optional<QString> revealUuid) {
-  Navigator* navigator = Navigator::of(context);
-  if (navigator == nullptr) return nullptr;
-  auto* screen = new GameListScreen(album, mapType, adjType, difficulty, std::move(revealUuid));
-  navigator->push(screen);
-  return screen;
-}
-
-bool replacePageWithGameList(QWidget* page, const SavedGameRef& game) {
-  AppState* state = appStateOf(page);
-  Navigator* navigator = Navigator::of(page);
-  if (state == nullptr || navigator == nullptr || !game) return false;
-  navigator->pushReplacement(new GameListScreen(albumScreenContext(*state), game->mapType(), game->adjType(),
-                                                game->difficulty(), game->uuid()));
-  return true;
-}
-
-void installAlbumScreens() {
-  gameScreenMaker() = [](AppState& state, const QString& heroTag) -> QWidget* {
-    return new GameScreen(state.puzzleEngine(), state.settings(), heroTag);
-  };
-  GameScreen::setNewGameAction([](QWidget* context) {
-    if (AppState* state = appStateOf(context)) showNewGameDialog(context, state->puzzleEngine(), {});
-  });
-  gameListOpener() = [](QWidget* context, AppState& state, SudokuMapType mapType, SudokuAdjType adjType,
-                        SudokuDifficulty difficulty) {
-    pushGameListScreen(context, albumScreenContext(state), mapType, adjType, difficulty);
-  };
 }

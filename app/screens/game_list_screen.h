@@ -20,6 +20,7 @@
 #include "app/puzzle/puzzle_types.h"
 #include "app/screens/new_game.h"
 
+class AppState;
 class GameCard;
 class QLabel;
 class QScrollBar;
@@ -44,7 +45,7 @@ class GameListScreen : public QWidget {
   };
   static Geometry gridGeometry(int innerWidth);
 
-  GameListScreen(AlbumScreenContext context, SudokuMapType mapType, SudokuAdjType adjType,
+  GameListScreen(AppState& state, SudokuMapType mapType, SudokuAdjType adjType,
                  SudokuDifficulty difficulty, std::optional<QString> revealUuid = std::nullopt,
                  QWidget* parent = nullptr);
 
@@ -72,6 +73,13 @@ class GameListScreen : public QWidget {
   void _openSlideshow(int index);
   void _deleteGame(const QString& uuid);
 
+ Q_SIGNALS:
+  // The import icon was tapped.
+  void importRequested();
+  // A card was tapped: the slideshow of the slot opens at game `index`,
+  // which is now the slot's exemplar.
+  void slideshowRequested(int index);
+
  protected:
   void showEvent(QShowEvent* event) override;
 
@@ -81,7 +89,7 @@ class GameListScreen : public QWidget {
   void _reveal(const QString& uuid);
   std::vector<SavedGameRef> _slotGames() const;
 
-  AlbumScreenContext context_;
+  AppState& state_;
   const SudokuMapType mapType_;
   const SudokuAdjType adjType_;
   const SudokuDifficulty difficulty_;
@@ -98,17 +106,3 @@ class GameListScreen : public QWidget {
   std::optional<QString> pendingReveal_;
   bool firstShown_ = false;
 };
-
-// Puts `page` on its navigator in place of the game list of `game`'s slot,
-// which scrolls the game into view; false when `page` is not in a running app.
-bool replacePageWithGameList(QWidget* page, const SavedGameRef& game);
-// Makes the difficulty screen's rows open the game list, the slideshow open
-// the game screen, and the game screen's "New Game" show the new-game
-// dialog. The root calls it once at start.
-void installAlbumScreens();
-
-// Pushes the game list of one combination on the navigator of `context`,
-// scrolling `revealUuid` into view when given; the page pushed, or null.
-GameListScreen* pushGameListScreen(QWidget* context, AlbumScreenContext album, SudokuMapType mapType,
-                                   SudokuAdjType adjType, SudokuDifficulty difficulty,
-                                   std::optional<QString> revealUuid = std::nullopt);

@@ -19,7 +19,6 @@
 #include "app/screens/game_layout.h"
 #include "app/screens/game_screen_parts.h"
 #include "app/screens/help_screen.h"
-#include "app/screens/settings_screen.h"
 #include "app/services/sound_service.h"
 #include "app/theme/app_theme.h"
 #include "app/widgets/hint_card.h"
@@ -29,16 +28,6 @@
 #include "app/widgets/puzzle_grid.h"
 
 namespace {
-
-GameScreen::Action& _importAction() {
-  static GameScreen::Action action;
-  return action;
-}
-
-GameScreen::Action& _newGameAction() {
-  static GameScreen::Action action;
-  return action;
-}
 
 // The capture boundary around the board: the board fills it, and nothing
 // else is in it, so a picture of it is the board alone.
@@ -59,9 +48,6 @@ class _BoardBox : public QWidget {
 int _flipDuration(AnimationSpeed speed) { return static_cast<int>(duration(speed).count()); }
 
 }  // namespace
-
-void GameScreen::setImportAction(Action action) { _importAction() = std::move(action); }
-void GameScreen::setNewGameAction(Action action) { _newGameAction() = std::move(action); }
 
 GameScreen::GameScreen(PuzzleEngine& engine, AppSettings& settings, const QString& heroTag, QWidget* parent,
                        SoundService* sounds)
@@ -97,13 +83,11 @@ GameScreen::GameScreen(PuzzleEngine& engine, AppSettings& settings, const QStrin
   barRow->addSpacing(10);
   barRow->addWidget(title_, 1);
   QToolButton* import = makeLineIconButton(LineIcon::paste, white, "Import puzzle", bar_);
-  connect(import, &QToolButton::clicked, this, [this] {
-    if (_importAction()) _importAction()(this);
-  });
+  connect(import, &QToolButton::clicked, this, &GameScreen::importRequested);
   QToolButton* help = makeLineIconButton(LineIcon::help, white, "Help", bar_);
-  connect(help, &QToolButton::clicked, this, [this] { pushHelpScreen(this); });
+  connect(help, &QToolButton::clicked, this, &GameScreen::helpRequested);
   QToolButton* gear = makeLineIconButton(LineIcon::settings, white, "Settings", bar_);
-  connect(gear, &QToolButton::clicked, this, [this] { pushSettingsScreen(this, settings_); });
+  connect(gear, &QToolButton::clicked, this, &GameScreen::settingsRequested);
   QToolButton* album = makeLineIconButton(LineIcon::album, white, "Album", bar_);
   connect(album, &QToolButton::clicked, this, &GameScreen::captureAndLeave);
   for (QToolButton* action : {import, help, gear, album}) barRow->addWidget(action);
@@ -112,11 +96,7 @@ GameScreen::GameScreen(PuzzleEngine& engine, AppSettings& settings, const QStrin
   // The three bodies share the area below the bar; one shows at a time.
   bodyArea_ = new QWidget(this);
   generating_ = new _GeneratingOverlay([this] { engine_.cancelGeneration(); }, bodyArea_);
-  noGame_ = new _NoGame(
-      [this] {
-        if (_newGameAction()) _newGameAction()(this);
-      },
-      bodyArea_);
+  noGame_ = new _NoGame([this] { Q_EMIT newGameRequested(); }, bodyArea_);
   gameBody_ = new QWidget(bodyArea_);
   gameBody_->setObjectName("gameBody");
   topBar_ = new _TopBar(gameBody_);

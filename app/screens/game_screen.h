@@ -1,6 +1,6 @@
 // The play screen of the one current game. The slideshow loads a saved game
-// into PuzzleEngine and pushes this page with the board's shared-element tag
-// ("slide_grid_" + the game's uuid). The screen keeps no game data: it
+// into PuzzleEngine and asks for this page, which opens with the board's
+// shared-element tag ("slide_grid_" + the game's uuid). The screen keeps no game data: it
 // follows PuzzleEngine and AppSettings in place and shows an app bar over
 // one of three bodies (generating, no puzzle, the game). The game body lays
 // out the board and a keypad for a tall window (board over keypad, clock
@@ -52,14 +52,6 @@ class GameScreen : public QWidget, public BackRequestHandler {
   static constexpr int kMinimumWidth = 320;
   static constexpr int kMinimumHeight = 420;
 
-  // What the screen's "Import puzzle" and "New Game" buttons do: the import
-  // screen and the new-game dialog live with the album and import screens,
-  // which set these once at start-up. `context` is the game screen (its
-  // navigator shows the page or dialog). Until set they do nothing.
-  using Action = std::function<void(QWidget* context)>;
-  static void setImportAction(Action action);
-  static void setNewGameAction(Action action);
-
   enum class Body { generating, noPuzzle, game };
 
   // `sounds`: the applause; null means the run's sound service.
@@ -93,6 +85,14 @@ class GameScreen : public QWidget, public BackRequestHandler {
 
   // The hint card's apply action: carries out the hint on screen.
   void applyHint();
+
+ Q_SIGNALS:
+  // "Import puzzle", "Help" or "Settings" was tapped.
+  void importRequested();
+  void helpRequested();
+  void settingsRequested();
+  // "New Game" was tapped on the body shown while there is no puzzle.
+  void newGameRequested();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -16,7 +16,6 @@
 #include "app/import/share_payload.h"
 #include "app/l10n/app_texts.h"
 #include "app/models/saved_game_store.h"
-#include "app/screens/game_list_route.h"
 #include "app/screens/help_screen.h"
 #include "app/theme/app_theme.h"
 #include "app/widgets/app_bar_button.h"
@@ -356,7 +355,7 @@ void EditableGridScreen::_addClassified(const std::optional<ImportResult>& verdi
         AppLocalizations::of().importImportedAs(label(game->difficulty()), _variant(game->mapType(), game->adjType())));
   busy_ = false;
   rebuild();
-  replaceWithGameList(this, game);
+  Q_EMIT addedToAlbum(game);
 }
 
 void EditableGridScreen::resizeEvent(QResizeEvent* event) {
@@ -455,10 +454,4 @@ void EditableGridScreen::rebuild() {
   status_->setText(_statusLine());
   addButton_->setEnabled(!busy_);
   Q_EMIT changed();
-}
-
-void pushGridEditor(QWidget* context, PuzzleEngine& engine, SavedGameStore& store) {
-  if (Navigator* navigator = Navigator::of(context))
-    navigator->push(new EditableGridScreen(engine, store, std::vector<int>(81, 0), SudokuAdjType::normal,
-                                           PuzzleOrigin::imported));
 }

@@ -19,6 +19,7 @@
 #include "app/import/background_verdict.h"
 #include "app/models/grid_editor_regions.h"
 #include "app/models/puzzle_origin.h"
+#include "app/models/saved_game.h"
 #include "app/puzzle/puzzle_types.h"
 #include "app/screens/grid_editor_bars.h"
 
@@ -71,6 +72,9 @@ class EditableGridScreen : public QWidget {
  Q_SIGNALS:
   // The editor's state changed and its views were brought up to date.
   void changed();
+  // The grid was saved as `game` and made its slot's exemplar: the page
+  // gives way to the game list that shows it.
+  void addedToAlbum(const SavedGameRef& game);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -140,7 +144,3 @@ class EditableGridScreen : public QWidget {
   GridEditorLabel* status_;
   QPushButton* addButton_;
 };
-
-// Opens the editor for entering a puzzle by hand over `context`'s page: 81
-// empty cells, the normal diagonal rule, origin imported, no title.
-void pushGridEditor(QWidget* context, PuzzleEngine& engine, SavedGameStore& store);

@@ -161,7 +161,3 @@ void paintHelpFlip(const TransitionFrame& frame) {
 }
 
 PageTransition helpFlipTransition() { return PageTransition{HelpScreen::kFlipMs, HelpScreen::kFlipMs, paintHelpFlip}; }
-
-void pushHelpScreen(QWidget* context) {
-  if (Navigator* navigator = Navigator::of(context)) navigator->push(new HelpScreen(), {}, helpFlipTransition());
-}

@@ -65,6 +65,3 @@ void paintHelpFlip(const TransitionFrame& frame);
 
 // The help viewer's page change (600 ms each way).
 PageTransition helpFlipTransition();
-
-// Pushes a new help viewer, at "index.html", on the navigator of `context`.
-void pushHelpScreen(QWidget* context);

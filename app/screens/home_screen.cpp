@@ -14,13 +14,13 @@
 #include <functional>
 
 #include "app/app_root.h"
+#include "app/app_state.h"
 #include "app/app_version.h"
 #include "app/l10n/app_texts.h"
 #include "app/models/puzzle_queue_store.h"
 #include "app/models/saved_game_store.h"
 #include "app/screens/difficulty_screen.h"
 #include "app/screens/help_screen.h"
-#include "app/screens/settings_screen.h"
 #include "app/theme/app_theme.h"
 #include "app/widgets/app_bar_button.h"
 #include "app/widgets/navigator.h"
@@ -76,14 +76,12 @@ HomeScreen::HomeScreen(AppState& state, QWidget* parent) : QWidget(parent), stat
   QToolButton* import = makeAppBarButton(LineIcon::arrowIntoTray, "Import puzzle", bar);
   import->setObjectName("homeImport");
   connect(import, &QToolButton::clicked, this, [this] {
-    runGuarded(this, "Could not open the import screen", [this] {
-      if (Navigator* navigator = Navigator::of(this)) openImportScreen(*navigator, state_, std::nullopt);
-    });
+    runGuarded(this, "Could not open the import screen", [this] { Q_EMIT importRequested(); });
   });
   QToolButton* settings = makeAppBarButton(LineIcon::gear, QString(), bar);
   settings->setObjectName("homeSettings");
   connect(settings, &QToolButton::clicked, this, [this] {
-    runGuarded(this, "Could not open the settings", [this] { pushSettingsScreen(this, state_.settings()); });
+    runGuarded(this, "Could not open the settings", [this] { Q_EMIT settingsRequested(); });
   });
   barRow->addWidget(import);
   barRow->addWidget(settings);
@@ -136,10 +134,7 @@ void HomeScreen::_rebuild() {
 void HomeScreen::_onKindTapped(const Kind& kind) {
   lastChosenKind_ = std::pair(kind.mapType, kind.adjType);
   _rebuild();
-  runGuarded(this, "Could not open the levels", [this, &kind] {
-    if (Navigator* navigator = Navigator::of(this))
-      navigator->push(new DifficultyScreen(state_, kind.mapType, kind.adjType));
-  });
+  runGuarded(this, "Could not open the levels", [this, &kind] { Q_EMIT levelsRequested(kind.mapType, kind.adjType); });
 }
 
 void HomeScreen::paintEvent(QPaintEvent* event) {

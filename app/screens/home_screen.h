@@ -51,6 +51,11 @@ class HomeScreen : public QWidget {
   bool isStartUpDone() const { return startUpDone_; }
 
  Q_SIGNALS:
+  // The import icon or the gear was tapped.
+  void importRequested();
+  void settingsRequested();
+  // A kind row was tapped (and marked): the levels of that kind open.
+  void levelsRequested(SudokuMapType mapType, SudokuAdjType adjType);
   // The first frame has been drawn; the start-up follows.
   void firstFrameDrawn();
   // The start-up after the first frame has run all its steps.

@@ -26,8 +26,6 @@
 #include "app/models/saved_game_store.h"
 #include "app/platform/platform_services.h"
 #include "app/screens/entry_page.h"
-#include "app/screens/game_list_route.h"
-#include "app/screens/puzzle_entry_routes.h"
 #include "app/screens/qr_scan_screen.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/board_palette.h"
@@ -650,7 +648,7 @@ void ImportScreen::_addToAlbum() {
     store_.setExemplar(game->mapType(), game->adjType(), game->difficulty(), game->uuid());
     _showMessage(AppLocalizations::of().importImportedAs(label(game->difficulty()),
                                                          variantName(game->mapType(), game->adjType())));
-    replaceWithGameList(this, game);
+    Q_EMIT addedToAlbum(game);
     adding_ = false;
   } catch (const std::exception& error) {
     adding_ = false;
@@ -660,14 +658,4 @@ void ImportScreen::_addToAlbum() {
 
 void ImportScreen::_showMessage(const QString& message) {
   if (SnackBar* snackBar = SnackBar::of(this)) snackBar->showMessage(message);
-}
-
-ImportScreen* pushImportScreen(QWidget* context, PuzzleEngine& engine, SavedGameStore& store,
-                               ThumbnailCache& thumbnails, std::optional<QString> initialText) {
-  Navigator* navigator = Navigator::of(context);
-  if (!navigator) return nullptr;
-  auto* screen = new ImportScreen(engine, store, thumbnails, std::move(initialText));
-  openEntryScreensFrom(screen, engine, store);
-  navigator->push(screen);
-  return screen;
 }

@@ -31,6 +31,7 @@
 #include "app/import/background_verdict.h"
 #include "app/import/import_classification.h"
 #include "app/import/text_format_detector.h"
+#include "app/models/saved_game.h"
 #include "app/puzzle/puzzle_types.h"
 
 class PuzzleEngine;
@@ -74,6 +75,9 @@ class ImportScreen : public QWidget {
   void imagePicked(const QByteArray& imageBytes);
   // "Enter manually": the grid editor opens from here.
   void manualEntryRequested();
+  // The puzzle read was saved as `game` and made its slot's exemplar: the
+  // page gives way to the game list that shows it.
+  void addedToAlbum(const SavedGameRef& game);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -127,10 +131,3 @@ class ImportScreen : public QWidget {
 
 // "Square" or "Irregular", followed by " X" for the diagonal rule.
 QString variantName(SudokuMapType mapType, SudokuAdjType adjType);
-
-// Pushes an import screen on the navigator of `context` (the navigator
-// itself or any widget on it) and returns it; with `initialText` the field
-// starts with that text, read once the page is shown. Its "From image" and
-// "Enter manually" open the photo crop screen and the grid editor over it.
-ImportScreen* pushImportScreen(QWidget* context, PuzzleEngine& engine, SavedGameStore& store,
-                               ThumbnailCache& thumbnails, std::optional<QString> initialText = std::nullopt);

@@ -16,13 +16,12 @@
 #include <exception>
 #include <stdexcept>
 
-#include "app/app_root.h"
+#include "app/app_state.h"
 #include "app/models/app_settings.h"
 #include "app/models/puzzle_queue_store.h"
 #include "app/models/saved_game_store.h"
 #include "app/puzzle/puzzle_engine.h"
 #include "app/screens/help_screen.h"
-#include "app/screens/qr_share_screen.h"
 #include "app/theme/app_theme.h"
 #include "app/widgets/app_bar_button.h"
 #include "app/widgets/flow_layout.h"
@@ -150,36 +149,6 @@ QLabel* _heading(const QString& text, QWidget* parent) {
 }
 
 }  // namespace
-
-GameScreenMaker& gameScreenMaker() {
-  static GameScreenMaker maker;
-  return maker;
-}
-
-AppState* appStateOf(const QWidget* widget) {
-  for (const QWidget* at = widget; at != nullptr; at = at->parentWidget())
-    if (auto* root = qobject_cast<const KivaraApp*>(at)) return &const_cast<KivaraApp*>(root)->state();
-  return nullptr;
-}
-
-AlbumScreenContext albumScreenContext(AppState& state) {
-  AppState* const app = &state;
-  return AlbumScreenContext{
-      state.savedGames(),
-      state.thumbnails(),
-      state.puzzleEngine(),
-      state.queues(),
-      state.settings(),
-      state.albumSession(),
-      [app](const QString& heroTag) -> QWidget* {
-        const GameScreenMaker& make = gameScreenMaker();
-        return make ? make(*app, heroTag) : nullptr;
-      },
-      [app](QWidget* context) {
-        if (Navigator* navigator = Navigator::of(context)) openImportScreen(*navigator, *app, std::nullopt);
-      },
-      [](QWidget* context, const SavedGameRef& game) { pushQrShareScreen(context, game); }};
-}
 
 QString albumSlotTitle(SudokuMapType mapType, SudokuAdjType adjType, SudokuDifficulty difficulty) {
   QString title = mapType == SudokuMapType::square ? QStringLiteral("Square") : QStringLiteral("Irregular");
@@ -411,11 +380,14 @@ NewGameDialog* showNewGameDialog(QWidget* context, PuzzleEngine& engine, std::fu
 
 // ---- AlbumAdder -------------------------------------------------------------------
 
-AlbumAdder::AlbumAdder(QWidget* screen, AlbumScreenContext context, SudokuMapType mapType, SudokuAdjType adjType,
+AlbumAdder::AlbumAdder(QWidget* screen, AppState& state, SudokuMapType mapType, SudokuAdjType adjType,
                        SudokuDifficulty difficulty, std::function<void(const QString& uuid)> bringIntoView)
     : QObject(screen),
       screen_(screen),
-      context_(context),
+      savedGames_(state.savedGames()),
+      engine_(state.puzzleEngine()),
+      queues_(state.queues()),
+      settings_(state.settings()),
       mapType_(mapType),
       adjType_(adjType),
       difficulty_(difficulty),
@@ -427,7 +399,7 @@ void AlbumAdder::add() {
   Q_EMIT busyChanged();
   // The settings file is read when AppSettings is made, so this is the
   // stored value.
-  if (context_.settings.manualGeneration())
+  if (settings_.manualGeneration())
     _addManual();
   else
     _addFromQueue();
@@ -436,14 +408,14 @@ void AlbumAdder::add() {
 void AlbumAdder::_addFromQueue() {
   const QPointer<AlbumAdder> self(this);
   dequeueWithWait(
-      context_.queues, mapType_, adjType_, difficulty_, [self] { return self && self->screen_; },
+      queues_, mapType_, adjType_, difficulty_, [self] { return self && self->screen_; },
       [self](bool waiting) {
         if (self && self->screen_) self->_setWaiting(waiting);
       },
       [self](std::optional<PuzzleQueueEntry> entry) {
         if (!self || !self->screen_) return;  // an entry for a screen that has gone is dropped
         if (entry) {
-          if (SavedGameRef game = savedGameFromEntry(*entry, self->context_.engine, _newUuid())) self->_adopt(game);
+          if (SavedGameRef game = savedGameFromEntry(*entry, self->engine_, _newUuid())) self->_adopt(game);
         }
         if (self) self->_finish();
       });
@@ -451,10 +423,10 @@ void AlbumAdder::_addFromQueue() {
 
 void AlbumAdder::_addManual() {
   const QPointer<AlbumAdder> self(this);
-  NewGameDialog* dialog = showNewGameDialog(screen_, context_.engine, [self](bool made) {
+  NewGameDialog* dialog = showNewGameDialog(screen_, engine_, [self](bool made) {
     if (!self || !self->screen_) return;
-    if (made && self->context_.engine.ffi() != nullptr) {
-      if (SavedGameRef game = savedGameFromEngine(self->context_.engine, _newUuid())) self->_adopt(game);
+    if (made && self->engine_.ffi() != nullptr) {
+      if (SavedGameRef game = savedGameFromEngine(self->engine_, _newUuid())) self->_adopt(game);
     }
     if (self) self->_finish();
   });
@@ -462,12 +434,12 @@ void AlbumAdder::_addManual() {
 }
 
 void AlbumAdder::_adopt(const SavedGameRef& game) {
-  if (std::optional<QString> failure = context_.savedGames.save(game)) {
+  if (std::optional<QString> failure = savedGames_.save(game)) {
     if (SnackBar* bar = SnackBar::of(screen_)) bar->showMessage(QStringLiteral("Could not save the game: ") + *failure);
     return;
   }
   if (!screen_) return;
-  context_.savedGames.setExemplar(game->mapType(), game->adjType(), game->difficulty(), game->uuid());
+  savedGames_.setExemplar(game->mapType(), game->adjType(), game->difficulty(), game->uuid());
   if (bringIntoView_) bringIntoView_(game->uuid());
 }
 

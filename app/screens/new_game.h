@@ -6,9 +6,8 @@
 // as a new album game under a new uuid, becomes the exemplar of its
 // combination and is brought into view by the screen that asked for it.
 //
-// Also here what both album screens share: what they are built with
-// (AlbumScreenContext), the slot's title, app-bar icons, the empty view and
-// the small spinner of busy buttons.
+// Also here what both album screens share: the slot's title, app-bar icons,
+// the empty view and the small spinner of busy buttons.
 #pragma once
 
 #include <QColor>
@@ -28,8 +27,8 @@
 #include "app/widgets/overlay_dialog.h"
 #include "app/widgets/segmented_control.h"
 
-class AlbumSession;
 class AppSettings;
+class AppState;
 class PuzzleEngine;
 class PuzzleQueueStore;
 class QAbstractButton;
@@ -40,39 +39,6 @@ class QPushButton;
 class QToolButton;
 class SavedGameStore;
 class ThumbnailCache;
-
-// The shared objects the album screens read, and the pages of other screens
-// they open.
-struct AlbumScreenContext {
-  SavedGameStore& savedGames;
-  ThumbnailCache& thumbnails;
-  PuzzleEngine& engine;
-  PuzzleQueueStore& queues;
-  AppSettings& settings;
-  AlbumSession& session;
-  // The game screen for the current game of `engine`, its board tagged
-  // `heroTag`; its route closes with the board's PNG bytes (a QByteArray) or
-  // without a result.
-  std::function<QWidget*(const QString& heroTag)> makeGameScreen;
-  // Opens the import screen over `context`'s page.
-  std::function<void(QWidget* context)> openImport;
-  // Opens the QR share screen of a game over `context`'s page.
-  std::function<void(QWidget* context, const SavedGameRef& game)> shareGame;
-};
-
-class AppState;
-
-// The context of the album screens of the running app: the root's shared
-// objects, the game screen of gameScreenMaker(), the import screen and the QR
-// share screen.
-AlbumScreenContext albumScreenContext(AppState& state);
-// The root's shared objects of the app that `widget` lies in, or null.
-AppState* appStateOf(const QWidget* widget);
-
-// Makes the game screen the slideshow opens for the engine's current game;
-// while it is empty a tap on a slide opens nothing. Tests put a stand-in here.
-using GameScreenMaker = std::function<QWidget*(AppState& state, const QString& heroTag)>;
-GameScreenMaker& gameScreenMaker();
 
 // "Square" or "Irregular", " X" for the X rule, " — " and the level's label.
 QString albumSlotTitle(SudokuMapType mapType, SudokuAdjType adjType, SudokuDifficulty difficulty);
@@ -175,7 +141,7 @@ class AlbumAdder : public QObject {
 
  public:
   // `bringIntoView` gets the uuid of a game just added and made exemplar.
-  AlbumAdder(QWidget* screen, AlbumScreenContext context, SudokuMapType mapType, SudokuAdjType adjType,
+  AlbumAdder(QWidget* screen, AppState& state, SudokuMapType mapType, SudokuAdjType adjType,
              SudokuDifficulty difficulty, std::function<void(const QString& uuid)> bringIntoView);
 
   bool busy() const { return busy_; }
@@ -199,7 +165,10 @@ class AlbumAdder : public QObject {
   void _setWaiting(bool waiting);
 
   QPointer<QWidget> screen_;
-  AlbumScreenContext context_;
+  SavedGameStore& savedGames_;
+  PuzzleEngine& engine_;
+  PuzzleQueueStore& queues_;
+  AppSettings& settings_;
   const SudokuMapType mapType_;
   const SudokuAdjType adjType_;
   const SudokuDifficulty difficulty_;

@@ -21,7 +21,6 @@
 #include <exception>
 
 #include "app/puzzle/puzzle_ffi.h"
-#include "app/screens/grid_editor_screen.h"
 #include "app/screens/help_screen.h"
 #include "app/theme/app_theme.h"
 #include "app/widgets/app_bar_button.h"
@@ -260,8 +259,8 @@ class _CropCanvas : public QWidget {
 
 // ---- The screen -------------------------------------------------------------
 
-GridCropScreen::GridCropScreen(PuzzleEngine& engine, SavedGameStore& store, QByteArray imageBytes, QWidget* parent)
-    : QWidget(parent), engine_(engine), store_(store), spinner_(new QTimer(this)) {
+GridCropScreen::GridCropScreen(QByteArray imageBytes, QWidget* parent)
+    : QWidget(parent), spinner_(new QTimer(this)) {
   setObjectName("gridCropScreen");
   setAutoFillBackground(true);
   QPalette black = palette();
@@ -467,16 +466,9 @@ void GridCropScreen::_finishScan(const std::optional<RgbaPixels>& pixels) {
 }
 
 void GridCropScreen::_openEditor(const std::optional<std::vector<int>>& digits) {
-  Navigator* navigator = Navigator::of(this);
+  const Navigator* navigator = Navigator::of(this);
   if (!navigator || !navigator->holds(this)) return;
-  auto* editor = new EditableGridScreen(engine_, store_, digits.value_or(std::vector<int>(81, 0)), SudokuAdjType::normal,
-                                        PuzzleOrigin::camera, QString("Check the Grid"));
-  if (navigator->topRoute() == this) {
-    navigator->pushReplacement(editor);
-  } else {
-    navigator->close(this);
-    navigator->push(editor);
-  }
+  Q_EMIT gridRead(digits.value_or(std::vector<int>(81, 0)));
 }
 
 void GridCropScreen::rebuild() {
@@ -494,8 +486,4 @@ void GridCropScreen::rebuild() {
   if (!spinning) spinner_->stop();
   canvas_->update();
   Q_EMIT changed();
-}
-
-void pushPhotoCrop(QWidget* context, PuzzleEngine& engine, SavedGameStore& store, const QByteArray& imageBytes) {
-  if (Navigator* navigator = Navigator::of(context)) navigator->push(new GridCropScreen(engine, store, imageBytes));
 }

@@ -18,12 +18,11 @@
 #include <QWidget>
 
 #include <optional>
+#include <vector>
 
-class PuzzleEngine;
 class QPushButton;
 class QToolButton;
 class QTimer;
-class SavedGameStore;
 class _CropCanvas;
 
 // ---- Geometry of the framing box -------------------------------------------
@@ -60,7 +59,7 @@ class GridCropScreen : public QWidget {
   static constexpr qint64 kMaxImagePixels = 32'000'000;
   static constexpr double kMinCropSide = 48;
 
-  GridCropScreen(PuzzleEngine& engine, SavedGameStore& store, QByteArray imageBytes, QWidget* parent = nullptr);
+  explicit GridCropScreen(QByteArray imageBytes, QWidget* parent = nullptr);
   ~GridCropScreen() override;
 
   // The decoded photo (null while decoding or after a failure).
@@ -84,6 +83,10 @@ class GridCropScreen : public QWidget {
 
  Q_SIGNALS:
   void changed();
+  // A scan has ended while the page is open: the grid editor is to take
+  // this page's place with `digits` (81, 0 for an empty cell; all 0 when
+  // the grid could not be read).
+  void gridRead(const std::vector<int>& digits);
 
  private:
   void _decode(const QByteArray& bytes);
@@ -91,8 +94,6 @@ class GridCropScreen : public QWidget {
   void _openEditor(const std::optional<std::vector<int>>& digits);
   void rebuild();
 
-  PuzzleEngine& engine_;
-  SavedGameStore& store_;
   QImage image_;
   std::optional<QSizeF> canvasSize_;
   std::optional<QRectF> crop_;
@@ -106,7 +107,3 @@ class GridCropScreen : public QWidget {
   QTimer* spinner_;  // turns the busy spinners
   int spinnerStep_ = 0;
 };
-
-// Opens the crop screen with a photo's encoded bytes over `context`'s page
-// (the import screen's "From image", once it has read the picked file).
-void pushPhotoCrop(QWidget* context, PuzzleEngine& engine, SavedGameStore& store, const QByteArray& imageBytes);

@@ -223,7 +223,3 @@ void QrShareScreen::_copyLink() {
   QGuiApplication::clipboard()->setText(payload_);
   if (SnackBar* snackBar = SnackBar::of(this)) snackBar->showMessage("Link copied");
 }
-
-void pushQrShareScreen(QWidget* context, SavedGameRef game) {
-  if (Navigator* navigator = Navigator::of(context)) navigator->push(new QrShareScreen(std::move(game)));
-}

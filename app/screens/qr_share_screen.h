@@ -54,6 +54,3 @@ QString sharePayloadOf(const SavedGame& game);
 // quiet margin, dark square modules on a transparent background, and the
 // app icon in the middle. A null image when the text does not fit a code.
 QImage drawShareCode(const QString& text, int size = QrShareScreen::kCodeSize);
-
-// Pushes the share screen of `game` on the navigator of `context`.
-void pushQrShareScreen(QWidget* context, SavedGameRef game);

@@ -180,7 +180,7 @@ SettingsScreen::SettingsScreen(AppSettings& settings, QWidget* parent) : QWidget
   });
   QToolButton* help = makeAppBarButton(LineIcon::helpLetter, "Help", bar);
   help->setObjectName("settingsHelp");
-  connect(help, &QToolButton::clicked, this, [this] { pushHelpScreen(this); });
+  connect(help, &QToolButton::clicked, this, &SettingsScreen::helpRequested);
   barRow->addWidget(back);
   barRow->addSpacing(12);
   barRow->addWidget(new QLabel("Settings", bar));
@@ -275,8 +275,4 @@ SettingsScreen::SettingsScreen(AppSettings& settings, QWidget* parent) : QWidget
   };
   refresh();
   connect(&settings, &AppSettings::changed, this, refresh);
-}
-
-void pushSettingsScreen(QWidget* context, AppSettings& settings) {
-  if (Navigator* navigator = Navigator::of(context)) navigator->push(new SettingsScreen(settings));
 }

@@ -14,7 +14,8 @@ class SettingsScreen : public QWidget {
 
  public:
   explicit SettingsScreen(AppSettings& settings, QWidget* parent = nullptr);
-};
 
-// Pushes a settings screen on the navigator of `context`.
-void pushSettingsScreen(QWidget* context, AppSettings& settings);
+ Q_SIGNALS:
+  // The help icon was tapped.
+  void helpRequested();
+};

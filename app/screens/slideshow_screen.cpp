@@ -1,6 +1,7 @@
 #include "app/screens/slideshow_screen.h"
 
 #include <QElapsedTimer>
+#include <QMetaMethod>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <memory>
 
+#include "app/app_state.h"
 #include "app/models/album_session.h"
 #include "app/models/saved_game_store.h"
 #include "app/models/thumbnail_cache.h"
@@ -245,16 +247,16 @@ SlideBoardSize slideBoardSize(double width, double height) {
   return {std::max(0.0, b), std::max(0.0, c)};
 }
 
-SlideshowScreen::SlideshowScreen(AlbumScreenContext context, SudokuMapType mapType, SudokuAdjType adjType,
+SlideshowScreen::SlideshowScreen(AppState& state, SudokuMapType mapType, SudokuAdjType adjType,
                                  SudokuDifficulty difficulty, int initialIndex, QWidget* parent)
     : QWidget(parent),
-      context_(context),
+      state_(state),
       mapType_(mapType),
       adjType_(adjType),
       difficulty_(difficulty),
       initialIndex_(initialIndex),
       currentIndex_(initialIndex),
-      adder_(new AlbumAdder(this, context, mapType, adjType, difficulty,
+      adder_(new AlbumAdder(this, state, mapType, adjType, difficulty,
                             [this](const QString& uuid) { _scrollToNew(uuid); })) {
   setAutoFillBackground(true);  // the theme's page colour
   auto* column = new QVBoxLayout(this);
@@ -269,8 +271,8 @@ SlideshowScreen::SlideshowScreen(AlbumScreenContext context, SudokuMapType mapTy
   barRow->addSpacing(4);
   share_ = makeAppBarButton(LineIcon::qrCode, QStringLiteral("Share puzzle"), bar, LineEnds::round);
   connect(share_, &QToolButton::clicked, this, [this] {
-    if (currentIndex_ >= 0 && currentIndex_ < static_cast<int>(games_.size()) && context_.shareGame)
-      context_.shareGame(this, games_[currentIndex_]);
+    if (currentIndex_ >= 0 && currentIndex_ < static_cast<int>(games_.size()))
+      Q_EMIT shareRequested(games_[currentIndex_]);
   });
   barRow->addWidget(share_);
   newGame_ = makeAppBarButton(LineIcon::plus, QStringLiteral("New game"), bar, LineEnds::round);
@@ -283,7 +285,7 @@ SlideshowScreen::SlideshowScreen(AlbumScreenContext context, SudokuMapType mapTy
   empty_ = makeEmptyAlbumView(body_);
   pagesArea_ = new QWidget(body_);
   pagesArea_->installEventFilter(this);
-  pageView_ = new detail::PageView(context_.thumbnails, pagesArea_);
+  pageView_ = new detail::PageView(state_.thumbnails(), pagesArea_);
   pageView_->onPageChanged = [this](int index) { _onPageChanged(index); };
   pageView_->onTap = [this](int index) { _activateGame(index); };
   left_ = new _NavArrow(true, [this] { _prevPage(); }, pagesArea_);
@@ -294,8 +296,8 @@ SlideshowScreen::SlideshowScreen(AlbumScreenContext context, SudokuMapType mapTy
 
   // The save of the game opened here may fail after the page was left for
   // the game screen; it is told here while this page lives.
-  connect(&context_.session, &AlbumSession::saveFailed, this, [this](const QString& message) {
-    if (opened_ && context_.session.openedGame() == opened_) _report(this, message);
+  connect(&state_.albumSession(), &AlbumSession::saveFailed, this, [this](const QString& message) {
+    if (opened_ && state_.albumSession().openedGame() == opened_) _report(this, message);
   });
   connect(adder_, &AlbumAdder::busyChanged, this, [this] { _showState(); });
   connect(adder_, &AlbumAdder::waitingChanged, this, [this] { _showState(); });
@@ -366,18 +368,18 @@ void SlideshowScreen::_onPageChanged(int index) {
   _showState();
   _warmAround(index);
   if (index >= 0 && index < static_cast<int>(games_.size()))
-    context_.savedGames.setExemplar(mapType_, adjType_, difficulty_, games_[index]->uuid());
+    state_.savedGames().setExemplar(mapType_, adjType_, difficulty_, games_[index]->uuid());
 }
 
 void SlideshowScreen::_warmAround(int index) {
   std::vector<SavedGameRef> near;
   for (int i = index - 1; i <= index + 1; ++i)
     if (i >= 0 && i < static_cast<int>(games_.size())) near.push_back(games_[i]);
-  context_.thumbnails.warm(near);
+  state_.thumbnails().warm(near);
 }
 
 void SlideshowScreen::_syncGames() {
-  games_ = slotGames(context_.savedGames, mapType_, adjType_, difficulty_);
+  games_ = slotGames(state_.savedGames(), mapType_, adjType_, difficulty_);
   pageView_->setGames(games_);
 }
 
@@ -406,24 +408,27 @@ void SlideshowScreen::_prevPage() {
 void SlideshowScreen::_addToAlbum() { adder_->add(); }
 
 void SlideshowScreen::_activateGame(int index) {
-  if (index < 0 || index >= static_cast<int>(games_.size()) || !context_.makeGameScreen) return;
+  if (index < 0 || index >= static_cast<int>(games_.size()) ||
+      !isSignalConnected(QMetaMethod::fromSignal(&SlideshowScreen::openGameRequested)))
+    return;
   Navigator* navigator = Navigator::of(this);
   // A second tap while the game screen opens finds it open already.
   if (opened_ || navigator == nullptr || navigator->currentPage() != this) return;
   const SavedGameRef g = games_[index];
-  AlbumSession& session = context_.session;
+  AlbumSession& session = state_.albumSession();
   if (std::optional<QString> failure = session.open(g)) {
     _report(this, *failure);
     return;
   }
-  QWidget* gameScreen = context_.makeGameScreen(_heroTag(*g));
-  if (gameScreen == nullptr) {
+  // Nothing took the request while the game was opened: the album keeps it as
+  // it was.
+  if (!isSignalConnected(QMetaMethod::fromSignal(&SlideshowScreen::openGameRequested))) {
     session.abandon();
     return;
   }
   opened_ = g;
   const QPointer<SlideshowScreen> self(this);
-  navigator->push(gameScreen, routeResult<QByteArray>([&session, g, self, index](std::optional<QByteArray> picture) {
+  Q_EMIT openGameRequested(_heroTag(*g), routeResult<QByteArray>([&session, g, self, index](std::optional<QByteArray> picture) {
     const SavedGameRef saved = session.openedGame() == g ? session.leave(picture) : nullptr;
     if (!self) return;
     self->opened_ = nullptr;
@@ -435,13 +440,4 @@ void SlideshowScreen::_savedBack(int index, const SavedGameRef& game) {
   if (index < 0 || index >= static_cast<int>(games_.size()) || games_[index]->uuid() != game->uuid()) return;
   games_[index] = game;
   pageView_->setGames(games_);
-}
-
-SlideshowScreen* pushSlideshowScreen(QWidget* context, AlbumScreenContext album, SudokuMapType mapType,
-                                     SudokuAdjType adjType, SudokuDifficulty difficulty, int initialIndex) {
-  Navigator* navigator = Navigator::of(context);
-  if (navigator == nullptr) return nullptr;
-  auto* screen = new SlideshowScreen(album, mapType, adjType, difficulty, initialIndex);
-  navigator->push(screen);
-  return screen;
 }

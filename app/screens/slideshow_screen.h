@@ -21,7 +21,9 @@
 #include "app/models/saved_game.h"
 #include "app/puzzle/puzzle_types.h"
 #include "app/screens/new_game.h"
+#include "app/widgets/navigator.h"
 
+class AppState;
 class QLabel;
 class QStackedWidget;
 class QToolButton;
@@ -43,7 +45,7 @@ class SlideshowScreen : public QWidget {
   static constexpr int kTopGap = 44;
   static constexpr int kPageTurnMs = 300;
 
-  SlideshowScreen(AlbumScreenContext context, SudokuMapType mapType, SudokuAdjType adjType,
+  SlideshowScreen(AppState& state, SudokuMapType mapType, SudokuAdjType adjType,
                   SudokuDifficulty difficulty, int initialIndex, QWidget* parent = nullptr);
 
   SudokuMapType mapType() const { return mapType_; }
@@ -75,6 +77,15 @@ class SlideshowScreen : public QWidget {
   void _prevPage();
   void _addToAlbum();
 
+ Q_SIGNALS:
+  // The share icon was tapped on the page of `game`.
+  void shareRequested(const SavedGameRef& game);
+  // A tapped game is now the engine's current game: its game screen is to
+  // open, the board tagged `heroTag`. `onClosed` gets the result the game
+  // screen's route closes with (the board's PNG bytes, or none) and saves
+  // the play back. While nothing is connected a tap opens nothing.
+  void openGameRequested(const QString& heroTag, const RouteResult& onClosed);
+
  protected:
   void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -85,7 +96,7 @@ class SlideshowScreen : public QWidget {
   void _placeArrows();
   void _savedBack(int index, const SavedGameRef& game);
 
-  AlbumScreenContext context_;
+  AppState& state_;
   const SudokuMapType mapType_;
   const SudokuAdjType adjType_;
   const SudokuDifficulty difficulty_;
@@ -107,8 +118,3 @@ class SlideshowScreen : public QWidget {
   _NavArrow* left_;
   _NavArrow* right_;
 };
-
-// Pushes the slideshow of one combination at page `initialIndex` on the
-// navigator of `context`; the page pushed, or null.
-SlideshowScreen* pushSlideshowScreen(QWidget* context, AlbumScreenContext album, SudokuMapType mapType,
-                                     SudokuAdjType adjType, SudokuDifficulty difficulty, int initialIndex);

@@ -10,13 +10,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/models/album_session.h"
-#include "app/models/app_settings.h"
+#include "app/app_state.h"
 #include "app/models/games_folder.h"
-#include "app/models/puzzle_queue_store.h"
 #include "app/models/saved_game_store.h"
-#include "app/models/thumbnail_cache.h"
-#include "app/puzzle/puzzle_engine.h"
 #include "app/screens/game_list_screen.h"
 
 #include <QScrollBar>
@@ -38,21 +34,26 @@ struct World {
                           .distance = 40 - i % 40,
                           .puzzleBytes = bytes,
                           .colorMap = {0, 1, 0, 1, 0, 1, 0, 1, 0}});
-      (void)album.save(game);
+      (void)state.savedGames().save(game);
     }
+    // Every object the list reads is made before any timing starts.
+    state.thumbnails();
+    state.puzzleEngine();
+    state.queues();
+    state.settings();
+  }
+  static AppStateSetup setup(const QString& folder) {
+    AppStateSetup setup;
+    setup.queues.assetPath = folder + "/none.z";
+    setup.thumbnailRenderer = [](const SavedGame&) {
+      QImage image(512, 512, QImage::Format_ARGB32_Premultiplied);
+      image.fill(QColor(0xBE, 0xD4, 0xEC));
+      return QtFuture::makeReadyFuture(image);
+    };
+    return setup;
   }
   QTemporaryDir dir;
-  SavedGameStore album;
-  ThumbnailCache thumbnails{[](const SavedGame&) {
-    QImage image(512, 512, QImage::Format_ARGB32_Premultiplied);
-    image.fill(QColor(0xBE, 0xD4, 0xEC));
-    return QtFuture::makeReadyFuture(image);
-  }};
-  PuzzleEngine engine;
-  AppSettings settings;
-  PuzzleQueueStore queues{PuzzleQueueStoreSetup{.assetPath = dir.path() + "/none.z"}};
-  AlbumSession session{engine, album, thumbnails};
-  AlbumScreenContext context() { return {album, thumbnails, engine, queues, settings, session, {}, {}, {}}; }
+  AppState state{setup(dir.path())};
 };
 
 World& world() {
@@ -63,7 +64,7 @@ World& world() {
 void BM_GameListFirstFrame(benchmark::State& state) {
   World& w = world();
   for (auto _ : state) {
-    GameListScreen screen(w.context(), SudokuMapType::square, SudokuAdjType::normal, SudokuDifficulty::easy);
+    GameListScreen screen(w.state, SudokuMapType::square, SudokuAdjType::normal, SudokuDifficulty::easy);
     screen.resize(560, 800);
     const QPixmap frame = screen.grab();
     benchmark::DoNotOptimize(frame.cacheKey());
@@ -73,7 +74,7 @@ BENCHMARK(BM_GameListFirstFrame)->Unit(benchmark::kMillisecond);
 
 void BM_GameListScrollFrame(benchmark::State& state) {
   World& w = world();
-  GameListScreen screen(w.context(), SudokuMapType::square, SudokuAdjType::normal, SudokuDifficulty::easy);
+  GameListScreen screen(w.state, SudokuMapType::square, SudokuAdjType::normal, SudokuDifficulty::easy);
   screen.resize(560, 800);
   screen.grab();
   QScrollBar* bar = screen.scrollBar();

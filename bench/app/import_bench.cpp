@@ -31,9 +31,12 @@ QString gameFileText() {
   for (int i = 0; i < 81; ++i) clues[i] = puzzle[i] == u'.' ? 0 : puzzle[i].digitValue();
   board.buildFromClues(SudokuMapType::square, SudokuAdjType::normal, SudokuDifficulty::easy, clues,
                        vectorOf(kSquareSolution), vectorOf(square_groups()), {0, 1, 0, 1, 0, 1, 0, 1, 0});
-  const SavedGame game("3f2b8c1e-5d4a-4e6f-9a7b-0c1d2e3f4a5b", QDateTime::currentDateTime(), SudokuDifficulty::easy,
-                       SudokuMapType::square, SudokuAdjType::normal, false, 51, board.snapshotBytes(),
-                       {0, 1, 0, 1, 0, 1, 0, 1, 0}, 0, 0, 1, 0, false, false, {}, {}, std::nullopt);
+  const SavedGame game(SavedGameFields{.uuid = QStringLiteral("3f2b8c1e-5d4a-4e6f-9a7b-0c1d2e3f4a5b"),
+                                       .created = QDateTime::currentDateTime(),
+                                       .difficulty = SudokuDifficulty::easy,
+                                       .distance = 51,
+                                       .puzzleBytes = board.snapshotBytes(),
+                                       .colorMap = {0, 1, 0, 1, 0, 1, 0, 1, 0}});
   return QString::fromStdString(game.toJson().dump());
 }
 

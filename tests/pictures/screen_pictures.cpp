@@ -154,7 +154,7 @@ TEST(QrShareScreen, PicturesForLookingAt) {
     navigator.resize(size);
     navigator.push(new QWidget());
     navigator.show();
-    pushQrShareScreen(&navigator, squareXGame(SudokuDifficulty::fiendish, 0));
+    navigator.push(new QrShareScreen(squareXGame(SudokuDifficulty::fiendish, 0)));
     QApplication::processEvents();
     saveScreenPng(navigator.grab().toImage(), QString("qr_share_") + name);
   }

@@ -1,7 +1,8 @@
 // What the album screens' tests share: a temporary games folder with the real
-// stores in it, a navigator window at a chosen size, a stand-in for the game
-// screen that plays on the shared engine and closes with a board picture,
-// and album games built from the fixture boards.
+// stores in it, a navigator window at a chosen size, routes of the test's own
+// between the album screens (with a stand-in for the game screen that plays
+// on the shared engine and closes with a board picture), and album games
+// built from the fixture boards.
 #pragma once
 
 #include <QBuffer>
@@ -14,12 +15,14 @@
 
 #include <memory>
 
-#include "app/models/album_session.h"
+#include "app/app_state.h"
 #include "app/models/app_settings.h"
 #include "app/models/saved_game_store.h"
 #include "app/models/thumbnail_cache.h"
 #include "app/puzzle/puzzle_engine.h"
+#include "app/screens/game_list_screen.h"
 #include "app/screens/new_game.h"
+#include "app/screens/slideshow_screen.h"
 #include "app/widgets/cached_thumbnail.h"
 #include "app/widgets/navigator.h"
 #include "tests/app/models/puzzle_queue_fixtures.h"
@@ -70,16 +73,25 @@ inline PuzzleQueueEntry boardEntry(SudokuDifficulty level = SudokuDifficulty::qu
                           SudokuAdjType::normal, level};
 }
 
+// The queue store of the album tests: the test's harvests and clock, and no
+// stock image, so the queues hold only the files the test wrote.
+inline AppStateSetup albumSetup(FakeHarvests& harvests, const std::shared_ptr<ManualClock>& clock,
+                                const QString& folder) {
+  AppStateSetup setup;
+  setup.queues.harvester = harvests.factory();
+  setup.queues.clock = clock;
+  setup.queues.assetPath = folder + "/no-stock.z";
+  return setup;
+}
+
 // The five shared objects on a temporary games folder, and a window with a
-// navigator whose home page is a plain page.
+// navigator whose home page is a plain page. The world routes the album
+// screens it opens as the app does, except that the game screen is a
+// FakeGameScreen, the import screen only counted and the QR share screen
+// only remembered.
 class AlbumWorld {
  public:
   explicit AlbumWorld(QSize size = kPortraitSize) {
-    PuzzleQueueStoreSetup setup;
-    setup.harvester = harvests.factory();
-    setup.clock = clock;
-    setup.assetPath = folder.path() + "/no-stock.z";
-    queues = std::make_unique<PuzzleQueueStore>(std::move(setup));
     window.resize(size);
     navigator = new Navigator(&window);
     navigator->setAnimated(false);
@@ -91,19 +103,35 @@ class AlbumWorld {
   ~AlbumWorld() {
     harvests.releaseAll();
     delete navigator;
-    queues.reset();
-    engine.dispose();
+    state.dispose();
   }
 
-  AlbumScreenContext context() {
-    return AlbumScreenContext{album, thumbnails, engine, *queues, *settings, session,
-                              [this](const QString& tag) {
-                                gameScreen = new FakeGameScreen(tag);
-                                ++gameScreensOpened;
-                                return gameScreen.data();
-                              },
-                              [this](QWidget*) { ++importsOpened; },
-                              [this](QWidget*, const SavedGameRef& game) { shared = game; }};
+  // The game list of one slot over the top page, routed to the slideshow.
+  GameListScreen* openGameList(SudokuMapType mapType, SudokuAdjType adjType, SudokuDifficulty difficulty,
+                               std::optional<QString> revealUuid = std::nullopt) {
+    auto* list = new GameListScreen(state, mapType, adjType, difficulty, std::move(revealUuid));
+    QObject::connect(list, &GameListScreen::importRequested, list, [this] { ++importsOpened; });
+    QObject::connect(list, &GameListScreen::slideshowRequested, list, [this, list](int index) {
+      openSlideshow(list->mapType(), list->adjType(), list->difficulty(), index);
+    });
+    navigator->push(list);
+    return list;
+  }
+  // The slideshow of one slot over the top page, routed to the stand-in game
+  // screen.
+  SlideshowScreen* openSlideshow(SudokuMapType mapType, SudokuAdjType adjType, SudokuDifficulty difficulty,
+                                 int initialIndex) {
+    auto* slideshow = new SlideshowScreen(state, mapType, adjType, difficulty, initialIndex);
+    QObject::connect(slideshow, &SlideshowScreen::shareRequested, slideshow,
+                     [this](const SavedGameRef& game) { shared = game; });
+    QObject::connect(slideshow, &SlideshowScreen::openGameRequested, slideshow,
+                     [this](const QString& tag, const RouteResult& onClosed) {
+                       gameScreen = new FakeGameScreen(tag);
+                       ++gameScreensOpened;
+                       navigator->push(gameScreen, onClosed);
+                     });
+    navigator->push(slideshow);
+    return slideshow;
   }
 
   // Puts the entries in the combination's queue file and loads the queues.
@@ -152,12 +180,12 @@ class AlbumWorld {
   GamesFolder folder;
   FakeHarvests harvests;
   std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
-  SavedGameStore album;
-  ThumbnailCache thumbnails;
-  PuzzleEngine engine;
-  AlbumSession session{engine, album, thumbnails};
-  std::unique_ptr<AppSettings> settings = std::make_unique<AppSettings>();
-  std::unique_ptr<PuzzleQueueStore> queues;
+  AppState state{albumSetup(harvests, clock, folder.path())};
+  SavedGameStore& album = state.savedGames();
+  ThumbnailCache& thumbnails = state.thumbnails();
+  PuzzleEngine& engine = state.puzzleEngine();
+  AppSettings* settings = &state.settings();
+  PuzzleQueueStore* queues = &state.queues();
   QWidget window;
   Navigator* navigator;
   QWidget* home;

@@ -12,9 +12,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/app_root.h"
+#include "app/app_routes.h"
 #include "app/import/import_classification.h"
 #include "app/import/text_format_detector.h"
-#include "app/screens/game_list_route.h"
 #include "app/screens/game_list_screen.h"
 #include "app/screens/game_screen.h"
 #include "app/screens/import_screen.h"
@@ -35,19 +35,10 @@ class AlbumInTheApp : public testing::Test {
   void SetUp() override {
     running_ = std::make_unique<RunningRoot>(false);
     running_->showAndStart();
-    // In place of the game screen the root installed.
-    gameScreenMaker() = [this](AppState& state, const QString& tag) {
-      EXPECT_EQ(&state, &running_->state());
-      gameScreen_ = new FakeGameScreen(tag);
-      return gameScreen_.data();
-    };
     for (int i = 0; i < 3; ++i)
       ASSERT_EQ(album().save(makeGame({.difficulty = kLevel})), std::nullopt);
   }
-  void TearDown() override {
-    running_.reset();
-    gameScreenMaker() = {};
-  }
+  void TearDown() override { running_.reset(); }
   SavedGameStore& album() { return running_->state().savedGames(); }
   Navigator& navigator() { return running_->navigator(); }
   template <typename Page>
@@ -66,7 +57,20 @@ class AlbumInTheApp : public testing::Test {
     if (list == nullptr) return nullptr;
     list_ = list;
     QTest::mouseClick(list->cards()[index], Qt::LeftButton);
-    return top<SlideshowScreen>();
+    auto* slideshow = top<SlideshowScreen>();
+    if (slideshow != nullptr) standInForTheGameScreen(slideshow);
+    return slideshow;
+  }
+  // The slideshow opens the stand-in in place of the game screen the routes
+  // would open.
+  void standInForTheGameScreen(SlideshowScreen* slideshow) {
+    ASSERT_TRUE(
+        QObject::disconnect(slideshow, &SlideshowScreen::openGameRequested, &running_->root().routes(), nullptr));
+    QObject::connect(slideshow, &SlideshowScreen::openGameRequested, slideshow,
+                     [this](const QString& tag, const RouteResult& onClosed) {
+                       gameScreen_ = new FakeGameScreen(tag);
+                       navigator().push(gameScreen_, onClosed);
+                     });
   }
   void playAndTap(SlideshowScreen* slideshow, int moves) {
     QWidget* view = slideshow->pageWidget(slideshow->currentIndex())->parentWidget();
@@ -129,7 +133,7 @@ TEST_F(AlbumInTheApp, AnAddElsewhereGivesWayToTheGameListOfTheNewGame) {
   navigator().push(page);
   const SavedGameRef added = makeGame({.difficulty = SudokuDifficulty::fiendish});
   ASSERT_EQ(album().save(added), std::nullopt);
-  replaceWithGameList(page, added);
+  running_->root().routes().replaceWithGameList(page, added);
   QTest::qWait(0);
   auto* list = top<GameListScreen>();
   ASSERT_NE(list, nullptr);
@@ -156,8 +160,7 @@ void addAndLookAtTheGameList(QSize size, const QString& pictureName) {
   for (int i = 0; i < 2; ++i)
     ASSERT_EQ(state.savedGames().save(makeGame({.difficulty = *verdict.difficulty})), std::nullopt);
 
-  ImportScreen* import = pushImportScreen(&running.navigator(), state.puzzleEngine(), state.savedGames(),
-                                          state.thumbnails());
+  ImportScreen* import = running.root().routes().openImport();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !running.navigator().isTransitionRunning(); }, 5000));
   QGuiApplication::clipboard()->setText(kSquarePuzzleText);
   QTest::mouseClick(import->findChild<QPushButton*>("paste"), Qt::LeftButton);
@@ -215,19 +218,13 @@ TEST(AlbumInstalled, TheSlideshowOpensTheRealGameScreen) {
   running.showAndStart();
   AppState& state = running.state();
   ASSERT_EQ(state.savedGames().save(makeGame({.difficulty = kLevel})), std::nullopt);
-  ASSERT_TRUE(gameScreenMaker());
-  QWidget* page = gameScreenMaker()(state, "slide_grid_x");
-  ASSERT_NE(dynamic_cast<GameScreen*>(page), nullptr);
-  delete page;
-  auto* slideshow = pushSlideshowScreen(running.navigator().currentPage(), albumScreenContext(state),
-                                        SudokuMapType::square, SudokuAdjType::normal, kLevel, 0);
+  auto* slideshow = running.root().routes().openSlideshow(SudokuMapType::square, SudokuAdjType::normal, kLevel, 0);
   QTest::qWait(0);
   QWidget* view = slideshow->pageWidget(0)->parentWidget();
   QTest::mouseClick(view, Qt::LeftButton, {}, view->rect().center());
   auto* game = dynamic_cast<GameScreen*>(running.navigator().currentPage());
   ASSERT_NE(game, nullptr);
   EXPECT_EQ(game->heroTag(), "slide_grid_" + state.savedGames().games()[0]->uuid());
-  gameScreenMaker() = {};
 }
 
 TEST(AlbumInstalled, QuittingWithAGameOpenSavesItsPlayBack) {
@@ -237,8 +234,7 @@ TEST(AlbumInstalled, QuittingWithAGameOpenSavesItsPlayBack) {
   AppState& state = running.state();
   ASSERT_EQ(state.savedGames().save(makeGame({.difficulty = kLevel})), std::nullopt);
   const QString uuid = state.savedGames().games()[0]->uuid();
-  auto* slideshow = pushSlideshowScreen(running.navigator().currentPage(), albumScreenContext(state),
-                                        SudokuMapType::square, SudokuAdjType::normal, kLevel, 0);
+  auto* slideshow = running.root().routes().openSlideshow(SudokuMapType::square, SudokuAdjType::normal, kLevel, 0);
   QTest::qWait(0);
   QWidget* view = slideshow->pageWidget(0)->parentWidget();
   QTest::mouseClick(view, Qt::LeftButton, {}, view->rect().center());

@@ -71,7 +71,6 @@ class DifficultyScreenOfSquareX : public testing::Test {
     navigator.push(screen);
     navigator.show();
   }
-  void TearDown() override { gameListOpener() = {}; }
   static QueueCombination at(SudokuDifficulty d) { return {SudokuMapType::square, SudokuAdjType::xSudoku, d}; }
   SavedGameStore& album() { return state.savedGames(); }
   AlbumRow* row(SudokuDifficulty d) const { return screen->rows()[code(d)]; }
@@ -134,20 +133,19 @@ TEST_F(DifficultyScreenOfSquareX, RowsFollowTheStores) {
   EXPECT_EQ(screen->badge(SudokuDifficulty::hell)->text(), QString::fromUtf8("generating…"));
 }
 
-// A tap opens the game list of its combination through the hook the game
-// list sets; without one the row is only marked.
+// A tap asks for the game list of its combination; while nothing opens it
+// the row is only marked.
 TEST_F(DifficultyScreenOfSquareX, ATapOpensTheGameListOfItsCombination) {
   QTest::mouseClick(row(SudokuDifficulty::hard), Qt::LeftButton);
   EXPECT_EQ(navigator.currentPage(), screen);
   EXPECT_EQ(screen->lastChosenLevel(), SudokuDifficulty::hard);
 
   std::vector<QueueCombination> opened;
-  gameListOpener() = [&](QWidget* context, AppState& from, SudokuMapType m, SudokuAdjType a, SudokuDifficulty d) {
-    EXPECT_EQ(context, screen);
-    EXPECT_EQ(&from, &state);
-    opened.push_back({m, a, d});
-    Navigator::of(context)->push(new QWidget());
-  };
+  QObject::connect(screen, &DifficultyScreen::gameListRequested, screen,
+                   [&](SudokuMapType m, SudokuAdjType a, SudokuDifficulty d) {
+                     opened.push_back({m, a, d});
+                     navigator.push(new QWidget());
+                   });
   QTest::mouseClick(row(SudokuDifficulty::vicious), Qt::LeftButton);
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0].mapType, SudokuMapType::square);
@@ -157,9 +155,7 @@ TEST_F(DifficultyScreenOfSquareX, ATapOpensTheGameListOfItsCombination) {
 }
 
 TEST_F(DifficultyScreenOfSquareX, TheLevelTappedLastIsHighlightedOnComingBack) {
-  gameListOpener() = [](QWidget* context, AppState&, SudokuMapType, SudokuAdjType, SudokuDifficulty) {
-    Navigator::of(context)->push(new QWidget());
-  };
+  QObject::connect(screen, &DifficultyScreen::gameListRequested, screen, [&] { navigator.push(new QWidget()); });
   QTest::mouseClick(row(SudokuDifficulty::vicious), Qt::LeftButton);
   ASSERT_EQ(navigator.depth(), 3);
   ASSERT_TRUE(navigator.pop());

@@ -38,8 +38,7 @@ TEST(GameListGeometry, ColumnsAndTileSide) {
 class GameList : public testing::Test {
  protected:
   GameListScreen* open(std::optional<QString> reveal = std::nullopt) {
-    auto* screen = pushGameListScreen(world_.home, world_.context(), SudokuMapType::square, SudokuAdjType::normal,
-                                      kLevel, std::move(reveal));
+    auto* screen = world_.openGameList(SudokuMapType::square, SudokuAdjType::normal, kLevel, std::move(reveal));
     QTest::qWait(0);
     return screen;
   }
@@ -195,7 +194,7 @@ TEST(GameListPictures, ManyGamesWithBadges) {
   for (const QSize size : {kPortraitSize, QSize(1100, 700)}) {
     world.window.resize(size);
     world.navigator->resize(size);
-    auto* list = pushGameListScreen(world.home, world.context(), SudokuMapType::square, SudokuAdjType::normal, kLevel);
+    auto* list = world.openGameList(SudokuMapType::square, SudokuAdjType::normal, kLevel);
     QTest::qWait(0);
     ASSERT_TRUE(waitUntil([&] {
       for (GameCard* card : list->cards())

@@ -96,8 +96,6 @@ class GameScreenTest : public testing::Test {
   ~GameScreenTest() override {
     delete navigator_;
     engine_.dispose();
-    GameScreen::setImportAction(nullptr);
-    GameScreen::setNewGameAction(nullptr);
   }
 
   void loadSquare(int stride = 3) {
@@ -274,10 +272,7 @@ TEST_F(GameScreenTest, BodiesAndTitles) {
   saveScreenPng(screen_->grab().toImage(), "game_no_puzzle_landscape");
 
   int newGames = 0;
-  GameScreen::setNewGameAction([&](QWidget* context) {
-    EXPECT_EQ(context, screen_);
-    ++newGames;
-  });
+  QObject::connect(screen_, &GameScreen::newGameRequested, screen_, [&] { ++newGames; });
   tapKey(find<QPushButton>("newGame"));
   EXPECT_EQ(newGames, 1);
 
@@ -723,23 +718,24 @@ TEST_F(GameScreenTest, ActionsOpenTheirPagesAndHooks) {
   open();
   for (const char* tip : {"Back", "Import puzzle", "Help", "Settings", "Album"})
     EXPECT_NE(screen_->actionButton(tip), nullptr) << tip;
-  tapKey(screen_->actionButton("Import puzzle"));  // no hook yet: nothing
+  tapKey(screen_->actionButton("Import puzzle"));  // nothing connected yet: nothing opens
   EXPECT_EQ(navigator_->depth(), 2);
   int imports = 0;
-  GameScreen::setImportAction([&](QWidget* context) {
-    EXPECT_EQ(context, screen_);
-    ++imports;
-  });
+  QObject::connect(screen_, &GameScreen::importRequested, screen_, [&] { ++imports; });
   tapKey(screen_->actionButton("Import puzzle"));
   EXPECT_EQ(imports, 1);
 
+  int settingsAsked = 0;
+  int helpAsked = 0;
+  QObject::connect(screen_, &GameScreen::settingsRequested, screen_, [&] { ++settingsAsked; });
+  QObject::connect(screen_, &GameScreen::helpRequested, screen_, [&] { ++helpAsked; });
   tapKey(screen_->actionButton("Settings"));
-  EXPECT_EQ(navigator_->depth(), 3);
-  navigator_->pop();
+  EXPECT_EQ(settingsAsked, 1);
   tapKey(screen_->actionButton("Help"));
-  EXPECT_EQ(navigator_->depth(), 3);
-  navigator_->pop();
-  EXPECT_EQ(results_, 0);  // the screen stays open beneath
+  EXPECT_EQ(helpAsked, 1);
+  EXPECT_EQ(imports, 1);
+  EXPECT_EQ(navigator_->depth(), 2);  // the pages open through the app's routes
+  EXPECT_EQ(results_, 0);  // the screen stays open
   EXPECT_EQ(screen_->minimumSize(), QSize(GameScreen::kMinimumWidth, GameScreen::kMinimumHeight));
 }
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "app/app_state.h"
 #include "app/models/saved_game_store.h"
 #include "app/puzzle/puzzle_engine.h"
-#include "app/screens/game_list_route.h"
 #include "app/screens/grid_editor_screen.h"
 #include "app/widgets/grid_editor_grid.h"
 #include "app/widgets/navigator.h"
@@ -72,10 +72,6 @@ class GridEditorTest : public testing::Test {
  public:
   void SetUp() override {
     ASSERT_TRUE(root_.isValid());
-    setGameListRouteForTests([this](QWidget* page, const SavedGameRef& game) { routed_.push_back({page, game}); });
-  }
-  void TearDown() override {
-    setGameListRouteForTests({});
   }
 
   EditableGridScreen* open(std::vector<int> clues = std::vector<int>(81, 0), PuzzleOrigin origin = PuzzleOrigin::imported,
@@ -85,6 +81,9 @@ class GridEditorTest : public testing::Test {
     navigator_->resize(size);
     navigator_->push(new QWidget());
     screen_ = new EditableGridScreen(engine_, store_, std::move(clues), SudokuAdjType::normal, origin, title);
+    // An add to the album is remembered; the page stays.
+    QObject::connect(screen_, &EditableGridScreen::addedToAlbum, screen_,
+                     [this, page = screen_](const SavedGameRef& game) { routed_.push_back({page, game}); });
     navigator_->push(screen_);
     navigator_->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(navigator_.get()));
@@ -162,6 +161,8 @@ class GridEditorTest : public testing::Test {
   TemporaryGamesFolder root_;
   PuzzleEngine engine_;
   SavedGameStore store_;
+  // The shared objects of the pages the app's routes open over the editor.
+  AppState state_;
   std::unique_ptr<Navigator> navigator_;
   EditableGridScreen* screen_ = nullptr;
   std::vector<RoutedGame> routed_;

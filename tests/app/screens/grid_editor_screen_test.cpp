@@ -14,14 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include "app/app_routes.h"
 #include "app/import/parsed_puzzle.h"
 #include "app/import/share_payload.h"
 #include "app/models/saved_game_store.h"
 #include "app/models/thumbnail_cache.h"
 #include "app/puzzle/puzzle_engine.h"
-#include "app/screens/game_list_route.h"
 #include "app/screens/import_screen.h"
-#include "app/screens/puzzle_entry_routes.h"
 #include "app/widgets/grid_editor_grid.h"
 #include "app/widgets/grid_editor_text.h"
 #include "app/widgets/navigator.h"
@@ -401,11 +400,9 @@ TEST_F(GridEditorTest, ASlowClassificationNeverHoldsUpTheWindow) {
 
 TEST_F(GridEditorTest, EnterManuallyOnTheImportScreenOpensAnEmptyEditor) {
   open();
-  ThumbnailCache thumbnails([](const SavedGame&) { return QtFuture::makeReadyFuture(QImage()); });
-  ImportScreen* import = pushImportScreen(navigator_.get(), engine_, store_, thumbnails);
+  AppRoutes routes(state_, *navigator_);
+  ImportScreen* import = routes.openImport();
   ASSERT_NE(import, nullptr);
-  openEntryScreensFrom(import, engine_, store_);
-  openEntryScreensFrom(import, engine_, store_);  // connected once all the same
   const int depth = navigator_->depth();
   QTest::mouseClick(import->findChild<QAbstractButton*>("enterManually"), Qt::LeftButton);
   ASSERT_EQ(navigator_->depth(), depth + 1);

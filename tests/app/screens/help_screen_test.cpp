@@ -16,6 +16,8 @@
 #include <optional>
 #include <set>
 
+#include "app/app_routes.h"
+#include "app/app_state.h"
 #include "app/theme/app_theme.h"
 #include "tests/app/screens/screen_fixtures.h"
 #include "tests/app/support/wait_for.h"
@@ -214,9 +216,11 @@ TEST(HelpFlip, OpeningAndClosingRunTheTurnAndEndOnTheRightPage) {
   navigator.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&navigator));
 
+  AppState state;
+  AppRoutes routes(state, navigator);
   QElapsedTimer opening;
   opening.start();
-  pushHelpScreen(home);
+  routes.openHelp();
   EXPECT_TRUE(navigator.isTransitionRunning());
   QTest::qWait(HelpScreen::kFlipMs / 2);
   EXPECT_TRUE(navigator.isTransitionRunning() || opening.elapsed() >= HelpScreen::kFlipMs);

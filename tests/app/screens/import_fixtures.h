@@ -17,11 +17,12 @@
 #include <optional>
 #include <vector>
 
+#include "app/app_routes.h"
+#include "app/app_state.h"
 #include "app/import/share_payload.h"
 #include "app/models/saved_game_store.h"
 #include "app/models/thumbnail_cache.h"
 #include "app/puzzle/puzzle_engine.h"
-#include "app/screens/game_list_route.h"
 #include "app/screens/import_screen.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/snack_bar.h"
@@ -81,20 +82,35 @@ class ImportScreenFixture : public testing::Test {
     navigator->resize(kPortraitSize);
     navigator->push(new QWidget());
     navigator->show();
-    setGameListRouteForTests([this](QWidget* page, const SavedGameRef& game) {
-      routed.push_back(game);
-      routedFrom = page;
-      navigator->pushReplacement(new QWidget());
-    });
   }
   void TearDown() override {
-    setGameListRouteForTests({});
+    routes.reset();
     navigator.reset();
   }
 
   ImportScreen* open() {
-    ImportScreen* screen = pushImportScreen(navigator.get(), engine, store, thumbnails);
+    ImportScreen* screen = push(new ImportScreen(engine, store, thumbnails));
     QApplication::processEvents();
+    return screen;
+  }
+  // The import screen as the app opens it, on the shared objects of an
+  // AppState of its own: "From image" and "Enter manually" open their pages
+  // over it.
+  ImportScreen* openRouted() {
+    routes = std::make_unique<AppRoutes>(appState, *navigator);
+    ImportScreen* screen = routes->openImport();
+    QApplication::processEvents();
+    return screen;
+  }
+  // Pushes `screen`; an add to the album gives way to a plain page in place
+  // of the game list, and is remembered.
+  ImportScreen* push(ImportScreen* screen) {
+    QObject::connect(screen, &ImportScreen::addedToAlbum, screen, [this, screen](const SavedGameRef& game) {
+      routed.push_back(game);
+      routedFrom = screen;
+      navigator->pushReplacement(new QWidget());
+    });
+    navigator->push(screen);
     return screen;
   }
 
@@ -143,7 +159,9 @@ class ImportScreenFixture : public testing::Test {
   PuzzleEngine engine;
   SavedGameStore store;
   ThumbnailCache thumbnails{plainThumbnails()};
+  AppState appState;
   std::unique_ptr<Navigator> navigator;
+  std::unique_ptr<AppRoutes> routes;
   std::vector<SavedGameRef> routed;
   QWidget* routedFrom = nullptr;
 };

@@ -285,8 +285,7 @@ TEST_F(ImportScreenTest, AFailedSaveIsReportedAndTheScreenStays) {
 
 TEST_F(ImportScreenTest, TheLinkTextIsReadAfterTheFirstFrame) {
   const QString link = ownLink("m=0&a=1&c=" + cluesToString(cluesOf(kSquareXSolution, 3)));
-  auto* screen = new ImportScreen(engine, store, thumbnails, link);
-  navigator->push(screen);
+  auto* screen = push(new ImportScreen(engine, store, thumbnails, link));
   EXPECT_TRUE(screen->text().isEmpty());
   ASSERT_EVENTUALLY(screen->text() == link, 5000);
   EXPECT_FALSE(screen->hasPendingParse());
@@ -510,7 +509,7 @@ TEST_F(ImportScreenTest, APickedImageIsReadWithinItsSizeBound) {
   auto picker = std::make_unique<FakePicker>();
   FakePicker* fake = picker.get();
   PlatformServices::instance().fileSelection = std::move(picker);
-  ImportScreen* screen = open();
+  ImportScreen* screen = openRouted();
   std::vector<QByteArray> picked;
   QObject::connect(screen, &ImportScreen::imagePicked, [&](const QByteArray& bytes) { picked.push_back(bytes); });
   QPushButton* fromImage = button(screen, "fromImage");
@@ -549,7 +548,7 @@ TEST_F(ImportScreenTest, APickedImageIsReadWithinItsSizeBound) {
 }
 
 TEST_F(ImportScreenTest, EnterManuallyOpensTheGridEditorOverTheImportScreen) {
-  ImportScreen* screen = open();
+  ImportScreen* screen = openRouted();
   int requests = 0;
   QObject::connect(screen, &ImportScreen::manualEntryRequested, [&] { ++requests; });
   QTest::mouseClick(button(screen, "enterManually"), Qt::LeftButton);

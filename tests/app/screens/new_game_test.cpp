@@ -19,7 +19,7 @@ constexpr QueueCombination kQuickie{SudokuMapType::square, SudokuAdjType::normal
 class NewGames : public testing::Test {
  protected:
   GameListScreen* openList(const QueueCombination& c = kQuickie) {
-    auto* screen = pushGameListScreen(world_.home, world_.context(), c.mapType, c.adjType, c.difficulty);
+    auto* screen = world_.openGameList(c.mapType, c.adjType, c.difficulty);
     QTest::qWait(0);
     return screen;
   }

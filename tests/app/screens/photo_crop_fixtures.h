@@ -14,8 +14,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/models/saved_game_store.h"
-#include "app/puzzle/puzzle_engine.h"
+#include "app/app_routes.h"
+#include "app/app_state.h"
 #include "app/screens/grid_editor_screen.h"
 #include "app/screens/photo_crop_screen.h"
 #include "app/widgets/navigator.h"
@@ -73,14 +73,14 @@ class PhotoCropTest : public testing::Test {
     navigator_->resize(size);
     home_ = new QWidget();
     navigator_->push(home_);
+    routes_ = std::make_unique<AppRoutes>(state_, *navigator_);
     navigator_->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(navigator_.get()));
   }
   // The crop screen on a navigator with the photo decoded (or refused).
   GridCropScreen* open(const QByteArray& bytes, QSize size = kPortraitSize) {
     openNavigator(size);
-    auto* screen = new GridCropScreen(engine_, store_, bytes);
-    navigator_->push(screen);
+    GridCropScreen* screen = routes_->openPhotoCrop(bytes);
     EXPECT_TRUE(QTest::qWaitFor([screen] { return !screen->image().isNull() || screen->error(); }, 10000));
     QCoreApplication::processEvents();
     return screen;
@@ -105,9 +105,10 @@ class PhotoCropTest : public testing::Test {
   QString snackMessage() const { return navigator_->snackBar()->isShowing() ? navigator_->snackBar()->message() : QString(); }
 
   TemporaryGamesFolder folder_;
-  PuzzleEngine engine_;
-  SavedGameStore store_;
+  AppState state_;
   std::unique_ptr<Navigator> navigator_;
+  // The app's routes on this navigator: the scan gives way to the editor.
+  std::unique_ptr<AppRoutes> routes_;
   QWidget* home_ = nullptr;
 };
 

@@ -21,7 +21,6 @@
 #include "app/puzzle/puzzle_engine.h"
 #include "app/screens/grid_editor_screen.h"
 #include "app/screens/import_screen.h"
-#include "app/screens/puzzle_entry_routes.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/snack_bar.h"
 #include "tests/app/screens/photo_crop_fixtures.h"
@@ -201,7 +200,7 @@ TEST_F(PhotoCropTest, AnUnreadGridOpensAnEmptyEditorAfterTheSnackBar) {
 TEST_F(PhotoCropTest, TheBusyStateEndsWhenTheEditorCannotOpen) {
   // Outside a navigator the scan cannot give way to the editor: the page
   // stays usable.
-  auto screen = std::make_unique<GridCropScreen>(engine_, store_, pngOf(filled(30, 30)));
+  auto screen = std::make_unique<GridCropScreen>(pngOf(filled(30, 30)));
   screen->resize(kPortraitSize);
   screen->show();
   ASSERT_TRUE(QTest::qWaitFor([&screen] { return !screen->image().isNull(); }, 10000));
@@ -245,11 +244,8 @@ TEST_F(PhotoCropTest, APrintedGridIsPickedTurnedFramedAndReadIntoTheEditor) {
 
   // Picked on the import screen with "From image".
   openNavigator();
-  ThumbnailCache thumbnails([](const SavedGame&) { return QtFuture::makeReadyFuture(QImage()); });
-  ImportScreen* import = pushImportScreen(home_, engine_, store_, thumbnails);
+  ImportScreen* import = routes_->openImport();
   ASSERT_NE(import, nullptr);
-  openEntryScreensFrom(import, engine_, store_);
-  openEntryScreensFrom(import, engine_, store_);  // connected once all the same
   QTest::mouseClick(button(import, "fromImage"), Qt::LeftButton);
   PlatformServices::instance().fileSelection = std::move(previousPicker);
   ASSERT_EQ(navigator_->depth(), 3);

@@ -92,7 +92,7 @@ TEST(QrShareScreen, CopyLinkPutsThePayloadOnTheClipboard) {
   navigator.push(new QWidget());
   navigator.show();
   const SavedGameRef game = squareXGame(SudokuDifficulty::easy, 4);
-  pushQrShareScreen(&navigator, game);
+  navigator.push(new QrShareScreen(game));
   auto* screen = qobject_cast<QrShareScreen*>(navigator.currentPage());
   ASSERT_NE(screen, nullptr);
   EXPECT_EQ(screen->game(), game);

@@ -1,7 +1,7 @@
 // The settings screen: every row changes its setting, the stored file and
 // every other reader; rows follow changes made elsewhere and the stored
 // values once they are applied; the selected segment changes nothing; the
-// help icon opens the help viewer.
+// help icon asks for the help viewer.
 #include "app/screens/settings_screen.h"
 
 #include <QAbstractButton>
@@ -15,7 +15,6 @@
 #include <nlohmann/json.hpp>
 
 #include "app/models/app_settings.h"
-#include "app/screens/help_screen.h"
 #include "app/widgets/navigator.h"
 #include "tests/app/screens/screen_fixtures.h"
 #include "tests/app/support/temporary_games_folder.h"
@@ -178,16 +177,15 @@ TEST_F(SettingsScreenTest, RowsStandInTheirOrderWithTheirTexts) {
   EXPECT_EQ(segments, (QStringList{"Off", "Touch", "Auto", "Teleport", "Fast", "Med", "Slow", "Crawl"}));
 }
 
-TEST_F(SettingsScreenTest, HelpIconOpensTheHelpViewerAndBackCloses) {
+TEST_F(SettingsScreenTest, HelpIconAsksForTheHelpViewerAndBackCloses) {
   AppSettings settings;
   SettingsScreen* screen = open(settings);
   QAbstractButton* help = control(screen, "settingsHelp");
   EXPECT_EQ(help->toolTip(), "Help");
+  int asked = 0;
+  QObject::connect(screen, &SettingsScreen::helpRequested, screen, [&] { ++asked; });
   QTest::mouseClick(help, Qt::LeftButton);
-  auto* viewer = qobject_cast<HelpScreen*>(navigator_->currentPage());
-  ASSERT_NE(viewer, nullptr);
-  EXPECT_EQ(viewer->history(), QStringList{"index.html"});
-  navigator_->pop();
+  EXPECT_EQ(asked, 1);
   EXPECT_EQ(navigator_->currentPage(), screen);
   QTest::mouseClick(control(screen, "settingsBack"), Qt::LeftButton);
   EXPECT_EQ(navigator_->depth(), 1);

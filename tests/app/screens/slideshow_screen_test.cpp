@@ -49,8 +49,7 @@ TEST(SlideBoard, SizeOfTheBoardAndTheGapBelowIt) {
 class Slideshow : public testing::Test {
  protected:
   SlideshowScreen* open(int index) {
-    auto* screen = pushSlideshowScreen(world_.home, world_.context(), SudokuMapType::square, SudokuAdjType::normal,
-                                       kLevel, index);
+    auto* screen = world_.openSlideshow(SudokuMapType::square, SudokuAdjType::normal, kLevel, index);
     QTest::qWait(0);
     return screen;
   }
@@ -351,7 +350,7 @@ TEST_F(Slideshow, EndToEndFromTheListThroughTheGameAndBack) {
   AlbumWorld& w = world_;
   w.addGames(4, kLevel);
   const SavedGameRef g = w.slot(kLevel)[2];
-  auto* list = pushGameListScreen(w.home, w.context(), SudokuMapType::square, SudokuAdjType::normal, kLevel);
+  auto* list = w.openGameList(SudokuMapType::square, SudokuAdjType::normal, kLevel);
   QTest::qWait(0);
   ASSERT_TRUE(waitUntil([&] { return list->cards()[2]->thumbnail()->showsImage(); }));
   QTest::mouseClick(list->cards()[2], Qt::LeftButton);
@@ -381,8 +380,7 @@ TEST(SlideshowPictures, PortraitAndLandscape) {
   for (const QSize size : {kPortraitSize, QSize(1100, 700)}) {
     AlbumWorld world(size);
     world.addGames(5, kLevel);
-    auto* slideshow = pushSlideshowScreen(world.home, world.context(), SudokuMapType::square, SudokuAdjType::normal,
-                                          kLevel, 2);
+    auto* slideshow = world.openSlideshow(SudokuMapType::square, SudokuAdjType::normal, kLevel, 2);
     QTest::qWait(0);
     ASSERT_TRUE(waitUntil([&] {
       return slideshow->pageWidget(2)->findChild<CachedThumbnail*>()->showsImage();
