@@ -24,6 +24,8 @@
 using namespace kivara::test;
 
 namespace {
+// Names of this file's own: the files of its folder compile together as one unit.
+namespace slideshow_test {
 
 constexpr SudokuDifficulty kLevel = SudokuDifficulty::hard;
 
@@ -391,4 +393,5 @@ TEST(SlideshowPictures, PortraitAndLandscape) {
   }
 }
 
+}  // namespace slideshow_test
 }  // namespace
