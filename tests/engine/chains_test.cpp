@@ -11,7 +11,7 @@
 namespace kivara::test {
 namespace {
 
-constexpr unsigned kFiller = bit(6) | bit(7) | bit(8) | bit(9);
+constexpr unsigned kChainFiller = bit(6) | bit(7) | bit(8) | bit(9);
 
 struct TurbotCase {
   const char* name;
@@ -40,7 +40,7 @@ const TurbotCase kTurbotCases[] = {
 TEST(XChain, TurbotShapesAndCounters) {
   for (const TurbotCase& c : kTurbotCases) {
     for (int limit : {4, 0}) {
-      PuzzlePtr p = layout_position(c.layout, kFiller);
+      PuzzlePtr p = layout_position(c.layout, kChainFiller);
       const PuzzleBytes before = snapshot(*p);
       EXPECT_TRUE(simplify_x_chain_torvel(*p, limit)) << c.name;
       EXPECT_EQ(removed_candidates(before, *p), c.removed) << c.name;

@@ -11,7 +11,7 @@
 namespace kivara::test {
 namespace {
 
-constexpr unsigned kFiller = bit(8) | bit(9);
+constexpr unsigned kFishFiller = bit(8) | bit(9);
 
 struct FishCase {
   const char* name;
@@ -59,7 +59,7 @@ const FishCase kFishCases[] = {
 
 TEST(Fish, HandMadePositions) {
   for (const FishCase& c : kFishCases) {
-    PuzzlePtr p = layout_position(c.layout, kFiller);
+    PuzzlePtr p = layout_position(c.layout, kFishFiller);
     const PuzzleBytes before = snapshot(*p);
     const bool changed = simplify_once_fish_methods(*p, c.code);
     EXPECT_EQ(changed, c.removed[0] != '\0') << c.name;
@@ -77,8 +77,8 @@ TEST(Fish, FinnedSwordfishRemovesOnlyInTheFinsGroup) {
   const char* layout[9] = {"11..1....", "11......1", ".........", ".1.....1.", ".........",
                            ".........", "....1..1.", ".........", ".1......1"};
   for (int code : {METHOD_X_WING, METHOD_SWORDFISH})
-    EXPECT_FALSE(simplify_once_fish_methods(*layout_position(layout, kFiller), code)) << "code " << code;
-  PuzzlePtr p = layout_position(layout, kFiller);
+    EXPECT_FALSE(simplify_once_fish_methods(*layout_position(layout, kFishFiller), code)) << "code " << code;
+  PuzzlePtr p = layout_position(layout, kFishFiller);
   const PuzzleBytes before = snapshot(*p);
   EXPECT_TRUE(simplify_fins_rows_cols(*p, METHOD_FINNED_FISH));
   EXPECT_EQ(removed_candidates(before, *p), "r1c1-1");
@@ -95,7 +95,7 @@ TEST(Fish, PositionsWithoutCompletionFindNoFish) {
   const char* no_one_in_row_0[9] = {".........", "1.1......", ".1..1....", "..1...1..", "...1...1.",
                                     "....1...1", "1....1...", ".1....1..", "...1.1..."};
   for (int code : {METHOD_X_WING, METHOD_SWORDFISH, METHOD_JELLYFISH, METHOD_LARGER_FISH, METHOD_FRANKEN_FISH}) {
-    PuzzlePtr p = layout_position(no_one_in_row_0, kFiller);
+    PuzzlePtr p = layout_position(no_one_in_row_0, kFishFiller);
     const PuzzleBytes before = snapshot(*p);
     EXPECT_FALSE(simplify_once_fish_methods(*p, code)) << "code " << code;
     EXPECT_EQ(removed_candidates(before, *p), "") << "code " << code;
@@ -106,7 +106,7 @@ TEST(Fish, PositionsWithoutCompletionFindNoFish) {
   const char* lone_fin[9] = {"1........", ".1...1...", "..1.1....", ".....1.1.", "....1...1",
                              "...1...1.", ".........", ".........", "........."};
   for (int code : {METHOD_FINNED_FISH, METHOD_FINNED_FISH_SECOND_FIN}) {
-    PuzzlePtr p = layout_position(lone_fin, kFiller);
+    PuzzlePtr p = layout_position(lone_fin, kFishFiller);
     const PuzzleBytes before = snapshot(*p);
     simplify_fins_rows_cols(*p, code);
     for (int i = 0; i < 81; ++i)

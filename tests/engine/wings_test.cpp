@@ -11,7 +11,7 @@
 namespace kivara::test {
 namespace {
 
-constexpr unsigned kFiller = bit(6) | bit(7) | bit(8) | bit(9);
+constexpr unsigned kWingFiller = bit(6) | bit(7) | bit(8) | bit(9);
 
 unsigned digits(std::initializer_list<int> list) {
   unsigned mask = 0;
@@ -29,16 +29,16 @@ struct WingCase {
 
 const WingCase kWingCases[] = {
     {"xy_wing_pivot_in_centre",
-     {{40, digits({1, 2})}, {36, digits({1, 3})}, {4, digits({2, 3})}, {0, kFiller | bit(3)}},
+     {{40, digits({1, 2})}, {36, digits({1, 3})}, {4, digits({2, 3})}, {0, kWingFiller | bit(3)}},
      "r0c0-3", METHOD_XY_WING_FOUND},
     {"xy_wing_pivot_in_last_cell",
-     {{80, digits({1, 2})}, {72, digits({1, 3})}, {8, digits({2, 3})}, {0, kFiller | bit(3)}},
+     {{80, digits({1, 2})}, {72, digits({1, 3})}, {8, digits({2, 3})}, {0, kWingFiller | bit(3)}},
      "r0c0-3", METHOD_XY_WING_FOUND},
     // Pivot {1,2,3} in cell 80, wings {1,3} in its group and {2,3} in its row:
     // only group cells seeing the row wing lose the 3.
     {"xyz_wing_pivot_in_last_cell",
-     {{80, digits({1, 2, 3})}, {70, digits({1, 3})}, {76, digits({2, 3})}, {78, kFiller | bit(3)},
-      {60, kFiller | bit(3)}},
+     {{80, digits({1, 2, 3})}, {70, digits({1, 3})}, {76, digits({2, 3})}, {78, kWingFiller | bit(3)},
+      {60, kWingFiller | bit(3)}},
      "r8c6-3", METHOD_XYZ_WING_FOUND},
 };
 
@@ -46,7 +46,7 @@ TEST(Wings, XYAndXYZWing) {
   const char* empty[9] = {".........", ".........", ".........", ".........", ".........",
                           ".........", ".........", ".........", "........."};
   for (const WingCase& c : kWingCases) {
-    PuzzlePtr p = layout_position(empty, kFiller);
+    PuzzlePtr p = layout_position(empty, kWingFiller);
     for (const CellMask& cm : c.cells) p->cells[cm.cell].elim_bits = cm.mask;
     const PuzzleBytes before = snapshot(*p);
     EXPECT_TRUE(simplify_XY_XYZ_wing(*p)) << c.name;
@@ -60,7 +60,7 @@ TEST(Wings, XYAndXYZWing) {
 TEST(Wings, WWingRemovesFromCellsSeeingBothEnds) {
   const char* layout[9] = {"2....2...", ".........", ".........", ".........", "2....2...",
                            ".........", ".........", ".........", "1....1..."};
-  PuzzlePtr p = layout_position(layout, kFiller);
+  PuzzlePtr p = layout_position(layout, kWingFiller);
   p->cells[0].elim_bits = digits({1, 2});
   p->cells[41].elim_bits = digits({1, 2});
   const PuzzleBytes before = snapshot(*p);
@@ -72,7 +72,7 @@ TEST(Wings, WWingRemovesFromCellsSeeingBothEnds) {
 TEST(Wings, WWingWithBothLinkCellsSeeingOneEndRemovesNothing) {
   const char* layout[9] = {"...11....", ".........", ".........", ".........", "2.......", ".........",
                            ".........", ".........", "........."};
-  PuzzlePtr p = layout_position(layout, kFiller);
+  PuzzlePtr p = layout_position(layout, kWingFiller);
   p->cells[0].elim_bits = digits({1, 2});
   p->cells[41].elim_bits = digits({1, 2});
   p->cells[5].elim_bits |= bit(2);

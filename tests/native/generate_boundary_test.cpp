@@ -16,12 +16,12 @@ using namespace kivara::test;
 
 namespace {
 
-struct Board {
+struct GeneratedBoard {
   int map, adj;
 };
-const Board kBoards[] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+const GeneratedBoard kBoards[] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
 
-std::string board_name(const Board& b, int level) {
+std::string board_name(const GeneratedBoard& b, int level) {
   return "map " + std::to_string(b.map) + " adj " + std::to_string(b.adj) + " level " + std::to_string(level);
 }
 
@@ -58,7 +58,7 @@ void expect_symmetric(const Puzzle& made, const std::string& where) {
 }
 
 // The byte image loads into a fresh handle and plays through to the solved state.
-void expect_plays_through(SudokuHandle made, const Board& b, const std::string& where) {
+void expect_plays_through(SudokuHandle made, const GeneratedBoard& b, const std::string& where) {
   std::vector<uint8_t> image(sudoku_puzzle_byte_size());
   sudoku_get_puzzle_bytes(made, image.data());
   SudokuHandle h = sudoku_new();
@@ -82,7 +82,7 @@ void expect_plays_through(SudokuHandle made, const Board& b, const std::string& 
 // on every run.
 TEST(GenerateBoundary, EasyLevelsOnEveryBoardMakeUniqueLadderSolvablePuzzles) {
   kivara::seed_random_for_tests(20251216);
-  for (const Board& b : kBoards) {
+  for (const GeneratedBoard& b : kBoards) {
     for (int level = 0; level <= 3; ++level) {
       const std::string where = board_name(b, level);
       SudokuHandle h = sudoku_new();
@@ -168,7 +168,7 @@ TEST(GenerateBoundary, FailedClueRemovalReportsAndReturnsZero) {
 // Without a deadline; seeded, so the build on each board is the same bounded search on every run.
 TEST(GenerateBoundary, SolutionGridOnEveryBoard) {
   kivara::seed_random_for_tests(20251217);
-  for (const Board& b : kBoards) {
+  for (const GeneratedBoard& b : kBoards) {
     SudokuHandle h = sudoku_new();
     sudoku_set_deadline_ms(h, 0);
     ASSERT_EQ(sudoku_generate_solution(h, b.map, b.adj), 1) << board_name(b, 1);

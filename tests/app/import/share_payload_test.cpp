@@ -14,7 +14,7 @@ namespace {
 
 using namespace kivara::test;
 
-struct BoardKind {
+struct PayloadBoard {
   SudokuMapType map;
   SudokuAdjType adj;
   const Grid* solution;
@@ -22,13 +22,13 @@ struct BoardKind {
 };
 
 TEST(SharePayload, EveryBoardKindReadsBack) {
-  const BoardKind kinds[] = {
+  const PayloadBoard kinds[] = {
       {SudokuMapType::square, SudokuAdjType::normal, &kSquareSolution, QString::fromUtf8(kCoachingSite.formatLabel)},
       {SudokuMapType::square, SudokuAdjType::xSudoku, &kSquareXSolution, "kivara-url"},
       {SudokuMapType::irregular, SudokuAdjType::normal, &kIrregularXSolution, "kivara-url"},
       {SudokuMapType::irregular, SudokuAdjType::xSudoku, &kIrregularXSolution, "kivara-url"},
   };
-  for (const BoardKind& kind : kinds) {
+  for (const PayloadBoard& kind : kinds) {
     SCOPED_TRACE(toString(kind.map).toStdString() + " " + toString(kind.adj).toStdString());
     const std::vector<int> clues = cluesOf(*kind.solution, 3);
     const std::vector<int> groups =

@@ -15,7 +15,7 @@ namespace {
 
 using namespace kivara::test;
 
-const QueueCombination kIrregularXHell{SudokuMapType::irregular, SudokuAdjType::xSudoku, SudokuDifficulty::hell};
+const QueueCombination kIrregularXHellQueue{SudokuMapType::irregular, SudokuAdjType::xSudoku, SudokuDifficulty::hell};
 const QueueCombination kSquareQuickie{SudokuMapType::square, SudokuAdjType::normal, SudokuDifficulty::quickie};
 const QueueCombination kSquareHard{SudokuMapType::square, SudokuAdjType::normal, SudokuDifficulty::hard};
 
@@ -62,10 +62,10 @@ class QueueFiles : public testing::Test {
 };
 
 TEST_F(QueueFiles, GoldenFileRewrittenWholeOnDequeue) {
-  const QString key = queueKey(kIrregularXHell);
+  const QString key = queueKey(kIrregularXHellQueue);
   folder_.writeQueueFile(key, std::vector<PuzzleQueueEntry>{kFirstHell, kSecondHell});
   auto store = loadStore(false);
-  const auto& [m, a, d] = kIrregularXHell;
+  const auto& [m, a, d] = kIrregularXHellQueue;
   EXPECT_EQ(store->depth(m, a, d), 2);
 
   QSignalSpy changed(store.get(), &PuzzleQueueStore::changed);
@@ -142,11 +142,11 @@ TEST_F(QueueFiles, DamagedFilesKeepWhatWasReadAndAreRefilledFromTheStock) {
 
 TEST_F(QueueFiles, TopUpAppendsTheStocksLaterEntriesButNeverAPuzzleAlreadyQueued) {
   const auto& stock = stockEntries();
-  const std::vector<PuzzleQueueEntry>& hellStock = stock.at(queueKey(kIrregularXHell));
+  const std::vector<PuzzleQueueEntry>& hellStock = stock.at(queueKey(kIrregularXHellQueue));
   ASSERT_GE(hellStock.size(), 3u);
-  const auto& [m, a, d] = kIrregularXHell;
-  const std::vector<PuzzleQueueEntry> own{fakeEntry(kIrregularXHell, 1), fakeEntry(kIrregularXHell, 2)};
-  folder_.writeQueueFile(queueKey(kIrregularXHell), own);
+  const auto& [m, a, d] = kIrregularXHellQueue;
+  const std::vector<PuzzleQueueEntry> own{fakeEntry(kIrregularXHellQueue, 1), fakeEntry(kIrregularXHellQueue, 2)};
+  folder_.writeQueueFile(queueKey(kIrregularXHellQueue), own);
   {
     auto store = loadStore(true);
     std::vector<PuzzleQueueEntry> expected = own;

@@ -12,6 +12,8 @@
 using namespace kivara::test;
 
 namespace {
+// Names of this file's own: the files of its folder compile together as one unit.
+namespace hint_engine_test {
 
 // Facts of kSquarePuzzle: r1c3 (cell 2) is empty with solution 4 and the
 // candidates 1, 2, 4; its row mate r1c4 (cell 3) holds 2, 4 and 6; the first
@@ -153,4 +155,5 @@ TEST(HintDecision, AFullHouseNamesTheHouseItCompletes) {
   EXPECT_EQ(t.houses, (std::vector<HintHouse>{{HintHouseType::row, 0}}));
 }
 
+}  // namespace hint_engine_test
 }  // namespace

@@ -22,7 +22,7 @@ namespace {
 using kivara::test::CorpusPuzzle;
 using kivara::test::kStepSolverCorpus;
 
-std::vector<int> digitsOf(const char* text) {
+std::vector<int> digitsOfText(const char* text) {
   std::vector<int> digits;
   for (int i = 0; i < 81; ++i) digits.push_back(text[i] == '.' ? 0 : text[i] - '0');
   return digits;
@@ -32,8 +32,8 @@ void load(PuzzleEngine& engine, const CorpusPuzzle& p) {
   const auto map = static_cast<SudokuMapType>(p.mapType);
   const auto adj = static_cast<SudokuAdjType>(p.adjacency);
   auto board = std::make_unique<PuzzleFFI>();
-  ASSERT_TRUE(board->buildFromClues(map, adj, difficultyFromCode(p.level), digitsOf(p.clues), digitsOf(p.solution),
-                                    digitsOf(p.groups), {0, 1, 2, 3, 0, 1, 2, 3, 0}));
+  ASSERT_TRUE(board->buildFromClues(map, adj, difficultyFromCode(p.level), digitsOfText(p.clues), digitsOfText(p.solution),
+                                    digitsOfText(p.groups), {0, 1, 2, 3, 0, 1, 2, 3, 0}));
   engine.setMapType(map);
   engine.setAdjType(adj);
   engine.setDifficulty(difficultyFromCode(p.level));
@@ -97,7 +97,7 @@ void solveByHints(const CorpusPuzzle& p, bool digitAssistant, std::set<int>& ato
   PuzzleEngine engine;
   load(engine, p);
   if (digitAssistant) engine.toggleDigitAssistant();
-  const std::vector<int> solution = digitsOf(p.solution);
+  const std::vector<int> solution = digitsOfText(p.solution);
   for (int requests = 0; !engine.userHasWon(); ++requests) {
     ASSERT_LT(requests, 400);
     const HintRef hint = engine.requestHint();

@@ -24,6 +24,8 @@
 using namespace kivara::test;
 
 namespace {
+// Names of this file's own: the files of its folder compile together as one unit.
+namespace engine_hints_test {
 
 // Facts of kSquarePuzzle: r1c3 (cell 2) is empty with solution 4 and the
 // candidates 1, 2, 4; r1c4 (cell 3) has solution 6 and candidates 2, 4, 6;
@@ -569,4 +571,5 @@ TEST(CurrentGameDiagnostics, BugRepro) {
       QStringLiteral("{\"mapType\":1,\"adjType\":1,\"digitAssistant\":false,\"hint\":\"none\"")));
 }
 
+}  // namespace engine_hints_test
 }  // namespace

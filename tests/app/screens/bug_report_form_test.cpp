@@ -28,7 +28,7 @@ namespace {
 const QString kMail = "support@kivara.example";
 const QString kRepro = R"({"map":0,"adj":0,"bytes":"AAAA"})";
 
-QByteArray pngOf(QSize size) {
+QByteArray screenshotPng(QSize size) {
   QImage image(size, QImage::Format_ARGB32);
   image.fill(Qt::darkCyan);
   QByteArray png;
@@ -51,9 +51,9 @@ class BugReportFormTest : public testing::Test {
   // A form with a 560 x 800 screenshot, a 336 x 480 thumbnail and a repro,
   // sending to `endpoint`.
   void open(const QString& endpoint, std::chrono::milliseconds timeout = std::chrono::seconds(5),
-            std::optional<QByteArray> screenshot = pngOf(kPortraitSize), QSize size = kPortraitSize) {
+            std::optional<QByteArray> screenshot = screenshotPng(kPortraitSize), QSize size = kPortraitSize) {
     form = std::make_unique<_BugReportForm>(
-        screenshot, pngOf({336, 480}), kRepro, [this] { ++closed; }, BugReportSettings{endpoint, kMail, timeout});
+        screenshot, screenshotPng({336, 480}), kRepro, [this] { ++closed; }, BugReportSettings{endpoint, kMail, timeout});
     form->resize(size);
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
@@ -214,7 +214,7 @@ TEST_F(BugReportFormTest, OneReportAtATime) {
 
 TEST_F(BugReportFormTest, PicturesAtBothSizes) {
   for (const auto& [size, name] : {std::pair{kPortraitSize, "portrait"}, std::pair{kLandscapeSize, "landscape"}}) {
-    open(server.origin(), std::chrono::seconds(5), pngOf(size), size);
+    open(server.origin(), std::chrono::seconds(5), screenshotPng(size), size);
     QTest::keyClicks(form->description(), "Tapped a hint and the board stopped answering.");
     const QImage picture = form->grab().toImage();
     EXPECT_EQ(picture.pixel(size.width() / 2, 2), QColor(Qt::white).rgb());

@@ -17,6 +17,8 @@
 using namespace kivara::test;
 
 namespace {
+// Names of this file's own: the files of its folder compile together as one unit.
+namespace game_list_test {
 
 constexpr SudokuDifficulty kLevel = SudokuDifficulty::moderate;
 
@@ -207,4 +209,5 @@ TEST(GameListPictures, ManyGamesWithBadges) {
   }
 }
 
+}  // namespace game_list_test
 }  // namespace

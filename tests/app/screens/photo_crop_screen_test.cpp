@@ -217,9 +217,9 @@ TEST_F(PhotoCropTest, TheBusyStateEndsWhenTheEditorCannotOpen) {
 }
 
 // A picker that hands out one prepared path.
-class FakePicker : public FileSelectionService {
+class FakePhotoPicker : public FileSelectionService {
  public:
-  explicit FakePicker(QString path) : path_(std::move(path)) {}
+  explicit FakePhotoPicker(QString path) : path_(std::move(path)) {}
   std::optional<QString> pickFile(QWidget*, const QString&, const QString&) override { return path_; }
 
  private:
@@ -240,7 +240,7 @@ TEST_F(PhotoCropTest, APrintedGridIsPickedTurnedFramedAndReadIntoTheEditor) {
   const QString path = folder_.path() + "/photo.png";
   ASSERT_TRUE(rotateImage90(upright, true).save(path));
   std::unique_ptr<FileSelectionService> previousPicker =
-      std::exchange(PlatformServices::instance().fileSelection, std::make_unique<FakePicker>(path));
+      std::exchange(PlatformServices::instance().fileSelection, std::make_unique<FakePhotoPicker>(path));
 
   // Picked on the import screen with "From image".
   openNavigator();

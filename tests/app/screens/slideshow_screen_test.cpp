@@ -24,6 +24,8 @@
 using namespace kivara::test;
 
 namespace {
+// Names of this file's own: the files of its folder compile together as one unit.
+namespace slideshow_test {
 
 constexpr SudokuDifficulty kLevel = SudokuDifficulty::hard;
 
@@ -389,4 +391,5 @@ TEST(SlideshowPictures, PortraitAndLandscape) {
   }
 }
 
+}  // namespace slideshow_test
 }  // namespace

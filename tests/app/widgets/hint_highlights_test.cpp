@@ -12,16 +12,13 @@
 
 #include "app/theme/board_palette.h"
 #include "tests/app/widgets/board_fixtures.h"
+#include "tests/app/widgets/hint_card_fixtures.h"
 
 namespace {
 
 using namespace kivara::test;
 
 constexpr QRgb kHintBlue = 0xFF1A8AE0;
-
-HintRef techniqueHint(HintTechnique technique) {
-  return Hint::ofTechnique(std::make_shared<const HintTechnique>(std::move(technique)));
-}
 
 QColor over(QColor base, QRgb colour, double alpha) {
   return QColor(base.red() + (qRed(colour) - base.red()) * alpha, base.green() + (qGreen(colour) - base.green()) * alpha,
