@@ -13,9 +13,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/app_root.h"
+#include "app/kivara_app.h"
 #include "app/app_version.h"
-#include "app/platform/host_interface.h"
+#include "app/platform/kivara_host.h"
 #include "app/platform/init_group_maps_io.h"
 #include "app/platform/platform_services.h"
 #include "app/platform/qt_platform_services.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/l10n/app_texts.h"
+#include "app/l10n/app_localizations.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/models/puzzle_queue_clock.h"
+#include "app/models/queue_clock.h"
 #include "app/models/puzzle_queue_entry.h"
 #include "app/models/queue_worker.h"
 

@@ -18,7 +18,7 @@
 #include <optional>
 #include <utility>
 
-#include "app/platform/host_interface.h"
+#include "app/platform/kivara_host.h"
 #include "app/platform/platform_services.h"
 #include "app/platform/qr_frame_decoder.h"
 

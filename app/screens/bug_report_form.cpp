@@ -13,7 +13,7 @@
 #include <QVariantAnimation>
 
 #include "app/app_version.h"
-#include "app/l10n/app_texts.h"
+#include "app/l10n/app_localizations.h"
 #include "app/theme/app_theme.h"
 #include "app/widgets/snack_bar.h"
 

@@ -10,7 +10,7 @@
 
 #include <array>
 
-#include "app/app_root.h"
+#include "app/kivara_app.h"
 #include "app/app_state.h"
 #include "app/models/puzzle_queue_store.h"
 #include "app/models/saved_game_store.h"

@@ -18,7 +18,7 @@
 
 #include "app/models/saved_game.h"
 #include "app/puzzle/puzzle_types.h"
-#include "app/screens/new_game.h"
+#include "app/screens/new_game_dialog.h"
 
 class AppState;
 class GameCard;

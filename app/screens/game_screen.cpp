@@ -21,7 +21,7 @@
 #include "app/screens/help_screen.h"
 #include "app/services/sound_service.h"
 #include "app/theme/app_theme.h"
-#include "app/widgets/hint_card.h"
+#include "app/widgets/hint_overlay.h"
 #include "app/widgets/keypad.h"
 #include "app/widgets/keypad_layout.h"
 #include "app/widgets/line_icons.h"

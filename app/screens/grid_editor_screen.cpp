@@ -14,7 +14,7 @@
 
 #include "app/import/imported_game.h"
 #include "app/import/share_payload.h"
-#include "app/l10n/app_texts.h"
+#include "app/l10n/app_localizations.h"
 #include "app/models/saved_game_store.h"
 #include "app/screens/help_screen.h"
 #include "app/theme/app_theme.h"

@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 #include <QtMath>
 
-#include "app/l10n/app_texts.h"
+#include "app/l10n/app_localizations.h"
 #include "app/theme/app_theme.h"
 #include "app/widgets/app_bar_button.h"
 

@@ -13,10 +13,10 @@
 
 #include <functional>
 
-#include "app/app_root.h"
+#include "app/kivara_app.h"
 #include "app/app_state.h"
 #include "app/app_version.h"
-#include "app/l10n/app_texts.h"
+#include "app/l10n/app_localizations.h"
 #include "app/models/puzzle_queue_store.h"
 #include "app/models/saved_game_store.h"
 #include "app/screens/difficulty_screen.h"

@@ -22,7 +22,7 @@
 #include "app/import/coaching_site.h"
 #include "app/import/color_map_from_group_map.h"
 #include "app/import/imported_game.h"
-#include "app/l10n/app_texts.h"
+#include "app/l10n/app_localizations.h"
 #include "app/models/saved_game_store.h"
 #include "app/platform/platform_services.h"
 #include "app/screens/entry_page.h"

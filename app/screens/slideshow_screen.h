@@ -20,7 +20,7 @@
 
 #include "app/models/saved_game.h"
 #include "app/puzzle/puzzle_types.h"
-#include "app/screens/new_game.h"
+#include "app/screens/new_game_dialog.h"
 #include "app/widgets/navigator.h"
 
 class AppState;

@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "app/l10n/app_texts.h"
+#include "app/l10n/app_localizations.h"
 #include "app/theme/app_theme.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "app/l10n/app_texts.h"
+#include "app/l10n/app_localizations.h"
 #include "app/models/grid_editor_regions.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/board_palette.h"

@@ -16,7 +16,7 @@
 #include "tests/app/screens/grid_editor_fixtures.h"
 #include "tests/app/screens/import_fixtures.h"
 #include "tests/app/screens/slow_classification.h"
-#include "tests/app/screens/photo_crop_fixtures.h"
+#include "tests/app/screens/grid_crop_fixtures.h"
 #include "tests/app/screens/qr_scan_fixtures.h"
 #include "tests/app/support/wait_for.h"
 

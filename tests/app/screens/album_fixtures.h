@@ -21,7 +21,7 @@
 #include "app/models/thumbnail_cache.h"
 #include "app/puzzle/puzzle_engine.h"
 #include "app/screens/game_list_screen.h"
-#include "app/screens/new_game.h"
+#include "app/screens/new_game_dialog.h"
 #include "app/screens/slideshow_screen.h"
 #include "app/widgets/cached_thumbnail.h"
 #include "app/widgets/navigator.h"

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/app_root.h"
+#include "app/kivara_app.h"
 #include "app/app_routes.h"
 #include "app/import/import_classification.h"
 #include "app/import/text_format_detector.h"
@@ -22,7 +22,7 @@
 #include "app/widgets/game_card.h"
 #include "tests/app/screens/album_fixtures.h"
 #include "tests/app/import/parse_cases.h"
-#include "tests/app/screens/app_root_fixtures.h"
+#include "tests/app/screens/kivara_app_fixtures.h"
 
 using namespace kivara::test;
 

@@ -12,12 +12,12 @@
 #include "app/models/saved_game_store.h"
 #include "app/screens/game_screen.h"
 #include "app/screens/help_screen.h"
-#include "app/screens/new_game.h"
+#include "app/screens/new_game_dialog.h"
 #include "app/screens/qr_share_screen.h"
 #include "app/screens/settings_screen.h"
 #include "app/screens/slideshow_screen.h"
 #include "tests/app/models/saved_game_fixtures.h"
-#include "tests/app/screens/app_root_fixtures.h"
+#include "tests/app/screens/kivara_app_fixtures.h"
 
 using namespace kivara::test;
 

@@ -12,7 +12,7 @@
 #include "app/theme/app_theme.h"
 #include "app/widgets/cached_thumbnail.h"
 #include "tests/app/models/saved_game_fixtures.h"
-#include "tests/app/screens/app_root_fixtures.h"
+#include "tests/app/screens/kivara_app_fixtures.h"
 
 namespace kivara::test {
 namespace {

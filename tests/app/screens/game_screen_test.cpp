@@ -26,7 +26,7 @@
 #include "app/screens/game_screen_parts.h"
 #include "app/services/sound_service.h"
 #include "app/widgets/dot_progress.h"
-#include "app/widgets/hint_card.h"
+#include "app/widgets/hint_overlay.h"
 #include "app/widgets/keypad.h"
 #include "app/widgets/keypad_keys.h"
 #include "app/widgets/keypad_layout.h"
@@ -35,7 +35,7 @@
 #include "tests/app/support/app_fixtures.h"
 #include "tests/app/support/temporary_games_folder.h"
 #include "tests/app/support/wait_for.h"
-#include "tests/app/widgets/hint_card_fixtures.h"
+#include "tests/app/widgets/hint_overlay_fixtures.h"
 
 namespace {
 

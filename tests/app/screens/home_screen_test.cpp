@@ -14,12 +14,12 @@
 #include <algorithm>
 #include <map>
 
-#include "app/l10n/app_texts.h"
+#include "app/l10n/app_localizations.h"
 #include "app/models/saved_game_store.h"
 #include "app/theme/app_theme.h"
 #include "app/widgets/cached_thumbnail.h"
 #include "tests/app/models/saved_game_fixtures.h"
-#include "tests/app/screens/app_root_fixtures.h"
+#include "tests/app/screens/kivara_app_fixtures.h"
 
 namespace kivara::test {
 namespace {

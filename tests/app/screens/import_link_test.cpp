@@ -8,7 +8,7 @@
 
 #include "app/import/share_payload.h"
 #include "app/screens/import_screen.h"
-#include "tests/app/screens/app_root_fixtures.h"
+#include "tests/app/screens/kivara_app_fixtures.h"
 #include "tests/app/support/app_fixtures.h"
 #include "tests/app/support/wait_for.h"
 

@@ -17,10 +17,10 @@
 
 #include "app/import/import_classification.h"
 #include "app/import/share_payload.h"
-#include "app/l10n/app_texts.h"
+#include "app/l10n/app_localizations.h"
 #include "app/platform/platform_services.h"
 #include "app/screens/grid_editor_screen.h"
-#include "app/screens/photo_crop_screen.h"
+#include "app/screens/grid_crop_screen.h"
 #include "tests/app/import/parse_cases.h"
 #include "tests/app/models/saved_game_fixtures.h"
 #include "tests/app/screens/import_fixtures.h"

@@ -18,7 +18,7 @@
 
 #include "app/import/coaching_site.h"
 #include "app/import/share_payload.h"
-#include "app/platform/host_interface.h"
+#include "app/platform/kivara_host.h"
 #include "app/platform/qt_platform_services.h"
 #include "app/screens/qr_share_screen.h"
 #include "tests/app/models/saved_game_fixtures.h"

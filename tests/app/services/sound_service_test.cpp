@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/platform/host_interface.h"
+#include "app/platform/kivara_host.h"
 #include "app/platform/platform_services.h"
 #include "app/platform/qt_platform_services.h"
 #include "tests/app/support/wait_for.h"

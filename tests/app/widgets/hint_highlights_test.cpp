@@ -12,7 +12,7 @@
 
 #include "app/theme/board_palette.h"
 #include "tests/app/widgets/board_fixtures.h"
-#include "tests/app/widgets/hint_card_fixtures.h"
+#include "tests/app/widgets/hint_overlay_fixtures.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/screens/new_game.h"
+#include "app/screens/new_game_dialog.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "app/app_root.h"
+#include "app/kivara_app.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/app_routes.h"
-#include "app/l10n/app_texts.h"
+#include "app/l10n/app_localizations.h"
 #include "app/platform/platform_services.h"
 #include "app/puzzle/puzzle_engine.h"
 #include "app/screens/bug_report_form.h"

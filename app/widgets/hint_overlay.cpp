@@ -1,4 +1,4 @@
-#include "app/widgets/hint_card.h"
+#include "app/widgets/hint_overlay.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,7 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/l10n/app_texts.h"
+#include "app/l10n/app_localizations.h"
 #include "app/models/app_settings.h"
 #include "app/puzzle/hint_atoms.h"
 #include "app/puzzle/hint_explanations.h"

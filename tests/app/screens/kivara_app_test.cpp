@@ -1,7 +1,7 @@
 // The app root: the shared objects made at their first read and disposed
 // with the root, incoming links (the launching one and later ones) closing
 // every page above home, and actions whose failures are shown, not thrown.
-#include "app/app_root.h"
+#include "app/kivara_app.h"
 
 #include <QDir>
 #include <QApplication>
@@ -22,7 +22,7 @@
 #include "app/widgets/overlay_dialog.h"
 #include "app/widgets/snack_bar.h"
 #include "tests/app/models/saved_game_fixtures.h"
-#include "tests/app/screens/app_root_fixtures.h"
+#include "tests/app/screens/kivara_app_fixtures.h"
 
 namespace kivara::test {
 namespace {

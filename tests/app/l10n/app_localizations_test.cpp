@@ -1,6 +1,6 @@
 // The English text table: every parameterised message with its exact
 // characters, the plural forms, and the table's look-up by locale.
-#include "app/l10n/app_texts.h"
+#include "app/l10n/app_localizations.h"
 
 #include <gtest/gtest.h>
 

@@ -17,7 +17,7 @@
 #include "app/app_routes.h"
 #include "app/app_state.h"
 #include "app/screens/grid_editor_screen.h"
-#include "app/screens/photo_crop_screen.h"
+#include "app/screens/grid_crop_screen.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/snack_bar.h"
 #include "tests/app/screens/screen_fixtures.h"

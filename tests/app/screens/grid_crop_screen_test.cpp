@@ -4,7 +4,7 @@
 // photo of a printed grid, in a font the recognition never learned from,
 // picked on the import screen, turned, framed and scanned into the grid
 // editor.
-#include "app/screens/photo_crop_screen.h"
+#include "app/screens/grid_crop_screen.h"
 
 #include <QAbstractButton>
 #include <QBuffer>
@@ -23,7 +23,7 @@
 #include "app/screens/import_screen.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/snack_bar.h"
-#include "tests/app/screens/photo_crop_fixtures.h"
+#include "tests/app/screens/grid_crop_fixtures.h"
 
 namespace {
 

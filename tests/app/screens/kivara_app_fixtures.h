@@ -12,7 +12,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/app_root.h"
+#include "app/kivara_app.h"
 #include "app/platform/platform_services.h"
 #include "app/screens/difficulty_screen.h"
 #include "app/screens/home_screen.h"

@@ -3,7 +3,7 @@
 // operations and timing, the colour words of step texts, the natural
 // candidates it hands the explanations, and a new hint replacing the old
 // one's explanation and step position.
-#include "app/widgets/hint_card.h"
+#include "app/widgets/hint_overlay.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -21,7 +21,7 @@
 #include "tests/app/support/app_fixtures.h"
 #include "tests/app/support/screen_pictures.h"
 #include "tests/app/support/temporary_games_folder.h"
-#include "tests/app/widgets/hint_card_fixtures.h"
+#include "tests/app/widgets/hint_overlay_fixtures.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/screens/photo_crop_screen.h"
+#include "app/screens/grid_crop_screen.h"
 
 #include <QBuffer>
 #include <QDebug>

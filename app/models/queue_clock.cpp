@@ -1,4 +1,4 @@
-#include "app/models/puzzle_queue_clock.h"
+#include "app/models/queue_clock.h"
 
 #include <QTimer>
 

@@ -1,4 +1,4 @@
-#include "app/l10n/app_texts.h"
+#include "app/l10n/app_localizations.h"
 
 #include <mutex>
 #include <stdexcept>

@@ -1,7 +1,7 @@
 // New games on the game list: from a queue that holds puzzles, from an empty
 // queue that a worker fills while the screen waits, and from the new-game
 // dialog with manual generation (cancelled, completed, of another kind).
-#include "app/screens/new_game.h"
+#include "app/screens/new_game_dialog.h"
 
 #include <QCheckBox>
 #include <QPushButton>
