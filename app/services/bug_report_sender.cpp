@@ -76,6 +76,8 @@ BugReportSettings BugReportSettings::fromBuild() {
 BugReportSender::BugReportSender(BugReportSettings settings, QObject* parent)
     : QObject(parent), settings_(std::move(settings)), network_(new QNetworkAccessManager(this)) {
   deadline_.setSingleShot(true);
+  // A coarse timer may fire up to 5 % early; the server gets all its time.
+  deadline_.setTimerType(Qt::PreciseTimer);
   connect(&deadline_, &QTimer::timeout, this, [this] {
     if (sending_) finish("The server did not answer in time");
   });
