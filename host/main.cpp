@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <dlfcn.h>
 
-#include "app/platform/host_interface.h"
+#include "app/platform/kivara_host.h"
 #include "host/main_window.h"
 #include "host/single_instance.h"
 

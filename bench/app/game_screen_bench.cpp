@@ -18,7 +18,7 @@
 #include "app/models/games_folder.h"
 #include "app/puzzle/puzzle_engine.h"
 #include "app/screens/game_screen.h"
-#include "app/widgets/hint_card.h"
+#include "app/widgets/hint_overlay.h"
 #include "app/widgets/keypad.h"
 #include "app/widgets/keypad_keys.h"
 #include "app/widgets/navigator.h"

@@ -13,7 +13,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/app_root.h"
+#include "app/kivara_app.h"
 #include "app/models/games_folder.h"
 #include "app/models/saved_game_store.h"
 #include "app/puzzle/puzzle_ffi.h"
