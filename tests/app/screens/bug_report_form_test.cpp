@@ -158,6 +158,9 @@ TEST_F(BugReportFormTest, EachFailureSaysWhyInRedAndKeepsTheForm) {
     const char* name;
     std::function<QString()> prepare;  // the endpoint
     const char* message;
+    // Only the silent server needs a short deadline; the others answer at
+    // once, and a loaded machine must not turn their answer into a time-out.
+    std::chrono::milliseconds timeout = std::chrono::seconds(5);
   };
   const FailureCase cases[] = {
       {"refused", [&] { return QString("http://127.0.0.1:%1").arg(closedPort); }, "Could not send: Connection refused"},
@@ -166,7 +169,7 @@ TEST_F(BugReportFormTest, EachFailureSaysWhyInRedAndKeepsTheForm) {
          server.answerNever();
          return server.origin();
        },
-       "Could not send: The server did not answer in time"},
+       "Could not send: The server did not answer in time", std::chrono::milliseconds(400)},
       {"redirect",
        [&] {
          server.answer(301, "Location: /moved.php\r\n");
@@ -184,7 +187,7 @@ TEST_F(BugReportFormTest, EachFailureSaysWhyInRedAndKeepsTheForm) {
        "Could not send: Reports are sent over HTTPS only"},
   };
   for (const FailureCase& c : cases) {
-    open(c.prepare(), std::chrono::milliseconds(400));
+    open(c.prepare(), c.timeout);
     QTest::keyClicks(form->description(), "Kept");
     ASSERT_NO_FATAL_FAILURE(sendAndWaitForTheAnswer());
     EXPECT_EQ(form->snackBar()->message(), c.message) << c.name;

@@ -378,25 +378,29 @@ TestPage* boardPage(const QString& name, const QString& tag, QRect place) {
 
 TEST_F(AnimatedNavigatorTest, SharedElementFliesBetweenItsPlacesAndLandsVisible) {
   PageTransition slow;
-  slow.durationMs = slow.reverseDurationMs = 3000;
+  // Long enough that a loaded machine still grabs the flight midway.
+  slow.durationMs = slow.reverseDurationMs = 10000;
   const QRect thumb(40, 100, 100, 100), board(0, 300, 560, 460);
   auto* slideshow = boardPage("slideshow", "slide_grid_1234", thumb);
   navigator.push(slideshow);
   navigator.finishTransition();
   auto* game = boardPage("game", "slide_grid_1234", board);
   navigator.push(game, {}, slow);
-  QTest::qWait(400);
   // Midway the only board drawn is the one in flight, between the
   // thumbnail's place and its own: neither page's picture shows its copy.
-  const QImage midway = navigator.grab().toImage();
   const QRgb blue = QColor(Qt::darkBlue).rgb();
   QRect drawn;
-  for (int y = 0; y < midway.height(); ++y) {
-    const auto* line = reinterpret_cast<const QRgb*>(midway.constScanLine(y));
-    for (int x = 0; x < midway.width(); ++x)
-      if (line[x] == blue) drawn |= QRect(x, y, 1, 1);
-  }
-  EXPECT_GT(drawn.width(), thumb.width());
+  const auto drawnBoard = [&] {
+    const QImage midway = navigator.grab().toImage();
+    drawn = QRect();
+    for (int y = 0; y < midway.height(); ++y) {
+      const auto* line = reinterpret_cast<const QRgb*>(midway.constScanLine(y));
+      for (int x = 0; x < midway.width(); ++x)
+        if (line[x] == blue) drawn |= QRect(x, y, 1, 1);
+    }
+    return drawn;
+  };
+  ASSERT_EVENTUALLY(drawnBoard().width() > thumb.width() + 20, 5000);
   EXPECT_LT(drawn.width(), board.width());
   EXPECT_GT(drawn.top(), thumb.top());
   EXPECT_LT(drawn.top(), board.top());
