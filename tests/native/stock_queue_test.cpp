@@ -1,6 +1,8 @@
 // The stock queue image that ships with the application: it loads, covers
-// every combination of map type, diagonal rule and level, and every record is
-// a playable puzzle of the kind and level it claims.
+// every combination of map type, diagonal rule and level, every record is a
+// playable puzzle of the kind and level it claims, and no two puzzles of one
+// board kind share a solution grid (the album's starters and the first new
+// games after them would otherwise be one grid with clues added or removed).
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -8,6 +10,8 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "native/sudoku.h"
@@ -36,6 +40,22 @@ std::vector<std::uint8_t> inflate_file(const char* path) {
   inflateEnd(&z);
   if (status != Z_STREAM_END) out.clear();
   return out;
+}
+
+// The stored answers of a stock record, as the record's board would be set
+// up when a new game is taken from it.
+Grid stock_record_solution(const std::vector<std::uint8_t>& bytes, int map, int adj) {
+  SudokuHandle h = sudoku_new();
+  sudoku_set_puzzle_bytes(h, bytes.data());
+  sudoku_setup_loaded(h, map, adj);
+  Grid solution{};
+  for (int c = 0; c < 81; ++c) {
+    _SudokuCellNative cell{};
+    sudoku_get_cell(h, c, &cell);
+    solution[c] = cell.answer;
+  }
+  sudoku_free(h);
+  return solution;
 }
 
 }  // namespace
@@ -90,4 +110,32 @@ TEST(StockQueue, CoversEveryCombinationWithPlayablePuzzlesOfTheirLevel) {
     for (int adj = 0; adj < 2; ++adj)
       for (int level = 0; level < 10; ++level)
         EXPECT_GE(per_combination[map * 100 + adj * 10 + level], 2) << map << "_" << adj << "_" << level;
+}
+
+// The first test proves each stored answer grid is the puzzle's unique
+// solution, so comparing stored answers compares solution grids.
+TEST(StockQueue, GivesEveryPuzzleOfABoardKindASolutionGridOfItsOwn) {
+  const auto image = inflate_file(KIVARA_SOURCE_DIR "/assets/queues/queues.z");
+  ASSERT_FALSE(image.empty());
+  SudokuQueueHandle q = sudoku_queue_load(image.data(), image.size());
+  ASSERT_NE(q, nullptr);
+
+  // Per board kind (map type * 10 + diagonal rule), every grid with the
+  // records and levels that use it.
+  std::map<int, std::map<Grid, std::vector<std::string>>> users;
+  std::vector<std::uint8_t> bytes(5184);
+  for (int i = 0, count = sudoku_queue_game_count(q); i < count; ++i) {
+    int32_t colors[9], map, adj, level;
+    ASSERT_EQ(sudoku_queue_get_game(q, i, bytes.data(), colors, &map, &adj, &level), 1);
+    users[map * 10 + adj][stock_record_solution(bytes, map, adj)].push_back("record " + std::to_string(i) +
+                                                                            " level " + std::to_string(level));
+  }
+  sudoku_queue_free(q);
+
+  for (const auto& [kind, grids] : users)
+    for (const auto& [grid, records] : grids) {
+      std::ostringstream list;
+      for (const std::string& r : records) list << " [" << r << "]";
+      EXPECT_EQ(records.size(), 1u) << "board kind " << kind / 10 << "_" << kind % 10 << ": one grid in" << list.str();
+    }
 }

@@ -4,31 +4,39 @@
 // settings the application's queue workers use (node limit 200000, 2500 ms
 // for the solution grid), so the stock is what the workers would have queued.
 //
-// A harvest makes up to one puzzle per level from one solution grid, so the
-// puzzles of different levels from one harvest are one grid with clues added
-// or removed. The album's starter games are the first two puzzles of every
-// level, and those twenty of a board kind must come from twenty different
-// grids: every level keeps all it harvests (up to a cap) until such a choice
-// exists, and the chosen two go first in the level's list.
+// A harvest makes up to one puzzle per level from one solution grid, and
+// those puzzles are one grid with clues added or removed. The stock keeps at
+// most one puzzle of each harvest, so every puzzle of a board kind has a
+// solution grid of its own: the album's starters (the first two of every
+// level) and the new games after them never repeat one another. The kept
+// puzzle is that of the level most in need: of the levels the harvest hit
+// and still short of their desired depth, the one whose shortfall would take
+// the most harvests to fill at the level's hit rate so far. So a rare level
+// takes every hit it gets, and the common ones, hit by nearly every harvest,
+// fill from the rest.
 //
 // The threads take the board kinds in turn, each thread with a fixed seed
 // for the engine's random source and every kind with a fixed sequence of dig
 // seeds, so a run is reproducible as far as the threads' order and the
 // engine's time limits allow. A kind is done when each of its ten levels
-// holds its desired queue depth and its starters can be chosen; after the
-// time cap it settles for two puzzles a level, and at twice the cap it stops
-// with what it has (the tool then reports the short levels).
+// holds its desired queue depth; after the time cap it settles for two
+// puzzles a level, and at twice the cap it stops with what it has (the tool
+// then reports the short levels). The rarest levels bound the run (on a
+// square board level 5 is hit by one harvest in a few hundred);
+// each thread makes one harvest at a time, a fraction of a second each.
 //
 // Usage: make_queue_stock <out.z> [minutes cap, default 20] [threads, default 3]
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -42,95 +50,60 @@ namespace {
 constexpr int kNodeLimit = 200000;
 constexpr int kSolutionMs = 2500;
 constexpr int kMinimumPerLevel = 2;
-constexpr int kStartersPerLevel = 2;  // the album's seeding takes the first two
-constexpr int kKeptPerLevel = 60;     // harvested puzzles beyond it are dropped
 
 struct Kind {
   int map, adj;
 };
 constexpr Kind kKinds[4] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
 
-struct Record {
-  int grid;  // the harvest it came from, numbered per kind
-  std::uint8_t bytes[kQueueRecordSize];
-};
+using Record = std::array<std::uint8_t, kQueueRecordSize>;
+using SolutionGrid = std::array<std::int32_t, 81>;
 
 struct KindStock {
   std::mutex lock;
-  std::vector<Record> levels[10];
-  std::uint32_t harvests = 0;  // harvests started for the kind
+  std::vector<Record> levels[10];  // in the order they were kept
+  std::set<SolutionGrid> grids;    // the solution grids harvested for the kind
+  int hits[10] = {};               // harvests that hit each level
+  std::uint32_t harvests = 0;      // harvests started for the kind
+  int repeated = 0;                // harvests dropped for a grid already harvested
   bool done = false;
 };
 
 // The record a queue worker would store: the built puzzle's first 5232 bytes.
-Record make_record(const Kind& kind, int level, int grid, const int32_t clues[81]) {
-  int32_t solution[81], groups[81], colors[9];
-  sudoku_harvest_solution(solution);
+Record make_record(const Kind& kind, int level, const SolutionGrid& solution) {
+  int32_t clues[81], groups[81], colors[9];
+  sudoku_harvest_clues(level, clues);
   sudoku_harvest_groupmap(groups);
   sudoku_harvest_colormap(colors);
   SudokuHandle h = sudoku_new();
-  sudoku_build_from_clues(h, kind.map, kind.adj, level, clues, solution, groups, colors);
+  sudoku_build_from_clues(h, kind.map, kind.adj, level, clues, solution.data(), groups, colors);
   Record record;
-  record.grid = grid;
-  std::memcpy(record.bytes, h, kQueueRecordSize);
+  std::memcpy(record.data(), h, kQueueRecordSize);
   sudoku_free(h);
   return record;
 }
 
-// Chooses the starters: two puzzles of every level (fewer where a level has
-// fewer), no two from one grid. A bipartite matching of the level's slots to
-// grids, grown by augmenting paths; the result is, per level, the indices of
-// its chosen records, or empty when some slot stays unfilled.
-class StarterChoice {
- public:
-  explicit StarterChoice(const std::vector<Record> (&levels)[10]) : levels_(levels) {
-    for (int level = 0; level < 10; ++level)
-      for (int k = 0; k < std::min<int>(kStartersPerLevel, levels[level].size()); ++k) slots_.push_back(level);
-  }
-
-  std::vector<std::vector<int>> choose() {
-    chosen_.assign(slots_.size(), -1);
-    for (std::size_t slot = 0; slot < slots_.size(); ++slot) {
-      seen_.clear();
-      if (!place(static_cast<int>(slot))) return {};
+// Of the levels in `mask` still short of their desired depth, the one whose
+// shortfall takes the most harvests to fill at its hit rate (ties go to the
+// harder level); -1 when none is short. The caller holds the kind's lock and
+// has counted the harvest's hits.
+int level_most_in_need(const KindStock& stock, const Kind& kind, int mask) {
+  int best = -1;
+  long best_short = 0, best_hits = 1;
+  for (int level = 9; level >= 0; --level) {
+    if (!(mask & (1 << level))) continue;
+    const long shortfall = sudoku_desired_queue_depth(kind.map, kind.adj, level) -
+                           static_cast<long>(stock.levels[level].size());
+    // shortfall / hits > best_short / best_hits, the hit rates sharing the
+    // kind's harvest count.
+    if (shortfall > 0 && shortfall * best_hits > best_short * stock.hits[level]) {
+      best = level;
+      best_short = shortfall;
+      best_hits = stock.hits[level];
     }
-    std::vector<std::vector<int>> picks(10);
-    for (std::size_t slot = 0; slot < slots_.size(); ++slot) picks[slots_[slot]].push_back(chosen_[slot]);
-    for (auto& level : picks) std::sort(level.begin(), level.end());
-    return picks;
   }
-
- private:
-  int gridOf(int slot) const { return levels_[slots_[slot]][chosen_[slot]].grid; }
-
-  // Gives `slot` a record whose grid no other slot holds, moving the holder
-  // of a wanted grid to another record of its own level where it can.
-  bool place(int slot) {
-    const std::vector<Record>& records = levels_[slots_[slot]];
-    for (int i = 0; i < static_cast<int>(records.size()); ++i) {
-      const int grid = records[i].grid;
-      if (std::find(seen_.begin(), seen_.end(), grid) != seen_.end()) continue;
-      seen_.push_back(grid);
-      const int holder = holderOf(grid, slot);
-      if (holder < 0 || place(holder)) {
-        chosen_[slot] = i;
-        return true;
-      }
-    }
-    return false;
-  }
-
-  int holderOf(int grid, int except) const {
-    for (int s = 0; s < static_cast<int>(slots_.size()); ++s)
-      if (s != except && chosen_[s] >= 0 && gridOf(s) == grid) return s;
-    return -1;
-  }
-
-  const std::vector<Record> (&levels_)[10];
-  std::vector<int> slots_;
-  std::vector<int> chosen_;
-  std::vector<int> seen_;
-};
+  return best;
+}
 
 // Whether the kind has what it needs; the caller holds the kind's lock.
 bool kind_full(const KindStock& stock, const Kind& kind, bool settle) {
@@ -138,7 +111,7 @@ bool kind_full(const KindStock& stock, const Kind& kind, bool settle) {
     const int want = settle ? kMinimumPerLevel : sudoku_desired_queue_depth(kind.map, kind.adj, level);
     if (static_cast<int>(stock.levels[level].size()) < want) return false;
   }
-  return !StarterChoice(stock.levels).choose().empty();
+  return true;
 }
 
 void harvest_kinds(int thread_index, KindStock (&stocks)[4], std::chrono::steady_clock::time_point cap,
@@ -161,34 +134,31 @@ void harvest_kinds(int thread_index, KindStock (&stocks)[4], std::chrono::steady
     KindStock& stock = stocks[kind_index];
     const int mask = sudoku_generate_harvest(nullptr, kind.map, kind.adj, kNodeLimit, kSolutionMs, 1 + n);
     harvests.fetch_add(1);
-    std::vector<Record> made;
-    for (int level = 0; level < 10; ++level) {
-      if (!(mask & (1 << level))) continue;
-      int32_t clues[81];
-      sudoku_harvest_clues(level, clues);
-      made.push_back(make_record(kind, level, static_cast<int>(n), clues));
+    if (mask == 0) continue;
+    SolutionGrid solution;
+    sudoku_harvest_solution(solution.data());
+
+    int level;
+    {
+      std::lock_guard<std::mutex> guard(stock.lock);
+      if (!stock.grids.insert(solution).second) {
+        ++stock.repeated;
+        continue;
+      }
+      for (int l = 0; l < 10; ++l) stock.hits[l] += (mask >> l) & 1;
+      level = level_most_in_need(stock, kind, mask);
+      if (level < 0) {
+        stock.done = kind_full(stock, kind, std::chrono::steady_clock::now() > cap);
+        continue;
+      }
     }
+    // Built outside the lock; the harvest's result is this thread's own.
+    const Record record = make_record(kind, level, solution);
     std::lock_guard<std::mutex> guard(stock.lock);
-    int level_of = 0;
-    for (int level = 0; level < 10; ++level) {
-      if (!(mask & (1 << level))) continue;
-      Record& record = made[level_of++];
-      if (static_cast<int>(stock.levels[level].size()) < kKeptPerLevel) stock.levels[level].push_back(record);
-    }
+    if (static_cast<int>(stock.levels[level].size()) < sudoku_desired_queue_depth(kind.map, kind.adj, level))
+      stock.levels[level].push_back(record);
     stock.done = kind_full(stock, kind, std::chrono::steady_clock::now() > cap);
   }
-}
-
-// The level's puzzles as they go into the image: the starters first, then
-// the others in harvest order, up to the desired depth.
-std::vector<const Record*> stock_order(const std::vector<Record>& records, const std::vector<int>& starters,
-                                       int depth) {
-  std::vector<const Record*> order;
-  for (int i : starters) order.push_back(&records[i]);
-  for (int i = 0; i < static_cast<int>(records.size()); ++i)
-    if (std::find(starters.begin(), starters.end(), i) == starters.end()) order.push_back(&records[i]);
-  if (static_cast<int>(order.size()) > depth) order.resize(depth);
-  return order;
 }
 
 bool write_compressed(const char* path, const std::vector<std::uint8_t>& image) {
@@ -210,7 +180,8 @@ int main(int argc, char** argv) {
   }
   const int minutes = argc > 2 ? std::atoi(argv[2]) : 20;
   const int threads = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
-  const auto cap = std::chrono::steady_clock::now() + std::chrono::minutes(minutes);
+  const auto start = std::chrono::steady_clock::now();
+  const auto cap = start + std::chrono::minutes(minutes);
   const auto hard_cap = cap + std::chrono::minutes(minutes);
 
   KindStock stocks[4];
@@ -221,32 +192,22 @@ int main(int argc, char** argv) {
   for (auto& w : workers) w.join();
 
   int exit_code = 0;
-  std::vector<std::vector<const Record*>> order[4];
   std::uint32_t total = 0;
-  for (int k = 0; k < 4; ++k) {
-    std::vector<std::vector<int>> starters = StarterChoice(stocks[k].levels).choose();
-    if (starters.empty()) {
-      std::printf("%d_%d: no starters from distinct grids\n", kKinds[k].map, kKinds[k].adj);
-      exit_code = 3;
-      starters.assign(10, {});
-    }
-    for (int level = 0; level < 10; ++level) {
-      const int depth = sudoku_desired_queue_depth(kKinds[k].map, kKinds[k].adj, level);
-      order[k].push_back(stock_order(stocks[k].levels[level], starters[level], depth));
-      total += static_cast<std::uint32_t>(order[k].back().size());
-    }
-  }
+  for (const KindStock& stock : stocks)
+    for (const auto& level : stock.levels) total += static_cast<std::uint32_t>(level.size());
   queue_data image(0, 0, total);
   std::uint8_t* at = image.image + kQueueHeaderSize;
   // Records in combination order: map type, then diagonal rule, then level.
   for (int k = 0; k < 4; ++k) {
+    std::printf("%d_%d: %u harvests, %d with a grid harvested before\n", kKinds[k].map, kKinds[k].adj,
+                stocks[k].harvests, stocks[k].repeated);
     for (int level = 0; level < 10; ++level) {
-      const std::size_t count = order[k][level].size();
-      std::printf("%d_%d_%d: %zu%s\n", kKinds[k].map, kKinds[k].adj, level, count,
-                  count < kMinimumPerLevel ? "  (short)" : "");
-      if (count < kMinimumPerLevel) exit_code = 3;
-      for (const Record* r : order[k][level]) {
-        std::memcpy(at, r->bytes, kQueueRecordSize);
+      const std::vector<Record>& records = stocks[k].levels[level];
+      std::printf("%d_%d_%d: %zu, hit by %d harvests%s\n", kKinds[k].map, kKinds[k].adj, level, records.size(),
+                  stocks[k].hits[level], records.size() < kMinimumPerLevel ? "  (short)" : "");
+      if (records.size() < kMinimumPerLevel) exit_code = 3;
+      for (const Record& r : records) {
+        std::memcpy(at, r.data(), kQueueRecordSize);
         at += kQueueRecordSize;
       }
     }
@@ -256,6 +217,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "could not write %s\n", argv[1]);
     return 1;
   }
-  std::printf("%u puzzles from %d harvests written to %s\n", total, harvests.load(), argv[1]);
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+  std::printf("%u puzzles from %d harvests written to %s in %lld s with %d threads\n", total, harvests.load(),
+              argv[1], static_cast<long long>(seconds.count()), threads);
   return exit_code;
 }

@@ -58,10 +58,11 @@ PuzzleQueueEntry gridEntry(const QueueCombination& c, int shift, int stride) {
                           c.difficulty};
 }
 
-// The solution grid of a game, read back through the bridge.
-std::vector<int> solutionOf(const SavedGame& game) {
+// The solution grid of a game's or a queue entry's puzzle bytes, read back
+// through the bridge.
+std::vector<int> solutionOf(const QByteArray& puzzleBytes) {
   PuzzleFFI board;
-  board.restoreBytes(game.puzzleBytes());
+  board.restoreBytes(puzzleBytes);
   std::vector<int> grid;
   for (int cell = 0; cell < 81; ++cell) grid.push_back(board.getCell(cell).solution);
   return grid;
@@ -126,10 +127,17 @@ TEST_F(AlbumSeeding, FirstStartGivesEveryCombinationTheStocksFirstTwoPuzzles) {
   // No two starters of one board kind share a solution grid.
   std::map<std::pair<SudokuMapType, SudokuAdjType>, std::set<std::vector<int>>> grids;
   for (const SavedGameRef& g : album_.games()) {
-    const bool fresh = grids[{g->mapType(), g->adjType()}].insert(solutionOf(*g)).second;
+    const bool fresh = grids[{g->mapType(), g->adjType()}].insert(solutionOf(g->puzzleBytes())).second;
     EXPECT_TRUE(fresh) << queueKey(g->mapType(), g->adjType(), g->difficulty()).toStdString();
   }
   for (const auto& [kind, seen] : grids) EXPECT_EQ(seen.size(), 20u);
+  // Nor does the first new game of any level repeat a starter's grid.
+  for (const QueueCombination& c : queueCombinations()) {
+    const auto& queue = queues->entries(c.mapType, c.adjType, c.difficulty);
+    ASSERT_FALSE(queue.empty()) << queueKey(c).toStdString();
+    const std::set<std::vector<int>>& starters = grids[{c.mapType, c.adjType}];
+    EXPECT_FALSE(starters.contains(solutionOf(queue.front().puzzleBytes))) << queueKey(c).toStdString();
+  }
 
   SavedGameStore reloaded;
   ASSERT_TRUE(waitFor(reloaded.load()));
@@ -206,7 +214,7 @@ TEST_F(AlbumSeeding, EachSeededGameOfABoardKindHasAGridOfItsOwn) {
   EXPECT_EQ(queues->seedAlbum(album_), std::nullopt);
   const auto firstDigits = [&](const QueueCombination& c) {
     std::vector<int> digits;
-    for (const SavedGameRef& g : gamesOf(c)) digits.push_back(solutionOf(*g)[0]);
+    for (const SavedGameRef& g : gamesOf(c)) digits.push_back(solutionOf(g->puzzleBytes())[0]);
     return digits;
   };
   const int d0 = kSquareSolution[0];
