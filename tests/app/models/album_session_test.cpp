@@ -128,8 +128,10 @@ TEST_F(Session, APuzzleThatReplacedTheOpenedGameIsCreatedWhenFirstSaved) {
   const QDateTime afterFirstSave = QDateTime::currentDateTime();
   ASSERT_NE(first, nullptr);
   EXPECT_NE(first->uuid(), opened->uuid());
-  EXPECT_GE(first->created(), beforeFirstSave);
-  EXPECT_LE(first->created(), afterFirstSave);
+  EXPECT_TRUE(first->created() >= beforeFirstSave && first->created() <= afterFirstSave)
+      << "created " << first->created().toString(Qt::ISODateWithMs).toStdString() << ", saved between "
+      << beforeFirstSave.toString(Qt::ISODateWithMs).toStdString() << " and "
+      << afterFirstSave.toString(Qt::ISODateWithMs).toStdString();
   waitUntilTheClockPasses(afterFirstSave);
   const SavedGameRef saved = session_.leave(std::nullopt);
   ASSERT_NE(saved, nullptr);
@@ -139,9 +141,10 @@ TEST_F(Session, APuzzleThatReplacedTheOpenedGameIsCreatedWhenFirstSaved) {
   // The next start lists it above the puzzle imported before it was saved.
   SavedGameStore restarted;
   ASSERT_TRUE(waitFor(restarted.load()));
-  std::vector<QString> order;
-  for (const SavedGameRef& game : restarted.games()) order.push_back(game->uuid());
-  EXPECT_EQ(order, (std::vector<QString>{saved->uuid(), imported->uuid(), opened->uuid()}));
+  std::vector<std::string> order;
+  for (const SavedGameRef& game : restarted.games()) order.push_back(game->uuid().toStdString());
+  EXPECT_EQ(order, (std::vector<std::string>{saved->uuid().toStdString(), imported->uuid().toStdString(),
+                                             opened->uuid().toStdString()}));
 }
 
 TEST_F(Session, ASaveBackThatCannotBeWrittenSaysSo) {
