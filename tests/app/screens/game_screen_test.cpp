@@ -1,10 +1,11 @@
 // The game screen: a whole easy game played with taps only (a hint asked
 // for and applied, the win, the applause, the PNG handed back), a table of
 // screen states (bodies, portrait and landscape, timer and dots, the hint
-// card on a mistake and in its step player), the layout formulas and the
-// clock, the auto-answer cascade stepped through its timer, the win
-// animation and its colours, applying each kind of hint, and leaving once
-// by every way out.
+// card on a mistake and in its step player, the card beside the board in
+// every shape), the layout formulas and the clock, a won album game that
+// stays won through undo, redo and reopening, the auto-answer cascade
+// stepped through its timer, the win animation and its colours, applying
+// each kind of hint, and leaving once by every way out.
 #include "app/screens/game_screen.h"
 
 #include <QLabel>
