@@ -34,9 +34,10 @@ struct AlbumSession::Opened {
   const PuzzleFFI* handle;  // the engine's handle of the opened puzzle
   bool released = false;    // the engine let that handle go
   // A game that replaces the opened one in the engine (a new game started
-  // from the game screen) is saved as a new album game under these.
+  // from the game screen) is saved as a new album game under this uuid,
+  // created when it is first saved; later saves keep that time.
   QString replacementUuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
-  QDateTime replacementCreated = QDateTime::currentDateTime();
+  mutable std::optional<QDateTime> replacementCreated;
   QMetaObject::Connection watch;
   std::unique_ptr<GameAutosave> autosave;
 };
@@ -64,9 +65,11 @@ SavedGameRef AlbumSession::_gameInPlay(const Opened& opened) const {
                         .mapType = game.mapType(),
                         .adjType = game.adjType(),
                         .origin = game.origin()});
+  // The game is built only to be saved: the first time is its first save.
+  if (!opened.replacementCreated) opened.replacementCreated = QDateTime::currentDateTime();
   return _withPlayOf(engine_, *bytes,
                      {.uuid = opened.replacementUuid,
-                      .created = opened.replacementCreated,
+                      .created = *opened.replacementCreated,
                       .difficulty = engine_.difficulty(),
                       .mapType = engine_.mapType(),
                       .adjType = engine_.adjType()});
@@ -82,7 +85,7 @@ std::optional<QString> AlbumSession::open(const SavedGameRef& game) {
                           game->colorMap(),
                           PuzzleEngine::LoadOptions{std::move(history.undo), std::move(history.redo),
                                                     game->elapsedSeconds(), game->digitAssistant(),
-                                                    game->checkAnswer()});
+                                                    game->checkAnswer(), game->userHasWon()});
   } catch (const std::exception& error) {
     return QStringLiteral("Could not open the game: ") + QString::fromUtf8(error.what());
   }

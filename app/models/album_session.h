@@ -49,7 +49,8 @@ class AlbumSession : public QObject {
 
   // The album game the engine's play stands for now: the opened game while
   // the engine still holds it, else the game that replaced it; null when
-  // none is open or the engine holds no puzzle.
+  // none is open or the engine holds no puzzle. Called to save the game: a
+  // game that replaced the opened one is created at the first call.
   SavedGameRef gameInPlay() const;
 
   // The player leaves the game: the autosave ends and the engine's game is

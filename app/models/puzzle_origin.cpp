@@ -8,13 +8,13 @@ using nlohmann::ordered_json;
 
 namespace {
 
-// A key of an origin object: absent, or null, reads as missing; a value of
-// another type than the reader expects makes the whole origin unreadable.
+// A key of an origin object may be absent; a value of another type than the
+// reader expects, null included, makes the whole origin unreadable.
 struct _BadOrigin {};
 
 const ordered_json* _present(const ordered_json& object, const char* key) {
   const auto it = object.find(key);
-  return it == object.end() || it->is_null() ? nullptr : &*it;
+  return it == object.end() ? nullptr : &*it;
 }
 
 std::optional<QString> _optionalText(const ordered_json& object, const char* key) {

@@ -592,7 +592,8 @@ void PuzzleEngine::_resetForNewPuzzle(std::unique_ptr<PuzzleFFI> ffi, LoadOption
   marker_ = SudokuMarker::pen;
   digitAssistant_ = options.digitAssistant;
   checkAnswer_ = options.checkAnswer;
-  userHasWon_ = hintUsed_ = checkErrorNoted_ = false;
+  userHasWon_ = options.userHasWon;
+  hintUsed_ = checkErrorNoted_ = false;
   // A stored clock may hold any int; it is read into the clock's range
   // before the clock counts on from it.
   elapsedSeconds_ = std::clamp(options.elapsedSeconds, 0, kMaxElapsedSeconds);

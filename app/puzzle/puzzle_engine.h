@@ -45,6 +45,9 @@ class PuzzleEngine : public QObject {
     int elapsedSeconds = 0;
     bool digitAssistant = false;
     bool checkAnswer = false;
+    // A game won before it was saved stays won: an undo does not take the
+    // win back, as it does not in the visit that won it.
+    bool userHasWon = false;
   };
 
   // The clock's range: it shows at most 99:59:59 and stops there.
@@ -63,9 +66,8 @@ class PuzzleEngine : public QObject {
   bool checkAnswer() const { return checkAnswer_; }
   bool userHasWon() const { return userHasWon_; }
   // Whether the game is won: the won flag is set, or the grid stands
-  // complete and correct (a solved game reopened from the album, whose flag
-  // starts clear). The game screen's clock and win, the hint key and the
-  // hint request all go by it.
+  // complete and correct (a solved game saved without its flag). The game
+  // screen's clock and win, the hint key and the hint request all go by it.
   bool gameWon() const;
   bool hintUsed() const { return hintUsed_; }
   bool checkErrorNoted() const { return checkErrorNoted_; }

@@ -292,8 +292,12 @@ void GameScreen::_layoutLandscape(QSize area) {
   landscapeLayout_->setKeypadWidth(layout.keypad);
   landscapeLayout_->setGeometry(playLeft, top, play, v);
   if (!hintCard_->isHidden()) {
-    const int height = std::min(hintCard_->preferredHeight(play), v);
-    hintCard_->setGeometry(playLeft, top + v - height, play, height);
+    // Over the keypad and its handle, the whole height of the block, so that
+    // every cell a hint names stays in sight beside it.
+    const int boardArea = v + 2 * DraggableKeypadLayout::kBoardMargin;
+    const int width = play - boardArea;
+    const int left = settings_.leftHandedKeypad() ? playLeft : playLeft + boardArea;
+    hintCard_->setGeometry(left, top, width, v);
   }
 }
 

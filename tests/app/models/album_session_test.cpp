@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,49 @@ TEST_F(Session, OpeningAGameKeepsThePuzzleThatReplacedTheOpenedOne) {
   EXPECT_EQ(saved->uuid(), second->uuid());
   EXPECT_EQ(albumGame(second->uuid())->distance(), 48);
   EXPECT_EQ(album_.games().size(), 3u);
+}
+
+// Returns once the wall clock reads later than `time`.
+void waitUntilTheClockPasses(const QDateTime& time) {
+  while (QDateTime::currentDateTime() <= time) QTest::qWait(1);
+}
+
+TEST_F(Session, APuzzleThatReplacedTheOpenedGameIsCreatedWhenFirstSaved) {
+  const SavedGameRef opened = addGame(SudokuDifficulty::hard);
+  ASSERT_EQ(session_.open(opened), std::nullopt);
+  const QDateTime openedAt = QDateTime::currentDateTime();
+  engine_.loadSavedGame(squareBoard()->snapshotBytes(), SudokuMapType::square, SudokuAdjType::normal,
+                        SudokuDifficulty::easy, {0, 1, 0, 1, 0, 1, 0, 1, 0}, {});
+  play(1);
+  // A puzzle imported meanwhile.
+  waitUntilTheClockPasses(openedAt);
+  const SavedGameRef imported =
+      makeGame({.created = QDateTime::currentDateTime(), .difficulty = SudokuDifficulty::easy});
+  ASSERT_EQ(album_.save(imported), std::nullopt);
+  waitUntilTheClockPasses(imported->created());
+
+  const QDateTime beforeFirstSave = QDateTime::currentDateTime();
+  const SavedGameRef first = session_.gameInPlay();  // as the autosave takes it
+  const QDateTime afterFirstSave = QDateTime::currentDateTime();
+  ASSERT_NE(first, nullptr);
+  EXPECT_NE(first->uuid(), opened->uuid());
+  EXPECT_TRUE(first->created() >= beforeFirstSave && first->created() <= afterFirstSave)
+      << "created " << first->created().toString(Qt::ISODateWithMs).toStdString() << ", saved between "
+      << beforeFirstSave.toString(Qt::ISODateWithMs).toStdString() << " and "
+      << afterFirstSave.toString(Qt::ISODateWithMs).toStdString();
+  waitUntilTheClockPasses(afterFirstSave);
+  const SavedGameRef saved = session_.leave(std::nullopt);
+  ASSERT_NE(saved, nullptr);
+  EXPECT_EQ(saved->uuid(), first->uuid());
+  EXPECT_EQ(saved->created(), first->created()) << "a later save keeps the creation time";
+
+  // The next start lists it above the puzzle imported before it was saved.
+  SavedGameStore restarted;
+  ASSERT_TRUE(waitFor(restarted.load()));
+  std::vector<std::string> order;
+  for (const SavedGameRef& game : restarted.games()) order.push_back(game->uuid().toStdString());
+  EXPECT_EQ(order, (std::vector<std::string>{saved->uuid().toStdString(), imported->uuid().toStdString(),
+                                             opened->uuid().toStdString()}));
 }
 
 TEST_F(Session, ASaveBackThatCannotBeWrittenSaysSo) {

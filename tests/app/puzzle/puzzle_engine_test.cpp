@@ -529,6 +529,23 @@ TEST(CurrentGame, ASolvedGameLoadsUnwonUntilTheNextWinTest) {
   EXPECT_TRUE(engine.userHasWon());
 }
 
+TEST(CurrentGame, AGameSavedAsWonLoadsWonAndAnUndoKeepsTheWin) {
+  PuzzleEngine engine;
+  loadSquare(engine);
+  solveAllBut(engine, -1);
+  const QByteArray solved = *engine.snapshotBytes();
+  std::vector<UndoEntryRef> undo = engine.undoStack();
+  engine.loadSavedGame(solved, SudokuMapType::square, SudokuAdjType::normal, SudokuDifficulty::easy, {},
+                       {.undoStack = std::move(undo), .userHasWon = true});
+  EXPECT_TRUE(engine.userHasWon());
+  engine.undo();
+  EXPECT_EQ(engine.distance(), 1);
+  EXPECT_TRUE(engine.userHasWon());
+  EXPECT_TRUE(engine.gameWon());
+  engine.restart();
+  EXPECT_FALSE(engine.userHasWon()) << "a restart still takes the win back";
+}
+
 TEST(CurrentGame, AnUndoSnapshotTheEngineMustNotLoadIsDropped) {
   PuzzleEngine engine;
   loadSquare(engine);

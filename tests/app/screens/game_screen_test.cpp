@@ -1,10 +1,11 @@
 // The game screen: a whole easy game played with taps only (a hint asked
 // for and applied, the win, the applause, the PNG handed back), a table of
 // screen states (bodies, portrait and landscape, timer and dots, the hint
-// card on a mistake and in its step player), the layout formulas and the
-// clock, the auto-answer cascade stepped through its timer, the win
-// animation and its colours, applying each kind of hint, and leaving once
-// by every way out.
+// card on a mistake and in its step player, the card beside the board in
+// every shape), the layout formulas and the clock, a won album game that
+// stays won through undo, redo and reopening, the auto-answer cascade
+// stepped through its timer, the win animation and its colours, applying
+// each kind of hint, and leaving once by every way out.
 #include "app/screens/game_screen.h"
 
 #include <QLabel>
@@ -18,7 +19,10 @@
 #include <gtest/gtest.h>
 
 #include "app/app_version.h"
+#include "app/models/album_session.h"
 #include "app/models/app_settings.h"
+#include "app/models/saved_game_store.h"
+#include "app/models/thumbnail_cache.h"
 #include "app/platform/platform_services.h"
 #include "app/puzzle/hint_atoms.h"
 #include "app/puzzle/puzzle_engine.h"
@@ -26,11 +30,14 @@
 #include "app/screens/game_screen_parts.h"
 #include "app/services/sound_service.h"
 #include "app/widgets/dot_progress.h"
+#include "app/widgets/game_card.h"
 #include "app/widgets/hint_overlay.h"
 #include "app/widgets/keypad.h"
 #include "app/widgets/keypad_keys.h"
 #include "app/widgets/keypad_layout.h"
 #include "app/widgets/puzzle_grid.h"
+#include "tests/app/models/puzzle_queue_fixtures.h"
+#include "tests/app/models/saved_game_fixtures.h"
 #include "tests/app/screens/screen_fixtures.h"
 #include "tests/app/support/app_fixtures.h"
 #include "tests/app/support/temporary_games_folder.h"
@@ -401,10 +408,13 @@ TEST_F(GameScreenTest, HintCardOnAMistakeAndInTheStepPlayer) {
       EXPECT_EQ(card->width(), screen_->board()->width());
       EXPECT_GE(card->height(), screen_->keypad()->height());
     } else {
+      // Over the keypad column, beside the board.
       const QRect block = inScreen(screen_->landscapeLayout());
       EXPECT_EQ(inScreen(card).bottom(), block.bottom());
-      EXPECT_EQ(card->width(), block.width());
-      EXPECT_LE(card->height(), block.height());
+      EXPECT_EQ(inScreen(card).top(), block.top());
+      EXPECT_EQ(inScreen(card).right(), block.right());
+      EXPECT_TRUE(inScreen(card).contains(inScreen(screen_->landscapeLayout()->keypad())));
+      EXPECT_FALSE(inScreen(card).intersects(inScreen(screen_->board())));
     }
     QCoreApplication::processEvents();
     saveScreenPng(screen_->grab().toImage(), "game_hint_mistake_" + shape);
@@ -426,6 +436,59 @@ TEST_F(GameScreenTest, HintCardOnAMistakeAndInTheStepPlayer) {
     EXPECT_EQ(engine_.hint(), nullptr);
     EXPECT_FALSE(card->isVisible());
   }
+}
+
+// In every shape the card leaves the board in sight: a hint that names a cell
+// of the last row is read beside (landscape) or below (portrait) that cell.
+TEST_F(GameScreenTest, TheHintCardCoversNoCellOfTheBoard) {
+  const struct {
+    const char* name;
+    QSize size;
+    bool panel, leftHanded;
+  } cases[] = {
+      {"1100x700", {1100, 700}, true, false},
+      {"1280x720", {1280, 720}, true, false},
+      {"900x600", {900, 600}, true, false},
+      {"900x600_left_handed", {900, 600}, true, true},
+      {"1100x700_no_panel", {1100, 700}, false, false},
+      {"560x800", kPortrait, true, false},
+  };
+  const int lastRowCell = 72;  // r9c1, empty on the board
+  HintTechnique single;
+  single.atom = atoms::kNakedSingle;
+  single.placement = HintCandidate{lastRowCell, kSquareSolution[lastRowCell]};
+  loadSquare();
+  open();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    settings_->setShowTimer(c.panel);
+    settings_->setShowProgress(c.panel);
+    settings_->setLeftHandedKeypad(c.leftHanded);
+    resize(c.size);
+    engine_.showHint(techniqueHint(single));
+    QCoreApplication::processEvents();
+    HintOverlay* card = screen_->hintCard();
+    ASSERT_TRUE(card->isVisible());
+    EXPECT_EQ(card->findChild<QLabel*>("hintSubtitle")->text(),
+              QString("Place %1 at r9c1").arg(kSquareSolution[lastRowCell]));
+    const QRect cardRect = inScreen(card);
+    const QRectF cell = screen_->grid()->cellRect(lastRowCell);
+    const QRect cellRect(screen_->grid()->mapTo(screen_, cell.topLeft().toPoint()), cell.size().toSize());
+    EXPECT_FALSE(cardRect.intersects(cellRect)) << "the named cell is in sight";
+    EXPECT_FALSE(cardRect.intersects(inScreen(screen_->board()))) << "so is every other cell";
+    EXPECT_TRUE(QRect(QPoint(0, 0), c.size).contains(cardRect));
+    saveScreenPng(screen_->grab().toImage(), QString("game_hint_last_row_") + c.name);
+    // A card with both buttons still shows them whole at its width.
+    engine_.showHint(techniqueHint(skyscraper()));
+    QCoreApplication::processEvents();
+    for (const char* button : {"hintShowMe", "hintApply"})
+      EXPECT_TRUE(card->rect().contains(QRect(card->findChild<QPushButton*>(button)->mapTo(card, QPoint(0, 0)),
+                                              card->findChild<QPushButton*>(button)->size())))
+          << button;
+    saveScreenPng(screen_->grab().toImage(), QString("game_hint_buttons_") + c.name);
+    engine_.dismissHint();
+  }
+  settings_->setLeftHandedKeypad(false);
 }
 
 // ---- Clock -------------------------------------------------------------------------
@@ -469,6 +532,150 @@ TEST_F(GameScreenTest, AReopenedSolvedGameKeepsItsClockStill) {
   QCoreApplication::processEvents();
   EXPECT_EQ(engine_.elapsedSeconds(), 200);
   EXPECT_TRUE(log_.applauseVolumes.empty());  // no second celebration
+}
+
+// ---- A won game in the album ---------------------------------------------------------
+
+// A game won in this visit, reopened from the album, or reopened after the
+// app started again, stays won whatever the player does next: the clock
+// stands, the hint key is off, the album card keeps its check mark and the
+// win is not played a second time. Only a restart takes the win back.
+class WonAlbumGame : public GameScreenTest {
+ protected:
+  enum class Visit { wonNow, reopened, reopenedAfterRestart };
+  enum class Action { undo, undoThenRedo, leaveAndReopen };
+
+  WonAlbumGame() { startApp(); }
+  ~WonAlbumGame() override { session_->abandon(); }
+
+  // The album store and session of a fresh start, the album read from disk.
+  void startApp() {
+    session_.reset();
+    album_ = std::make_unique<SavedGameStore>();
+    session_ = std::make_unique<AlbumSession>(engine_, *album_, thumbnails_);
+    ASSERT_TRUE(kivara::test::waitFor(album_->load()));
+  }
+  SavedGameRef albumGame(const QString& uuid) const {
+    for (const SavedGameRef& game : album_->games())
+      if (game->uuid() == uuid) return game;
+    return nullptr;
+  }
+  // Opens the album game on a new game screen.
+  void openGame(const QString& uuid) {
+    delete navigator_;
+    navigator_ = nullptr;
+    const SavedGameRef game = albumGame(uuid);
+    ASSERT_NE(game, nullptr);
+    ASSERT_EQ(session_->open(game), std::nullopt);
+    open();
+  }
+  // Leaves by the back arrow and saves the game back, as the slideshow does.
+  SavedGameRef leave() {
+    tapKey(screen_->actionButton("Back"));
+    const SavedGameRef saved = session_->leave(result_.toByteArray());
+    EXPECT_NE(saved, nullptr);
+    return saved;
+  }
+  void solve() {
+    for (int cell = 0; cell < 81; ++cell)
+      if (engine_.cell(cell)->given == 0 && engine_.cell(cell)->userAnswer == 0)
+        engine_.setUserAnswer(cell, kSquareSolution[cell]);
+    QCoreApplication::processEvents();  // the win starts after the frame
+  }
+  // The clock stands, the hint key is off and no win is played.
+  void expectStillWon(const char* when) {
+    SCOPED_TRACE(when);
+    const int seconds = engine_.elapsedSeconds();
+    const std::size_t wins = log_.applauseVolumes.size();
+    fire(timer("gameClockTimer"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(engine_.elapsedSeconds(), seconds) << "the clock stands";
+    EXPECT_FALSE(screen_->keypad()->hintKey()->isEnabled());
+    EXPECT_EQ(log_.applauseVolumes.size(), wins) << "no second win";
+  }
+
+  ThumbnailCache thumbnails_;
+  std::unique_ptr<SavedGameStore> album_;
+  std::unique_ptr<AlbumSession> session_;
+};
+
+TEST_F(WonAlbumGame, StaysWonThroughUndoRedoAndReopeningUntilARestart) {
+  const struct {
+    const char* name;
+    Visit visit;
+    Action action;
+  } cases[] = {
+      {"won now, undo", Visit::wonNow, Action::undo},
+      {"won now, undo and redo", Visit::wonNow, Action::undoThenRedo},
+      {"won now, leave and reopen", Visit::wonNow, Action::leaveAndReopen},
+      {"reopened, undo", Visit::reopened, Action::undo},
+      {"reopened, undo and redo", Visit::reopened, Action::undoThenRedo},
+      {"reopened, leave and reopen", Visit::reopened, Action::leaveAndReopen},
+      {"after a restart, undo", Visit::reopenedAfterRestart, Action::undo},
+      {"after a restart, undo and redo", Visit::reopenedAfterRestart, Action::undoThenRedo},
+      {"after a restart, leave and reopen", Visit::reopenedAfterRestart, Action::leaveAndReopen},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SavedGameRef game = kivara::test::makeGame({.difficulty = SudokuDifficulty::easy});
+    ASSERT_EQ(album_->save(game), std::nullopt);
+    ASSERT_NO_FATAL_FAILURE(openGame(game->uuid()));
+    log_.applauseVolumes.clear();
+    solve();
+    ASSERT_TRUE(engine_.userHasWon());
+    ASSERT_EQ(log_.applauseVolumes.size(), 1u) << "the win is played";
+    if (c.visit != Visit::wonNow) {
+      leave();
+      if (c.visit == Visit::reopenedAfterRestart) ASSERT_NO_FATAL_FAILURE(startApp());
+      ASSERT_NO_FATAL_FAILURE(openGame(game->uuid()));
+    }
+    expectStillWon("opened");
+
+    switch (c.action) {
+      case Action::undo:
+        tapKey(screen_->keypad()->undoKey());
+        ASSERT_EQ(engine_.distance(), 1);
+        break;
+      case Action::undoThenRedo:
+        tapKey(screen_->keypad()->undoKey());
+        expectStillWon("after the undo");
+        tapKey(screen_->keypad()->redoKey());
+        ASSERT_EQ(engine_.distance(), 0);
+        break;
+      case Action::leaveAndReopen:
+        leave();
+        ASSERT_NO_FATAL_FAILURE(openGame(game->uuid()));
+        tapKey(screen_->keypad()->undoKey());
+        break;
+    }
+    expectStillWon("after the action");
+    const SavedGameRef saved = leave();
+    ASSERT_NE(saved, nullptr);
+    EXPECT_TRUE(GameCard::showsCheckMark(*saved)) << "the card keeps its check mark";
+    ASSERT_NO_FATAL_FAILURE(startApp());
+    EXPECT_TRUE(GameCard::showsCheckMark(*albumGame(game->uuid()))) << "and keeps it after a restart";
+  }
+}
+
+TEST_F(WonAlbumGame, ARestartOfAReopenedWonGameLetsItBeWonAgain) {
+  const SavedGameRef game = kivara::test::makeGame({.difficulty = SudokuDifficulty::easy});
+  ASSERT_EQ(album_->save(game), std::nullopt);
+  ASSERT_NO_FATAL_FAILURE(openGame(game->uuid()));
+  solve();
+  leave();
+  ASSERT_NO_FATAL_FAILURE(startApp());
+  ASSERT_NO_FATAL_FAILURE(openGame(game->uuid()));
+  log_.applauseVolumes.clear();
+
+  engine_.restart();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(screen_->keypad()->hintKey()->isEnabled());
+  const int seconds = engine_.elapsedSeconds();
+  fire(timer("gameClockTimer"));
+  EXPECT_EQ(engine_.elapsedSeconds(), seconds + 1) << "the clock runs again";
+  solve();
+  EXPECT_EQ(log_.applauseVolumes.size(), 1u) << "the new win is played";
+  EXPECT_TRUE(GameCard::showsCheckMark(*leave()));
 }
 
 // ---- Auto-answer cascade -----------------------------------------------------------
