@@ -43,11 +43,20 @@ GameListScreen* AppRoutes::openGameList(SudokuMapType mapType, SudokuAdjType adj
 }
 
 GameListScreen* AppRoutes::replaceWithGameList(QWidget* page, const SavedGameRef& game) {
-  if (!game || Navigator::of(page) != &navigator_) return nullptr;
+  if (!game || !navigator_.holds(page)) return nullptr;
   auto* list =
       _connectGameList(new GameListScreen(state_, game->mapType(), game->adjType(), game->difficulty(), game->uuid()));
-  navigator_.pushReplacement(list);
+  _replace(page, list);
   return list;
+}
+
+void AppRoutes::_replace(QWidget* page, QWidget* next) {
+  if (navigator_.topRoute() == page) {
+    navigator_.pushReplacement(next);
+  } else {
+    navigator_.close(page);
+    navigator_.push(next);
+  }
 }
 
 GameListScreen* AppRoutes::_connectGameList(GameListScreen* list) {
@@ -103,12 +112,7 @@ void AppRoutes::_openScannedGrid(GridCropScreen* crop, const std::vector<int>& d
   auto* editor = new EditableGridScreen(state_.puzzleEngine(), state_.savedGames(), digits, SudokuAdjType::normal,
                                         PuzzleOrigin::camera, QString("Check the Grid"));
   _connectEditor(editor);
-  if (navigator_.topRoute() == crop) {
-    navigator_.pushReplacement(editor);
-  } else {
-    navigator_.close(crop);
-    navigator_.push(editor);
-  }
+  _replace(crop, editor);
 }
 
 EditableGridScreen* AppRoutes::openGridEditor() {

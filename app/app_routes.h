@@ -42,15 +42,17 @@ class AppRoutes : public QObject {
                                std::optional<QString> revealUuid = std::nullopt);
   // The last step of every successful add to the album (the import screen,
   // the grid editor): `page` gives way to the game list of `game`'s slot,
-  // which scrolls the new game into view.
+  // which scrolls the new game into view; nothing when `page` has left the
+  // navigator.
   GameListScreen* replaceWithGameList(QWidget* page, const SavedGameRef& game);
   // The slideshow of one slot at page `initialIndex`.
   SlideshowScreen* openSlideshow(SudokuMapType mapType, SudokuAdjType adjType, SudokuDifficulty difficulty,
                                  int initialIndex);
   // The game screen for the current game, its board tagged `heroTag`; its
   // route closes with the board's PNG bytes (a QByteArray) or without a
-  // result, which `onClosed` gets.
-  QWidget* openGame(const QString& heroTag, RouteResult onClosed = {});
+  // result, which `onClosed` gets. Every route to the game screen comes
+  // here, so tests of the album screens stand a page of their own in for it.
+  virtual QWidget* openGame(const QString& heroTag, RouteResult onClosed = {});
   // The import screen, its field holding `initialText` when given (read
   // once the page is shown).
   ImportScreen* openImport(std::optional<QString> initialText = std::nullopt);
@@ -67,8 +69,12 @@ class AppRoutes : public QObject {
  private:
   // The game list's import icon and its cards.
   GameListScreen* _connectGameList(GameListScreen* list);
+  // `page` gives way to `next`: in its place when it is on top; under a page
+  // or dialog opened over it meanwhile, `page` closes where it lies and
+  // `next` opens on top.
+  void _replace(QWidget* page, QWidget* next);
   // The grid a scan read, in the grid editor that takes the crop screen's
-  // place (over a dialog on top, the crop screen closes under it).
+  // place.
   void _openScannedGrid(GridCropScreen* crop, const std::vector<int>& digits);
   // An add to the album in the editor gives way to the game list.
   void _connectEditor(EditableGridScreen* editor);

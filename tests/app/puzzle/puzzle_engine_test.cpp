@@ -398,6 +398,21 @@ const Scenario kScenarios[] = {
        e.tickSecond();
      },
      2, [](const PuzzleEngine& e) { EXPECT_EQ(e.elapsedSeconds(), 2); }},
+    // The board indexes its four region colours with the map's values.
+    {"restored region colours are clamped into 0-3", nullptr,
+     [](PuzzleEngine& e) { e.restoreColorMap({-1, 4, 1000, 2, -1000, 1, 2, 3, 0}); }, 1,
+     [](const PuzzleEngine& e) { EXPECT_EQ(e.colorMap(), (std::vector<int>{0, 3, 3, 2, 0, 1, 2, 3, 0})); }},
+    {"an irregular game's stored colours are clamped into 0-3",
+     [](PuzzleEngine& e) {
+       e.setMapType(SudokuMapType::irregular);
+       e.setAdjType(SudokuAdjType::xSudoku);
+     },
+     [](PuzzleEngine& e) {
+       e.loadFromFFI(buildBoard(cluesOf(kIrregularXSolution, 3), kIrregularXSolution, SudokuMapType::irregular,
+                                SudokuAdjType::xSudoku),
+                     {7, -1, 2, 3, 4, 0, 1, 2, 3});
+     },
+     1, [](const PuzzleEngine& e) { EXPECT_EQ(e.colorMap(), (std::vector<int>{3, 0, 2, 3, 3, 0, 1, 2, 3})); }},
 };
 
 TEST(CurrentGame, Scenarios) {

@@ -1,8 +1,8 @@
 // What the album screens' tests share: a temporary games folder with the real
-// stores in it, a navigator window at a chosen size, routes of the test's own
-// between the album screens (with a stand-in for the game screen that plays
-// on the shared engine and closes with a board picture), and album games
-// built from the fixture boards.
+// stores in it, a navigator window at a chosen size, the app's routes between
+// the album screens (with a stand-in for the game screen that plays on the
+// shared engine and closes with a board picture), and album games built from
+// the fixture boards.
 #pragma once
 
 #include <QBuffer>
@@ -13,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
+#include "app/app_routes.h"
 #include "app/app_state.h"
 #include "app/models/app_settings.h"
 #include "app/models/saved_game_store.h"
@@ -59,6 +61,24 @@ class FakeGameScreen : public QWidget {
   QString heroTag_;
 };
 
+// The app's routes with a FakeGameScreen wherever they open the game screen;
+// `opened` hears of each.
+class StandInGameRoutes : public AppRoutes {
+ public:
+  StandInGameRoutes(AppState& state, Navigator& navigator, std::function<void(FakeGameScreen*)> opened)
+      : AppRoutes(state, navigator), navigator_(navigator), opened_(std::move(opened)) {}
+  QWidget* openGame(const QString& heroTag, RouteResult onClosed) override {
+    auto* game = new FakeGameScreen(heroTag);
+    opened_(game);
+    navigator_.push(game, std::move(onClosed));
+    return game;
+  }
+
+ private:
+  Navigator& navigator_;
+  std::function<void(FakeGameScreen*)> opened_;
+};
+
 // The game with another won flag and distance.
 inline SavedGameRef withProgress(const SavedGame& g, bool won, int distance) {
   SavedGameFields changed = g.fields();
@@ -85,10 +105,9 @@ inline AppStateSetup albumSetup(FakeHarvests& harvests, const std::shared_ptr<Ma
 }
 
 // The five shared objects on a temporary games folder, and a window with a
-// navigator whose home page is a plain page. The world routes the album
-// screens it opens as the app does, except that the game screen is a
-// FakeGameScreen, the import screen only counted and the QR share screen
-// only remembered.
+// navigator whose home page is a plain page. The world opens the album
+// screens through the app's routes, except that the game screen is a
+// FakeGameScreen.
 class AlbumWorld {
  public:
   explicit AlbumWorld(QSize size = kPortraitSize) {
@@ -98,40 +117,33 @@ class AlbumWorld {
     navigator->resize(size);
     home = new QWidget();
     navigator->push(home);
+    routes = std::make_unique<StandInGameRoutes>(state, *navigator, [this](FakeGameScreen* game) {
+      gameScreen = game;
+      ++gameScreensOpened;
+    });
     window.show();
   }
   ~AlbumWorld() {
     harvests.releaseAll();
     delete navigator;
+    routes.reset();
     state.dispose();
   }
 
-  // The game list of one slot over the top page, routed to the slideshow.
+  // The game list of one slot over the top page.
   GameListScreen* openGameList(SudokuMapType mapType, SudokuAdjType adjType, SudokuDifficulty difficulty,
                                std::optional<QString> revealUuid = std::nullopt) {
-    auto* list = new GameListScreen(state, mapType, adjType, difficulty, std::move(revealUuid));
-    QObject::connect(list, &GameListScreen::importRequested, list, [this] { ++importsOpened; });
-    QObject::connect(list, &GameListScreen::slideshowRequested, list, [this, list](int index) {
-      openSlideshow(list->mapType(), list->adjType(), list->difficulty(), index);
-    });
-    navigator->push(list);
-    return list;
+    return routes->openGameList(mapType, adjType, difficulty, std::move(revealUuid));
   }
-  // The slideshow of one slot over the top page, routed to the stand-in game
-  // screen.
+  // The slideshow of one slot over the top page.
   SlideshowScreen* openSlideshow(SudokuMapType mapType, SudokuAdjType adjType, SudokuDifficulty difficulty,
                                  int initialIndex) {
-    auto* slideshow = new SlideshowScreen(state, mapType, adjType, difficulty, initialIndex);
-    QObject::connect(slideshow, &SlideshowScreen::shareRequested, slideshow,
-                     [this](const SavedGameRef& game) { shared = game; });
-    QObject::connect(slideshow, &SlideshowScreen::openGameRequested, slideshow,
-                     [this](const QString& tag, const RouteResult& onClosed) {
-                       gameScreen = new FakeGameScreen(tag);
-                       ++gameScreensOpened;
-                       navigator->push(gameScreen, onClosed);
-                     });
-    navigator->push(slideshow);
-    return slideshow;
+    return routes->openSlideshow(mapType, adjType, difficulty, initialIndex);
+  }
+  // The top page as a `Page`, or null when it is another.
+  template <typename Page>
+  Page* top() const {
+    return dynamic_cast<Page*>(navigator->currentPage());
   }
 
   // Puts the entries in the combination's queue file and loads the queues.
@@ -189,10 +201,9 @@ class AlbumWorld {
   QWidget window;
   Navigator* navigator;
   QWidget* home;
+  std::unique_ptr<StandInGameRoutes> routes;
   QPointer<FakeGameScreen> gameScreen;
   int gameScreensOpened = 0;
-  int importsOpened = 0;
-  SavedGameRef shared;
 };
 
 }  // namespace kivara::test

@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QToolButton>
 
+#include "app/screens/import_screen.h"
 #include "app/screens/slideshow_screen.h"
 #include "app/widgets/game_card.h"
 #include "app/widgets/overlay_dialog.h"
@@ -67,9 +68,9 @@ TEST_F(GameList, AnEmptySlotSaysSoAndTheBarHasImportAndNewGame) {
   EXPECT_NE(std::find(texts.begin(), texts.end(), "Tap + to start one"), texts.end());
   EXPECT_EQ(list->importButton()->toolTip(), "Import puzzle");
   EXPECT_EQ(list->newGameButton()->toolTip(), "New game");
-  list->importButton()->click();
-  EXPECT_EQ(world_.importsOpened, 1);
   saveScreenPng(world_.window.grab().toImage(), "game_list_empty");
+  list->importButton()->click();
+  EXPECT_NE(world_.top<ImportScreen>(), nullptr) << "the import icon opens the import screen";
 }
 
 TEST_F(GameList, HundredsOfGamesBuildOnlyTheCardsInView) {
@@ -90,6 +91,49 @@ TEST_F(GameList, HundredsOfGamesBuildOnlyTheCardsInView) {
   EXPECT_LE(list->cards().size(), 15u);
   EXPECT_EQ(list->cards().back()->game(), list->games().back());
   EXPECT_FALSE(list->cards().back()->isHidden());
+}
+
+// Every tile in view, wholly or in part, has a shown card of its own game in
+// its place: at the top, with a row cut at the bottom or at both edges, with
+// one pixel of a row in view at either edge, and at the end.
+TEST_F(GameList, EveryTileInViewHasItsCardAtEveryScrollPosition) {
+  world_.loadGames(60);
+  GameListScreen* list = open();
+  QScrollBar* bar = list->scrollBar();
+  const QWidget* grid = bar->parentWidget();
+  const int viewport = grid->height();
+  const GameListScreen::Geometry g = GameListScreen::gridGeometry(grid->width() - 2 * GameListScreen::kMargin);
+  const double pitch = g.tileSide + GameListScreen::kGap;
+  auto rowTop = [&](int row) { return GameListScreen::kMargin + row * pitch; };
+  ASSERT_GT(bar->maximum(), 0);
+  const int positions[] = {0,
+                           333,
+                           static_cast<int>(rowTop(6)) + 1 - viewport,    // one pixel of row 6 at the bottom
+                           static_cast<int>(rowTop(3) + g.tileSide) - 1,  // one pixel of row 3 at the top
+                           static_cast<int>(rowTop(9)) - viewport + 40,   // rows cut at both edges
+                           bar->maximum()};
+  const std::vector<SavedGameRef>& games = list->games();
+  for (const int position : positions) {
+    SCOPED_TRACE("scrolled to " + std::to_string(position));
+    bar->setValue(position);
+    ASSERT_EQ(bar->value(), position);
+    QTest::qWait(0);
+    int inView = 0;
+    for (std::size_t i = 0; i < games.size(); ++i) {
+      const int row = static_cast<int>(i) / g.columns, column = static_cast<int>(i) % g.columns;
+      const double top = rowTop(row) - position;
+      if (top + g.tileSide <= 0 || top >= viewport) continue;
+      ++inView;
+      GameCard* card = nullptr;
+      for (GameCard* c : list->cards())
+        if (c->game() == games[i] && !c->isHidden()) card = c;
+      ASSERT_NE(card, nullptr) << "no card for tile " << i << " (row " << row << ") at " << top;
+      EXPECT_EQ(card->geometry().topLeft(),
+                QPoint(std::lround(GameListScreen::kMargin + column * pitch), std::lround(top)))
+          << "tile " << i;
+    }
+    EXPECT_GE(inView, 4 * g.columns);
+  }
 }
 
 TEST_F(GameList, RevealScrollsAGameJustIntoViewAndNothingElse) {

@@ -1,7 +1,7 @@
-// What the import and scanner tests share: the album's stores in a
-// temporary games folder, the current game, a navigator with a home page
-// and the import screen on it, the game-list replacement recorded instead
-// of performed, and readers of what the import screen shows.
+// What the import and scanner tests share: the shared objects on a
+// temporary games folder, a navigator with a home page, the import screen
+// opened on it by the app's routes (with every add to the album recorded),
+// and readers of what the import screen shows.
 #pragma once
 
 #include <QApplication>
@@ -73,6 +73,13 @@ inline ThumbnailCache::Renderer plainThumbnails() {
   };
 }
 
+// The shared objects of the import tests: album pictures that need no render.
+inline AppStateSetup importSetup() {
+  AppStateSetup setup;
+  setup.thumbnailRenderer = plainThumbnails();
+  return setup;
+}
+
 class ImportScreenFixture : public testing::Test {
  protected:
   void SetUp() override {
@@ -81,6 +88,7 @@ class ImportScreenFixture : public testing::Test {
     navigator->setAnimated(false);
     navigator->resize(kPortraitSize);
     navigator->push(new QWidget());
+    routes = std::make_unique<AppRoutes>(appState, *navigator);
     navigator->show();
   }
   void TearDown() override {
@@ -88,29 +96,21 @@ class ImportScreenFixture : public testing::Test {
     navigator.reset();
   }
 
+  // The import screen as the app opens it: "From image", "Enter manually"
+  // and "Add to Album" lead where they lead in the app.
   ImportScreen* open() {
-    ImportScreen* screen = push(new ImportScreen(engine, store, thumbnails));
+    ImportScreen* screen = openWith(std::nullopt);
     QApplication::processEvents();
     return screen;
   }
-  // The import screen as the app opens it, on the shared objects of an
-  // AppState of its own: "From image" and "Enter manually" open their pages
-  // over it.
-  ImportScreen* openRouted() {
-    routes = std::make_unique<AppRoutes>(appState, *navigator);
-    ImportScreen* screen = routes->openImport();
-    QApplication::processEvents();
-    return screen;
-  }
-  // Pushes `screen`; an add to the album gives way to a plain page in place
-  // of the game list, and is remembered.
-  ImportScreen* push(ImportScreen* screen) {
+  // The same with `initialText` in the field once the page is shown,
+  // returned before the event loop has run (so before its first frame).
+  ImportScreen* openWith(std::optional<QString> initialText) {
+    ImportScreen* screen = routes->openImport(std::move(initialText));
     QObject::connect(screen, &ImportScreen::addedToAlbum, screen, [this, screen](const SavedGameRef& game) {
       routed.push_back(game);
       routedFrom = screen;
-      navigator->pushReplacement(new QWidget());
     });
-    navigator->push(screen);
     return screen;
   }
 
@@ -156,10 +156,10 @@ class ImportScreenFixture : public testing::Test {
   QString snackMessage() const { return navigator->snackBar()->isShowing() ? navigator->snackBar()->message() : ""; }
 
   TemporaryGamesFolder folder;
-  PuzzleEngine engine;
-  SavedGameStore store;
-  ThumbnailCache thumbnails{plainThumbnails()};
-  AppState appState;
+  AppState appState{importSetup()};
+  PuzzleEngine& engine = appState.puzzleEngine();
+  SavedGameStore& store = appState.savedGames();
+  ThumbnailCache& thumbnails = appState.thumbnails();
   std::unique_ptr<Navigator> navigator;
   std::unique_ptr<AppRoutes> routes;
   std::vector<SavedGameRef> routed;

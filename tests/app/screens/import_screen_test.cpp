@@ -19,6 +19,7 @@
 #include "app/import/share_payload.h"
 #include "app/l10n/app_localizations.h"
 #include "app/platform/platform_services.h"
+#include "app/screens/game_list_screen.h"
 #include "app/screens/grid_editor_screen.h"
 #include "app/screens/grid_crop_screen.h"
 #include "tests/app/import/parse_cases.h"
@@ -191,6 +192,10 @@ TEST_F(ImportScreenTest, AddingSavesTheGameMakesItTheExemplarAndOpensItsGameList
   ASSERT_EQ(routed.size(), 1u);
   EXPECT_EQ(routedFrom, screen);
   const SavedGameRef game = routed[0];
+  auto* list = qobject_cast<GameListScreen*>(navigator->currentPage());
+  ASSERT_NE(list, nullptr) << "the game list takes the import screen's place";
+  EXPECT_EQ(list->revealUuid(), game->uuid());
+  EXPECT_EQ(navigator->depth(), 2);
   ASSERT_EQ(store.games().size(), 1u);
   EXPECT_EQ(store.games()[0], game);
   EXPECT_TRUE(QFile::exists(folder.path() + "/" + game->uuid() + ".kvrjson"));
@@ -285,7 +290,7 @@ TEST_F(ImportScreenTest, AFailedSaveIsReportedAndTheScreenStays) {
 
 TEST_F(ImportScreenTest, TheLinkTextIsReadAfterTheFirstFrame) {
   const QString link = ownLink("m=0&a=1&c=" + cluesToString(cluesOf(kSquareXSolution, 3)));
-  auto* screen = push(new ImportScreen(engine, store, thumbnails, link));
+  auto* screen = openWith(link);
   EXPECT_TRUE(screen->text().isEmpty());
   ASSERT_EVENTUALLY(screen->text() == link, 5000);
   EXPECT_FALSE(screen->hasPendingParse());
@@ -509,7 +514,7 @@ TEST_F(ImportScreenTest, APickedImageIsReadWithinItsSizeBound) {
   auto picker = std::make_unique<FakePicker>();
   FakePicker* fake = picker.get();
   PlatformServices::instance().fileSelection = std::move(picker);
-  ImportScreen* screen = openRouted();
+  ImportScreen* screen = open();
   std::vector<QByteArray> picked;
   QObject::connect(screen, &ImportScreen::imagePicked, [&](const QByteArray& bytes) { picked.push_back(bytes); });
   QPushButton* fromImage = button(screen, "fromImage");
@@ -548,7 +553,7 @@ TEST_F(ImportScreenTest, APickedImageIsReadWithinItsSizeBound) {
 }
 
 TEST_F(ImportScreenTest, EnterManuallyOpensTheGridEditorOverTheImportScreen) {
-  ImportScreen* screen = openRouted();
+  ImportScreen* screen = open();
   int requests = 0;
   QObject::connect(screen, &ImportScreen::manualEntryRequested, [&] { ++requests; });
   QTest::mouseClick(button(screen, "enterManually"), Qt::LeftButton);

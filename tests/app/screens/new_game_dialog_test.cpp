@@ -90,8 +90,17 @@ TEST_F(NewGames, AnEmptyQueueIsWaitedForUntilAWorkerDeliversAndASecondPressDoesN
   ASSERT_TRUE(waitUntil([&] { return !list->adder().busy(); }, 5000));
   EXPECT_FALSE(list->adder().waiting());
   EXPECT_FALSE(list->isWaitingShown());
-  EXPECT_EQ(list->games().size(), 1u) << "one add, not two";
   EXPECT_FALSE(list->newGameButton()->isHidden());
+
+  // The worker delivers a second puzzle. An add still waiting would take it
+  // at its next look at the queue (every 500 ms); after several of those the
+  // puzzle still lies in the queue and the list holds one game.
+  world_.harvests.answer(worker, {{0, boardEntry().puzzleBytes, {0, 1, 0, 1, 0, 1, 0, 1, 0}}});
+  auto queued = [&] { return world_.queues->depth(kQuickie.mapType, kQuickie.adjType, kQuickie.difficulty); };
+  ASSERT_TRUE(waitUntil([&] { return queued() >= 1 || list->games().size() > 1; }, 5000));
+  QTest::qWait(2000);
+  EXPECT_EQ(list->games().size(), 1u) << "one add, not two";
+  EXPECT_EQ(queued(), 1) << "the second puzzle stays in the queue";
 }
 
 TEST_F(NewGames, LeavingTheScreenStopsTheWaitAndLeavesTheQueueAlone) {

@@ -18,6 +18,7 @@
 
 #include "app/models/stored_files.h"
 #include "app/screens/game_list_screen.h"
+#include "app/screens/qr_share_screen.h"
 #include "app/widgets/game_card.h"
 #include "tests/app/screens/album_fixtures.h"
 
@@ -95,7 +96,9 @@ TEST_F(Slideshow, ArrowsCounterAndTheExemplarFollowThePage) {
   EXPECT_EQ(world_.album.exemplarFor(SudokuMapType::square, SudokuAdjType::normal, kLevel), games[1]);
 
   slideshow->shareButton()->click();
-  EXPECT_EQ(world_.shared, games[1]);
+  auto* share = world_.top<QrShareScreen>();
+  ASSERT_NE(share, nullptr) << "the share icon opens the share screen";
+  EXPECT_EQ(share->game(), games[1]);
 }
 
 TEST_F(Slideshow, ASwipeTurnsThePage) {
