@@ -46,9 +46,9 @@ class AlbumLock {
   static constexpr qint64 kForeignStaleMs = 10 * 60 * 1000;
 
   enum class Outcome {
-    taken,        // this program holds the lock
-    noLockHere,   // the folder cannot hold a lock (read-only): run without one
-    held,         // another program holds it; `holder()` describes it
+    taken,       // this program holds the lock
+    noLockHere,  // the folder cannot hold a lock (read-only): run without one
+    held,        // another program holds it; `holder()` describes it
   };
 
   explicit AlbumLock(const QString& gamesFolder);

@@ -14,15 +14,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <functional>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -79,11 +79,10 @@ const QString kOtherHost = "elsewhere.example";
 
 const LockState kLockStates[] = {
     {"nothing there", [](LockTestFolders&) {}, AlbumLock::Outcome::taken, ""},
-    {"an empty file left by a power cut",
-     [](LockTestFolders& f) { lockTestWrite(f.lockPath(), "", kHourMs); }, AlbumLock::Outcome::taken,
-     "removed a lock that names no owner"},
-    {"an empty file just made", [](LockTestFolders& f) { lockTestWrite(f.lockPath(), ""); },
+    {"an empty file left by a power cut", [](LockTestFolders& f) { lockTestWrite(f.lockPath(), "", kHourMs); },
      AlbumLock::Outcome::taken, "removed a lock that names no owner"},
+    {"an empty file just made", [](LockTestFolders& f) { lockTestWrite(f.lockPath(), ""); }, AlbumLock::Outcome::taken,
+     "removed a lock that names no owner"},
     {"a file of other text", [](LockTestFolders& f) { lockTestWrite(f.lockPath(), "\x01\x02 not a lock\n"); },
      AlbumLock::Outcome::taken, "removed a lock that names no owner"},
     {"an unreadable file",
@@ -143,8 +142,7 @@ const LockState kLockStates[] = {
 // Runs take() on a thread of its own so that a start that hangs fails the
 // test instead of holding it: after `limit` the FIFO at the lock path, if
 // any, is opened for writing, which ends a read that waits on it.
-AlbumLock::Outcome lockTestTakeWithin(AlbumLock& lock, const QString& path, std::chrono::seconds limit,
-                                      bool* inTime) {
+AlbumLock::Outcome lockTestTakeWithin(AlbumLock& lock, const QString& path, std::chrono::seconds limit, bool* inTime) {
   std::atomic<bool> done{false};
   AlbumLock::Outcome outcome = AlbumLock::Outcome::noLockHere;
   std::thread taking([&] {
@@ -152,7 +150,8 @@ AlbumLock::Outcome lockTestTakeWithin(AlbumLock& lock, const QString& path, std:
     done = true;
   });
   const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  while (!done && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   *inTime = done;
   while (!done) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
@@ -163,42 +162,50 @@ AlbumLock::Outcome lockTestTakeWithin(AlbumLock& lock, const QString& path, std:
   return outcome;
 }
 
+// One state: a fatal failure ends only its own check.
+void lockTestCheck(const LockState& state) {
+  LockTestFolders folders;
+  ASSERT_NO_FATAL_FAILURE(state.make(folders));
+  const QStringList outsideBefore = lockTestOutside(folders);
+
+  AlbumLock lock(folders.games.path());
+  bool inTime = false;
+  const AlbumLock::Outcome outcome = lockTestTakeWithin(lock, folders.lockPath(), std::chrono::seconds(5), &inTime);
+  EXPECT_TRUE(inTime) << "the start waited on the lock path";
+  EXPECT_EQ(outcome, state.outcome);
+  if (*state.cleared == '\0')
+    EXPECT_TRUE(lock.cleared().isEmpty()) << lock.cleared().toStdString();
+  else
+    EXPECT_TRUE(lock.cleared().startsWith(state.cleared)) << lock.cleared().toStdString();
+  EXPECT_EQ(lockTestOutside(folders), outsideBefore) << "something outside the games folder changed";
+
+  struct stat status {};
+  ASSERT_EQ(::lstat(QFile::encodeName(folders.lockPath()).constData(), &status), 0);
+  EXPECT_TRUE(S_ISREG(status.st_mode));
+  if (outcome == AlbumLock::Outcome::taken) {
+    // The lock is this program's now, in QLockFile's form.
+    QFile file(folders.lockPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::optional<AlbumLockOwner> owner = albumLockOwner(file.readAll());
+    ASSERT_TRUE(owner.has_value());
+    EXPECT_EQ(owner->pid, ::getpid());
+    EXPECT_EQ(owner->host, QSysInfo::machineHostName());
+  } else {
+    EXPECT_EQ(lock.holder(), "process 4242 on " + kOtherHost);
+  }
+  if (QString(state.cleared).startsWith("moved a folder aside")) {
+    const QString aside = lock.cleared().mid(QString("moved a folder aside to ").size());
+    EXPECT_TRUE(aside.startsWith(folders.games.path() + "/")) << aside.toStdString();
+    QFile kept(aside + "/inside.txt");
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "kept");
+  }
+}
+
 TEST(AlbumLock, NoStateAtTheLockPathLocksThePlayerOutOrHangsTheStart) {
   for (const LockState& state : kLockStates) {
     SCOPED_TRACE(state.what);
-    LockTestFolders folders;
-    ASSERT_NO_FATAL_FAILURE(state.make(folders));
-    const QStringList outsideBefore = lockTestOutside(folders);
-
-    AlbumLock lock(folders.games.path());
-    bool inTime = false;
-    const AlbumLock::Outcome outcome = lockTestTakeWithin(lock, folders.lockPath(), std::chrono::seconds(5), &inTime);
-    EXPECT_TRUE(inTime) << "the start waited on the lock path";
-    EXPECT_EQ(outcome, state.outcome);
-    EXPECT_TRUE(lock.cleared().startsWith(state.cleared)) << lock.cleared().toStdString();
-    EXPECT_EQ(lockTestOutside(folders), outsideBefore) << "something outside the games folder changed";
-
-    struct stat status {};
-    ASSERT_EQ(::lstat(QFile::encodeName(folders.lockPath()).constData(), &status), 0);
-    EXPECT_TRUE(S_ISREG(status.st_mode));
-    if (outcome == AlbumLock::Outcome::taken) {
-      // The lock is this program's now, in QLockFile's form.
-      QFile file(folders.lockPath());
-      ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-      const std::optional<AlbumLockOwner> owner = albumLockOwner(file.readAll());
-      ASSERT_TRUE(owner.has_value());
-      EXPECT_EQ(owner->pid, ::getpid());
-      EXPECT_EQ(owner->host, QSysInfo::machineHostName());
-    } else {
-      EXPECT_EQ(lock.holder(), "process 4242 on " + kOtherHost);
-    }
-    if (QString(state.cleared).startsWith("moved a folder aside")) {
-      const QString aside = lock.cleared().mid(QString("moved a folder aside to ").size());
-      EXPECT_TRUE(aside.startsWith(folders.games.path() + "/")) << aside.toStdString();
-      QFile kept(aside + "/inside.txt");
-      ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-      EXPECT_EQ(kept.readAll(), "kept");
-    }
+    lockTestCheck(state);
   }
 }
 
