@@ -467,6 +467,9 @@ ImportScreen::ImportScreen(PuzzleEngine& engine, SavedGameStore& store, Thumbnai
   layOutScrollingPage(this, bar, column);
 
   _updateVerdict(QString());
+  // The camera service gets ready meanwhile, so "Scan QR" opens its camera
+  // at once.
+  if (CameraScanService* camera = PlatformServices::instance().cameraScan.get()) camera->prepare();
 }
 
 QString ImportScreen::text() const { return longText_ ? *longText_ : field_->toPlainText(); }
