@@ -1,10 +1,11 @@
 // One running Kivara per album. The guard is a lock file in the games
-// folder, held for the whole run (host/album_lock.h: no state left at its
+// folder, held for the whole run (host/album_lock.h: nothing left at its
 // path locks the player out); beside it a local socket lets a later start
-// hand its link to the running program and exit. The socket's name is derived from the
-// games folder too, so starts with another USER or TMPDIR reach the same
-// program; when the socket cannot be reached while the lock is held, the
-// later start says so and ends instead of running beside the first.
+// hand its link to the running program and exit. The socket's name is
+// derived from the games folder too, so starts with another USER or TMPDIR
+// reach the same program; when the socket cannot be reached while the lock
+// is held, the later start says so in a window and ends instead of running
+// beside the first.
 #pragma once
 
 #include <QLocalServer>

@@ -8,8 +8,9 @@
 // through the root's routes, as a tap would open it:
 // - from the start of the root until the home rows show the album's counts
 //   (a small album, and one of 1,000 games of 500 undo entries each);
-// - the first "Scan QR" of the session, and pasting a 7 MB game file on the
-//   import screen;
+// - the first "Scan QR" of the session (with GStreamer's plug-in registry
+//   made afresh), and pasting a 7 MB game file on the import screen, with
+//   its button and into the field;
 // - opening a fresh game, a game of 5,000 and one of 2,000 undo entries from
 //   the slideshow, and Back from each of the two;
 // - Back from a game in the album of 1,000 games of 500 entries.
