@@ -1,11 +1,15 @@
 // The Kivara program: opens the main window, registers the platform
 // services, loads the application library from its own folder and runs its
 // entry, then the event loop. A start while Kivara already runs on the same
-// album hands its link to the running program and ends.
+// album hands its link to the running program and ends; when the running
+// program cannot be reached, a window says so.
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QThread>
+#include <QTimer>
 
 #include <cstdio>
 #include <dlfcn.h>
@@ -16,14 +20,33 @@
 
 namespace {
 
-constexpr int kHandOverAttempts = 10;
-constexpr int kHandOverPauseMs = 200;
+// How long a start keeps trying to reach the program that holds the album:
+// that program opens its socket right after it takes the lock.
+constexpr int kHandOverWaitMs = 600;
+constexpr int kHandOverPauseMs = 50;
 
 // The first argument that is a link of the program's own scheme.
 QString _launchLink(const QStringList& arguments) {
   for (int i = 1; i < arguments.size(); ++i)
     if (arguments[i].startsWith("kivara:", Qt::CaseInsensitive)) return arguments[i];
   return QString();
+}
+
+// Tells the player why this start ends, in a window (a program started
+// from a link has no terminal to read), and on standard error.
+int _refuse(const QString& album, const QString& holder) {
+  std::fprintf(stderr, "Kivara: the album %s is open in another Kivara (%s); this start ends\n",
+               QFile::encodeName(album).constData(), qPrintable(holder));
+  const QString why = QString("Kivara is already open on this album (%1) and did not answer.\n\n"
+                              "Close that Kivara, then start Kivara again.")
+                          .arg(holder);
+  QMessageBox box(QMessageBox::Warning, "Kivara", why, QMessageBox::Ok);
+  if (qEnvironmentVariableIntValue("KIVARA_SELF_CHECK") == 1)
+    QTimer::singleShot(0, &box, [why] {
+      std::fprintf(stderr, "self-check: refusal window: %s\n", qPrintable(QString(why).replace('\n', ' ')));
+    });
+  box.exec();
+  return 1;
 }
 
 }  // namespace
@@ -41,13 +64,13 @@ int main(int argc, char* argv[]) {
   if (!instance.lock(&holder)) {
     // The program holding the album may still be starting: its socket
     // answers soon.
-    for (int attempt = 0; attempt < kHandOverAttempts; ++attempt) {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < kHandOverWaitMs) {
       QThread::msleep(kHandOverPauseMs);
       if (instance.handOver(link)) return 0;
     }
-    std::fprintf(stderr, "Kivara: the album %s is open in another Kivara (%s); this start ends\n",
-                 QFile::encodeName(album).constData(), qPrintable(holder));
-    return 1;
+    return _refuse(album, holder);
   }
   instance.listen();
 

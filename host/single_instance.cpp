@@ -42,26 +42,28 @@ SingleInstance::SingleInstance(const QString& gamesFolder) : folder_(gamesFolder
 }
 
 bool SingleInstance::lock(QString* holder) {
-  lock_ = std::make_unique<QLockFile>(folder_ + "/.kivara.lock");
-  // The program holds the lock for its whole run: it never goes stale by
-  // age, only when the program that took it is gone.
-  lock_->setStaleLockTime(0);
-  if (lock_->tryLock(0)) return true;
-  if (lock_->error() != QLockFile::LockFailedError) {
-    // A folder the lock cannot be written in cannot be written by a second
-    // program either: run without the lock.
-    std::fprintf(stderr, "Kivara: cannot lock the album %s; running without its lock\n",
-                 QFile::encodeName(folder_).constData());
-    lock_.reset();
-    return true;
+  lock_ = std::make_unique<AlbumLock>(folder_);
+  const AlbumLock::Outcome outcome = lock_->take();
+  if (!lock_->cleared().isEmpty())
+    std::fprintf(stderr, "Kivara: %s at %s\n", qPrintable(lock_->cleared()),
+                 QFile::encodeName(lock_->path()).constData());
+  switch (outcome) {
+    case AlbumLock::Outcome::taken:
+      refresh_.setInterval(AlbumLock::kRefreshMs);
+      connect(&refresh_, &QTimer::timeout, this, [this] { lock_->refresh(); }, Qt::UniqueConnection);
+      refresh_.start();
+      return true;
+    case AlbumLock::Outcome::noLockHere:
+      // A folder the lock cannot be written in cannot be written by a second
+      // program either: run without the lock.
+      std::fprintf(stderr, "Kivara: cannot lock the album %s; running without its lock\n",
+                   QFile::encodeName(folder_).constData());
+      lock_.reset();
+      return true;
+    case AlbumLock::Outcome::held:
+      break;
   }
-  if (holder != nullptr) {
-    qint64 pid = 0;
-    QString host, application;
-    *holder = lock_->getLockInfo(&pid, &host, &application)
-                  ? QString("process %1 on %2").arg(pid).arg(host)
-                  : QString("another program");
-  }
+  if (holder != nullptr) *holder = lock_->holder();
   lock_.reset();
   return false;
 }

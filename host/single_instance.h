@@ -1,20 +1,23 @@
 // One running Kivara per album. The guard is a lock file in the games
-// folder, held for the whole run (QLockFile notices the lock of a program
-// that has died); beside it a local socket lets a later start hand its link
-// to the running program and exit. The socket's name is derived from the
-// games folder too, so starts with another USER or TMPDIR reach the same
-// program; when the socket cannot be reached while the lock is held, the
-// later start says so and ends instead of running beside the first.
+// folder, held for the whole run (host/album_lock.h: nothing left at its
+// path locks the player out); beside it a local socket lets a later start
+// hand its link to the running program and exit. The socket's name is
+// derived from the games folder too, so starts with another USER or TMPDIR
+// reach the same program; when the socket cannot be reached while the lock
+// is held, the later start says so in a window and ends instead of running
+// beside the first.
 #pragma once
 
 #include <QLocalServer>
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
+
+#include "host/album_lock.h"
 
 class SingleInstance : public QObject {
   Q_OBJECT
@@ -30,9 +33,10 @@ class SingleInstance : public QObject {
   // Hands `link` (possibly empty) to a running instance. True when one took
   // it, in which case this start ends.
   bool handOver(const QString& link);
-  // Takes the album's lock for the rest of the run. False while another
-  // program holds it; `holder` then describes that program. A folder where
-  // no lock can be made (read-only) gives true, without a lock.
+  // Takes the album's lock for the rest of the run, and keeps it fresh for
+  // starts on other hosts. False while another program holds it; `holder`
+  // then describes that program. A folder where no lock can be made
+  // (read-only) gives true, without a lock.
   bool lock(QString* holder = nullptr);
   // Starts answering later starts. False when the socket cannot be opened;
   // the program then runs without receiving links.
@@ -50,7 +54,8 @@ class SingleInstance : public QObject {
 
   QString folder_;
   QString name_;
-  std::unique_ptr<QLockFile> lock_;
+  std::unique_ptr<AlbumLock> lock_;
+  QTimer refresh_;
   QLocalServer server_;
   QStringList pending_;
   std::function<void(const QString&)> listener_;

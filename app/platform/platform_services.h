@@ -4,6 +4,7 @@
 // tests install fakes in their place.
 #pragma once
 
+#include <QFuture>
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -87,6 +88,13 @@ class CameraFrameSource {
 class CameraScanService {
  public:
   virtual ~CameraScanService() = default;
+  // Gets ready to look for cameras: the first look of a session can take a
+  // second or more (the media backend loads), so the Qt service does it on a
+  // worker. Once the future has finished, isAvailable() and openCamera()
+  // answer at once. Every call gives the same future; called on the UI
+  // thread.
+  virtual QFuture<void> prepare() { return QtFuture::makeReadyFuture(); }
+  // Whether a camera is there; call it once prepare() has finished.
   virtual bool isAvailable() = 0;
   // Decodes the QR codes of one frame; the texts of the codes found, in the
   // order the decoder lists them. Safe to call from any thread.

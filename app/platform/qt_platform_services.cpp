@@ -13,6 +13,7 @@
 #include <QUrl>
 #include <QVideoFrame>
 #include <QVideoSink>
+#include <QtConcurrent/QtConcurrent>
 
 #include <memory>
 #include <optional>
@@ -172,6 +173,12 @@ class _QtCameraFrameSource : public CameraFrameSource {
 
 class _ZbarCameraScan : public CameraScanService {
  public:
+  // The first look for video inputs loads Qt Multimedia's backend (GStreamer
+  // starts and reads its plug-in registry); later looks are quick.
+  QFuture<void> prepare() override {
+    if (!prepared_.isValid()) prepared_ = QtConcurrent::run([] { (void)QMediaDevices::videoInputs(); });
+    return prepared_;
+  }
   bool isAvailable() override { return !QMediaDevices::videoInputs().isEmpty(); }
   QStringList decodeFrame(const QImage& frame) override { return decodeQrFrame(frame); }
   std::unique_ptr<CameraFrameSource> openCamera() override {
@@ -186,6 +193,9 @@ class _ZbarCameraScan : public CameraScanService {
     if (chosen.isNull()) chosen = devices.first();
     return std::make_unique<_QtCameraFrameSource>(chosen);
   }
+
+ private:
+  QFuture<void> prepared_;
 };
 
 class _BuildPackageInfo : public PackageInfoService {

@@ -229,9 +229,20 @@ class PuzzleField : public QPlainTextEdit {
     // A text too long to edit is never laid out here: the screen takes it
     // whole and the field shows its beginning.
     if (after > ImportScreen::kMaxEditableLength && pastedLong) {
-      QString whole = toPlainText();
+      // The field's own text is short (at most kMaxEditableLength), so the
+      // whole text is the pasted one with that text around it, put together
+      // in one pass; a paste into an empty or wholly selected field is the
+      // pasted text itself, not copied.
       const QTextCursor cursor = textCursor();
-      whole.replace(cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart(), text);
+      const QString current = toPlainText();
+      const qsizetype start = cursor.selectionStart(), end = cursor.selectionEnd();
+      if (start == 0 && end == current.size()) {
+        pastedLong(text);
+        return;
+      }
+      QString whole;
+      whole.reserve(current.size() - (end - start) + text.size());
+      whole.append(QStringView(current).first(start)).append(text).append(QStringView(current).sliced(end));
       pastedLong(whole);
       return;
     }
@@ -467,6 +478,9 @@ ImportScreen::ImportScreen(PuzzleEngine& engine, SavedGameStore& store, Thumbnai
   layOutScrollingPage(this, bar, column);
 
   _updateVerdict(QString());
+  // The camera service gets ready meanwhile, so "Scan QR" opens its camera
+  // at once.
+  if (CameraScanService* camera = PlatformServices::instance().cameraScan.get()) camera->prepare();
 }
 
 QString ImportScreen::text() const { return longText_ ? *longText_ : field_->toPlainText(); }

@@ -140,8 +140,17 @@ QrScanScreen::QrScanScreen(QWidget* parent) : QWidget(parent) {
   });
 
   CameraScanService* service = PlatformServices::instance().cameraScan.get();
-  if (service && service->isAvailable()) camera_ = service->openCamera();
-  if (!camera_) _showUnavailable({CameraScanError::Code::genericError, "no camera"});
+  const QFuture<void> ready = service ? service->prepare() : QtFuture::makeReadyFuture();
+  if (ready.isFinished()) {
+    _openCamera();
+  } else {
+    // A page that has closed meanwhile (its deletion still to come) opens
+    // no camera.
+    connect(&preparing_, &QFutureWatcher<void>::finished, this, [this] {
+      if (_isOpen()) _openCamera();
+    });
+    preparing_.setFuture(ready);
+  }
 }
 
 QrScanScreen::~QrScanScreen() {
@@ -157,10 +166,20 @@ QString QrScanScreen::hintText() {
 
 void QrScanScreen::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (!started_) _startCamera();
+  shown_ = true;
+  _startCamera();
+}
+
+void QrScanScreen::_openCamera() {
+  opened_ = true;
+  CameraScanService* service = PlatformServices::instance().cameraScan.get();
+  if (service && service->isAvailable()) camera_ = service->openCamera();
+  if (!camera_) _showUnavailable({CameraScanError::Code::genericError, "no camera"});
+  _startCamera();
 }
 
 void QrScanScreen::_startCamera() {
+  if (started_ || !shown_ || !opened_) return;
   started_ = true;
   if (!camera_ || unavailable_) return;
   QPointer<QrScanScreen> self(this);

@@ -3,7 +3,9 @@
 // come from the camera service's frame source and are decoded off the UI
 // thread, one at a time (frames that arrive meanwhile are only shown).
 // Without a camera, or when it cannot start, the page says why instead and
-// offers the way back.
+// offers the way back. The page opens at once: while the camera service is
+// still getting ready (its first look for cameras can take a second), the
+// picture stays black, and the camera opens when the service is ready.
 #pragma once
 
 #include <QFutureWatcher>
@@ -33,8 +35,8 @@ class QrScanScreen : public QWidget {
   static constexpr const char* kUnavailableMessage =
       "QR scanning isn't available here. Paste the puzzle link on the Import screen instead.";
 
-  // Opens the camera of the registered camera service; it starts when the
-  // page is first shown.
+  // Opens the camera of the registered camera service once the service is
+  // ready; it starts when the page has been shown.
   explicit QrScanScreen(QWidget* parent = nullptr);
   ~QrScanScreen() override;
 
@@ -56,12 +58,18 @@ class QrScanScreen : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
+  void _openCamera();
   void _startCamera();
   void _showUnavailable(CameraScanError error);
   void _onDetect(const QStringList& codes);
   bool _isOpen() const;
 
   std::unique_ptr<CameraFrameSource> camera_;
+  // The camera service getting ready; the page's own, so that nothing
+  // reaches a page that has gone.
+  QFutureWatcher<void> preparing_;
+  bool opened_ = false;   // the camera was opened, or found missing
+  bool shown_ = false;
   bool started_ = false;
   bool handled_ = false;
   std::optional<CameraScanError> unavailable_;

@@ -3,15 +3,20 @@
 // bridge binds resolving, that its home screen comes up and the start-up
 // seeds the empty album (two games of each of the 40 combinations), that a
 // second start hands its link over and ends, that one album never has two
-// programs, and that a missing library is a clear failure.
+// programs (a start that cannot reach the running one says so in a window),
+// that nothing left at the lock path stops a start, and that a missing
+// library is a clear failure.
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -132,9 +137,23 @@ QProcess* startAgain(const QString& home, const QString& runtime, const QString&
   env.insert("TMPDIR", temporary);
   env.insert("USER", "someone-else");
   env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("KIVARA_SELF_CHECK", "1");
   process->setProcessEnvironment(env);
   process->start(kBinDir + "/Kivara", {link});
   return process;
+}
+
+// Reads the process's standard error until it holds `line` or the process
+// ends; what it read.
+QString errorsUntil(QProcess& process, const QString& line, int ms = 20000) {
+  QString errors;
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < ms && !errors.contains(line) && process.state() != QProcess::NotRunning) {
+    process.waitForReadyRead(100);
+    errors += QString::fromUtf8(process.readAllStandardError());
+  }
+  return errors + QString::fromUtf8(process.readAllStandardError());
 }
 
 TEST(KivaraProgram, OneAlbumHasOneProgramWhateverTheUserAndTemporaryFolder) {
@@ -149,14 +168,56 @@ TEST(KivaraProgram, OneAlbumHasOneProgramWhateverTheUserAndTemporaryFolder) {
   EXPECT_EQ(second->exitCode(), 0);
   EXPECT_TRUE(first.waitForLine("self-check: link kivara://import?c=3")) << first.errors().toStdString();
 
-  // No socket to be reached, but the album's lock is held: the start ends
-  // and says why.
+  // No socket to be reached, but the album's lock is held: the start says
+  // why, in a window too (a start from a link has no terminal), and ends
+  // when the window is closed.
   std::unique_ptr<QProcess> third(startAgain(home.path(), otherRuntime.path(), otherTemporary.path(), "kivara://x"));
-  ASSERT_TRUE(third->waitForFinished(20000));
-  EXPECT_EQ(third->exitCode(), 1);
-  const QString errors = QString::fromUtf8(third->readAllStandardError());
+  const QString errors = errorsUntil(*third, "self-check: refusal window: ");
   EXPECT_TRUE(errors.contains("is open in another Kivara")) << errors.toStdString();
+  EXPECT_TRUE(errors.contains(QRegularExpression("self-check: refusal window: Kivara is already open on this album "
+                                                 "\\(process \\d+ on [^)]+\\) and did not answer\\.")))
+      << errors.toStdString();
+  EXPECT_EQ(third->state(), QProcess::Running) << "the window waits for the player";
+  third->terminate();
+  EXPECT_TRUE(third->waitForFinished(5000));
   EXPECT_EQ(first.process().state(), QProcess::Running);
+}
+
+struct LeftLock {
+  const char* what;
+  // Makes the state at the lock path; `outside` is a folder outside the album.
+  std::function<bool(const QString& lockPath, const QString& outside)> make;
+};
+
+// What a crash, a power cut or a stray program can leave at the album's
+// lock path: the program starts all the same, and what lies outside the
+// games folder stays as it was.
+TEST(KivaraProgram, StartsWhateverIsLeftAtTheLockPath) {
+  const LeftLock states[] = {
+      {"an empty file", [](const QString& lock, const QString&) { return QFile(lock).open(QIODevice::WriteOnly); }},
+      {"a FIFO", [](const QString& lock, const QString&) { return ::mkfifo(QFile::encodeName(lock).constData(), 0600) == 0; }},
+      {"a link to a file outside",
+       [](const QString& lock, const QString& outside) {
+         QFile file(outside + "/own.txt");
+         return file.open(QIODevice::WriteOnly) && file.write("own") == 3 && QFile::link(outside + "/own.txt", lock);
+       }},
+  };
+  for (const LeftLock& state : states) {
+    SCOPED_TRACE(state.what);
+    QTemporaryDir home, outside;
+    const QString games = home.path() + "/Documents/KivaraGames";
+    ASSERT_TRUE(QDir().mkpath(games));
+    ASSERT_TRUE(state.make(games + "/.kivara.lock", outside.path()));
+    RunningKivara kivara(home.path(), {});
+    EXPECT_TRUE(kivara.waitForLine("self-check: window 560x800")) << kivara.errors().toStdString();
+    QFile own(outside.path() + "/own.txt");
+    if (own.exists()) {
+      ASSERT_TRUE(own.open(QIODevice::ReadOnly));
+      EXPECT_EQ(own.readAll(), "own");
+    }
+    EXPECT_EQ(QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(),
+              own.exists() ? 1 : 0);
+  }
 }
 
 TEST(KivaraProgram, MissingApplicationLibraryIsAClearFailure) {

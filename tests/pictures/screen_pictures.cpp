@@ -3,6 +3,7 @@
 // the two QR screens.
 #include <QApplication>
 #include <QPainter>
+#include <QPromise>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -142,6 +143,15 @@ TEST_F(QrScanScreenTest, PicturesForLookingAt) {
     scan();
     saveScreenPng(navigator->grab().toImage(), QString("qr_scan_unavailable_") + name);
     navigator->pop();
+    // The page while the camera service is still getting ready.
+    QPromise<void> ready;
+    ready.start();
+    camera.preparing = ready.future();
+    scan();
+    saveScreenPng(navigator->grab().toImage(), QString("qr_scan_getting_ready_") + name);
+    navigator->pop();
+    ready.finish();
+    camera.preparing.reset();
     camera.decoder = decodeQrFrame;
   }
 }

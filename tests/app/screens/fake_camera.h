@@ -1,11 +1,14 @@
 // A camera for the scanner tests: a camera service whose frame source the
-// test drives by hand, delivering pictures as frames or failing to start.
+// test drives by hand, delivering pictures as frames or failing to start,
+// and which is ready at once or when the test says.
 // Frames are decoded by the scanner's own zbar path unless a test gives
 // another decoder. Installed in the platform registry for the fixture's
 // life.
 #pragma once
 
+#include <QFuture>
 #include <QImage>
+#include <QThread>
 #include <QTimer>
 
 #include <functional>
@@ -68,8 +71,25 @@ class FakeCameraService : public CameraScanService {
   std::optional<CameraScanError> startError;
   std::function<QStringList(const QImage&)> decoder = decodeQrFrame;
   std::shared_ptr<FakeCameraState> state = std::make_shared<FakeCameraState>();
+  // What prepare() gives (none: ready at once), how often it was asked, and
+  // how long a look for cameras before it finished holds up its caller, as
+  // the media backend's first load does.
+  std::optional<QFuture<void>> preparing;
+  int prepares = 0;
+  int lookBeforeReadyMs = 0;
+  bool lookedBeforeReady = false;
 
-  bool isAvailable() override { return available; }
+  QFuture<void> prepare() override {
+    ++prepares;
+    return preparing ? *preparing : QtFuture::makeReadyFuture();
+  }
+  bool isAvailable() override {
+    if (preparing && !preparing->isFinished()) {
+      lookedBeforeReady = true;
+      QThread::msleep(lookBeforeReadyMs);
+    }
+    return available;
+  }
   QStringList decodeFrame(const QImage& frame) override { return decoder(frame); }
   std::unique_ptr<CameraFrameSource> openCamera() override {
     if (!available) return nullptr;

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextCursor>
 
 #include <nlohmann/json.hpp>
 
@@ -357,6 +358,42 @@ TEST_F(ImportScreenTest, ALongGameFileComesInWholeAndIsNotEditedInTheField) {
   ASSERT_TRUE(pasteText(screen, kSquarePuzzleText));
   EXPECT_FALSE(field->isReadOnly());
   EXPECT_EQ(previewRows(screen).value(0), "Format:  81-string");
+}
+
+// A text too long to edit, pasted into the field: it takes the place of the
+// selection, or goes where the cursor stands, and a paste into an empty
+// field takes the pasted text itself, without a copy made on the UI thread.
+TEST_F(ImportScreenTest, ALongPasteIntoTheFieldTakesThePlaceOfTheSelection) {
+  const QString pasted(ImportScreen::kMaxEditableLength + 10, u'3');
+  struct Case {
+    const char* what;
+    QString before;
+    int selectionStart, selectionEnd;
+    QString want;
+  };
+  const Case cases[] = {
+      {"an empty field", QString(), 0, 0, pasted},
+      {"all of the field selected", "12345", 0, 5, pasted},
+      {"the cursor between two digits", "12", 1, 1, "1" + pasted + "2"},
+      {"a selection inside", "12345", 1, 3, "1" + pasted + "45"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ImportScreen* screen = open();
+    auto* field = screen->findChild<QPlainTextEdit*>("importField");
+    field->setPlainText(c.before);
+    QTextCursor cursor = field->textCursor();
+    cursor.setPosition(c.selectionStart);
+    cursor.setPosition(c.selectionEnd, QTextCursor::KeepAnchor);
+    field->setTextCursor(cursor);
+    QGuiApplication::clipboard()->setText(pasted);
+    field->paste();
+    ASSERT_TRUE(verdictIn(screen));
+    EXPECT_EQ(screen->text(), c.want);
+    if (c.want == pasted) EXPECT_EQ(screen->text().constData(), pasted.constData()) << "the pasted text was copied";
+    navigator->pop();
+    QApplication::processEvents();
+  }
 }
 
 // A game file of megabytes (a long undo history), pasted from the clipboard

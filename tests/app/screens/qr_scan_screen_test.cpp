@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPromise>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -25,6 +26,7 @@
 #include "tests/app/screens/fake_camera.h"
 #include "tests/app/screens/import_fixtures.h"
 #include "tests/app/screens/qr_scan_fixtures.h"
+#include "tests/app/screens/slow_classification.h"
 #include "tests/app/support/wait_for.h"
 
 namespace {
@@ -138,6 +140,51 @@ TEST_F(QrScanScreenTest, TheUnavailableViewSaysWhy) {
             "QR scanning isn't available here. Paste the puzzle link on the Import screen instead.");
 }
 
+// The camera service's first look for cameras can take a second: the page
+// opens at once and waits for the service without holding up the window,
+// then opens its camera (or says there is none); a page that has gone by
+// then opens nothing.
+TEST_F(QrScanScreenTest, ThePageOpensAtOnceAndItsCameraWhenTheServiceIsReady) {
+  struct Case {
+    const char* what;
+    bool available;
+    bool leaveFirst;
+  };
+  for (const Case& c : {Case{"a camera", true, false}, Case{"no camera", false, false},
+                        Case{"the page left before", true, true}}) {
+    SCOPED_TRACE(c.what);
+    QPromise<void> ready;
+    ready.start();
+    camera.preparing = ready.future();
+    camera.available = c.available;
+    camera.lookBeforeReadyMs = 1500;
+    camera.lookedBeforeReady = false;
+    camera.state = std::make_shared<FakeCameraState>();
+    results.clear();
+    UiThreadWatch watch;
+    QPointer<QrScanScreen> screen = scan();
+    ASSERT_NE(screen, nullptr) << "the page opens at once";
+    QTest::qWait(100);
+    EXPECT_LT(watch.longestMs, 750) << "the window stood still for " << watch.longestMs << " ms";
+    EXPECT_FALSE(camera.state->opened);
+    EXPECT_FALSE(screen->unavailableReason().has_value());
+    if (c.leaveFirst) navigator->pop();
+    ready.finish();
+    if (c.leaveFirst) {
+      QTest::qWait(100);
+      EXPECT_FALSE(camera.state->opened);
+    } else if (c.available) {
+      ASSERT_EVENTUALLY(camera.state->started, 5000);
+    } else {
+      ASSERT_EVENTUALLY(screen->unavailableReason().has_value(), 5000);
+      EXPECT_EQ(unavailableMessage(screen), QrScanScreen::kUnavailableMessage);
+    }
+    EXPECT_FALSE(camera.lookedBeforeReady) << "the screen looked for cameras before the service was ready";
+    if (screen) navigator->pop();
+    QApplication::processEvents();
+  }
+}
+
 TEST_F(QrScanScreenTest, WithoutACameraServiceTheScannerIsUnavailable) {
   PlatformServices::instance().cameraScan.reset();
   QrScanScreen* screen = scan();
@@ -150,6 +197,10 @@ TEST_F(QrScanScreenTest, TheQtCameraServiceWithoutADeviceIsUnavailable) {
   host.registeredServices = {"CameraScanService"};
   installQtPlatformServices(host);
   ASSERT_NE(PlatformServices::instance().cameraScan, nullptr);
+  // It gets ready on a worker.
+  const QFuture<void> ready = PlatformServices::instance().cameraScan->prepare();
+  ASSERT_TRUE(ready.isValid());
+  ASSERT_EVENTUALLY(ready.isFinished(), 20000);
   EXPECT_FALSE(PlatformServices::instance().cameraScan->isAvailable());
   EXPECT_EQ(PlatformServices::instance().cameraScan->openCamera(), nullptr);
   QrScanScreen* screen = scan();
@@ -181,6 +232,14 @@ SavedGameRef playedGame(const RoundTripCase& c) {
   board->setUserAnswer(4, (*c.solution)[4] % 9 + 1, 0, false);
   return makeGame(
       {.difficulty = SudokuDifficulty::easy, .mapType = c.map, .adjType = c.adj, .bytes = board->snapshotBytes()});
+}
+
+// The camera service gets ready while the player looks at the import
+// screen, so its "Scan QR" opens the camera at once.
+TEST_F(QrRoundTripTest, TheImportScreenGetsTheCameraReadyWhenItOpens) {
+  EXPECT_EQ(installed.camera->prepares, 0);
+  open();
+  EXPECT_EQ(installed.camera->prepares, 1);
 }
 
 TEST_F(QrRoundTripTest, TheSharedCodeScannedIntoTheImportScreenGivesTheSamePuzzle) {

@@ -1,0 +1,436 @@
+// How long the window stands still during the player's actions: a 1 ms
+// heartbeat timer runs on the UI thread, and each figure is the longest gap
+// between two of its beats from the action until its result is on screen,
+// plus a short settling time for work that follows it (the figure reported
+// as the benchmark's time; "done_ms" is how long the action took in all).
+// The actions run the real root (KivaraApp) in a 560 x 800 window, with
+// the Qt platform services the program registers and every page opened
+// through the root's routes, as a tap would open it:
+// - from the start of the root until the home rows show the album's counts
+//   (a small album, and one of 1,000 games of 500 undo entries each);
+// - the first "Scan QR" of the session (with GStreamer's plug-in registry
+//   made afresh), and pasting a 7 MB game file on the import screen, with
+//   its button and into the field;
+// - opening a fresh game, a game of 5,000 and one of 2,000 undo entries from
+//   the slideshow, and Back from each of the two;
+// - Back from a game in the album of 1,000 games of 500 entries.
+// The queue workers' harvests idle, so only the actions use the CPU. One
+// iteration each: the first "Scan QR" and the first game of a session can
+// only be measured once.
+#include <QApplication>
+#include <QClipboard>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUuid>
+
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app/app_routes.h"
+#include "app/kivara_app.h"
+#include "app/models/games_folder.h"
+#include "app/models/saved_game_store.h"
+#include "app/platform/kivara_host.h"
+#include "app/platform/qt_platform_services.h"
+#include "app/puzzle/puzzle_ffi.h"
+#include "app/screens/difficulty_screen.h"
+#include "app/screens/game_screen.h"
+#include "app/screens/home_screen.h"
+#include "app/screens/import_screen.h"
+#include "app/screens/qr_scan_screen.h"
+#include "app/screens/slideshow_screen.h"
+#include "app/widgets/navigator.h"
+#include "tests/app/screens/idle_harvests.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using kivara::test::IdleHarvests;
+using kivara::test::kSquareSolution;
+
+constexpr int kSettleMs = 250;
+constexpr int kTimeoutMs = 60000;
+constexpr int kBigAlbumGames = 1000;
+constexpr int kBigAlbumEntries = 500;
+constexpr int kPastedEntries = 1000;  // about 7 MB of game file
+
+// Beats every millisecond on the UI thread and keeps the longest gap.
+class Heartbeat {
+ public:
+  Heartbeat() {
+    timer_.setTimerType(Qt::PreciseTimer);
+    timer_.setInterval(1);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      const qint64 now = clock_.nsecsElapsed();
+      longestNs_ = std::max(longestNs_, now - lastNs_);
+      lastNs_ = now;
+    });
+    clock_.start();
+    timer_.start();
+  }
+  void restart() {
+    lastNs_ = clock_.nsecsElapsed();
+    longestNs_ = 0;
+  }
+  double longestMs() const { return std::max(longestNs_, clock_.nsecsElapsed() - lastNs_) / 1e6; }
+
+ private:
+  QElapsedTimer clock_;
+  QTimer timer_;
+  qint64 lastNs_ = 0;
+  qint64 longestNs_ = 0;
+};
+
+// Runs the event loop until `done` holds (checked every few milliseconds),
+// at most `ms`; whether it held.
+bool runUntil(const std::function<bool()>& done, int ms = kTimeoutMs) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > ms) return false;
+    QEventLoop loop;
+    QTimer::singleShot(2, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  return true;
+}
+
+void runFor(int ms) {
+  QElapsedTimer clock;
+  clock.start();
+  runUntil([&] { return clock.elapsed() >= ms; }, ms + 1000);
+}
+
+// Starts `action` from the event loop (as a click would), waits until
+// `done` holds and a little longer, and reports the longest gap of the UI
+// thread as the iteration's time.
+void measure(benchmark::State& state, const std::function<void()>& action, const std::function<bool()>& done) {
+  Heartbeat beat;
+  runFor(20);
+  beat.restart();
+  QElapsedTimer clock;
+  clock.start();
+  QTimer::singleShot(0, action);
+  if (!runUntil(done)) {
+    state.SkipWithError("the action did not end in time");
+    return;
+  }
+  const double doneMs = clock.nsecsElapsed() / 1e6;
+  runFor(kSettleMs);
+  state.SetIterationTime(beat.longestMs() / 1000.0);
+  state.counters["done_ms"] = doneMs;
+}
+
+QByteArray boardBytes() {
+  PuzzleFFI board;
+  const auto groups = kivara::test::square_groups();
+  std::vector<int> clues(kSquareSolution.begin(), kSquareSolution.end());
+  for (int i = 0; i < 81; i += 2) clues[i] = 0;
+  board.buildFromClues(SudokuMapType::square, SudokuAdjType::normal, SudokuDifficulty::easy, clues,
+                       std::vector<int>(kSquareSolution.begin(), kSquareSolution.end()),
+                       std::vector<int>(groups.begin(), groups.end()), {0, 1, 0, 1, 0, 1, 0, 1, 0});
+  board.setUserAnswer(2, kSquareSolution[2], 0, false);
+  return board.snapshotBytes();
+}
+
+// A square game of `level` with `entries` undo entries, made `age` seconds ago.
+SavedGameRef playedGame(SudokuDifficulty level, int entries, int age = 0) {
+  static const QByteArray bytes = boardBytes();
+  std::vector<UndoEntryRef> history;
+  for (int i = 0; i < entries; ++i)
+    history.push_back(std::make_shared<const UndoEntry>(UndoEntry{bytes, i % 81, SudokuMarker::pen, true, false}));
+  return std::make_shared<const SavedGame>(
+      SavedGameFields{.uuid = QUuid::createUuid().toString(QUuid::WithoutBraces),
+                      .created = QDateTime::currentDateTime().addSecs(-age),
+                      .difficulty = level,
+                      .distance = 40,
+                      .puzzleBytes = bytes,
+                      .colorMap = {0, 1, 0, 1, 0, 1, 0, 1, 0},
+                      .elapsedSeconds = 600,
+                      .digitAssistant = true,
+                      .undoStack = history});
+}
+
+bool writeGame(const QString& folder, const SavedGame& game, const QByteArray& text) {
+  QFile out(folder + "/" + game.uuid() + ".kvrjson");
+  return out.open(QIODevice::WriteOnly) && out.write(text) == text.size();
+}
+
+// The album of 1,000 games of 500 entries: one file's text, each copy with
+// its own uuid (the same length), about 3.5 GB.
+bool writeBigAlbum(const QString& folder) {
+  const SavedGameRef model = playedGame(SudokuDifficulty::moderate, kBigAlbumEntries);
+  const QByteArray text = model->toFileText();
+  const QByteArray uuid = model->uuid().toUtf8();
+  for (int i = 0; i < kBigAlbumGames; ++i) {
+    const QString other = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QByteArray file = text;
+    file.replace(uuid, other.toUtf8());
+    QFile out(folder + "/" + other + ".kvrjson");
+    if (!out.open(QIODevice::WriteOnly) || out.write(file) != file.size()) return false;
+  }
+  return true;
+}
+
+// The program's services, registered once for the process as the host does
+// (deep links aside: no program hands links here).
+void installServices() {
+  static const bool installed = [] {
+    KivaraHost host;
+    for (const QString& name : kPlatformServiceNames)
+      if (name != "DeepLinkService") host.registeredServices.append(name);
+    installQtPlatformServices(host);
+    return true;
+  }();
+  (void)installed;
+}
+
+// The album's games as the home rows count them.
+int homeCount(const HomeScreen& home) {
+  int games = 0;
+  for (const AlbumRow* row : home.rows()) games += row->subtitle().section(' ', 0, 0).toInt();
+  return games;
+}
+
+// The root on an album folder of its own, in a 560 x 800 window.
+struct Session {
+  QTemporaryDir folder;
+  IdleHarvests harvests;
+  std::unique_ptr<KivaraApp> root;
+
+  Session() { setGamesFolderForTests(folder.path()); }
+  ~Session() {
+    harvests.release();
+    root.reset();
+    setGamesFolderForTests(QString());
+  }
+  // Starts the root and waits until the home rows count `games` (or more,
+  // with the games the start-up seeds), then for the end of the start-up;
+  // timed when `state` is given.
+  void start(benchmark::State* state, int games) {
+    installServices();
+    auto make = [this] {
+      AppStateSetup setup;
+      setup.queues.harvester = harvests.factory();
+      root = std::make_unique<KivaraApp>(std::move(setup));
+      root->resize(560, 800);
+      root->show();
+    };
+    auto counted = [this, games] { return root && root->homeScreen() && homeCount(*root->homeScreen()) >= games; };
+    if (state) {
+      measure(*state, make, counted);
+    } else {
+      make();
+      runUntil(counted);
+    }
+    runUntil([this] { return root && root->homeScreen()->isStartUpDone(); });
+  }
+  Navigator& navigator() { return *root->navigator(); }
+  bool settled() { return !navigator().isTransitionRunning(); }
+  template <typename Page>
+  Page* top() {
+    return settled() ? qobject_cast<Page*>(navigator().currentPage()) : nullptr;
+  }
+  void popToHome() {
+    navigator().popUntilFirst();
+    runUntil([this] { return settled() && navigator().depth() == 1; });
+  }
+  // The slideshow of `game`'s slot, untimed; the game is the slot's only
+  // or first game, on the first page.
+  SlideshowScreen* slideshowOf(const SavedGameRef& game) {
+    SlideshowScreen* shown = root->routes().openSlideshow(game->mapType(), game->adjType(), game->difficulty(), 0);
+    runUntil([&] { return top<SlideshowScreen>() == shown; });
+    return shown;
+  }
+  SavedGameRef albumGame(const QString& uuid) const {
+    for (const SavedGameRef& game : root->state().savedGames().games())
+      if (game->uuid() == uuid) return game;
+    return nullptr;
+  }
+  // Opens the slideshow's first game by a tap on its page; timed when
+  // `state` is given.
+  GameScreen* openFirstGame(SlideshowScreen* slideshow, benchmark::State* state) {
+    auto open = [slideshow] { slideshow->_activateGame(0); };
+    auto shown = [this] { return top<GameScreen>() != nullptr; };
+    if (state) measure(*state, open, shown);
+    else {
+      open();
+      runUntil(shown);
+    }
+    return top<GameScreen>();
+  }
+  // Back from the game screen over `slideshow`: the board is captured, the
+  // page closes and the game is saved back.
+  void back(benchmark::State& state, SlideshowScreen* slideshow) {
+    GameScreen* game = top<GameScreen>();
+    if (!game) {
+      state.SkipWithError("no game open");
+      return;
+    }
+    measure(
+        state, [game] { game->onBackRequested(); },
+        [this, slideshow] { return top<SlideshowScreen>() == slideshow && !slideshow->isGameOpen(); });
+  }
+};
+
+// The two albums' roots, made by their start benchmarks or, when those are
+// left out, untimed by the first benchmark that needs them. Both go before
+// the application does.
+std::unique_ptr<Session> gSmall, gBig;
+SavedGameRef gGame5000, gGame2000;
+
+void endSessions() {
+  gSmall.reset();
+  gBig.reset();
+}
+
+std::unique_ptr<Session> newSession() {
+  endSessions();
+  static const bool registered = (qAddPostRoutine(endSessions), true);
+  (void)registered;
+  return std::make_unique<Session>();
+}
+
+// The small album: a game of 5,000 and one of 2,000 entries, in slots of
+// their own; the start-up seeds the other slots from the queues.
+Session& smallSession(benchmark::State* timed = nullptr) {
+  if (gSmall && !timed) return *gSmall;
+  gSmall = newSession();
+  gGame5000 = playedGame(SudokuDifficulty::easy, 5000);
+  gGame2000 = playedGame(SudokuDifficulty::moderate, 2000);
+  for (const SavedGameRef& game : {gGame5000, gGame2000})
+    writeGame(gSmall->folder.path(), *game, game->toFileText());
+  gSmall->start(timed, 2);
+  return *gSmall;
+}
+
+Session& bigSession(benchmark::State* timed = nullptr) {
+  if (gBig && !timed) return *gBig;
+  gBig = newSession();
+  if (!writeBigAlbum(gBig->folder.path()) && timed) timed->SkipWithError("could not write the album");
+  gBig->start(timed, kBigAlbumGames);
+  return *gBig;
+}
+
+void BM_StartToHomeCounts_SmallAlbum(benchmark::State& state) {
+  for (auto _ : state) smallSession(&state);
+}
+BENCHMARK(BM_StartToHomeCounts_SmallAlbum)->Name("start to home counts/2 games")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The first "Scan QR" of the session, with GStreamer's plug-in registry
+// made afresh (as on the first start after the system's media plug-ins were
+// installed or updated, or with a new home folder), until the scan screen
+// shows the camera picture or why there is none.
+void BM_FirstScanQr(benchmark::State& state) {
+  static QTemporaryDir registry;
+  qputenv("GST_REGISTRY", (registry.path() + "/registry.bin").toLocal8Bit());
+  Session& session = smallSession();
+  ImportScreen* import = session.root->routes().openImport();
+  runUntil([&] { return session.top<ImportScreen>() == import; });
+  for (auto _ : state)
+    measure(
+        state, [import] { import->findChild<QPushButton*>("scanQr")->click(); },
+        [&session] {
+          QrScanScreen* scan = session.top<QrScanScreen>();
+          return scan && (scan->unavailableReason() || scan->findChild<QWidget*>("cameraPicture")->isVisible());
+        });
+  session.popToHome();
+}
+BENCHMARK(BM_FirstScanQr)->Name("first Scan QR, fresh media registry")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A game file of about 7 MB, pasted with the "Paste from clipboard" button
+// (0) or into the field itself (1), until its verdict is on show.
+void BM_PasteGameFile(benchmark::State& state) {
+  Session& session = smallSession();
+  const QString text = QString::fromStdString(playedGame(SudokuDifficulty::easy, kPastedEntries)->toJson().dump());
+  state.counters["MB"] = text.size() / 1e6;
+  ImportScreen* import = session.root->routes().openImport();
+  runUntil([&] { return session.top<ImportScreen>() == import; });
+  QGuiApplication::clipboard()->setText(text);
+  const bool intoTheField = state.range(0) != 0;
+  for (auto _ : state)
+    measure(
+        state,
+        [import, intoTheField] {
+          if (intoTheField) import->findChild<QPlainTextEdit*>("importField")->paste();
+          else import->findChild<QPushButton*>("paste")->click();
+        },
+        [import] { return !import->isReading() && import->result().has_value(); });
+  session.popToHome();
+}
+BENCHMARK(BM_PasteGameFile)->Name("paste 7 MB game file")->ArgName("into_field")->DenseRange(0, 1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A game the start-up seeded from the queues: the first game of the session.
+void BM_OpenAnyGame(benchmark::State& state) {
+  Session& session = smallSession();
+  SavedGameRef seeded;
+  for (const SavedGameRef& game : session.root->state().savedGames().games())
+    if (game->uuid() != gGame5000->uuid() && game->uuid() != gGame2000->uuid()) seeded = game;
+  if (!seeded) {
+    state.SkipWithError("no seeded game");
+    return;
+  }
+  SlideshowScreen* slideshow = session.slideshowOf(seeded);
+  for (auto _ : state) session.openFirstGame(slideshow, &state);
+  session.popToHome();
+}
+BENCHMARK(BM_OpenAnyGame)->Name("open a fresh game")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_OpenAndBack(benchmark::State& state) {
+  Session& session = smallSession();
+  const bool back = state.range(1) != 0;
+  const SavedGameRef game = session.albumGame((state.range(0) == 5000 ? gGame5000 : gGame2000)->uuid());
+  if (!game) {
+    state.SkipWithError("not in the album");
+    return;
+  }
+  SlideshowScreen* slideshow = session.slideshowOf(game);
+  for (auto _ : state) {
+    session.openFirstGame(slideshow, back ? nullptr : &state);
+    if (back) session.back(state, slideshow);
+  }
+  session.popToHome();
+}
+BENCHMARK(BM_OpenAndBack)->Name("open game")->ArgNames({"entries", "back"})->Args({5000, 0})->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenAndBack)->Name("back from game")->ArgNames({"entries", "back"})->Args({5000, 1})->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenAndBack)->Name("open game")->ArgNames({"entries", "back"})->Args({2000, 0})->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenAndBack)->Name("back from game")->ArgNames({"entries", "back"})->Args({2000, 1})->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_StartToHomeCounts_BigAlbum(benchmark::State& state) {
+  for (auto _ : state) bigSession(&state);
+}
+BENCHMARK(BM_StartToHomeCounts_BigAlbum)->Name("start to home counts/1000 games of 500 entries")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_BackInBigAlbum(benchmark::State& state) {
+  Session& session = bigSession();
+  SavedGameRef first;
+  for (const SavedGameRef& game : session.root->state().savedGames().games())
+    if (game->difficulty() == SudokuDifficulty::moderate && game->mapType() == SudokuMapType::square &&
+        game->adjType() == SudokuAdjType::normal)
+      first = game;
+  if (!first) {
+    state.SkipWithError("the album did not load");
+    return;
+  }
+  SlideshowScreen* slideshow = session.slideshowOf(first);
+  for (auto _ : state) {
+    session.openFirstGame(slideshow, nullptr);
+    session.back(state, slideshow);
+  }
+  session.popToHome();
+  endSessions();
+}
+BENCHMARK(BM_BackInBigAlbum)->Name("back from game/1000 games of 500 entries")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
