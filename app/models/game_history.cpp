@@ -14,17 +14,13 @@ namespace {
 // same size and the same bytes outside the stacks.
 QByteArray _readUnchanged(const GameHistory::Location& at) {
   const StoredFileRead file = readStoredFile(at.path, kMaxStoredGameBytes);
+  if (file.status == StoredFileRead::Status::missing) throw std::runtime_error("the file no longer exists");
   if (file.status != StoredFileRead::Status::read) throw std::runtime_error(file.reason.toStdString());
   const QByteArray& text = file.bytes;
   if (text.size() != at.fileSize ||
       fingerprintOutsideStacks(std::string_view(text.constData(), text.size()), at.spans) != at.fingerprint)
     throw std::runtime_error("the file changed since the album was read");
   return text;
-}
-
-void _logLost(const GameHistory::Location& at, const char* what, const std::exception& error) {
-  qWarning().noquote() << "SavedGame:" << QFileInfo(at.path).fileName() << what << "without its undo history -"
-                       << error.what();
 }
 
 }  // namespace
@@ -35,7 +31,7 @@ std::optional<GameHistory::Location> GameHistory::_location() const {
   return std::nullopt;
 }
 
-GameHistory::Stacks GameHistory::open() const {
+GameHistory::Stacks GameHistory::open(QString* failure) const {
   const std::optional<Location> location = _location();
   if (!location) {
     QMutexLocker lock(&mutex_);
@@ -49,7 +45,9 @@ GameHistory::Stacks GameHistory::open() const {
     if (location->spans.redo) stacks.redo = buildStackFromText(location->spans.redo->of(view));
     return stacks;
   } catch (const std::exception& error) {
-    _logLost(*location, "opened", error);
+    qWarning().noquote() << "SavedGame:" << QFileInfo(location->path).fileName()
+                         << "opened without its undo history -" << error.what();
+    if (failure) *failure = QString::fromUtf8(error.what());
     return {};
   }
 }
@@ -65,8 +63,8 @@ std::optional<GameHistory::StoredText> GameHistory::storedText() const {
     if (location->spans.redo) stored.redo = location->spans.redo->of(view);
     return stored;
   } catch (const std::exception& error) {
-    _logLost(*location, "saved", error);
-    return StoredText{"[]", "[]"};
+    throw std::runtime_error("the undo history of " + QFileInfo(location->path).fileName().toStdString() +
+                             " could not be copied: " + error.what());
   }
 }
 

@@ -77,8 +77,9 @@ class SavedGame {
   bool digitAssistant() const { return digitAssistant_; }
   bool checkAnswer() const { return checkAnswer_; }
   // The undo and redo stacks. A game read from its file builds them from
-  // the file on each call, so whoever opens the game asks once.
-  GameHistory::Stacks openHistory() const { return history_->open(); }
+  // the file on each call, so whoever opens the game asks once; `failure`
+  // receives why a stored history could not be built whole.
+  GameHistory::Stacks openHistory(QString* failure = nullptr) const { return history_->open(failure); }
   std::vector<UndoEntryRef> undoStack() const { return openHistory().undo; }
   std::vector<UndoEntryRef> redoStack() const { return openHistory().redo; }
   const GameHistory& history() const { return *history_; }
@@ -92,7 +93,9 @@ class SavedGame {
   nlohmann::ordered_json toJson() const;
   // The game file's content: toJson as compact UTF-8 JSON, except that the
   // stacks of a history still in its file are copied from there byte for
-  // byte. `spans`, when given, receives where the stacks stand in it.
+  // byte. `spans`, when given, receives where the stacks stand in it. Throws
+  // std::runtime_error when that file no longer holds them (see
+  // GameHistory::storedText).
   QByteArray toFileText(StackSpans* spans = nullptr) const;
   // Reads a game file's object. Throws SavedGameFormatError (or the undo
   // entries' UndoEntryError) for a missing required key, a value of the

@@ -52,6 +52,7 @@ SavedGameRef _firstWithUuid(const std::vector<SavedGameRef>& games, const QStrin
 SavedGameRef _readGameFile(const QFileInfo& info) {
   try {
     const StoredFileRead file = readStoredFile(info.filePath(), kMaxStoredGameBytes);
+    if (file.status == StoredFileRead::Status::missing) throw std::runtime_error("it no longer exists");
     if (file.status != StoredFileRead::Status::read) throw std::runtime_error(file.reason.toStdString());
     const QByteArray& text = file.bytes;
     auto game = std::make_shared<const SavedGame>(SavedGame::fromFileText(text, info.filePath()));
@@ -97,8 +98,10 @@ struct _Album {
   QString exemplarsDamage;
 };
 
-// Runs on a worker: the files are parsed in parallel, the album is sorted
-// newest first (files listed in name order break ties).
+// Runs on the store's reader thread, which is no thread of the global pool:
+// the files are parsed in parallel on that pool, whose threads may all be
+// busy or be a single one, and waiting there for them never waits on itself.
+// The album is sorted newest first (files listed in name order break ties).
 _Album _readAlbum(const QString& folder) {
   if (!QDir().mkpath(folder)) throw std::runtime_error("could not create the games folder");
   std::optional<QFileInfoList> files = _listFiles(folder);
@@ -109,7 +112,7 @@ _Album _readAlbum(const QString& folder) {
   });
 
   _Album album;
-  album.games = QtConcurrent::blockingMapped<std::vector<SavedGameRef>>(*files, _readGameFile);
+  album.games = QtConcurrent::blockingMapped<std::vector<SavedGameRef>>(QThreadPool::globalInstance(), *files, _readGameFile);
   std::erase(album.games, nullptr);
   std::stable_sort(album.games.begin(), album.games.end(),
                    [](const SavedGameRef& a, const SavedGameRef& b) { return a->created() > b->created(); });
@@ -119,7 +122,10 @@ _Album _readAlbum(const QString& folder) {
 
 }  // namespace
 
-SavedGameStore::SavedGameStore(QObject* parent) : QObject(parent) { writer_.setMaxThreadCount(1); }
+SavedGameStore::SavedGameStore(QObject* parent) : QObject(parent) {
+  writer_.setMaxThreadCount(1);
+  reader_.setMaxThreadCount(1);
+}
 
 SavedGameStore::~SavedGameStore() { waitForBackgroundWrites(); }
 
@@ -129,15 +135,26 @@ void SavedGameStore::saveInBackground(SavedGameRef game) {
   if (!isCanonicalUuid(game->uuid())) return;
   writer_.start([game = std::move(game)] {
     const QString folder = ensureGamesFolder();
-    const std::optional<QString> failure =
-        folder.isEmpty() ? _noFolder()
-                         : writeStoredFile(folder + "/" + game->uuid() + kGameFileSuffix, game->toFileText());
+    std::optional<QString> failure;
+    try {
+      failure = folder.isEmpty() ? _noFolder()
+                                 : writeStoredFile(folder + "/" + game->uuid() + kGameFileSuffix, game->toFileText());
+    } catch (const std::exception& error) {
+      failure = QString::fromUtf8(error.what());
+    }
     if (failure) qWarning().noquote() << "SavedGameStore: autosave failed:" << *failure;
   });
 }
 
+SavedGameRef SavedGameStore::readStored(const QString& uuid) {
+  if (!isCanonicalUuid(uuid)) return nullptr;
+  waitForBackgroundWrites();  // the newest play queued for the file is in it
+  const QFileInfo file(gamesFolderPath() + "/" + uuid + kGameFileSuffix);
+  return file.exists() ? _readGameFile(file) : nullptr;
+}
+
 QFuture<void> SavedGameStore::load() {
-  return QtConcurrent::run(_readAlbum, gamesFolderPath()).then(this, [this](_Album album) {
+  return QtConcurrent::run(&reader_, _readAlbum, gamesFolderPath()).then(this, [this](_Album album) {
     games_ = std::move(album.games);
     if (album.exemplars) exemplars_ = std::move(*album.exemplars);
     exemplarsDamage_ = album.exemplarsDamage;
@@ -154,7 +171,12 @@ std::optional<QString> SavedGameStore::save(SavedGameRef game) {
   if (folder.isEmpty()) return _noFolder();
   const QString path = folder + "/" + game->uuid() + kGameFileSuffix;
   StackSpans spans;
-  const QByteArray content = game->toFileText(&spans);
+  QByteArray content;
+  try {
+    content = game->toFileText(&spans);
+  } catch (const std::exception& error) {
+    return QStringLiteral("Could not write %1: %2").arg(game->uuid() + kGameFileSuffix, QString::fromUtf8(error.what()));
+  }
   if (auto error = writeStoredFile(path, content)) return error;
   // The album keeps the game's history in the file just written, not in
   // memory: the entries the current game plays with are its own.

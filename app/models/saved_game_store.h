@@ -34,7 +34,7 @@ class SavedGameStore : public QObject {
   using ExemplarMap = std::vector<std::pair<QString, QString>>;
 
   explicit SavedGameStore(QObject* parent = nullptr);
-  // Waits for the background writes still running.
+  // Waits for the background writes and a load still running.
   ~SavedGameStore() override;
 
   // The album; after a load newest first, a game saved since then stands last.
@@ -59,6 +59,10 @@ class SavedGameStore : public QObject {
   // before it, so an older state never lands over a newer one. A failure is
   // logged; the next write tries again.
   void saveInBackground(SavedGameRef game);
+  // The game as its file holds it now, read as the load reads it; null when
+  // there is no such file or it cannot be read as that game (the log says
+  // why). The background writes started before come first.
+  SavedGameRef readStored(const QString& uuid);
   // Returns when every background write has finished.
   void waitForBackgroundWrites();
   // Removes the game's file, grid images, album entry and exemplar entries,
@@ -95,6 +99,7 @@ class SavedGameStore : public QObject {
   std::vector<SavedGameRef> games_;
   ExemplarMap exemplars_;
   QThreadPool writer_;  // one thread: the background writes, in call order
+  QThreadPool reader_;  // one thread: the loads, outside the pool that parses the files
   QString exemplarsDamage_;  // why the stored file could not be read, until it is kept aside
   bool exemplarsSaveFailing_ = false;
 };

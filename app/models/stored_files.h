@@ -45,3 +45,10 @@ std::optional<QString> writeStoredFile(const QString& path, const QByteArray& co
 // file was moved, or was gone already); false when it could not be moved (or
 // is a folder, which stays), and then it must not be written over.
 bool keepDamagedFile(const QString& path, const QString& why);
+
+// Keeps a copy of a stored file whose content could be read only in part,
+// before the part that could not be read is lost in the next write over it:
+// the same bytes under the name keepDamagedFile would choose, the file
+// itself left in place. Returns the copy's file name; none (and a line in
+// the log) when the file could not be read or the copy not written.
+std::optional<QString> keepDamagedCopy(const QString& path, const QString& why);

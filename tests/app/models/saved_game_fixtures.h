@@ -5,6 +5,9 @@
 #include <QDateTime>
 #include <QUuid>
 
+#include <csignal>
+#include <sys/resource.h>
+
 #include "app/models/saved_game.h"
 #include "tests/app/support/app_fixtures.h"
 
@@ -82,5 +85,23 @@ inline const char* const kGoldenGameText =
 inline QByteArray goldenGameFile() {
   return QByteArray(kGoldenGameText).replace("@B@", irregularXBoard()->snapshotBytes().toBase64());
 }
+
+// Lets no file of this process grow past `bytes`: a write beyond fails as on
+// a full disk, part of the way through.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    const rlimit limited{bytes, saved_.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+};
 
 }  // namespace kivara::test
