@@ -145,6 +145,37 @@ TEST_F(Session, ASaveBackThatCannotBeWrittenSaysSo) {
   EXPECT_EQ(albumGame(opened->uuid())->distance(), 51);
 }
 
+// One undo image that the bridge refuses among good ones: the game opens
+// without its history, but the file that holds it is kept aside before the
+// save-back writes over it, and the player is told where.
+TEST_F(Session, AHistoryThatCannotBeBuiltIsKeptAsideAndTold) {
+  const SavedGameRef game = addGame(SudokuDifficulty::hard);
+  ASSERT_EQ(session_.open(game), std::nullopt);
+  play(3);
+  ASSERT_NE(session_.leave(std::nullopt), nullptr);
+  QByteArray damaged = fileBytes(*game);
+  const QByteArray refused = QByteArray(81 * 64, '\0').toBase64();
+  const qsizetype second = damaged.indexOf(R"("b":")", damaged.indexOf(R"("b":")", damaged.indexOf("undoStack")) + 1) + 5;
+  damaged.replace(second, refused.size(), refused);
+  putFile(*game, damaged);
+  reloadAlbum();
+  ASSERT_NE(albumGame(game->uuid()), nullptr) << "the album lists the game";
+  QSignalSpy told(&session_, &AlbumSession::saveFailed);
+
+  ASSERT_EQ(session_.open(albumGame(game->uuid())), std::nullopt);
+  EXPECT_EQ(answers(), 3) << "the board as the file holds it";
+  EXPECT_TRUE(engine_.undoStack().empty());
+  ASSERT_EQ(told.count(), 1);
+  const QString kept = fileOf(*game).section('/', -1) + ".damaged";
+  EXPECT_EQ(told[0][0].toString(), "The game's undo history could not be read; its file is kept as " + kept);
+  play(1);
+  ASSERT_NE(session_.leave(std::nullopt), nullptr);
+  QFile copy(folder_.path() + "/" + kept);
+  ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+  EXPECT_EQ(copy.readAll(), damaged) << "the history is kept as it was";
+  EXPECT_EQ(SavedGameStore().readStored(game->uuid())->distance(), 47) << "the play goes on in the game's file";
+}
+
 // What a reopened game must show: its answers and the sizes of its stacks.
 struct PlayShown {
   int answers;
