@@ -13,9 +13,11 @@
 
 #include <optional>
 
-// The largest stored file of each kind. A game carries its whole undo and
-// redo history, about 7000 bytes a step.
-constexpr qint64 kMaxStoredGameBytes = 64LL * 1024 * 1024;
+// The largest stored file of each kind. A game carries its undo and redo
+// history, about 7000 bytes a step: some 38,000 steps fit, and the game
+// writer leaves out the oldest beyond, so that every file it writes reads
+// back (see SavedGame::toFileText).
+constexpr qint64 kMaxStoredGameBytes = 256LL * 1024 * 1024;
 constexpr qint64 kMaxStoredQueueBytes = 64LL * 1024 * 1024;
 constexpr qint64 kMaxStoredSettingsBytes = 64LL * 1024;
 constexpr qint64 kMaxStoredExemplarsBytes = 1024LL * 1024;

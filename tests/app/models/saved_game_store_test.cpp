@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
@@ -195,6 +196,23 @@ TEST_F(AlbumFolder, TheAlbumLoadsOnOneProcessor) {
   SavedGameStore store;
   ASSERT_TRUE(load(store));
   EXPECT_EQ(uuidsOf(store), saved);
+}
+
+// The reader once refused files over 64 MiB, which the writer reached at
+// about 9,650 steps: such a game must load again, history and all.
+TEST_F(AlbumFolder, AGameFileJustPastTheOldBoundLoadsAgain) {
+  const SavedGameRef game = gameWithHistory(9800, 3);
+  SavedGameStore store;
+  ASSERT_EQ(store.save(game), std::nullopt);
+  ASSERT_GT(QFileInfo(path(fileOf(game->uuid()))).size(), 64LL * 1024 * 1024);
+
+  SavedGameStore restarted;
+  ASSERT_TRUE(load(restarted));
+  ASSERT_EQ(uuidsOf(restarted), QStringList{game->uuid()});
+  const std::optional<GameHistory::StoredText> stacks = restarted.games()[0]->history().storedText();
+  ASSERT_TRUE(stacks.has_value()) << "the history is read from the file";
+  EXPECT_EQ(std::count(stacks->undo.begin(), stacks->undo.end(), '{'), 9800);
+  EXPECT_EQ(std::count(stacks->redo.begin(), stacks->redo.end(), '{'), 3);
 }
 
 TEST_F(AlbumFolder, ANewGameStandsLastUntilTheNextLoadPutsItFirst) {
