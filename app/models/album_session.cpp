@@ -110,6 +110,8 @@ std::optional<QString> AlbumSession::open(const SavedGameRef& asked) {
   // While the game is open, the play goes to the album file in the
   // background a short time after each change.
   open_->autosave = std::make_unique<GameAutosave>(engine_, album_, [this] { return gameInPlay(); });
+  connect(open_->autosave.get(), &GameAutosave::failed, this,
+          [this](const QString& reason) { Q_EMIT saveFailed(QStringLiteral("Could not save the game: ") + reason); });
   if (!historyDamage.isEmpty()) _keepDamagedHistory(*game, historyDamage);
   return std::nullopt;
 }

@@ -133,17 +133,48 @@ void SavedGameStore::waitForBackgroundWrites() { writer_.waitForDone(); }
 
 void SavedGameStore::saveInBackground(SavedGameRef game) {
   if (!isCanonicalUuid(game->uuid())) return;
-  writer_.start([game = std::move(game)] {
-    const QString folder = ensureGamesFolder();
-    std::optional<QString> failure;
-    try {
-      failure = folder.isEmpty() ? _noFolder()
-                                 : writeStoredFile(folder + "/" + game->uuid() + kGameFileSuffix, game->toFileText());
-    } catch (const std::exception& error) {
-      failure = QString::fromUtf8(error.what());
+  QMutexLocker lock(&waitingMutex_);
+  waiting_[game->uuid()] = std::move(game);
+  if (std::exchange(writing_, true)) return;
+  writer_.start([this] { _writeWaitingGames(); });
+}
+
+void SavedGameStore::_writeWaitingGames() {
+  for (;;) {
+    SavedGameRef game;
+    {
+      QMutexLocker lock(&waitingMutex_);
+      if (waiting_.empty()) {
+        writing_ = false;
+        return;
+      }
+      game = std::move(waiting_.begin()->second);
+      waiting_.erase(waiting_.begin());
     }
-    if (failure) qWarning().noquote() << "SavedGameStore: autosave failed:" << *failure;
-  });
+    if (const std::optional<QString> failure = _writeGame(*game)) {
+      qWarning().noquote() << "SavedGameStore: autosave failed:" << *failure;
+      Q_EMIT backgroundSaveFailed(game->uuid(), *failure);
+    } else {
+      Q_EMIT backgroundSaved(game->uuid());
+    }
+  }
+}
+
+// Writes the game's file with the entry texts kept from the last write; the
+// caller is the writer thread, or the UI thread while the writer is idle.
+std::optional<QString> SavedGameStore::_writeGame(const SavedGame& game, StackSpans* spans, QByteArray* written) {
+  const QString folder = ensureGamesFolder();
+  if (folder.isEmpty()) return _noFolder();
+  QByteArray content;
+  try {
+    content = game.toFileText(spans, &entryTexts_);
+  } catch (const std::exception& error) {
+    return QStringLiteral("Could not write %1: %2").arg(game.uuid() + kGameFileSuffix, QString::fromUtf8(error.what()));
+  }
+  entryTexts_.forgetUnused();
+  if (std::optional<QString> failure = fileWriter_(folder + "/" + game.uuid() + kGameFileSuffix, content)) return failure;
+  if (written) *written = std::move(content);
+  return std::nullopt;
 }
 
 SavedGameRef SavedGameStore::readStored(const QString& uuid) {
@@ -167,17 +198,10 @@ QFuture<void> SavedGameStore::load() {
 std::optional<QString> SavedGameStore::save(SavedGameRef game) {
   if (!isCanonicalUuid(game->uuid())) return QStringLiteral("Not a game name: %1").arg(game->uuid());
   waitForBackgroundWrites();
-  const QString folder = ensureGamesFolder();
-  if (folder.isEmpty()) return _noFolder();
-  const QString path = folder + "/" + game->uuid() + kGameFileSuffix;
   StackSpans spans;
   QByteArray content;
-  try {
-    content = game->toFileText(&spans);
-  } catch (const std::exception& error) {
-    return QStringLiteral("Could not write %1: %2").arg(game->uuid() + kGameFileSuffix, QString::fromUtf8(error.what()));
-  }
-  if (auto error = writeStoredFile(path, content)) return error;
+  if (auto error = _writeGame(*game, &spans, &content)) return error;
+  const QString path = gamesFolderPath() + "/" + game->uuid() + kGameFileSuffix;
   // The album keeps the game's history in the file just written, not in
   // memory: the entries the current game plays with are its own.
   const std::string_view written(content.constData(), content.size());
