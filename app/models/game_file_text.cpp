@@ -236,7 +236,8 @@ std::optional<StackSpans> findCheckedStacks(std::string_view text) {
     seenRedo |= redo;
     const char* const value = c.p;
     if (!_skipValue(c)) return std::nullopt;
-    if ((undo || redo) && *value == '[') (undo ? spans.undo : spans.redo) = TextSpan{value - text.data(), c.p - text.data()};
+    if ((undo || redo) && *value == '[')
+      (undo ? spans.undo : spans.redo) = TextSpan{value - text.data(), c.p - text.data()};
     c.skipSpace();
     if (c.take(',')) continue;
     if (!c.take('}')) return std::nullopt;

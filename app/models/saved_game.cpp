@@ -205,8 +205,10 @@ GameHistory::StoredText _boundedStackTexts(const GameHistory::Stacks& held, Entr
                                            const QString& uuid) {
   std::vector<const std::string*> undo, redo;
   qint64 undoBytes = 0, redoBytes = 0;
-  for (const UndoEntryRef& entry : held.undo) undoBytes += static_cast<qint64>((undo.emplace_back(&texts.textOf(entry)))->size());
-  for (const UndoEntryRef& entry : held.redo) redoBytes += static_cast<qint64>((redo.emplace_back(&texts.textOf(entry)))->size());
+  for (const UndoEntryRef& entry : held.undo)
+    undoBytes += static_cast<qint64>(undo.emplace_back(&texts.textOf(entry))->size());
+  for (const UndoEntryRef& entry : held.redo)
+    redoBytes += static_cast<qint64>(redo.emplace_back(&texts.textOf(entry))->size());
   std::size_t undoFrom = 0, redoFrom = 0;
   // Both arrays' text: brackets, entries and the commas between them.
   const auto size = [&] {

@@ -112,7 +112,8 @@ _Album _readAlbum(const QString& folder) {
   });
 
   _Album album;
-  album.games = QtConcurrent::blockingMapped<std::vector<SavedGameRef>>(QThreadPool::globalInstance(), *files, _readGameFile);
+  album.games =
+      QtConcurrent::blockingMapped<std::vector<SavedGameRef>>(QThreadPool::globalInstance(), *files, _readGameFile);
   std::erase(album.games, nullptr);
   std::stable_sort(album.games.begin(), album.games.end(),
                    [](const SavedGameRef& a, const SavedGameRef& b) { return a->created() > b->created(); });
@@ -172,7 +173,8 @@ std::optional<QString> SavedGameStore::_writeGame(const SavedGame& game, StackSp
     return QStringLiteral("Could not write %1: %2").arg(game.uuid() + kGameFileSuffix, QString::fromUtf8(error.what()));
   }
   entryTexts_.forgetUnused();
-  if (std::optional<QString> failure = fileWriter_(folder + "/" + game.uuid() + kGameFileSuffix, content)) return failure;
+  if (std::optional<QString> failure = fileWriter_(folder + "/" + game.uuid() + kGameFileSuffix, content))
+    return failure;
   if (written) *written = std::move(content);
   return std::nullopt;
 }
@@ -200,7 +202,11 @@ std::optional<QString> SavedGameStore::save(SavedGameRef game) {
   waitForBackgroundWrites();
   StackSpans spans;
   QByteArray content;
-  if (auto error = _writeGame(*game, &spans, &content)) return error;
+  const std::optional<QString> failure = _writeGame(*game, &spans, &content);
+  // A save ends a play (the game left, or replaced): its entries' texts are
+  // let go with it, and the next autosave makes its own.
+  entryTexts_ = {};
+  if (failure) return failure;
   const QString path = gamesFolderPath() + "/" + game->uuid() + kGameFileSuffix;
   // The album keeps the game's history in the file just written, not in
   // memory: the entries the current game plays with are its own.

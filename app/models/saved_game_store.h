@@ -120,7 +120,7 @@ class SavedGameStore : public QObject {
   QMutex waitingMutex_;
   std::map<QString, SavedGameRef> waiting_;  // under waitingMutex_: uuid -> the newest play to write
   bool writing_ = false;                     // under waitingMutex_: a writer task runs or is queued
-  EntryTexts entryTexts_;  // the writer thread's, or save()'s once the writer is idle
+  EntryTexts entryTexts_;  // of the game written last; the writer thread's, or save()'s once it is idle
   QThreadPool reader_;  // one thread: the loads, outside the pool that parses the files
   QString exemplarsDamage_;  // why the stored file could not be read, until it is kept aside
   bool exemplarsSaveFailing_ = false;

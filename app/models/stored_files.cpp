@@ -170,12 +170,11 @@ bool keepDamagedFile(const QString& path, const QString& why) {
 std::optional<QString> keepDamagedCopy(const QString& path, const QString& why) {
   const StoredFileRead file = readStoredFile(path, std::numeric_limits<qint64>::max() / 2);
   const QString name = QFileInfo(path).fileName();
-  std::optional<QString> failure =
-      file.status == StoredFileRead::Status::read
-          ? std::nullopt
-          : std::optional(QStringLiteral("Could not read %1: %2")
-                              .arg(name, file.status == StoredFileRead::Status::missing ? QStringLiteral("it no longer exists")
-                                                                                         : file.reason));
+  std::optional<QString> failure;
+  if (file.status == StoredFileRead::Status::missing)
+    failure = QStringLiteral("Could not read %1: it no longer exists").arg(name);
+  else if (file.status == StoredFileRead::Status::refused)
+    failure = QStringLiteral("Could not read %1: %2").arg(name, file.reason);
   const QString kept = _damagedName(path);
   if (!failure) failure = writeStoredFile(kept, file.bytes);
   if (failure) {

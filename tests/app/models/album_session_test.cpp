@@ -155,7 +155,8 @@ TEST_F(Session, AHistoryThatCannotBeBuiltIsKeptAsideAndTold) {
   ASSERT_NE(session_.leave(std::nullopt), nullptr);
   QByteArray damaged = fileBytes(*game);
   const QByteArray refused = QByteArray(81 * 64, '\0').toBase64();
-  const qsizetype second = damaged.indexOf(R"("b":")", damaged.indexOf(R"("b":")", damaged.indexOf("undoStack")) + 1) + 5;
+  const qsizetype first = damaged.indexOf(R"("b":")", damaged.indexOf("undoStack"));
+  const qsizetype second = damaged.indexOf(R"("b":")", first + 1) + 5;
   damaged.replace(second, refused.size(), refused);
   putFile(*game, damaged);
   reloadAlbum();
