@@ -75,9 +75,10 @@ SavedGameRef AlbumSession::_gameInPlay(const Opened& opened) const {
                       .adjType = engine_.adjType()});
 }
 
-SavedGameRef AlbumSession::_latestPlay(const SavedGameRef& game) {
+SavedGameRef AlbumSession::_latestPlay(const SavedGameRef& game, QByteArray& read) {
   if (const auto kept = unsaved_.find(game->uuid()); kept != unsaved_.end()) return kept->second;
-  if (SavedGameRef stored = album_.readStored(game->uuid())) return stored;
+  if (SavedGameRef stored = album_.readStored(game->uuid(), &read)) return stored;
+  read.clear();
   return game;
 }
 
@@ -88,9 +89,10 @@ std::optional<QString> AlbumSession::open(const SavedGameRef& asked) {
   // The album's copy may be older than the file (the autosave wrote it, or
   // it was put in place since the album was read): the game opens as its
   // file holds it now, or as this session last failed to write it.
-  const SavedGameRef game = _latestPlay(asked);
+  QByteArray read;
+  const SavedGameRef game = _latestPlay(asked, read);
   QString historyDamage;
-  GameHistory::Stacks history = game->openHistory(&historyDamage);
+  GameHistory::Stacks history = game->history().openFrom(read, &historyDamage);
   try {
     engine_.loadSavedGame(game->puzzleBytes(), game->mapType(), game->adjType(), game->difficulty(),
                           game->colorMap(),

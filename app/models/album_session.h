@@ -73,7 +73,8 @@ class AlbumSession : public QObject {
   struct Opened;
 
   SavedGameRef _gameInPlay(const Opened& opened) const;
-  SavedGameRef _latestPlay(const SavedGameRef& game);
+  // The game to open, and in `read` its file's content when it was read now.
+  SavedGameRef _latestPlay(const SavedGameRef& game, QByteArray& read);
   void _keepDamagedHistory(const SavedGame& game, const QString& why);
   void _saveBeforeReplace();
   // Saves `game` and drops its stale thumbnail; false when the save failed.

@@ -10,17 +10,21 @@
 
 namespace {
 
-// The game file's bytes while it still holds the game as it was read: the
-// same size and the same bytes outside the stacks.
+// Throws unless `text` still holds the game as it was read: the same size
+// and the same bytes outside the stacks.
+void _requireUnchanged(const GameHistory::Location& at, const QByteArray& text) {
+  if (text.size() != at.fileSize ||
+      fingerprintOutsideStacks(std::string_view(text.constData(), text.size()), at.spans) != at.fingerprint)
+    throw std::runtime_error("the file changed since the album was read");
+}
+
+// The game file's bytes while it still holds the game as it was read.
 QByteArray _readUnchanged(const GameHistory::Location& at) {
   const StoredFileRead file = readStoredFile(at.path, kMaxStoredGameBytes);
   if (file.status == StoredFileRead::Status::missing) throw std::runtime_error("the file no longer exists");
   if (file.status != StoredFileRead::Status::read) throw std::runtime_error(file.reason.toStdString());
-  const QByteArray& text = file.bytes;
-  if (text.size() != at.fileSize ||
-      fingerprintOutsideStacks(std::string_view(text.constData(), text.size()), at.spans) != at.fingerprint)
-    throw std::runtime_error("the file changed since the album was read");
-  return text;
+  _requireUnchanged(at, file.bytes);
+  return file.bytes;
 }
 
 }  // namespace
@@ -31,14 +35,20 @@ std::optional<GameHistory::Location> GameHistory::_location() const {
   return std::nullopt;
 }
 
-GameHistory::Stacks GameHistory::open(QString* failure) const {
+GameHistory::Stacks GameHistory::open(QString* failure) const { return openFrom(QByteArray(), failure); }
+
+GameHistory::Stacks GameHistory::openFrom(const QByteArray& read, QString* failure) const {
   const std::optional<Location> location = _location();
   if (!location) {
     QMutexLocker lock(&mutex_);
     return std::get<Stacks>(state_);
   }
   try {
-    const QByteArray text = _readUnchanged(*location);
+    QByteArray text = read;
+    if (text.isNull())
+      text = _readUnchanged(*location);
+    else
+      _requireUnchanged(*location, text);
     const std::string_view view(text.constData(), text.size());
     Stacks stacks;
     if (location->spans.undo) stacks.undo = buildStackFromText(location->spans.undo->of(view));

@@ -50,6 +50,8 @@ class GameHistory {
   // gives two empty stacks, says so in the log and, given `failure`, puts
   // the reason there; the file is left as it is.
   Stacks open(QString* failure = nullptr) const;
+  // The same from `text`, the game file's content just read by the caller.
+  Stacks openFrom(const QByteArray& text, QString* failure = nullptr) const;
 
   // The stacks' text in the file for a stored history, byte for byte; none
   // for a held history. Throws std::runtime_error when the file no longer

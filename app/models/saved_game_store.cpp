@@ -48,8 +48,8 @@ SavedGameRef _firstWithUuid(const std::vector<SavedGameRef>& games, const QStrin
 }
 
 // One game file, or null when it is not a readable game whose uuid is its
-// file name.
-SavedGameRef _readGameFile(const QFileInfo& info) {
+// file name; `read`, when given, receives the file's content.
+SavedGameRef _readGameFile(const QFileInfo& info, QByteArray* read = nullptr) {
   try {
     const StoredFileRead file = readStoredFile(info.filePath(), kMaxStoredGameBytes);
     if (file.status == StoredFileRead::Status::missing) throw std::runtime_error("it no longer exists");
@@ -59,6 +59,7 @@ SavedGameRef _readGameFile(const QFileInfo& info) {
     const QString expectedUuid = info.fileName().chopped(kGameFileSuffix.size());
     if (!isCanonicalUuid(game->uuid()) || game->uuid() != expectedUuid)
       throw std::runtime_error("its uuid is not its file name");
+    if (read) *read = text;
     return game;
   } catch (const std::exception& error) {
     qDebug().noquote() << "SavedGameStore: skipped" << info.fileName() << "-" << error.what();
@@ -113,7 +114,8 @@ _Album _readAlbum(const QString& folder) {
 
   _Album album;
   album.games =
-      QtConcurrent::blockingMapped<std::vector<SavedGameRef>>(QThreadPool::globalInstance(), *files, _readGameFile);
+      QtConcurrent::blockingMapped<std::vector<SavedGameRef>>(QThreadPool::globalInstance(), *files,
+                                                              [](const QFileInfo& info) { return _readGameFile(info); });
   std::erase(album.games, nullptr);
   std::stable_sort(album.games.begin(), album.games.end(),
                    [](const SavedGameRef& a, const SavedGameRef& b) { return a->created() > b->created(); });
@@ -179,11 +181,11 @@ std::optional<QString> SavedGameStore::_writeGame(const SavedGame& game, StackSp
   return std::nullopt;
 }
 
-SavedGameRef SavedGameStore::readStored(const QString& uuid) {
+SavedGameRef SavedGameStore::readStored(const QString& uuid, QByteArray* read) {
   if (!isCanonicalUuid(uuid)) return nullptr;
   waitForBackgroundWrites();  // the newest play queued for the file is in it
   const QFileInfo file(gamesFolderPath() + "/" + uuid + kGameFileSuffix);
-  return file.exists() ? _readGameFile(file) : nullptr;
+  return file.exists() ? _readGameFile(file, read) : nullptr;
 }
 
 QFuture<void> SavedGameStore::load() {

@@ -67,8 +67,10 @@ class SavedGameStore : public QObject {
   void saveInBackground(SavedGameRef game);
   // The game as its file holds it now, read as the load reads it; null when
   // there is no such file or it cannot be read as that game (the log says
-  // why). The background writes started before come first.
-  SavedGameRef readStored(const QString& uuid);
+  // why). The background writes started before come first. `read`, when
+  // given, receives the file's content, which builds the game's history
+  // without reading the file again (GameHistory::openFrom).
+  SavedGameRef readStored(const QString& uuid, QByteArray* read = nullptr);
   // Returns when every background write has finished.
   void waitForBackgroundWrites();
 

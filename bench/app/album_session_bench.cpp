@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -61,7 +62,8 @@ void pump(int ms) {
   loop.exec();
 }
 
-// The writes that reached the disk: their sizes and when each ended.
+// The writes that reached the disk: how many undo entries each held (every
+// entry is one JSON object) and when each ended.
 struct WriteLog {
   QMutex mutex;
   QElapsedTimer clock;
@@ -74,21 +76,25 @@ void BM_AutosaveLag(benchmark::State& state) {
   constexpr int kMoves = 20;
   QTemporaryDir dir;
   setGamesFolderForTests(dir.path());
-  const SavedGameRef game = playedSessionGame(entries);
   double lag = 0, written = 0, writes = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto log = std::make_shared<WriteLog>();
     log->clock.start();
+    const SavedGameRef game = playedSessionGame(entries);
     SavedGameStore album;
     album.setFileWriter([log](const QString& path, const QByteArray& content) {
       std::optional<QString> failure = writeStoredFile(path, content);
+      const qsizetype entries = std::count(content.begin(), content.end(), '{') - 1;
       QMutexLocker lock(&log->mutex);
-      log->writes.emplace_back(content.size(), log->clock.elapsed());
+      log->writes.emplace_back(entries, log->clock.elapsed());
       log->bytes += content.size();
       return failure;
     });
-    if (album.save(game)) state.SkipWithError("save failed");
+    if (const std::optional<QString> failure = album.save(game)) {
+      state.SkipWithError(failure->toStdString().c_str());
+      return;
+    }
     ThumbnailCache thumbnails;
     PuzzleEngine engine;
     AlbumSession session(engine, album, thumbnails);
@@ -105,12 +111,12 @@ void BM_AutosaveLag(benchmark::State& state) {
       pump(100);
     }
     const qint64 lastMove = log->clock.elapsed();
-    const auto grown = [&] {
+    const auto entries = static_cast<qsizetype>(engine.undoStack().size());
+    const auto holdsLastMove = [&] {
       QMutexLocker lock(&log->mutex);
-      return !log->writes.empty() && log->writes.back().second >= lastMove;
+      return !log->writes.empty() && log->writes.back().first == entries;
     };
-    // A write holding the last move starts after it; the file only grows.
-    while (!grown() && log->clock.elapsed() - lastMove < 60000) pump(5);
+    while (!holdsLastMove() && log->clock.elapsed() - lastMove < 60000) pump(5);
     {
       QMutexLocker lock(&log->mutex);
       lag += double(log->writes.back().second - lastMove);
@@ -136,7 +142,10 @@ void BM_OpenAndLeave(benchmark::State& state) {
   QTemporaryDir dir;
   setGamesFolderForTests(dir.path());
   SavedGameStore album;
-  if (album.save(playedSessionGame(int(state.range(0))))) state.SkipWithError("save failed");
+  if (const std::optional<QString> failure = album.save(playedSessionGame(int(state.range(0))))) {
+    state.SkipWithError(failure->toStdString().c_str());
+    return;
+  }
   ThumbnailCache thumbnails;
   PuzzleEngine engine;
   AlbumSession session(engine, album, thumbnails);
