@@ -6,7 +6,9 @@
 #include <exception>
 
 #include "app/models/game_autosave.h"
+#include "app/models/games_folder.h"
 #include "app/models/saved_game_store.h"
+#include "app/models/stored_files.h"
 #include "app/models/thumbnail_cache.h"
 #include "app/puzzle/puzzle_engine.h"
 
@@ -30,7 +32,8 @@ SavedGameRef _withPlayOf(const PuzzleEngine& engine, QByteArray bytes, SavedGame
 }  // namespace
 
 struct AlbumSession::Opened {
-  SavedGameRef game;
+  SavedGameRef asked;  // the game as the caller passed it
+  SavedGameRef game;   // the game as it was loaded: its latest play
   const PuzzleFFI* handle;  // the engine's handle of the opened puzzle
   bool released = false;    // the engine let that handle go
   // A game that replaces the opened one in the engine (a new game started
@@ -47,7 +50,7 @@ AlbumSession::AlbumSession(PuzzleEngine& engine, SavedGameStore& album, Thumbnai
 
 AlbumSession::~AlbumSession() { _stopWatching(); }
 
-SavedGameRef AlbumSession::openedGame() const { return open_ ? open_->game : nullptr; }
+SavedGameRef AlbumSession::openedGame() const { return open_ ? open_->asked : nullptr; }
 
 SavedGameRef AlbumSession::gameInPlay() const { return open_ ? _gameInPlay(*open_) : nullptr; }
 
@@ -75,11 +78,24 @@ SavedGameRef AlbumSession::_gameInPlay(const Opened& opened) const {
                       .adjType = engine_.adjType()});
 }
 
-std::optional<QString> AlbumSession::open(const SavedGameRef& game) {
+SavedGameRef AlbumSession::_latestPlay(const SavedGameRef& game, QByteArray& read) {
+  if (const auto kept = unsaved_.find(game->uuid()); kept != unsaved_.end()) return kept->second;
+  if (SavedGameRef stored = album_.readStored(game->uuid(), &read)) return stored;
+  read.clear();
+  return game;
+}
+
+std::optional<QString> AlbumSession::open(const SavedGameRef& asked) {
   // What had replaced a game still open is saved once the new game is in.
   const SavedGameRef replacement =
       open_ && (open_->released || engine_.ffi() != open_->handle) ? _gameInPlay(*open_) : nullptr;
-  GameHistory::Stacks history = game->openHistory();
+  // The album's copy may be older than the file (the autosave wrote it, or
+  // it was put in place since the album was read): the game opens as its
+  // file holds it now, or as this session last failed to write it.
+  QByteArray read;
+  const SavedGameRef game = _latestPlay(asked, read);
+  QString historyDamage;
+  GameHistory::Stacks history = game->history().openFrom(read, &historyDamage);
   try {
     engine_.loadSavedGame(game->puzzleBytes(), game->mapType(), game->adjType(), game->difficulty(),
                           game->colorMap(),
@@ -92,14 +108,26 @@ std::optional<QString> AlbumSession::open(const SavedGameRef& game) {
   _stopWatching();
   if (replacement) _save(replacement);
 
-  open_ = std::make_unique<Opened>(Opened{.game = game, .handle = engine_.ffi()});
+  open_ = std::make_unique<Opened>(Opened{.asked = asked, .game = game, .handle = engine_.ffi()});
   // Before anything else replaces the opened game in the engine, its play so
   // far goes to its own file.
   open_->watch = connect(&engine_, &PuzzleEngine::aboutToReplacePuzzle, this, &AlbumSession::_saveBeforeReplace);
   // While the game is open, the play goes to the album file in the
   // background a short time after each change.
   open_->autosave = std::make_unique<GameAutosave>(engine_, album_, [this] { return gameInPlay(); });
+  connect(open_->autosave.get(), &GameAutosave::failed, this,
+          [this](const QString& reason) { Q_EMIT saveFailed(QStringLiteral("Could not save the game: ") + reason); });
+  if (!historyDamage.isEmpty()) _keepDamagedHistory(*game, historyDamage);
   return std::nullopt;
+}
+
+// The game opened without the history its file holds: before any write
+// replaces that file, a copy of it is kept beside it, and the player is told.
+void AlbumSession::_keepDamagedHistory(const SavedGame& game, const QString& why) {
+  const QString path = gamesFolderPath() + "/" + game.uuid() + ".kvrjson";
+  const std::optional<QString> kept = keepDamagedCopy(path, why);
+  Q_EMIT saveFailed(kept ? QStringLiteral("The game's undo history could not be read; its file is kept as %1").arg(*kept)
+                         : QStringLiteral("The game's undo history could not be read: %1").arg(why));
 }
 
 void AlbumSession::_saveBeforeReplace() {
@@ -134,9 +162,11 @@ void AlbumSession::abandon() {
 
 bool AlbumSession::_save(const SavedGameRef& game) {
   if (std::optional<QString> failure = album_.save(game)) {
+    unsaved_[game->uuid()] = game;  // the play is kept for the next opening
     Q_EMIT saveFailed(QStringLiteral("Could not save the game: ") + *failure);
     return false;
   }
+  unsaved_.erase(game->uuid());
   thumbnails_.evict(game->uuid());
   return true;
 }

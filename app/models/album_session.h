@@ -21,6 +21,7 @@
 #include <QObject>
 #include <QString>
 
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -37,14 +38,17 @@ class AlbumSession : public QObject {
   AlbumSession(PuzzleEngine& engine, SavedGameStore& album, ThumbnailCache& thumbnails, QObject* parent = nullptr);
   ~AlbumSession() override;
 
-  // Loads `game` into the engine and opens it. A game still open ends: the
+  // Loads `game` into the engine and opens it, as its file holds it now (the
+  // album's copy may be older), or as this session last failed to save it;
+  // a history the file holds but that cannot be read is kept aside (see
+  // saveFailed). A game still open ends: the
   // load has saved its play if the engine still held it, and a game that had
   // replaced it is saved as a new album game. Returns why the game could not
   // be opened ("Could not open the game: …"), or none; the engine and the
   // session are then as they were.
   std::optional<QString> open(const SavedGameRef& game);
   bool isOpen() const { return open_ != nullptr; }
-  // The game as it was opened; null while none is open.
+  // The game as it was passed to open; null while none is open.
   SavedGameRef openedGame() const;
 
   // The album game the engine's play stands for now: the opened game while
@@ -62,13 +66,17 @@ class AlbumSession : public QObject {
   void abandon();
 
  Q_SIGNALS:
-  // A write of the open game failed; `message` is the player's text.
+  // A write of the open game failed, or the history in its file could not
+  // be read; `message` is the player's text.
   void saveFailed(const QString& message);
 
  private:
   struct Opened;
 
   SavedGameRef _gameInPlay(const Opened& opened) const;
+  // The game to open, and in `read` its file's content when it was read now.
+  SavedGameRef _latestPlay(const SavedGameRef& game, QByteArray& read);
+  void _keepDamagedHistory(const SavedGame& game, const QString& why);
   void _saveBeforeReplace();
   // Saves `game` and drops its stale thumbnail; false when the save failed.
   bool _save(const SavedGameRef& game);
@@ -79,4 +87,6 @@ class AlbumSession : public QObject {
   SavedGameStore& album_;
   ThumbnailCache& thumbnails_;
   std::unique_ptr<Opened> open_;
+  // uuid -> the play whose save failed: newer than the game's file.
+  std::map<QString, SavedGameRef> unsaved_;
 };

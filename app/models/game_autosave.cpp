@@ -1,6 +1,7 @@
 #include "app/models/game_autosave.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "app/models/saved_game_store.h"
 #include "app/puzzle/puzzle_engine.h"
@@ -31,12 +32,30 @@ GameAutosave::GameAutosave(PuzzleEngine& engine, SavedGameStore& album, Snapshot
   timer_.setSingleShot(true);
   timer_.setInterval(kDelayMs);
   connect(&timer_, &QTimer::timeout, this, &GameAutosave::_write);
+  retry_.setSingleShot(true);
+  retry_.setInterval(kRetryMs);
+  connect(&retry_, &QTimer::timeout, this, &GameAutosave::_write);
   watch_ = connect(&engine, &PuzzleEngine::changed, this, &GameAutosave::_changed);
+  // The store tells from its writer thread; the calls come queued.
+  connect(&album, &SavedGameStore::backgroundSaveFailed, this, &GameAutosave::_writeFailed);
+  connect(&album, &SavedGameStore::backgroundSaved, this, [this](const QString& uuid) {
+    if (uuid == uuid_) failing_ = false;
+  });
 }
 
 void GameAutosave::stop() {
   disconnect(watch_);
+  if (album_) disconnect(album_, nullptr, this, nullptr);
   timer_.stop();
+  retry_.stop();
+}
+
+void GameAutosave::_writeFailed(const QString& uuid, const QString& reason) {
+  if (uuid != uuid_) return;
+  lastPlay_.clear();  // the retry writes even an unchanged play
+  retry_.start();
+  if (std::exchange(failing_, true)) return;
+  Q_EMIT failed(reason);
 }
 
 // The timer is not restarted by later changes: during steady play a write
@@ -54,5 +73,6 @@ void GameAutosave::_write() {
   if (clockOnly && std::abs(game->elapsedSeconds() - lastSeconds_) < kClockOnlySeconds) return;
   lastPlay_ = std::move(play);
   lastSeconds_ = game->elapsedSeconds();
+  uuid_ = game->uuid();
   album_->saveInBackground(game);
 }

@@ -234,17 +234,23 @@ std::optional<StackSpans> findCheckedStacks(std::string_view text) {
     if ((undo && seenUndo) || (redo && seenRedo)) return std::nullopt;
     seenUndo |= undo;
     seenRedo |= redo;
-    if ((undo || redo) && c.peek() == '[') {
-      const qsizetype begin = c.p - text.data();
-      _scanStack(c, nullptr);
-      (undo ? spans.undo : spans.redo) = TextSpan{begin, c.p - text.data()};
-    } else if (!_skipValue(c)) {
-      return std::nullopt;
-    }
+    const char* const value = c.p;
+    if (!_skipValue(c)) return std::nullopt;
+    if ((undo || redo) && *value == '[')
+      (undo ? spans.undo : spans.redo) = TextSpan{value - text.data(), c.p - text.data()};
     c.skipSpace();
     if (c.take(',')) continue;
-    if (c.take('}')) return spans;
-    return std::nullopt;
+    if (!c.take('}')) return std::nullopt;
+    // Only now that no stack key stands twice (the JSON reader keeps the
+    // last copy, and judges such a file) are the stacks checked.
+    for (const std::optional<TextSpan>& span : {spans.undo, spans.redo}) {
+      if (!span) continue;
+      const std::string_view array = span->of(text);
+      _Cursor stack{array.data(), array.data() + array.size()};
+      _scanStack(stack, nullptr);
+      if (stack.p != stack.end) _refuse("text after the list");
+    }
+    return spans;
   }
 }
 

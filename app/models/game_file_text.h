@@ -40,8 +40,10 @@ struct StackSpans {
 // top). None when the text is not laid out the way this reader follows (a
 // top-level key written with escapes, a stack key given twice, text that is
 // not an object or ends early): the caller then reads the file as a whole
-// JSON text. Throws UndoEntryError, or the JSON parser's error, for a stack
-// that no game file may hold.
+// JSON text. A stack is checked only once the whole layout is known, so
+// that a file this reader passes to the JSON reader is judged there alone.
+// Throws UndoEntryError, or the JSON parser's error, for a stack that no
+// game file may hold.
 std::optional<StackSpans> findCheckedStacks(std::string_view text);
 
 // The text with each stack's array replaced by "[]": the game's other

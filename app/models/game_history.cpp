@@ -10,21 +10,21 @@
 
 namespace {
 
-// The game file's bytes while it still holds the game as it was read: the
-// same size and the same bytes outside the stacks.
-QByteArray _readUnchanged(const GameHistory::Location& at) {
-  const StoredFileRead file = readStoredFile(at.path, kMaxStoredGameBytes);
-  if (file.status != StoredFileRead::Status::read) throw std::runtime_error(file.reason.toStdString());
-  const QByteArray& text = file.bytes;
+// Throws unless `text` still holds the game as it was read: the same size
+// and the same bytes outside the stacks.
+void _requireUnchanged(const GameHistory::Location& at, const QByteArray& text) {
   if (text.size() != at.fileSize ||
       fingerprintOutsideStacks(std::string_view(text.constData(), text.size()), at.spans) != at.fingerprint)
     throw std::runtime_error("the file changed since the album was read");
-  return text;
 }
 
-void _logLost(const GameHistory::Location& at, const char* what, const std::exception& error) {
-  qWarning().noquote() << "SavedGame:" << QFileInfo(at.path).fileName() << what << "without its undo history -"
-                       << error.what();
+// The game file's bytes while it still holds the game as it was read.
+QByteArray _readUnchanged(const GameHistory::Location& at) {
+  const StoredFileRead file = readStoredFile(at.path, kMaxStoredGameBytes);
+  if (file.status == StoredFileRead::Status::missing) throw std::runtime_error("the file no longer exists");
+  if (file.status != StoredFileRead::Status::read) throw std::runtime_error(file.reason.toStdString());
+  _requireUnchanged(at, file.bytes);
+  return file.bytes;
 }
 
 }  // namespace
@@ -35,21 +35,29 @@ std::optional<GameHistory::Location> GameHistory::_location() const {
   return std::nullopt;
 }
 
-GameHistory::Stacks GameHistory::open() const {
+GameHistory::Stacks GameHistory::open(QString* failure) const { return openFrom(QByteArray(), failure); }
+
+GameHistory::Stacks GameHistory::openFrom(const QByteArray& read, QString* failure) const {
   const std::optional<Location> location = _location();
   if (!location) {
     QMutexLocker lock(&mutex_);
     return std::get<Stacks>(state_);
   }
   try {
-    const QByteArray text = _readUnchanged(*location);
+    QByteArray text = read;
+    if (text.isNull())
+      text = _readUnchanged(*location);
+    else
+      _requireUnchanged(*location, text);
     const std::string_view view(text.constData(), text.size());
     Stacks stacks;
     if (location->spans.undo) stacks.undo = buildStackFromText(location->spans.undo->of(view));
     if (location->spans.redo) stacks.redo = buildStackFromText(location->spans.redo->of(view));
     return stacks;
   } catch (const std::exception& error) {
-    _logLost(*location, "opened", error);
+    qWarning().noquote() << "SavedGame:" << QFileInfo(location->path).fileName()
+                         << "opened without its undo history -" << error.what();
+    if (failure) *failure = QString::fromUtf8(error.what());
     return {};
   }
 }
@@ -65,8 +73,8 @@ std::optional<GameHistory::StoredText> GameHistory::storedText() const {
     if (location->spans.redo) stored.redo = location->spans.redo->of(view);
     return stored;
   } catch (const std::exception& error) {
-    _logLost(*location, "saved", error);
-    return StoredText{"[]", "[]"};
+    throw std::runtime_error("the undo history of " + QFileInfo(location->path).fileName().toStdString() +
+                             " could not be copied: " + error.what());
   }
 }
 

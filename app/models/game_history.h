@@ -47,12 +47,16 @@ class GameHistory {
   // The entries, built from the file for a stored history (once per call:
   // each opening reads the file again). A stored history that can no longer
   // be read back, or whose file no longer holds this game as it was read,
-  // gives two empty stacks and says so in the log; the file is left as it is.
-  Stacks open() const;
+  // gives two empty stacks, says so in the log and, given `failure`, puts
+  // the reason there; the file is left as it is.
+  Stacks open(QString* failure = nullptr) const;
+  // The same from `text`, the game file's content just read by the caller.
+  Stacks openFrom(const QByteArray& text, QString* failure = nullptr) const;
 
   // The stacks' text in the file for a stored history, byte for byte; none
-  // for a held history. When the file no longer holds them, two empty lists,
-  // as an opening would find, and a line in the log.
+  // for a held history. Throws std::runtime_error when the file no longer
+  // holds them: whatever stands there now is newer than this copy, and
+  // writing this game with other stacks would put an older game over it.
   std::optional<StoredText> storedText() const;
 
   // Whether the entries are left in the game file rather than held.

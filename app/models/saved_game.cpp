@@ -1,12 +1,14 @@
 #include "app/models/saved_game.h"
 
 #include <QCryptographicHash>
+#include <QDebug>
 #include <QUuid>
 #include <QtEndian>
 
 #include <algorithm>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -182,20 +184,75 @@ ordered_json SavedGame::toJson() const {
   return json;
 }
 
+const std::string& EntryTexts::textOf(const UndoEntryRef& entry) {
+  auto [it, added] = texts_.try_emplace(entry.get());
+  if (added) it->second = Text{entry, _compactUtf8(entry->toJson())};
+  it->second.used = true;
+  return it->second.text;
+}
+
+void EntryTexts::forgetUnused() {
+  for (auto it = texts_.begin(); it != texts_.end();)
+    it = std::exchange(it->second.used, false) ? std::next(it) : texts_.erase(it);
+}
+
+namespace {
+
+// The stacks' array texts, the oldest undo entries and then the redo entries
+// farthest ahead (the first of each stack) left out while they would take
+// more than `room` bytes.
+GameHistory::StoredText _boundedStackTexts(const GameHistory::Stacks& held, EntryTexts& texts, qint64 room,
+                                           const QString& uuid) {
+  std::vector<const std::string*> undo, redo;
+  qint64 undoBytes = 0, redoBytes = 0;
+  for (const UndoEntryRef& entry : held.undo)
+    undoBytes += static_cast<qint64>(undo.emplace_back(&texts.textOf(entry))->size());
+  for (const UndoEntryRef& entry : held.redo)
+    redoBytes += static_cast<qint64>(redo.emplace_back(&texts.textOf(entry))->size());
+  std::size_t undoFrom = 0, redoFrom = 0;
+  // Both arrays' text: brackets, entries and the commas between them.
+  const auto size = [&] {
+    const auto commas = [](std::size_t count) { return count > 0 ? static_cast<qint64>(count) - 1 : 0; };
+    return 4 + undoBytes + redoBytes + commas(undo.size() - undoFrom) + commas(redo.size() - redoFrom);
+  };
+  while (size() > room && undoFrom < undo.size()) undoBytes -= static_cast<qint64>(undo[undoFrom++]->size());
+  while (size() > room && redoFrom < redo.size()) redoBytes -= static_cast<qint64>(redo[redoFrom++]->size());
+  if (undoFrom + redoFrom > 0)
+    qWarning().noquote() << "SavedGame:" << uuid << "keeps its latest" << undo.size() - undoFrom << "undo and"
+                         << redo.size() - redoFrom << "redo steps: all of them would make its file too large to read";
+  const auto join = [](const std::vector<const std::string*>& items, std::size_t from) {
+    std::size_t length = 2;
+    for (std::size_t i = from; i < items.size(); ++i) length += items[i]->size() + 1;
+    std::string array;
+    array.reserve(length);
+    array += '[';
+    for (std::size_t i = from; i < items.size(); ++i) {
+      if (i > from) array += ',';
+      array += *items[i];
+    }
+    return array += ']';
+  };
+  return {join(undo, undoFrom), join(redo, redoFrom)};
+}
+
+}  // namespace
+
 // The compact form of the whole object is the compact form of its fields
 // before the stacks, the two stacks, and the fields after them, spliced.
-QByteArray SavedGame::toFileText(StackSpans* spans) const {
-  std::optional<GameHistory::StoredText> stacks = history_->storedText();
-  if (!stacks) {
-    const GameHistory::Stacks held = openHistory();
-    stacks = GameHistory::StoredText{_compactUtf8(_stackToJson(held.undo)), _compactUtf8(_stackToJson(held.redo))};
-  }
+QByteArray SavedGame::toFileText(StackSpans* spans, EntryTexts* texts, qint64 maxBytes) const {
   ordered_json before = ordered_json::object(), after = ordered_json::object();
   _writeFieldsBeforeStacks(before);
   _writeFieldsAfterStacks(after);
-
   std::string text = _compactUtf8(before);
   text.pop_back();  // its closing brace
+  const std::string afterText = _compactUtf8(after).substr(1);  // without its opening brace
+
+  std::optional<GameHistory::StoredText> stacks = history_->storedText();
+  if (!stacks) {
+    EntryTexts once;
+    const qint64 outside = static_cast<qint64>(text.size() + afterText.size()) + 1 + 26;  // the keys and commas
+    stacks = _boundedStackTexts(openHistory(), texts ? *texts : once, maxBytes - outside, uuid_);
+  }
   auto append = [&](const char* key, const std::string& stack) {
     text.append(key);
     const auto begin = static_cast<qsizetype>(text.size());
@@ -204,7 +261,7 @@ QByteArray SavedGame::toFileText(StackSpans* spans) const {
   };
   const TextSpan undo = append(R"(,"undoStack":)", stacks->undo);
   const TextSpan redo = append(R"(,"redoStack":)", stacks->redo);
-  text.append(",").append(_compactUtf8(after).substr(1));  // without its opening brace
+  text.append(",").append(afterText);
   if (spans) *spans = StackSpans{undo, redo};
   return QByteArray::fromStdString(text);
 }

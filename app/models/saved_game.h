@@ -13,12 +13,34 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/models/game_history.h"
 #include "app/models/puzzle_origin.h"
+#include "app/models/stored_files.h"
 #include "app/puzzle/puzzle_types.h"
 #include "app/puzzle/undo_entry.h"
+
+// The compact JSON text of undo entries, kept for the next write: an entry
+// never changes, so the text made for it once is written again as it is, and
+// a write costs only the entries new since the last. Used by one thread at a
+// time.
+class EntryTexts {
+ public:
+  const std::string& textOf(const UndoEntryRef& entry);
+  // Forgets the entries not asked for since the last call.
+  void forgetUnused();
+
+ private:
+  struct Text {
+    UndoEntryRef entry;  // held, so that its address names no other entry
+    std::string text;
+    bool used = true;
+  };
+  std::unordered_map<const UndoEntry*, Text> texts_;
+};
 
 // A game file's content that cannot be read as a game.
 class SavedGameFormatError : public std::invalid_argument {
@@ -77,8 +99,9 @@ class SavedGame {
   bool digitAssistant() const { return digitAssistant_; }
   bool checkAnswer() const { return checkAnswer_; }
   // The undo and redo stacks. A game read from its file builds them from
-  // the file on each call, so whoever opens the game asks once.
-  GameHistory::Stacks openHistory() const { return history_->open(); }
+  // the file on each call, so whoever opens the game asks once; `failure`
+  // receives why a stored history could not be built whole.
+  GameHistory::Stacks openHistory(QString* failure = nullptr) const { return history_->open(failure); }
   std::vector<UndoEntryRef> undoStack() const { return openHistory().undo; }
   std::vector<UndoEntryRef> redoStack() const { return openHistory().redo; }
   const GameHistory& history() const { return *history_; }
@@ -92,8 +115,15 @@ class SavedGame {
   nlohmann::ordered_json toJson() const;
   // The game file's content: toJson as compact UTF-8 JSON, except that the
   // stacks of a history still in its file are copied from there byte for
-  // byte. `spans`, when given, receives where the stacks stand in it.
-  QByteArray toFileText(StackSpans* spans = nullptr) const;
+  // byte. `spans`, when given, receives where the stacks stand in it;
+  // `texts`, when given, supplies and keeps the entries' texts. A held
+  // history that would make the file larger than `maxBytes` (the largest
+  // game file the reader takes) loses its oldest undo steps, then the redo
+  // steps farthest ahead, until it fits, and the log says so. Throws
+  // std::runtime_error when a stored history's file no longer holds it (see
+  // GameHistory::storedText).
+  QByteArray toFileText(StackSpans* spans = nullptr, EntryTexts* texts = nullptr,
+                        qint64 maxBytes = kMaxStoredGameBytes) const;
   // Reads a game file's object. Throws SavedGameFormatError (or the undo
   // entries' UndoEntryError) for a missing required key, a value of the
   // wrong type, text that is not Base64 or a date, and any byte image the

@@ -48,16 +48,18 @@ SavedGameRef _firstWithUuid(const std::vector<SavedGameRef>& games, const QStrin
 }
 
 // One game file, or null when it is not a readable game whose uuid is its
-// file name.
-SavedGameRef _readGameFile(const QFileInfo& info) {
+// file name; `read`, when given, receives the file's content.
+SavedGameRef _readGameFile(const QFileInfo& info, QByteArray* read = nullptr) {
   try {
     const StoredFileRead file = readStoredFile(info.filePath(), kMaxStoredGameBytes);
+    if (file.status == StoredFileRead::Status::missing) throw std::runtime_error("it no longer exists");
     if (file.status != StoredFileRead::Status::read) throw std::runtime_error(file.reason.toStdString());
     const QByteArray& text = file.bytes;
     auto game = std::make_shared<const SavedGame>(SavedGame::fromFileText(text, info.filePath()));
     const QString expectedUuid = info.fileName().chopped(kGameFileSuffix.size());
     if (!isCanonicalUuid(game->uuid()) || game->uuid() != expectedUuid)
       throw std::runtime_error("its uuid is not its file name");
+    if (read) *read = text;
     return game;
   } catch (const std::exception& error) {
     qDebug().noquote() << "SavedGameStore: skipped" << info.fileName() << "-" << error.what();
@@ -97,8 +99,10 @@ struct _Album {
   QString exemplarsDamage;
 };
 
-// Runs on a worker: the files are parsed in parallel, the album is sorted
-// newest first (files listed in name order break ties).
+// Runs on the store's reader thread, which is no thread of the global pool:
+// the files are parsed in parallel on that pool, whose threads may all be
+// busy or be a single one, and waiting there for them never waits on itself.
+// The album is sorted newest first (files listed in name order break ties).
 _Album _readAlbum(const QString& folder) {
   if (!QDir().mkpath(folder)) throw std::runtime_error("could not create the games folder");
   std::optional<QFileInfoList> files = _listFiles(folder);
@@ -109,7 +113,9 @@ _Album _readAlbum(const QString& folder) {
   });
 
   _Album album;
-  album.games = QtConcurrent::blockingMapped<std::vector<SavedGameRef>>(*files, _readGameFile);
+  album.games =
+      QtConcurrent::blockingMapped<std::vector<SavedGameRef>>(QThreadPool::globalInstance(), *files,
+                                                              [](const QFileInfo& info) { return _readGameFile(info); });
   std::erase(album.games, nullptr);
   std::stable_sort(album.games.begin(), album.games.end(),
                    [](const SavedGameRef& a, const SavedGameRef& b) { return a->created() > b->created(); });
@@ -119,7 +125,10 @@ _Album _readAlbum(const QString& folder) {
 
 }  // namespace
 
-SavedGameStore::SavedGameStore(QObject* parent) : QObject(parent) { writer_.setMaxThreadCount(1); }
+SavedGameStore::SavedGameStore(QObject* parent) : QObject(parent) {
+  writer_.setMaxThreadCount(1);
+  reader_.setMaxThreadCount(1);
+}
 
 SavedGameStore::~SavedGameStore() { waitForBackgroundWrites(); }
 
@@ -127,17 +136,60 @@ void SavedGameStore::waitForBackgroundWrites() { writer_.waitForDone(); }
 
 void SavedGameStore::saveInBackground(SavedGameRef game) {
   if (!isCanonicalUuid(game->uuid())) return;
-  writer_.start([game = std::move(game)] {
-    const QString folder = ensureGamesFolder();
-    const std::optional<QString> failure =
-        folder.isEmpty() ? _noFolder()
-                         : writeStoredFile(folder + "/" + game->uuid() + kGameFileSuffix, game->toFileText());
-    if (failure) qWarning().noquote() << "SavedGameStore: autosave failed:" << *failure;
-  });
+  QMutexLocker lock(&waitingMutex_);
+  waiting_[game->uuid()] = std::move(game);
+  if (std::exchange(writing_, true)) return;
+  writer_.start([this] { _writeWaitingGames(); });
+}
+
+void SavedGameStore::_writeWaitingGames() {
+  for (;;) {
+    SavedGameRef game;
+    {
+      QMutexLocker lock(&waitingMutex_);
+      if (waiting_.empty()) {
+        writing_ = false;
+        return;
+      }
+      game = std::move(waiting_.begin()->second);
+      waiting_.erase(waiting_.begin());
+    }
+    if (const std::optional<QString> failure = _writeGame(*game)) {
+      qWarning().noquote() << "SavedGameStore: autosave failed:" << *failure;
+      Q_EMIT backgroundSaveFailed(game->uuid(), *failure);
+    } else {
+      Q_EMIT backgroundSaved(game->uuid());
+    }
+  }
+}
+
+// Writes the game's file with the entry texts kept from the last write; the
+// caller is the writer thread, or the UI thread while the writer is idle.
+std::optional<QString> SavedGameStore::_writeGame(const SavedGame& game, StackSpans* spans, QByteArray* written) {
+  const QString folder = ensureGamesFolder();
+  if (folder.isEmpty()) return _noFolder();
+  QByteArray content;
+  try {
+    content = game.toFileText(spans, &entryTexts_);
+  } catch (const std::exception& error) {
+    return QStringLiteral("Could not write %1: %2").arg(game.uuid() + kGameFileSuffix, QString::fromUtf8(error.what()));
+  }
+  entryTexts_.forgetUnused();
+  if (std::optional<QString> failure = fileWriter_(folder + "/" + game.uuid() + kGameFileSuffix, content))
+    return failure;
+  if (written) *written = std::move(content);
+  return std::nullopt;
+}
+
+SavedGameRef SavedGameStore::readStored(const QString& uuid, QByteArray* read) {
+  if (!isCanonicalUuid(uuid)) return nullptr;
+  waitForBackgroundWrites();  // the newest play queued for the file is in it
+  const QFileInfo file(gamesFolderPath() + "/" + uuid + kGameFileSuffix);
+  return file.exists() ? _readGameFile(file, read) : nullptr;
 }
 
 QFuture<void> SavedGameStore::load() {
-  return QtConcurrent::run(_readAlbum, gamesFolderPath()).then(this, [this](_Album album) {
+  return QtConcurrent::run(&reader_, _readAlbum, gamesFolderPath()).then(this, [this](_Album album) {
     games_ = std::move(album.games);
     if (album.exemplars) exemplars_ = std::move(*album.exemplars);
     exemplarsDamage_ = album.exemplarsDamage;
@@ -150,12 +202,14 @@ QFuture<void> SavedGameStore::load() {
 std::optional<QString> SavedGameStore::save(SavedGameRef game) {
   if (!isCanonicalUuid(game->uuid())) return QStringLiteral("Not a game name: %1").arg(game->uuid());
   waitForBackgroundWrites();
-  const QString folder = ensureGamesFolder();
-  if (folder.isEmpty()) return _noFolder();
-  const QString path = folder + "/" + game->uuid() + kGameFileSuffix;
   StackSpans spans;
-  const QByteArray content = game->toFileText(&spans);
-  if (auto error = writeStoredFile(path, content)) return error;
+  QByteArray content;
+  const std::optional<QString> failure = _writeGame(*game, &spans, &content);
+  // A save ends a play (the game left, or replaced): its entries' texts are
+  // let go with it, and the next autosave makes its own.
+  entryTexts_ = {};
+  if (failure) return failure;
+  const QString path = gamesFolderPath() + "/" + game->uuid() + kGameFileSuffix;
   // The album keeps the game's history in the file just written, not in
   // memory: the entries the current game plays with are its own.
   const std::string_view written(content.constData(), content.size());

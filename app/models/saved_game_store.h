@@ -16,15 +16,19 @@
 #pragma once
 
 #include <QFuture>
+#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QThreadPool>
 
+#include <functional>
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "app/models/saved_game.h"
+#include "app/models/stored_files.h"
 
 class SavedGameStore : public QObject {
   Q_OBJECT
@@ -34,7 +38,7 @@ class SavedGameStore : public QObject {
   using ExemplarMap = std::vector<std::pair<QString, QString>>;
 
   explicit SavedGameStore(QObject* parent = nullptr);
-  // Waits for the background writes still running.
+  // Waits for the background writes and a load still running.
   ~SavedGameStore() override;
 
   // The album; after a load newest first, a game saved since then stands last.
@@ -54,13 +58,26 @@ class SavedGameStore : public QObject {
   // appends the game) and notifies.
   std::optional<QString> save(SavedGameRef game);
   // Writes the game's file on the store's writer thread, leaving the album
-  // in memory as it is and notifying nobody: the autosave of the game being
-  // played. Writes run in call order, and save() waits for those started
-  // before it, so an older state never lands over a newer one. A failure is
-  // logged; the next write tries again.
+  // in memory as it is: the autosave of the game being played. At most one
+  // write of a game waits: a newer one takes the place of a write not yet
+  // started, so the file never falls behind the play by more than the write
+  // running. Writes of a game run in call order, and save() waits for those
+  // started before it, so an older state never lands over a newer one. The
+  // outcome is told by backgroundSaved or backgroundSaveFailed.
   void saveInBackground(SavedGameRef game);
+  // The game as its file holds it now, read as the load reads it; null when
+  // there is no such file or it cannot be read as that game (the log says
+  // why). The background writes started before come first. `read`, when
+  // given, receives the file's content, which builds the game's history
+  // without reading the file again (GameHistory::openFrom).
+  SavedGameRef readStored(const QString& uuid, QByteArray* read = nullptr);
   // Returns when every background write has finished.
   void waitForBackgroundWrites();
+
+  // What every game file is written with; writeStoredFile unless replaced
+  // (by a test, before the first write). Called on the writer thread too.
+  using FileWriter = std::function<std::optional<QString>(const QString& path, const QByteArray& content)>;
+  void setFileWriter(FileWriter writer) { fileWriter_ = std::move(writer); }
   // Removes the game's file, grid images, album entry and exemplar entries,
   // rewrites exemplars.json and notifies. A game without a file is still
   // removed from memory.
@@ -86,15 +103,27 @@ class SavedGameStore : public QObject {
   void changed();
   // "Could not write exemplars.json: <the system's reason>".
   void exemplarsSaveFailed(const QString& reason);
+  // A background write of the game ended; emitted on the writer thread.
+  void backgroundSaved(const QString& uuid);
+  void backgroundSaveFailed(const QString& uuid, const QString& reason);
 
  private:
   // An exemplars.json that the load could not read whole is kept beside
   // itself as "exemplars.json.damaged" before it is written over.
   void _saveExemplars();
+  // Runs on the writer thread: writes the waiting games until none is left.
+  void _writeWaitingGames();
+  std::optional<QString> _writeGame(const SavedGame& game, StackSpans* spans = nullptr, QByteArray* written = nullptr);
 
   std::vector<SavedGameRef> games_;
   ExemplarMap exemplars_;
+  FileWriter fileWriter_ = writeStoredFile;
   QThreadPool writer_;  // one thread: the background writes, in call order
+  QMutex waitingMutex_;
+  std::map<QString, SavedGameRef> waiting_;  // under waitingMutex_: uuid -> the newest play to write
+  bool writing_ = false;                     // under waitingMutex_: a writer task runs or is queued
+  EntryTexts entryTexts_;  // of the game written last; the writer thread's, or save()'s once it is idle
+  QThreadPool reader_;  // one thread: the loads, outside the pool that parses the files
   QString exemplarsDamage_;  // why the stored file could not be read, until it is kept aside
   bool exemplarsSaveFailing_ = false;
 };

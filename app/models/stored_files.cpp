@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -137,14 +138,25 @@ std::optional<QString> writeStoredFile(const QString& path, const QByteArray& co
   return std::nullopt;
 }
 
+namespace {
+
+// "<path>.damaged", or the first of "<path>.damaged-2", "-3", ... that is free.
+QString _damagedName(const QString& path) {
+  struct stat info {};
+  QString kept = path + ".damaged";
+  for (int n = 2; ::lstat(QFile::encodeName(kept).constData(), &info) == 0 && n < 1000; ++n)
+    kept = path + ".damaged-" + QString::number(n);
+  return kept;
+}
+
+}  // namespace
+
 bool keepDamagedFile(const QString& path, const QString& why) {
   const QByteArray from = QFile::encodeName(path);
   struct stat info {};
   if (::lstat(from.constData(), &info) != 0) return errno == ENOENT;
   if (S_ISDIR(info.st_mode)) return false;  // a folder of the user's is left where it is
-  QString kept = path + ".damaged";
-  for (int n = 2; ::lstat(QFile::encodeName(kept).constData(), &info) == 0 && n < 1000; ++n)
-    kept = path + ".damaged-" + QString::number(n);
+  const QString kept = _damagedName(path);
   if (::rename(from.constData(), QFile::encodeName(kept).constData()) != 0) {
     qWarning().noquote() << QStringLiteral("Could not keep the damaged %1 (%2): %3")
                                 .arg(QFileInfo(path).fileName(), why, _systemReason(errno));
@@ -153,4 +165,23 @@ bool keepDamagedFile(const QString& path, const QString& why) {
   qWarning().noquote() << QStringLiteral("%1 could not be read (%2); it is kept as %3 and written anew")
                               .arg(QFileInfo(path).fileName(), why, QFileInfo(kept).fileName());
   return true;
+}
+
+std::optional<QString> keepDamagedCopy(const QString& path, const QString& why) {
+  const StoredFileRead file = readStoredFile(path, std::numeric_limits<qint64>::max() / 2);
+  const QString name = QFileInfo(path).fileName();
+  std::optional<QString> failure;
+  if (file.status == StoredFileRead::Status::missing)
+    failure = QStringLiteral("Could not read %1: it no longer exists").arg(name);
+  else if (file.status == StoredFileRead::Status::refused)
+    failure = QStringLiteral("Could not read %1: %2").arg(name, file.reason);
+  const QString kept = _damagedName(path);
+  if (!failure) failure = writeStoredFile(kept, file.bytes);
+  if (failure) {
+    qWarning().noquote() << QStringLiteral("Could not keep a copy of the damaged %1 (%2): %3").arg(name, why, *failure);
+    return std::nullopt;
+  }
+  qWarning().noquote() << QStringLiteral("%1 could be read only in part (%2); a copy is kept as %3")
+                              .arg(name, why, QFileInfo(kept).fileName());
+  return QFileInfo(kept).fileName();
 }

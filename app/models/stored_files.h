@@ -13,9 +13,11 @@
 
 #include <optional>
 
-// The largest stored file of each kind. A game carries its whole undo and
-// redo history, about 7000 bytes a step.
-constexpr qint64 kMaxStoredGameBytes = 64LL * 1024 * 1024;
+// The largest stored file of each kind. A game carries its undo and redo
+// history, about 7000 bytes a step: some 38,000 steps fit, and the game
+// writer leaves out the oldest beyond, so that every file it writes reads
+// back (see SavedGame::toFileText).
+constexpr qint64 kMaxStoredGameBytes = 256LL * 1024 * 1024;
 constexpr qint64 kMaxStoredQueueBytes = 64LL * 1024 * 1024;
 constexpr qint64 kMaxStoredSettingsBytes = 64LL * 1024;
 constexpr qint64 kMaxStoredExemplarsBytes = 1024LL * 1024;
@@ -45,3 +47,10 @@ std::optional<QString> writeStoredFile(const QString& path, const QByteArray& co
 // file was moved, or was gone already); false when it could not be moved (or
 // is a folder, which stays), and then it must not be written over.
 bool keepDamagedFile(const QString& path, const QString& why);
+
+// Keeps a copy of a stored file whose content could be read only in part,
+// before the part that could not be read is lost in the next write over it:
+// the same bytes under the name keepDamagedFile would choose, the file
+// itself left in place. Returns the copy's file name; none (and a line in
+// the log) when the file could not be read or the copy not written.
+std::optional<QString> keepDamagedCopy(const QString& path, const QString& why);

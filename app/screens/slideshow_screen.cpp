@@ -416,17 +416,19 @@ void SlideshowScreen::_activateGame(int index) {
   if (opened_ || navigator == nullptr || navigator->currentPage() != this) return;
   const SavedGameRef g = games_[index];
   AlbumSession& session = state_.albumSession();
+  opened_ = g;  // what the opening itself reports is told here too
   if (std::optional<QString> failure = session.open(g)) {
+    opened_ = nullptr;
     _report(this, *failure);
     return;
   }
   // Nothing took the request while the game was opened: the album keeps it as
   // it was.
   if (!isSignalConnected(QMetaMethod::fromSignal(&SlideshowScreen::openGameRequested))) {
+    opened_ = nullptr;
     session.abandon();
     return;
   }
-  opened_ = g;
   const QPointer<SlideshowScreen> self(this);
   Q_EMIT openGameRequested(_heroTag(*g), routeResult<QByteArray>([&session, g, self, index](std::optional<QByteArray> picture) {
     const SavedGameRef saved = session.openedGame() == g ? session.leave(picture) : nullptr;

@@ -6,6 +6,7 @@
 #include "app/models/album_session.h"
 
 #include <QFile>
+#include <QFuture>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -16,6 +17,7 @@
 #include "app/puzzle/puzzle_engine.h"
 #include "tests/app/models/puzzle_queue_fixtures.h"
 #include "tests/app/models/saved_game_fixtures.h"
+#include "tests/app/support/wait_for.h"
 
 using namespace kivara::test;
 
@@ -42,6 +44,27 @@ class Session : public testing::Test {
     for (const SavedGameRef& game : album_.games())
       if (game->uuid() == uuid) return game;
     return nullptr;
+  }
+
+  int answers() const {
+    int placed = 0;
+    for (int cell = 0; cell < 81; ++cell) placed += kSquarePuzzle[cell] == 0 && engine_.cell(cell)->userAnswer != 0;
+    return placed;
+  }
+  // The album read anew from the games folder, as at a start.
+  void reloadAlbum() {
+    QFuture<void> loading = album_.load();
+    ASSERT_EVENTUALLY(loading.isFinished(), 20000);
+  }
+  QString fileOf(const SavedGame& game) const { return folder_.path() + "/" + game.uuid() + ".kvrjson"; }
+  QByteArray fileBytes(const SavedGame& game) const {
+    QFile file(fileOf(game));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+  void putFile(const SavedGame& game, const QByteArray& bytes) const {
+    QFile file(fileOf(game));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
   }
 
   GamesFolder folder_;
@@ -165,5 +188,133 @@ TEST_F(Session, ASaveBackThatCannotBeWrittenSaysSo) {
   EXPECT_FALSE(session_.isOpen());
   EXPECT_EQ(albumGame(opened->uuid())->distance(), 51);
 }
+
+// One undo image that the bridge refuses among good ones: the game opens
+// without its history, but the file that holds it is kept aside before the
+// save-back writes over it, and the player is told where.
+TEST_F(Session, AHistoryThatCannotBeBuiltIsKeptAsideAndTold) {
+  const SavedGameRef game = addGame(SudokuDifficulty::hard);
+  ASSERT_EQ(session_.open(game), std::nullopt);
+  play(3);
+  ASSERT_NE(session_.leave(std::nullopt), nullptr);
+  QByteArray damaged = fileBytes(*game);
+  const QByteArray refused = QByteArray(81 * 64, '\0').toBase64();
+  const qsizetype first = damaged.indexOf(R"("b":")", damaged.indexOf("undoStack"));
+  const qsizetype second = damaged.indexOf(R"("b":")", first + 1) + 5;
+  damaged.replace(second, refused.size(), refused);
+  putFile(*game, damaged);
+  reloadAlbum();
+  ASSERT_NE(albumGame(game->uuid()), nullptr) << "the album lists the game";
+  QSignalSpy told(&session_, &AlbumSession::saveFailed);
+
+  ASSERT_EQ(session_.open(albumGame(game->uuid())), std::nullopt);
+  EXPECT_EQ(answers(), 3) << "the board as the file holds it";
+  EXPECT_TRUE(engine_.undoStack().empty());
+  ASSERT_EQ(told.count(), 1);
+  const QString kept = fileOf(*game).section('/', -1) + ".damaged";
+  EXPECT_EQ(told[0][0].toString(), "The game's undo history could not be read; its file is kept as " + kept);
+  play(1);
+  ASSERT_NE(session_.leave(std::nullopt), nullptr);
+  QFile copy(folder_.path() + "/" + kept);
+  ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+  EXPECT_EQ(copy.readAll(), damaged) << "the history is kept as it was";
+  EXPECT_EQ(SavedGameStore().readStored(game->uuid())->distance(), 47) << "the play goes on in the game's file";
+}
+
+// What a reopened game must show: its answers and the sizes of its stacks.
+struct PlayShown {
+  int answers;
+  std::size_t undo;
+  std::size_t redo;
+  bool operator==(const PlayShown&) const = default;
+};
+
+void PrintTo(const PlayShown& p, std::ostream* out) {
+  *out << p.answers << " answers, undo " << p.undo << ", redo " << p.redo;
+}
+
+class ReopenedGame;
+
+// Each case plays the game and leaves its file newer than the album's copy
+// in its own way, then says what the reopened game must show.
+struct NewerFileCase {
+  const char* what;
+  PlayShown (ReopenedGame::*make)(const SavedGameRef&);
+};
+
+class ReopenedGame : public Session, public testing::WithParamInterface<NewerFileCase> {
+ public:
+  // Two moves reach the file through the autosave; the third cannot be
+  // written anywhere (a full disk), nor can the save-back; then there is
+  // room again.
+  PlayShown diskFullAfterTheAutosave(const SavedGameRef& game) {
+    EXPECT_EQ(session_.open(game), std::nullopt);
+    play(2);
+    const PlayShown autosaved = shown();
+    const auto onDiskUndo = [&] {
+      const SavedGameRef stored = SavedGameStore().readStored(game->uuid());
+      return stored ? stored->undoStack().size() : 0u;
+    };
+    [&] { ASSERT_EVENTUALLY(onDiskUndo() == autosaved.undo, 10000); }();
+    const FileSizeLimit fullDisk(512);
+    play(1);
+    const PlayShown played = shown();
+    EXPECT_EQ(session_.leave(std::nullopt), nullptr) << "the save-back fails";
+    return played;
+  }
+  // The album is read; then a newer copy of the game is put in its place.
+  PlayShown newerCopyPutInPlace(const SavedGameRef& game) {
+    playAndLeave(game, 3, 0);
+    const QByteArray listed = fileBytes(*game);
+    const PlayShown newer = playAndLeave(game, 3, 0);
+    const QByteArray newerFile = fileBytes(*game);
+    putFile(*game, listed);
+    reloadAlbum();
+    putFile(*game, newerFile);
+    return newer;
+  }
+  // The album is read; then one space is appended to the file.
+  PlayShown trailingSpaceAppended(const SavedGameRef& game) {
+    const PlayShown played = playAndLeave(game, 4, 1);
+    reloadAlbum();
+    putFile(*game, fileBytes(*game) + " ");
+    return played;
+  }
+
+ protected:
+  PlayShown shown() const { return {answers(), engine_.undoStack().size(), engine_.redoStack().size()}; }
+  // Opens the game, answers `moves` cells, takes `undos` back and leaves it.
+  PlayShown playAndLeave(const SavedGameRef& game, int moves, int undos) {
+    EXPECT_EQ(session_.open(albumGame(game->uuid())), std::nullopt);
+    play(moves);
+    for (int i = 0; i < undos; ++i) engine_.undo();
+    const PlayShown played = shown();
+    EXPECT_NE(session_.leave(std::nullopt), nullptr);
+    return played;
+  }
+};
+
+TEST_P(ReopenedGame, ShowsTheLatestPlayAndWritesNothingOlderOverIt) {
+  const SavedGameRef game = addGame(SudokuDifficulty::hard);
+  const PlayShown latest = (this->*GetParam().make)(game);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_GT(latest.undo, 2u);
+
+  ASSERT_EQ(session_.open(albumGame(game->uuid())), std::nullopt);
+  EXPECT_EQ(shown(), latest) << "the reopened game";
+  ASSERT_NE(session_.leave(std::nullopt), nullptr);
+  const SavedGameRef onDisk = SavedGameStore().readStored(game->uuid());
+  ASSERT_NE(onDisk, nullptr);
+  EXPECT_EQ(onDisk->distance(), 51 - latest.answers) << "the file after Back";
+  EXPECT_EQ(onDisk->undoStack().size(), latest.undo);
+  EXPECT_EQ(onDisk->redoStack().size(), latest.redo);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NewerFiles, ReopenedGame,
+    testing::Values(NewerFileCase{"diskFullAfterTheAutosave", &ReopenedGame::diskFullAfterTheAutosave},
+                    NewerFileCase{"newerCopyPutInPlace", &ReopenedGame::newerCopyPutInPlace},
+                    NewerFileCase{"trailingSpaceAppended", &ReopenedGame::trailingSpaceAppended}),
+    [](const testing::TestParamInfo<NewerFileCase>& info) { return std::string(info.param.what); });
 
 }  // namespace

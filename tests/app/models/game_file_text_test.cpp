@@ -138,6 +138,8 @@ const Spelling kSpellings[] = {
     {"closed twice", "[@E@]]", false},
     // Top-level spellings, made through the undo stack's value.
     {"the stack key twice", R"([],"undoStack":[@E@])", true},
+    {"the stack key twice, the first damaged", R"([5],"undoStack":[@E@])", true},
+    {"the stack key twice, the last damaged", R"([@E@],"undoStack":[5])", false},
     {"the stack key twice, once escaped", R"([@E@],"undo\u0053tack":[])", true},
     {"a stack key inside a text", R"([@E@],"note":"\"redoStack\":[5]")", true},
 };

@@ -5,6 +5,9 @@
 #include <QDateTime>
 #include <QUuid>
 
+#include <csignal>
+#include <sys/resource.h>
+
 #include "app/models/saved_game.h"
 #include "tests/app/support/app_fixtures.h"
 
@@ -82,5 +85,41 @@ inline const char* const kGoldenGameText =
 inline QByteArray goldenGameFile() {
   return QByteArray(kGoldenGameText).replace("@B@", irregularXBoard()->snapshotBytes().toBase64());
 }
+
+// A game of `steps` undo entries and `redo` redo entries, each selecting a
+// cell of its own, all written in as many bytes; the entries share one byte
+// image, so a long history costs little memory.
+inline SavedGameRef gameWithHistory(int steps, int redo = 0) {
+  const QByteArray bytes = squareBoard()->snapshotBytes();
+  std::vector<UndoEntryRef> undoStack, redoStack;
+  for (int i = 0; i < steps + redo; ++i)
+    (i < steps ? undoStack : redoStack)
+        .push_back(std::make_shared<const UndoEntry>(UndoEntry{bytes, 10 + i % 70, SudokuMarker::pen, false, false}));
+  return std::make_shared<const SavedGame>(SavedGameFields{.uuid = newUuid(),
+                                                           .created = QDateTime(QDate(2024, 3, 5), QTime(14, 7)),
+                                                           .distance = 51,
+                                                           .puzzleBytes = bytes,
+                                                           .colorMap = {0, 1, 0, 1, 0, 1, 0, 1, 0},
+                                                           .undoStack = std::move(undoStack),
+                                                           .redoStack = std::move(redoStack)});
+}
+
+// Lets no file of this process grow past `bytes`: a write beyond fails as on
+// a full disk, part of the way through.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    const rlimit limited{bytes, saved_.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+};
 
 }  // namespace kivara::test

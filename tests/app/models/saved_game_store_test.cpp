@@ -6,12 +6,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
-#include <csignal>
 #include <functional>
-#include <sys/resource.h>
+#include <sched.h>
 
 #include <nlohmann/json.hpp>
 
@@ -158,6 +159,62 @@ TEST_F(AlbumFolder, DamagedFilesAreSkippedAndTheRestOfTheAlbumLoads) {
   EXPECT_EQ(changed.count(), 1);
 }
 
+// A machine with one processor, as `taskset -c 0` makes it: this thread and
+// the threads it starts run on one processor, and the global pool has one
+// thread. The load must not wait in the pool's only thread for work queued
+// behind itself.
+class OneProcessor {
+ public:
+  OneProcessor() : savedThreads_(QThreadPool::globalInstance()->maxThreadCount()) {
+    sched_getaffinity(0, sizeof savedCpus_, &savedCpus_);
+    int first = 0;
+    while (!CPU_ISSET(first, &savedCpus_)) ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    sched_setaffinity(0, sizeof one, &one);
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
+  }
+  ~OneProcessor() {
+    QThreadPool::globalInstance()->setMaxThreadCount(savedThreads_);
+    sched_setaffinity(0, sizeof savedCpus_, &savedCpus_);
+  }
+
+ private:
+  int savedThreads_;
+  cpu_set_t savedCpus_{};
+};
+
+TEST_F(AlbumFolder, TheAlbumLoadsOnOneProcessor) {
+  const OneProcessor oneProcessor;
+  QStringList saved;
+  for (int i = 0; i < 6; ++i) {
+    const SavedGameRef game = makeGame({.created = QDateTime(QDate(2024, 1, 1 + i), QTime(8, 0))});
+    write(fileOf(game->uuid()), QByteArray::fromStdString(game->toJson().dump()));
+    saved.prepend(game->uuid());
+  }
+  SavedGameStore store;
+  ASSERT_TRUE(load(store));
+  EXPECT_EQ(uuidsOf(store), saved);
+}
+
+// The reader once refused files over 64 MiB, which the writer reached at
+// about 9,650 steps: such a game must load again, history and all.
+TEST_F(AlbumFolder, AGameFileJustPastTheOldBoundLoadsAgain) {
+  const SavedGameRef game = gameWithHistory(9800, 3);
+  SavedGameStore store;
+  ASSERT_EQ(store.save(game), std::nullopt);
+  ASSERT_GT(QFileInfo(path(fileOf(game->uuid()))).size(), 64LL * 1024 * 1024);
+
+  SavedGameStore restarted;
+  ASSERT_TRUE(load(restarted));
+  ASSERT_EQ(uuidsOf(restarted), QStringList{game->uuid()});
+  const std::optional<GameHistory::StoredText> stacks = restarted.games()[0]->history().storedText();
+  ASSERT_TRUE(stacks.has_value()) << "the history is read from the file";
+  EXPECT_EQ(std::count(stacks->undo.begin(), stacks->undo.end(), '{'), 9800);
+  EXPECT_EQ(std::count(stacks->redo.begin(), stacks->redo.end(), '{'), 3);
+}
+
 TEST_F(AlbumFolder, ANewGameStandsLastUntilTheNextLoadPutsItFirst) {
   SavedGameStore store;
   const SavedGameRef old = makeGame({.created = QDateTime(QDate(2023, 1, 1), QTime(8, 0))});
@@ -180,22 +237,6 @@ TEST_F(AlbumFolder, ANewGameStandsLastUntilTheNextLoadPutsItFirst) {
   EXPECT_EQ(uuidsOf(restarted), (QStringList{latest->uuid(), fresh->uuid(), old->uuid()}));
   EXPECT_EQ(restarted.games()[1]->difficulty(), SudokuDifficulty::hell);
 }
-
-// Lets no file of this process grow past `bytes`: a write beyond fails as on
-// a full disk, part of the way through.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    const rlimit limited{bytes, saved_.rlim_max};
-    setrlimit(RLIMIT_FSIZE, &limited);
-  }
-  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
-
- private:
-  rlimit saved_{};
-};
 
 TEST_F(AlbumFolder, AWriteThatFailsHalfWayLeavesThePreviousFilesIntact) {
   SavedGameStore store;

@@ -143,6 +143,50 @@ TEST(SavedGameJson, DamagedFilesFailToRead) {
   for (const BrokenCase& c : kBroken) EXPECT_THROW(readChanged(c.change), std::invalid_argument) << c.name;
 }
 
+std::vector<int> stepsOf(const std::vector<UndoEntryRef>& stack) {
+  std::vector<int> steps;
+  for (const UndoEntryRef& entry : stack) steps.push_back(entry->selectedCell);
+  return steps;
+}
+
+// A history larger than the reader takes keeps its latest steps: the oldest
+// undo steps go first, then the redo steps farthest ahead; the file written
+// always reads back.
+TEST(SavedGameJson, AHistoryTooLargeToReadKeepsItsLatestSteps) {
+  const SavedGameRef game = gameWithHistory(30, 6);
+  const qint64 whole = game->toFileText().size();
+  const qint64 entry = (whole - gameWithHistory(0)->toFileText().size()) / 36;
+  const struct {
+    const char* what;
+    qint64 bound;
+    std::size_t undo, redo;
+  } kBounds[] = {
+      {"room for all", whole, 30, 6},
+      {"room for 20 steps", whole - 16 * entry, 14, 6},
+      {"room for 3 steps", whole - 33 * entry, 0, 3},
+  };
+  for (const auto& c : kBounds) {
+    SCOPED_TRACE(c.what);
+    const QByteArray text = game->toFileText(nullptr, nullptr, c.bound);
+    EXPECT_LE(text.size(), c.bound);
+    const SavedGame back = SavedGame::fromJson(ordered_json::parse(text.begin(), text.end()));
+    const std::vector<UndoEntryRef> undo = game->undoStack(), redo = game->redoStack();
+    EXPECT_EQ(stepsOf(back.undoStack()), stepsOf({undo.end() - c.undo, undo.end()}));
+    EXPECT_EQ(stepsOf(back.redoStack()), stepsOf({redo.end() - c.redo, redo.end()}));
+  }
+}
+
+// An entry's text is made once and written again as it is.
+TEST(SavedGameJson, EntryTextsAreMadeOnceAndWriteTheSameBytes) {
+  const SavedGameRef game = gameWithHistory(5);
+  EntryTexts texts;
+  const QByteArray first = game->toFileText(nullptr, &texts);
+  EXPECT_EQ(first, game->toFileText()) << "the same bytes as without kept texts";
+  const std::string* kept = &texts.textOf(game->undoStack()[2]);
+  EXPECT_EQ(game->toFileText(nullptr, &texts), first);
+  EXPECT_EQ(&texts.textOf(game->undoStack()[2]), kept);
+}
+
 TEST(ThumbSig, DependsOnlyOnTheBytesAndIsTheSameInEveryRun) {
   EXPECT_EQ(thumbSigOf("kivara"), 5404011915233481737);
   EXPECT_EQ(thumbSigOf(QByteArray()), 6061155539545534980);

@@ -20,6 +20,7 @@
 #include "app/screens/game_list_screen.h"
 #include "app/screens/qr_share_screen.h"
 #include "app/widgets/game_card.h"
+#include "app/widgets/snack_bar.h"
 #include "tests/app/screens/album_fixtures.h"
 
 using namespace kivara::test;
@@ -174,6 +175,38 @@ TEST_F(Slideshow, AGameOpensWithTheHistoryOfItsFile) {
   world_.gameScreen->closeWith(std::nullopt);
   QTest::qWait(0);
   EXPECT_EQ(world_.fileOf(g->uuid()).undoStack().size(), history.size());
+}
+
+// A history image the bridge refuses, among good ones: the game opens
+// without its history, and the page tells where its file is kept.
+TEST_F(Slideshow, AHistoryThatCannotBeReadIsToldAndKeptAside) {
+  const QByteArray bytes = squareBoard()->snapshotBytes();
+  std::vector<UndoEntryRef> history;
+  for (int cell = 0; cell < 3; ++cell)
+    history.push_back(std::make_shared<const UndoEntry>(UndoEntry{bytes, cell, SudokuMarker::pen, false, false}));
+  const SavedGameRef g = world_.addGame({.difficulty = kLevel, .undoStack = history});
+  const QString name = g->uuid() + ".kvrjson";
+  QFile file(world_.folder.path() + "/" + name);
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  QByteArray text = file.readAll();
+  const QByteArray refused = QByteArray(81 * 64, '\0').toBase64();
+  text.replace(text.indexOf(R"("b":")", text.indexOf(R"("b":")", text.indexOf("undoStack")) + 1) + 5, refused.size(),
+               refused);
+  ASSERT_TRUE(file.seek(0));
+  ASSERT_EQ(file.write(text), text.size());
+  file.close();
+  ASSERT_TRUE(waitFor(world_.album.load()));
+
+  SlideshowScreen* slideshow = open(0);
+  tapPage(slideshow);
+  ASSERT_TRUE(world_.gameScreen);
+  EXPECT_TRUE(world_.engine.undoStack().empty());
+  SnackBar* bar = SnackBar::of(slideshow);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->message(), "The game's undo history could not be read; its file is kept as " + name + ".damaged");
+  EXPECT_TRUE(world_.hasFile(name + ".damaged"));
+  world_.gameScreen->closeWith(std::nullopt);
+  QTest::qWait(0);
 }
 
 TEST_F(Slideshow, AnotherPuzzleLoadedAboveSavesBothGames) {

@@ -1,0 +1,170 @@
+// The open game's costs with a long history: how far the autosave's file
+// falls behind steady play (a move every 100 ms, then the time from the last
+// move until a write holding it has ended, and what was written meanwhile),
+// and how long opening a game and leaving it (the save-back) hold the UI
+// thread, each a synchronous call on it.
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QMutex>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUuid>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "app/models/album_session.h"
+#include "app/models/games_folder.h"
+#include "app/models/saved_game_store.h"
+#include "app/models/stored_files.h"
+#include "app/models/thumbnail_cache.h"
+#include "app/puzzle/puzzle_engine.h"
+#include "app/puzzle/puzzle_ffi.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using kivara::test::kSquareSolution;
+
+QByteArray sessionBoardBytes() {
+  PuzzleFFI board;
+  const auto groups = kivara::test::square_groups();
+  std::vector<int> clues(kSquareSolution.begin(), kSquareSolution.end());
+  for (int i = 0; i < 81; i += 2) clues[i] = 0;
+  board.buildFromClues(SudokuMapType::square, SudokuAdjType::normal, SudokuDifficulty::easy, clues,
+                       std::vector<int>(kSquareSolution.begin(), kSquareSolution.end()),
+                       std::vector<int>(groups.begin(), groups.end()), {0, 1, 0, 1, 0, 1, 0, 1, 0});
+  return board.snapshotBytes();
+}
+
+// A game whose history holds `entries` entries, as a played game's does.
+SavedGameRef playedSessionGame(int entries) {
+  const QByteArray bytes = sessionBoardBytes();
+  std::vector<UndoEntryRef> history;
+  for (int i = 0; i < entries; ++i)
+    history.push_back(std::make_shared<const UndoEntry>(UndoEntry{bytes, i % 81, SudokuMarker::pen, true, false}));
+  return std::make_shared<const SavedGame>(SavedGameFields{.uuid = QUuid::createUuid().toString(QUuid::WithoutBraces),
+                                                           .created = QDateTime::currentDateTime(),
+                                                           .difficulty = SudokuDifficulty::moderate,
+                                                           .distance = 40,
+                                                           .puzzleBytes = bytes,
+                                                           .colorMap = {0, 1, 0, 1, 0, 1, 0, 1, 0},
+                                                           .undoStack = std::move(history)});
+}
+
+void pump(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+// The writes that reached the disk: how many undo entries each held (every
+// entry is one JSON object) and when each ended.
+struct WriteLog {
+  QMutex mutex;
+  QElapsedTimer clock;
+  std::vector<std::pair<qsizetype, qint64>> writes;
+  qint64 bytes = 0;
+};
+
+void BM_AutosaveLag(benchmark::State& state) {
+  const int entries = int(state.range(0));
+  constexpr int kMoves = 20;
+  QTemporaryDir dir;
+  setGamesFolderForTests(dir.path());
+  double lag = 0, written = 0, writes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto log = std::make_shared<WriteLog>();
+    log->clock.start();
+    const SavedGameRef game = playedSessionGame(entries);
+    SavedGameStore album;
+    album.setFileWriter([log](const QString& path, const QByteArray& content) {
+      std::optional<QString> failure = writeStoredFile(path, content);
+      const qsizetype entries = std::count(content.begin(), content.end(), '{') - 1;
+      QMutexLocker lock(&log->mutex);
+      log->writes.emplace_back(entries, log->clock.elapsed());
+      log->bytes += content.size();
+      return failure;
+    });
+    if (const std::optional<QString> failure = album.save(game)) {
+      state.SkipWithError(failure->toStdString().c_str());
+      return;
+    }
+    ThumbnailCache thumbnails;
+    PuzzleEngine engine;
+    AlbumSession session(engine, album, thumbnails);
+    if (session.open(album.games().back())) state.SkipWithError("open failed");
+    pump(50);
+    {
+      QMutexLocker lock(&log->mutex);
+      log->writes.clear();
+      log->bytes = 0;
+    }
+    state.ResumeTiming();
+    for (int move = 0; move < kMoves; ++move) {
+      engine.selectCell((move * 7 + 3) % 81);
+      pump(100);
+    }
+    const qint64 lastMove = log->clock.elapsed();
+    const auto entries = static_cast<qsizetype>(engine.undoStack().size());
+    const auto holdsLastMove = [&] {
+      QMutexLocker lock(&log->mutex);
+      return !log->writes.empty() && log->writes.back().first == entries;
+    };
+    while (!holdsLastMove() && log->clock.elapsed() - lastMove < 60000) pump(5);
+    {
+      QMutexLocker lock(&log->mutex);
+      lag += double(log->writes.back().second - lastMove);
+      written += double(log->bytes) / 1e6;
+      writes += double(log->writes.size());
+    }
+    state.PauseTiming();
+    session.abandon();
+    album.waitForBackgroundWrites();
+    engine.dispose();
+    state.ResumeTiming();
+  }
+  state.counters["lag_ms"] = lag / double(state.iterations());
+  state.counters["written_MB"] = written / double(state.iterations());
+  state.counters["writes"] = writes / double(state.iterations());
+  setGamesFolderForTests(QString());
+}
+BENCHMARK(BM_AutosaveLag)->ArgName("entries")->Arg(500)->Arg(2500)->Arg(5000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Opening the game as the slideshow does, then one move and leaving it: the
+// two calls' times on the UI thread.
+void BM_OpenAndLeave(benchmark::State& state) {
+  QTemporaryDir dir;
+  setGamesFolderForTests(dir.path());
+  SavedGameStore album;
+  if (const std::optional<QString> failure = album.save(playedSessionGame(int(state.range(0))))) {
+    state.SkipWithError(failure->toStdString().c_str());
+    return;
+  }
+  ThumbnailCache thumbnails;
+  PuzzleEngine engine;
+  AlbumSession session(engine, album, thumbnails);
+  double open = 0, leave = 0;
+  for (auto _ : state) {
+    QElapsedTimer clock;
+    clock.start();
+    if (session.open(album.games().back())) state.SkipWithError("open failed");
+    open += double(clock.nsecsElapsed()) / 1e6;
+    engine.selectCell(int(state.iterations()) % 81);
+    clock.restart();
+    if (!session.leave(std::nullopt)) state.SkipWithError("leave failed");
+    leave += double(clock.nsecsElapsed()) / 1e6;
+  }
+  state.counters["open_ms"] = open / double(state.iterations());
+  state.counters["leave_ms"] = leave / double(state.iterations());
+  engine.dispose();
+  setGamesFolderForTests(QString());
+}
+BENCHMARK(BM_OpenAndLeave)->ArgName("entries")->Arg(2000)->Arg(5000)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+}  // namespace
