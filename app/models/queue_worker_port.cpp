@@ -45,7 +45,3 @@ void QueueMessageReceiver::close() {
   channel_->receiver = nullptr;
 }
 
-bool QueueMessageReceiver::isClosed() const {
-  std::lock_guard lock(channel_->mutex);
-  return channel_->receiver == nullptr;
-}
