@@ -503,7 +503,10 @@ TEST_F(GameScreenTest, TheCascadeAnswersCellByCellOnItsTimer) {
   QCoreApplication::processEvents();  // the start waits for the frame
   ASSERT_TRUE(screen_->isCascadeRunning());
   QTimer* cascade = timer("cascadeTimer");
-  EXPECT_EQ(cascade->remainingTime() <= 125 && cascade->isActive(), true);
+  // Armed for half a step; its remaining time is no check, as a coarse
+  // timer may end up to 5 % either side of its interval.
+  EXPECT_TRUE(cascade->isActive());
+  EXPECT_EQ(cascade->interval(), 125);
 
   fire(cascade);  // s/2: the first cell shows its digit
   const int first = expected[0];
