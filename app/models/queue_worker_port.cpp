@@ -44,4 +44,3 @@ void QueueMessageReceiver::close() {
   std::lock_guard lock(channel_->mutex);
   channel_->receiver = nullptr;
 }
-
