@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QHBoxLayout>
@@ -353,7 +354,7 @@ void NewGameDialog::_startGame() {
 
   const QPointer<NewGameDialog> self(this);
   engine_->generateNewPuzzle(adjType_, difficulty_, mapType_)
-      .then(engine_.data(), [self](QFuture<bool> made) {
+      .then(qApp, [self](QFuture<bool> made) {
         bool ok = false;
         try {
           ok = made.result();
