@@ -87,6 +87,9 @@ case "$cmd" in
     # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer.
     configure_and_build build/sanitize "${test_flags[@]}" -DKIVARA_SANITIZE=ON
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+    # Leaks wholly inside system libraries (the audio server's client, GLib's
+    # own threads) are not the project's; tests/lsan.supp says why for each.
+    export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp"
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     ctest --test-dir build/sanitize --output-on-failure -j "$JOBS"
     ;;

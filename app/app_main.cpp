@@ -17,7 +17,6 @@
 #include "app/app_version.h"
 #include "app/platform/kivara_host.h"
 #include "app/platform/init_group_maps_io.h"
-#include "app/platform/platform_services.h"
 #include "app/platform/qt_platform_services.h"
 #include "app/puzzle/engine_binding.h"
 #include "app/screens/difficulty_screen.h"

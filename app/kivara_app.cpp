@@ -1,8 +1,8 @@
 #include "app/kivara_app.h"
 
 #include <QApplication>
-#include <QDebug>
 #include <QLocale>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -10,7 +10,6 @@
 #include "app/l10n/app_localizations.h"
 #include "app/platform/platform_services.h"
 #include "app/puzzle/puzzle_engine.h"
-#include "app/screens/bug_report_form.h"
 #include "app/screens/bug_report_overlay.h"
 #include "app/screens/game_screen.h"
 #include "app/screens/home_screen.h"
@@ -66,6 +65,10 @@ KivaraApp::~KivaraApp() {
   delete pages_.data();
   state_.setStoreFailureListener(nullptr);
   state_.dispose();
+  // Work still running on the shared pool (thumbnails, album reads, import
+  // verdicts) ends here, before the application object that its
+  // continuations run on goes.
+  QThreadPool::globalInstance()->waitForDone();
 }
 
 // The subscription stays for the whole run. The launching link is handed
@@ -100,19 +103,4 @@ void KivaraApp::_handleIncomingUri(const QString& link) {
   }
   navigator->popUntilFirst();
   linkPage_ = routes_->openImport(link);
-}
-
-void runGuarded(QWidget* context, const QString& failure, const std::function<void()>& action) {
-  QString reason;
-  try {
-    action();
-    return;
-  } catch (const std::exception& e) {
-    reason = QString::fromUtf8(e.what());
-  } catch (...) {
-    reason = "unknown error";
-  }
-  const QString message = failure + ": " + reason;
-  qDebug().noquote() << message;
-  if (SnackBar* bar = SnackBar::of(context)) bar->showMessage(message);
 }

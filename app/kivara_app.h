@@ -10,8 +10,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <functional>
-
 #include "app/app_state.h"
 #include "app/import/text_format_detector.h"
 
@@ -74,8 +72,3 @@ class KivaraApp : public QWidget {
   BugReportOverlay* overlay_ = nullptr;  // pages_, while it exists
   QPointer<QWidget> linkPage_;
 };
-
-// Runs one screen action so that nothing it throws reaches the event loop:
-// a failure is written to the debug log and shown as "<failure>: <reason>"
-// in the snack bar of the navigator around `context`.
-void runGuarded(QWidget* context, const QString& failure, const std::function<void()>& action);

@@ -1,5 +1,6 @@
 #include "app/import/background_verdict.h"
 
+#include <QCoreApplication>
 #include <QtConcurrent/QtConcurrent>
 
 #include <exception>
@@ -18,8 +19,9 @@ void BackgroundVerdict::start(Reading reading, Done done) {
     } catch (const std::exception&) {
       return std::nullopt;
     }
-  }).then(context_.data(), [this, guard = context_, serial, done = std::move(done)](std::optional<ImportResult> verdict) {
-    // `this` lives as long as its context, which the guard watches.
+  }).then(qApp, [this, guard = context_, serial, done = std::move(done)](std::optional<ImportResult> verdict) {
+    // Continued on the application object, which outlives the worker; `this`
+    // lives as long as its context, which the guard watches.
     if (!guard || serial != serial_) return;
     running_ = false;
     work_.reset();

@@ -3,9 +3,11 @@
 // puzzle_queue_workers.cpp.
 #include "app/models/puzzle_queue_store.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QtConcurrent>
 
 #include <zlib.h>
@@ -125,9 +127,12 @@ QFuture<void> PuzzleQueueStore::load() {
            read.stock = _loadQueueAsset(assetPath);
            return read;
          })
+      // Continued on the application object, which outlives the read; the
+      // store may not.
       .then(
-          this,
-          [this](const FilesAndStock& read) {
+          qApp,
+          [this, self = QPointer(this)](const FilesAndStock& read) {
+            if (!self) return QtFuture::makeReadyFuture();
             // Every entry joins the queue of its own combination; a file
             // that held another combination's entry is rewritten, and so is
             // the file of that entry's own combination.

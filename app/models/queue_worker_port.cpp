@@ -44,8 +44,3 @@ void QueueMessageReceiver::close() {
   std::lock_guard lock(channel_->mutex);
   channel_->receiver = nullptr;
 }
-
-bool QueueMessageReceiver::isClosed() const {
-  std::lock_guard lock(channel_->mutex);
-  return channel_->receiver == nullptr;
-}

@@ -46,7 +46,6 @@ class QueueMessageReceiver : public QObject {
   QueueMessagePort sendPort() const { return QueueMessagePort(channel_); }
   // From any thread: nothing more is handled, queued messages included.
   void close();
-  bool isClosed() const;
 
  private:
   std::shared_ptr<detail::PortChannel> channel_;

@@ -1,9 +1,11 @@
 #include "app/models/saved_game_store.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -189,7 +191,10 @@ SavedGameRef SavedGameStore::readStored(const QString& uuid, QByteArray* read) {
 }
 
 QFuture<void> SavedGameStore::load() {
-  return QtConcurrent::run(&reader_, _readAlbum, gamesFolderPath()).then(this, [this](_Album album) {
+  // Continued on the application object, which outlives the read; the store
+  // may not.
+  return QtConcurrent::run(&reader_, _readAlbum, gamesFolderPath()).then(qApp, [this, self = QPointer(this)](_Album album) {
+    if (!self) return;
     games_ = std::move(album.games);
     if (album.exemplars) exemplars_ = std::move(*album.exemplars);
     exemplarsDamage_ = album.exemplarsDamage;

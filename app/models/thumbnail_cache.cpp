@@ -1,7 +1,9 @@
 #include "app/models/thumbnail_cache.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QImageReader>
+#include <QPointer>
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -59,11 +61,15 @@ QFuture<QImage> ThumbnailCache::get(const SavedGame& game) {
   const QString key = uuid + "#" + QString::number(sig);
   if (const auto pending = inFlight_.constFind(key); pending != inFlight_.constEnd()) return *pending;
 
-  QFuture<QImage> render = renderer_(game).then(this, [this, key, uuid, sig](const QImage& image) {
-    inFlight_.remove(key);
-    _store(uuid, sig, image);
-    return image;
-  });
+  // Continued on the application object, which outlives the render; the
+  // cache may not.
+  QFuture<QImage> render =
+      renderer_(game).then(qApp, [this, self = QPointer(this), key, uuid, sig](const QImage& image) {
+        if (!self) return image;
+        inFlight_.remove(key);
+        _store(uuid, sig, image);
+        return image;
+      });
   // A render that finished on the spot has already been stored; a failed
   // one stays, so later requests fail the same way.
   if (!render.isFinished() || render.isCanceled()) inFlight_.insert(key, render);

@@ -1,5 +1,6 @@
 #include "app/puzzle/puzzle_engine.h"
 
+#include <QCoreApplication>
 #include <QFutureWatcher>
 #include <QPointer>
 #include <QTimer>
@@ -479,7 +480,10 @@ void PuzzleEngine::requestHintInBackground(QObject* context, HintDone done) {
     }
   });
   hintWorkers_.push_back(HintWorker{work, verdict});
-  verdict.then(this, [this, serial, finish](std::optional<PuzzleClassification> verdict) {
+  // Continued on the application object: the worker's last step may come
+  // after dispose() has seen its future finish and the engine has gone.
+  verdict.then(qApp, [this, self = QPointer(this), serial, finish](std::optional<PuzzleClassification> verdict) {
+    if (!self) return;
     if (classifyingSerial_ == serial) classifyingSerial_ = 0;
     if (serial != puzzleSerial_) return;  // another puzzle came meanwhile
     if (!classification_) classification_ = std::move(verdict);

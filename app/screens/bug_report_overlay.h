@@ -48,7 +48,6 @@ class BugReportOverlay : public QWidget {
   void setSendSettings(BugReportSettings settings) { sendSettings_ = std::move(settings); }
 
   QWidget* child() const { return child_; }
-  QWidget* captureBoundary() const { return boundary_; }
   QWidget* bugButton() const;
   // The form while it is open, else null.
   _BugReportForm* form() const { return form_; }

@@ -10,16 +10,15 @@
 
 #include <array>
 
-#include "app/kivara_app.h"
 #include "app/app_state.h"
 #include "app/models/puzzle_queue_store.h"
 #include "app/models/saved_game_store.h"
-#include "app/screens/help_screen.h"
 #include "app/theme/app_theme.h"
 #include "app/widgets/app_bar_button.h"
 #include "app/widgets/cached_thumbnail.h"
 #include "app/widgets/line_icons.h"
 #include "app/widgets/navigator.h"
+#include "app/widgets/snack_bar.h"
 
 namespace {
 

@@ -18,7 +18,6 @@
 #include "app/puzzle/puzzle_engine.h"
 #include "app/screens/game_layout.h"
 #include "app/screens/game_screen_parts.h"
-#include "app/screens/help_screen.h"
 #include "app/services/sound_service.h"
 #include "app/theme/app_theme.h"
 #include "app/widgets/hint_overlay.h"

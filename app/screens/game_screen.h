@@ -65,7 +65,6 @@ class GameScreen : public QWidget, public BackRequestHandler {
   // with them. Once only; later requests do nothing.
   void captureAndLeave();
   void onBackRequested() override { captureAndLeave(); }
-  bool isLeaving() const { return leaving_; }
   // The board alone rendered at the screen's pixel ratio and encoded as PNG;
   // none when there is nothing to render or the encoding fails.
   std::optional<QByteArray> captureBoard() const;

@@ -1,6 +1,7 @@
 #include "app/screens/grid_crop_screen.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QImageReader>
@@ -21,7 +22,6 @@
 #include <exception>
 
 #include "app/puzzle/puzzle_ffi.h"
-#include "app/screens/help_screen.h"
 #include "app/theme/app_theme.h"
 #include "app/widgets/app_bar_button.h"
 #include "app/widgets/line_icons.h"
@@ -349,7 +349,7 @@ QWidget* GridCropScreen::canvasWidget() const { return canvas_; }
 
 void GridCropScreen::_decode(const QByteArray& bytes) {
   QPointer<GridCropScreen> self(this);
-  QtConcurrent::run(_decodeBytes, bytes).then(this, [self](const _Decoded& decoded) {
+  QtConcurrent::run(_decodeBytes, bytes).then(qApp, [self](const _Decoded& decoded) {
     if (!self) return;  // the photo goes with the finished task
     if (decoded.error) {
       self->error_ = decoded.error;
@@ -415,7 +415,7 @@ void GridCropScreen::_rotate(bool left) {
     } catch (const std::exception&) {
       return QImage();
     }
-  }).then(this, [self](const QImage& turned) {
+  }).then(qApp, [self](const QImage& turned) {
     if (!self) return;
     // A turn that failed keeps the photo as it was.
     if (!turned.isNull()) {
@@ -440,7 +440,7 @@ void GridCropScreen::_scan() {
     } catch (const std::exception&) {
       return std::nullopt;
     }
-  }).then(this, [self](const std::optional<RgbaPixels>& pixels) {
+  }).then(qApp, [self](const std::optional<RgbaPixels>& pixels) {
     if (self) self->_finishScan(pixels);
   });
 }

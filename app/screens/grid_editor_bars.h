@@ -48,7 +48,6 @@ class _SymmetryBar : public QWidget {
                QWidget* parent = nullptr);
 
   void setSymmetry(_Sym sym);
-  QComboBox* choice() const { return choice_; }
 
  private:
   QComboBox* choice_;

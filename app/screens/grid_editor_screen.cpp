@@ -16,7 +16,6 @@
 #include "app/import/share_payload.h"
 #include "app/l10n/app_localizations.h"
 #include "app/models/saved_game_store.h"
-#include "app/screens/help_screen.h"
 #include "app/theme/app_theme.h"
 #include "app/widgets/app_bar_button.h"
 #include "app/widgets/grid_editor_grid.h"

@@ -1,11 +1,13 @@
 #include "app/screens/home_screen.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFuture>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
@@ -13,17 +15,16 @@
 
 #include <functional>
 
-#include "app/kivara_app.h"
 #include "app/app_state.h"
 #include "app/app_version.h"
 #include "app/l10n/app_localizations.h"
 #include "app/models/puzzle_queue_store.h"
 #include "app/models/saved_game_store.h"
 #include "app/screens/difficulty_screen.h"
-#include "app/screens/help_screen.h"
 #include "app/theme/app_theme.h"
 #include "app/widgets/app_bar_button.h"
 #include "app/widgets/navigator.h"
+#include "app/widgets/snack_bar.h"
 
 namespace {
 
@@ -44,14 +45,17 @@ bool _tryStep(const QString& step, const std::function<void()>& run) {
   return false;
 }
 
-// Calls `next` on `context`'s thread once `future` has finished, with the
-// failure's text, or none when it succeeded. Nothing runs once `context` is
-// gone.
+// Calls `next` on the UI thread once `future` has finished, with the
+// failure's text, or none when it succeeded. The steps run on the
+// application object, which outlives the work; nothing runs once `context`
+// is gone.
 void _whenDone(QFuture<void> future, QObject* context, std::function<void(std::optional<QString>)> next) {
-  future.then(context, [] { return std::optional<QString>(); })
-      .onFailed(context, [](const std::exception& e) { return std::optional<QString>(QString::fromUtf8(e.what())); })
-      .onFailed(context, [] { return std::optional<QString>("unknown error"); })
-      .then(context, [next = std::move(next)](std::optional<QString> failure) { next(std::move(failure)); });
+  future.then(qApp, [] { return std::optional<QString>(); })
+      .onFailed(qApp, [](const std::exception& e) { return std::optional<QString>(QString::fromUtf8(e.what())); })
+      .onFailed(qApp, [] { return std::optional<QString>("unknown error"); })
+      .then(qApp, [guard = QPointer(context), next = std::move(next)](std::optional<QString> failure) {
+        if (guard) next(std::move(failure));
+      });
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QHBoxLayout>
@@ -21,7 +22,6 @@
 #include "app/models/puzzle_queue_store.h"
 #include "app/models/saved_game_store.h"
 #include "app/puzzle/puzzle_engine.h"
-#include "app/screens/help_screen.h"
 #include "app/theme/app_theme.h"
 #include "app/widgets/app_bar_button.h"
 #include "app/widgets/flow_layout.h"
@@ -354,7 +354,7 @@ void NewGameDialog::_startGame() {
 
   const QPointer<NewGameDialog> self(this);
   engine_->generateNewPuzzle(adjType_, difficulty_, mapType_)
-      .then(engine_.data(), [self](QFuture<bool> made) {
+      .then(qApp, [self](QFuture<bool> made) {
         bool ok = false;
         try {
           ok = made.result();

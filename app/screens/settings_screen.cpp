@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "app/models/app_settings.h"
-#include "app/screens/help_screen.h"
 #include "app/theme/app_theme.h"
 #include "app/widgets/app_bar_button.h"
 #include "app/widgets/navigator.h"

@@ -20,7 +20,6 @@
 #include "app/models/saved_game_store.h"
 #include "app/models/thumbnail_cache.h"
 #include "app/puzzle/puzzle_engine.h"
-#include "app/theme/app_theme.h"
 #include "app/widgets/app_bar_button.h"
 #include "app/widgets/cached_thumbnail.h"
 #include "app/widgets/navigator.h"

@@ -17,7 +17,6 @@ class BoardArea {
   double cellHeight() const { return h_; }
 
   QRectF cellRect(int cell) const { return {cell % 9 * w_, cell / 9 * h_, w_, h_}; }
-  QPointF cellCenter(int cell) const { return cellRect(cell).center(); }
 
   // The sub-square of candidate `digit` (1-9) of `cell`, and of a cell at `cellRect`.
   QRectF candidateRect(int cell, int digit) const { return candidateRectIn(cellRect(cell), digit); }

@@ -1,5 +1,6 @@
 #include "app/widgets/cached_thumbnail.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -36,10 +37,12 @@ void CachedThumbnail::_resolveImage() {
   if (!game_ || !cache_) return _setImage(std::nullopt);
   if (std::optional<QImage> image = cache_->imageFor(*game_)) return _setImage(std::move(image));
   _setImage(std::nullopt);
-  // The view may show another game by the time the picture arrives; then
-  // the picture is dropped. A destroyed view never sees it.
-  cache_->get(*game_).then(this, [this, uuid = game_->uuid(), sig = game_->thumbSig()](const QImage& image) {
-    if (_isCurrent(uuid, sig)) _setImage(image);
+  // The view may show another game by the time the picture arrives, or be
+  // gone; then the picture is dropped. The continuation runs on the
+  // application object, which outlives every render.
+  cache_->get(*game_).then(qApp, [self = QPointer(this), uuid = game_->uuid(), sig = game_->thumbSig()](
+                                     const QImage& image) {
+    if (self && self->_isCurrent(uuid, sig)) self->_setImage(image);
   });
 }
 

@@ -38,8 +38,6 @@ void drawCentreMark(QPainter& painter, const QRectF& box, const QColor& color) {
   painter.restore();
 }
 
-double markedTextWidth(const QFont& font, const QString& text) { return _width(QFontMetricsF(font), text); }
-
 void drawMarkedText(QPainter& painter, const QRectF& box, Qt::Alignment alignment, const QString& text) {
   const QFontMetricsF metrics(painter.font());
   const double width = _width(metrics, text);

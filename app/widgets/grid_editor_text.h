@@ -14,8 +14,6 @@ class QPainter;
 // The mark in `box` (a square is best), in `color`.
 void drawCentreMark(QPainter& painter, const QRectF& box, const QColor& color);
 
-// The width `text` takes in `font` with each mark drawn by hand.
-double markedTextWidth(const QFont& font, const QString& text);
 // One line of `text` in the painter's font and pen colour, placed in `box`
 // by `alignment` (horizontal and vertical flags), every mark drawn by hand.
 void drawMarkedText(QPainter& painter, const QRectF& box, Qt::Alignment alignment, const QString& text);

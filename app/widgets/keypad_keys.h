@@ -145,7 +145,6 @@ class CheckKey : public KeypadKey {
   CheckKey(PuzzleEngine& engine, SoundService& sounds, QWidget* parent = nullptr);
   ~CheckKey() override;
 
-  bool isHeld() const { return held_; }
   bool isLatched() const { return latched_; }
 
  protected:

@@ -128,7 +128,6 @@ class Navigator : public QWidget {
   void finishTransition();
   // Off: every change happens at once (tests of screens, captures).
   void setAnimated(bool animated) { animated_ = animated; }
-  bool isAnimated() const { return animated_; }
 
   SnackBar* snackBar() const { return snackBar_; }
 

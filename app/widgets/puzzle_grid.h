@@ -53,7 +53,6 @@ class PuzzleGrid : public QWidget {
   // The game screen passes the step time on every build; a running turn
   // takes the new duration.
   void setFlipDuration(int ms);
-  int flipDuration() const { return flipDurationMs_; }
 
   // In widget coordinates: the board square with its frame (the largest
   // square centred in the widget), the cell area inside the frame, a cell,
@@ -65,9 +64,6 @@ class PuzzleGrid : public QWidget {
   // The cell under a point, or -1.
   int cellAt(QPointF point) const;
 
-  // The latest build's decisions for a cell.
-  CellFlags cellFlags(int cell) const { return cells_[cell].flags; }
-  const CellLook& cellLook(int cell) const { return cells_[cell].look; }
   bool isFlipping(int cell) const;
 
   QSize sizeHint() const override { return {544, 544}; }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "app/theme/board_palette.h"
 #include "app/widgets/board_area.h"
 #include "app/widgets/board_curves.h"
 

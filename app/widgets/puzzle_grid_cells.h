@@ -16,8 +16,6 @@
 
 #include <array>
 
-#include "app/theme/board_palette.h"
-
 class QPainter;
 
 // What the board decided for a cell on its latest build.

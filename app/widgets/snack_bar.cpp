@@ -1,5 +1,6 @@
 #include "app/widgets/snack_bar.h"
 
+#include <QDebug>
 #include <QEvent>
 #include <QLabel>
 #include <QPainter>
@@ -88,4 +89,19 @@ void SnackBar::place() {
                                                                      : (showing_ ? 1.0 : 0.0);
   setGeometry(0, host->height() - qRound(height * shown), width, height);
   label_->setGeometry(kPaddingX, kPaddingY, textWidth, height - 2 * kPaddingY);
+}
+
+void runGuarded(QWidget* context, const QString& failure, const std::function<void()>& action) {
+  QString reason;
+  try {
+    action();
+    return;
+  } catch (const std::exception& e) {
+    reason = QString::fromUtf8(e.what());
+  } catch (...) {
+    reason = "unknown error";
+  }
+  const QString message = failure + ": " + reason;
+  qDebug().noquote() << message;
+  if (SnackBar* bar = SnackBar::of(context)) bar->showMessage(message);
 }

@@ -11,6 +11,7 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -56,3 +57,8 @@ class SnackBar : public QWidget {
   QTimer hideTimer_;
   QVariantAnimation slide_;  // 0 out of sight, 1 fully up
 };
+
+// Runs one screen action so that nothing it throws reaches the event loop:
+// a failure is written to the debug log and shown as "<failure>: <reason>"
+// in the snack bar of the navigator around `context`.
+void runGuarded(QWidget* context, const QString& failure, const std::function<void()>& action);

@@ -4,10 +4,12 @@
 // and its neighbours shade, the keypad follows); "HintToCard" loads the
 // puzzle afresh (untimed), then taps the hint key and paints the window with
 // the hint card and the board's hint layer on show: the first hint of a
-// game, which classifies the puzzle first.
-#include <QTemporaryDir>
+// game, which classifies the puzzle on a worker first.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -85,6 +87,19 @@ struct Screen {
   }
   void paint() { navigator->repaint(); }
 
+  // The classification runs on a worker and the card comes with its
+  // verdict: the event loop runs until the card is on show, for at most the
+  // hint's deadline and a second.
+  bool waitForHintCard() {
+    QElapsedTimer waited;
+    waited.start();
+    QTimer wake;  // the loop wakes at least this often while it waits
+    wake.start(5);
+    while (!screen->hintCard()->isVisible() && waited.elapsed() < PuzzleEngine::kHintDeadlineMs + 1000)
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return screen->hintCard()->isVisible();
+  }
+
   QTemporaryDir folder;
   std::unique_ptr<AppSettings> settings;
   PuzzleEngine engine;
@@ -116,8 +131,11 @@ void BM_HintToCard(benchmark::State& state) {
     s.paint();
     state.ResumeTiming();
     s.tap(hintKey, hintKey->rect().center());
+    if (!s.waitForHintCard()) {
+      state.SkipWithError("no hint card");
+      break;
+    }
     s.paint();
-    if (!s.screen->hintCard()->isVisible()) state.SkipWithError("no hint card");
   }
 }
 

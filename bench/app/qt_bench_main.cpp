@@ -1,6 +1,8 @@
 // The main of the application benchmarks: a QApplication on the offscreen
-// platform, then the benchmark run.
+// platform, then the benchmark run. Work a benchmark left on the shared pool
+// ends before the application object that its continuations run on goes.
 #include <QApplication>
+#include <QThreadPool>
 
 #include <benchmark/benchmark.h>
 
@@ -10,5 +12,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  QThreadPool::globalInstance()->waitForDone();
   return 0;
 }

@@ -55,29 +55,46 @@ TEST(KivaraProgram, ExportsExactlyTheEngineBoundary) {
   EXPECT_EQ(appSymbols, QStringList{"kivara_app_main"});
 }
 
-// Kivara started with its own home folder, on a virtual X display when
-// xvfb-run is installed, else on the offscreen platform.
+// The environment of every program a test starts: the test's own, marked
+// with this build's folder, so that the suite's last check finds any of them
+// still running (KIVARA_TEST_SUITE, see tests/leftover_processes.sh).
+QProcessEnvironment programEnvironment(const QString& home) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("KIVARA_TEST_SUITE", kBinDir);
+  env.insert("HOME", home);
+  env.insert("XDG_RUNTIME_DIR", home);
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  return env;
+}
+
+// Ends a process the test started: asked first, then killed.
+void end(QProcess& process) {
+  if (process.state() == QProcess::NotRunning) return;
+  process.terminate();
+  if (!process.waitForFinished(5000)) process.kill();
+  process.waitForFinished(5000);
+}
+
+// Kivara started with its own home folder, on a virtual X display of its own
+// when Xvfb is installed, else on the offscreen platform. The test starts
+// the display server itself (not through xvfb-run, whose server outlives a
+// terminated xvfb-run), so that both end with the test.
 class RunningKivara {
  public:
   RunningKivara(const QString& home, const QStringList& arguments, const QString& program = kBinDir + "/Kivara") {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home);
-    env.insert("XDG_RUNTIME_DIR", home);
+    QProcessEnvironment env = programEnvironment(home);
     env.insert("KIVARA_SELF_CHECK", "1");
-    const QString xvfb = QStandardPaths::findExecutable("xvfb-run");
-    if (xvfb.isEmpty()) env.insert("QT_QPA_PLATFORM", "offscreen");
-    else env.remove("QT_QPA_PLATFORM");
+    if (const QString display = _startDisplay(env); !display.isEmpty()) {
+      env.remove("QT_QPA_PLATFORM");
+      env.insert("DISPLAY", display);
+    }
     process_.setProcessEnvironment(env);
     process_.setProcessChannelMode(QProcess::SeparateChannels);
-    if (xvfb.isEmpty()) process_.start(program, arguments);
-    else process_.start(xvfb, QStringList{"-a", program} + arguments);
+    process_.start(program, arguments);
   }
   ~RunningKivara() {
-    if (process_.state() != QProcess::NotRunning) {
-      process_.terminate();
-      if (!process_.waitForFinished(5000)) process_.kill();
-      process_.waitForFinished(5000);
-    }
+    end(process_);
+    end(display_);
   }
   // Waits until standard error holds `line`.
   bool waitForLine(const QString& line, int ms = 20000) {
@@ -96,6 +113,20 @@ class RunningKivara {
   const QString& errors() const { return errors_; }
 
  private:
+  // Starts Xvfb on the first free display, which it writes to its standard
+  // output; returns the display's name, or nothing without a server.
+  QString _startDisplay(const QProcessEnvironment& env) {
+    const QString xvfb = QStandardPaths::findExecutable("Xvfb");
+    if (xvfb.isEmpty()) return {};
+    display_.setProcessEnvironment(env);
+    display_.start(xvfb, {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+    QByteArray number;
+    while (!number.contains('\n') && display_.waitForReadyRead(20000)) number += display_.readAllStandardOutput();
+    EXPECT_TRUE(number.contains('\n')) << "Xvfb gave no display: " << display_.readAllStandardError().toStdString();
+    return number.contains('\n') ? ":" + QString::fromLatin1(number.trimmed()) : QString();
+  }
+
+  QProcess display_;
   QProcess process_;
   QString errors_;
 };
@@ -116,11 +147,7 @@ TEST(KivaraProgram, StartsShowsItsWindowAndTakesLinksFromLaterStarts) {
 
   // A second start with the same home hands its link over and ends at once.
   QProcess second;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("HOME", home.path());
-  env.insert("XDG_RUNTIME_DIR", home.path());
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  second.setProcessEnvironment(env);
+  second.setProcessEnvironment(programEnvironment(home.path()));
   second.start(kBinDir + "/Kivara", {"kivara://import?m=1&a=1&c=2"});
   ASSERT_TRUE(second.waitForFinished(20000));
   EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
@@ -131,12 +158,10 @@ TEST(KivaraProgram, StartsShowsItsWindowAndTakesLinksFromLaterStarts) {
 // A later start on the same album, with another USER and TMPDIR.
 QProcess* startAgain(const QString& home, const QString& runtime, const QString& temporary, const QString& link) {
   auto* process = new QProcess();
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("HOME", home);
+  QProcessEnvironment env = programEnvironment(home);
   env.insert("XDG_RUNTIME_DIR", runtime);
   env.insert("TMPDIR", temporary);
   env.insert("USER", "someone-else");
-  env.insert("QT_QPA_PLATFORM", "offscreen");
   env.insert("KIVARA_SELF_CHECK", "1");
   process->setProcessEnvironment(env);
   process->start(kBinDir + "/Kivara", {link});
@@ -226,11 +251,7 @@ TEST(KivaraProgram, MissingApplicationLibraryIsAClearFailure) {
   ASSERT_TRUE(QFile::copy(kBinDir + "/Kivara", copy));
   QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::ExeOwner);
   QProcess process;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("HOME", alone.path());
-  env.insert("XDG_RUNTIME_DIR", alone.path());
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  process.setProcessEnvironment(env);
+  process.setProcessEnvironment(programEnvironment(alone.path()));
   process.start(copy, {});
   ASSERT_TRUE(process.waitForFinished(20000));
   EXPECT_EQ(process.exitCode(), 1);

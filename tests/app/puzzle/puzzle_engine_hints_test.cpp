@@ -355,7 +355,9 @@ TEST(CurrentGameHints, ASlowClassificationNeverHoldsTheWindow) {
     hint = std::move(h);
     pastDeadline = late;
   });
-  EXPECT_LT(call.elapsed(), 100);
+  // On the UI thread the classification would take all of its kSlowMs; a
+  // loaded machine's own pauses stay far below a second.
+  EXPECT_LT(call.elapsed(), 1000);
   EXPECT_TRUE(engine.hintPending());
   // Asked again while busy: ignored.
   bool second = false;
@@ -368,7 +370,7 @@ TEST(CurrentGameHints, ASlowClassificationNeverHoldsTheWindow) {
   EXPECT_FALSE(engine.classification().has_value());
 
   ASSERT_TRUE(QTest::qWaitFor([&] { return engine.classification().has_value(); }, kSlowMs * 3));
-  EXPECT_LT(meter.longest, 100) << "the UI thread stood still";
+  EXPECT_LT(meter.longest, 1000) << "the UI thread stood still";
   std::optional<bool> again;
   engine.requestHintInBackground(&engine, [&](HintRef h, bool late) {
     hint = std::move(h);

@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -129,10 +130,14 @@ TEST_F(BugReportFormTest, SendsTheExactReportThenThanksAndCloses) {
   EXPECT_EQ(pngField(report, "thumbnail_png_b64").size(), QSize(336, 480));
 
   EXPECT_EQ(form->snackBar()->message(), "Bug report sent — thank you!");
+  QElapsedTimer thanked;  // starts after the form's own clock of the thanks
+  thanked.start();
   EXPECT_EQ(closed, 0) << "the thanks show first";
   EXPECT_TRUE(form->isSending());
   QTest::qWait(_BugReportForm::kSentMessageMs / 2);
-  EXPECT_EQ(closed, 0);
+  // A loaded machine may let the wait run past the thanks' time; only a
+  // close before it is wrong.
+  EXPECT_TRUE(closed == 0 || thanked.elapsed() >= _BugReportForm::kSentMessageMs) << thanked.elapsed() << " ms";
   ASSERT_EVENTUALLY(closed == 1, 5000);
 }
 

@@ -97,6 +97,22 @@ class FakeAudio : public AudioService {
 // A navigator with a home page and the game screen pushed over it, the
 // current game, its settings in a folder of their own and a silent sound
 // service that remembers the applause.
+// Holds back the real periods of the screen's clock and cascade timers while
+// it lives, so that only the test's fire() steps them: on a loaded machine a
+// period can end during any processEvents(), and a step of its own would
+// come between the test's checks.
+class _GameTimersHeld : public QObject {
+ public:
+  _GameTimersHeld() { QCoreApplication::instance()->installEventFilter(this); }
+  ~_GameTimersHeld() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    return event->type() == QEvent::Timer && qobject_cast<QTimer*>(watched) &&
+           (watched->objectName() == "gameClockTimer" || watched->objectName() == "cascadeTimer");
+  }
+};
+
 class GameScreenTest : public testing::Test {
  protected:
   GameScreenTest() : audio_(log_), sounds_(&audio_) { settings_ = std::make_unique<AppSettings>(); }
@@ -494,6 +510,7 @@ TEST_F(GameScreenTest, TheHintCardCoversNoCellOfTheBoard) {
 // ---- Clock -------------------------------------------------------------------------
 
 TEST_F(GameScreenTest, TheClockTicksOnlyWhilePlaying) {
+  _GameTimersHeld held;
   engine_.setMapType(SudokuMapType::square);
   engine_.setAdjType(SudokuAdjType::normal);
   PuzzleEngine::LoadOptions options;
@@ -520,6 +537,7 @@ TEST_F(GameScreenTest, TheClockTicksOnlyWhilePlaying) {
 }
 
 TEST_F(GameScreenTest, AReopenedSolvedGameKeepsItsClockStill) {
+  _GameTimersHeld held;
   engine_.setMapType(SudokuMapType::square);
   engine_.setAdjType(SudokuAdjType::normal);
   PuzzleEngine::LoadOptions options;
@@ -681,6 +699,7 @@ TEST_F(WonAlbumGame, ARestartOfAReopenedWonGameLetsItBeWonAgain) {
 // ---- Auto-answer cascade -----------------------------------------------------------
 
 TEST_F(GameScreenTest, TheCascadeAnswersCellByCellOnItsTimer) {
+  _GameTimersHeld held;
   loadSquare();
   settings_->setAutoAnswer(AutoAnswerMode::auto_);
   settings_->setAnimationSpeed(AnimationSpeed::fast);
@@ -691,7 +710,10 @@ TEST_F(GameScreenTest, TheCascadeAnswersCellByCellOnItsTimer) {
   QCoreApplication::processEvents();  // the start waits for the frame
   ASSERT_TRUE(screen_->isCascadeRunning());
   QTimer* cascade = timer("cascadeTimer");
-  EXPECT_EQ(cascade->remainingTime() <= 125 && cascade->isActive(), true);
+  // Armed for half a step; its remaining time is no check, as a coarse
+  // timer may end up to 5 % either side of its interval.
+  EXPECT_TRUE(cascade->isActive());
+  EXPECT_EQ(cascade->interval(), 125);
 
   fire(cascade);  // s/2: the first cell shows its digit
   const int first = expected[0];
@@ -771,6 +793,7 @@ TEST_F(GameScreenTest, ACleanWinTurnsTheColoursAndLeavingPutsThemBack) {
 // Undoing the winning move leaves the game won: the clock stays still, the
 // hint key stays off, and neither the undo nor a redo plays the win again.
 TEST_F(GameScreenTest, UndoingTheWinningMoveKeepsTheGameWon) {
+  _GameTimersHeld held;
   loadSquare(27);
   open();
   finish(engine_);

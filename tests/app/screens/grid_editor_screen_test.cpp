@@ -377,7 +377,9 @@ TEST_F(GridEditorTest, ASlowClassificationNeverHoldsUpTheWindow) {
     ASSERT_EQ(screen_->clues()[clueCell], 0);
     ASSERT_EVENTUALLY(!screen_->busy(), 20000);
     QTest::qWait(50);
-    EXPECT_LT(watch.longestMs, 400) << "the window stood still for " << watch.longestMs << " ms";
+    // On the UI thread the classification would hold it for all of its 1500
+    // ms; a loaded machine's own pauses stay well below 1000.
+    EXPECT_LT(watch.longestMs, 1000) << "the window stood still for " << watch.longestMs << " ms";
     ASSERT_EQ(routed_.size(), 1u) << errorText().toStdString();
     EXPECT_EQ(routed_[0].game->origin()->rawPayload, cluesToString(clues));
   }

@@ -1,6 +1,10 @@
 // The main of every application test: a QApplication on the offscreen
-// platform (unless the caller chose another), then the GoogleTest run.
+// platform (unless the caller chose another), then the GoogleTest run. Work
+// a test left on the shared pool ends before the application object goes:
+// its continuations run on it, and the leak check at exit would otherwise
+// meet threads still running.
 #include <QApplication>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -8,5 +12,8 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
   testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  const int status = RUN_ALL_TESTS();
+  QThreadPool::globalInstance()->waitForDone();
+  QCoreApplication::processEvents();
+  return status;
 }

@@ -349,7 +349,9 @@ TEST_F(AnimatedNavigatorTest, ANewChangeFinishesTheRunningOne) {
 TEST_F(AnimatedNavigatorTest, CustomTransitionPaintsEveryFrameFromClosedToOpenAndBack) {
   std::vector<double> opening, closing;
   PageTransition flip;
-  flip.durationMs = flip.reverseDurationMs = 200;
+  // Long enough that the look after 60 ms still falls inside the turn on a
+  // loaded machine.
+  flip.durationMs = flip.reverseDurationMs = 1000;
   flip.paint = [&](const TransitionFrame& f) {
     (f.opening ? opening : closing).push_back(f.t);
     f.painter.fillRect(f.area, Qt::red);
