@@ -28,6 +28,7 @@ class KeypadBase : public QWidget {
  public:
   DigitKey* digitKey(int digit) const { return digits_[digit - 1]; }
   ActionKey* undoKey() const { return undo_; }
+  ActionKey* redoKey() const { return redo_; }
   CheckKey* checkKey() const { return check_; }
   // Hidden while hints are not enabled.
   ActionKey* hintKey() const { return hint_; }
