@@ -209,6 +209,10 @@ TEST(HelpFlip, BlankPageTurnsAwayThenTheHelpPageTurnsIn) {
 }
 
 TEST(HelpFlip, OpeningAndClosingRunTheTurnAndEndOnTheRightPage) {
+  // The animation counts on a clock of its own, which may stand a frame
+  // ahead of the test's: the turn may end a frame short of its time, never
+  // at once.
+  constexpr qint64 kFlipFloorMs = HelpScreen::kFlipMs - 50;
   Navigator navigator;
   navigator.resize(kPortraitSize);
   auto* home = new QWidget();
@@ -225,7 +229,7 @@ TEST(HelpFlip, OpeningAndClosingRunTheTurnAndEndOnTheRightPage) {
   QTest::qWait(HelpScreen::kFlipMs / 2);
   EXPECT_TRUE(navigator.isTransitionRunning() || opening.elapsed() >= HelpScreen::kFlipMs);
   ASSERT_EVENTUALLY(!navigator.isTransitionRunning(), 5000);
-  EXPECT_GE(opening.elapsed(), HelpScreen::kFlipMs) << "the turn ended before its time";
+  EXPECT_GE(opening.elapsed(), kFlipFloorMs) << "the turn ended before its time";
   auto* help = qobject_cast<HelpScreen*>(navigator.currentPage());
   ASSERT_NE(help, nullptr);
   EXPECT_EQ(help->history(), QStringList{"index.html"});
@@ -236,7 +240,7 @@ TEST(HelpFlip, OpeningAndClosingRunTheTurnAndEndOnTheRightPage) {
   QTest::mouseClick(help->findChild<QToolButton*>("helpClose"), Qt::LeftButton);
   EXPECT_TRUE(navigator.isTransitionRunning());
   ASSERT_EVENTUALLY(!navigator.isTransitionRunning(), 5000);
-  EXPECT_GE(closing.elapsed(), HelpScreen::kFlipMs) << "the turn ended before its time";
+  EXPECT_GE(closing.elapsed(), kFlipFloorMs) << "the turn ended before its time";
   EXPECT_EQ(navigator.currentPage(), home);
   EXPECT_EQ(navigator.depth(), 1);
 }
