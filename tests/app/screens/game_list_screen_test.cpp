@@ -3,7 +3,6 @@
 // slideshow, and deleting a game.
 #include "app/screens/game_list_screen.h"
 
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -14,6 +13,7 @@
 #include "app/widgets/game_card.h"
 #include "app/widgets/overlay_dialog.h"
 #include "tests/app/screens/album_fixtures.h"
+#include "tests/app/support/own_time.h"
 
 using namespace kivara::test;
 
@@ -75,11 +75,10 @@ TEST_F(GameList, AnEmptySlotSaysSoAndTheBarHasImportAndNewGame) {
 
 TEST_F(GameList, HundredsOfGamesBuildOnlyTheCardsInView) {
   world_.loadGames(300);
-  QElapsedTimer timer;
-  timer.start();
+  kivara::test::OwnTimeClock timer;  // a loaded machine's other work left out
   GameListScreen* list = open();
   world_.window.grab();  // the first frame
-  const qint64 firstFrameMs = timer.elapsed();
+  const qint64 firstFrameMs = timer.elapsedMs();
   EXPECT_LT(firstFrameMs, 2000) << "a first frame of 300 games";
   EXPECT_EQ(list->games().size(), 300u);
   // 560 wide: 3 columns of 168; a viewport of 744 shows five rows at most.

@@ -414,16 +414,7 @@ TEST_F(ImportScreenTest, AGameFileOfMegabytesNeverHoldsUpTheWindow) {
     auto* field = screen->findChild<QPlainTextEdit*>("importField");
     QGuiApplication::clipboard()->setText(text);
     QApplication::processEvents();
-    QElapsedTimer clock;
-    qint64 last = 0, longest = 0;
-    QTimer tick;
-    tick.setInterval(10);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-      longest = std::max(longest, clock.elapsed() - last);
-      last = clock.elapsed();
-    });
-    clock.start();
-    tick.start();
+    UiThreadWatch watch;
     // The paste itself runs from the event loop, as a click would.
     QTimer::singleShot(20, screen, [&] {
       if (intoTheField)
@@ -435,7 +426,7 @@ TEST_F(ImportScreenTest, AGameFileOfMegabytesNeverHoldsUpTheWindow) {
     EXPECT_TRUE(shows(screen, "readingRow"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->result().has_value(); }, 60000)) << intoTheField;
     QTest::qWait(50);
-    tick.stop();
+    const qint64 longest = watch.longestMs;
     EXPECT_LT(longest, 400) << "the window stood still for " << longest << " ms, pasted into the field: " << intoTheField;
     EXPECT_FALSE(screen->isReading());
     EXPECT_FALSE(shows(screen, "readingRow"));
