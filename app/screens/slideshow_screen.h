@@ -104,6 +104,7 @@ class SlideshowScreen : public QWidget {
   std::vector<SavedGameRef> games_;
   int currentIndex_;
   SavedGameRef opened_;  // the game open on a game screen opened from here
+  QString openedUuid_;   // the game opened last from here, until its save-back is told
   bool firstShown_ = false;
   AlbumAdder* adder_;
   QLabel* counter_;
