@@ -170,6 +170,9 @@ SavedGameRef AlbumSession::leave(const std::optional<QByteArray>& picture) {
     }
     _saveBack(saved, open_->asked->uuid());
   }
+  // The game left keeps its entries until its file holds them; the engine
+  // needs them no more.
+  engine_.releaseHistory();
   open_.reset();
   return saved;
 }

@@ -8,9 +8,11 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QSemaphore>
 #include <QFuture>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -234,6 +236,69 @@ TEST_F(Session, ASaveBackThatCannotBeWrittenSaysSo) {
   // The play is kept for the next opening.
   ASSERT_EQ(session_.open(albumGame(opened->uuid())), std::nullopt);
   EXPECT_EQ(answers(), 1);
+}
+
+// A disk whose writes wait at a gate until the test opens it (or ten
+// seconds pass, so that a test that waits for a write fails, not hangs).
+class GatedDisk {
+ public:
+  SavedGameStore::FileWriter writer() {
+    return [this](const QString& path, const QByteArray& content) {
+      started_.fetchAndAddRelaxed(1);
+      gate_.tryAcquire(1, 10000);
+      std::optional<QString> failure = writeStoredFile(path, content);
+      ended_.fetchAndAddRelaxed(1);
+      return failure;
+    };
+  }
+  void open() { gate_.release(1000); }
+  int started() const { return started_.loadRelaxed(); }
+  int ended() const { return ended_.loadRelaxed(); }
+
+ private:
+  QSemaphore gate_;
+  QAtomicInt started_ = 0;
+  QAtomicInt ended_ = 0;
+};
+
+// Back returns while the file is still being written; every screen shows
+// the game as left at once, and opening it again meanwhile shows that play.
+TEST_F(Session, BackLeavesTheFileToTheWriterAndTheAlbumShowsThePlayAtOnce) {
+  const SavedGameRef game = addGame(SudokuDifficulty::hard);
+  GatedDisk disk;
+  album_.setFileWriter(disk.writer());
+  ASSERT_EQ(session_.open(game), std::nullopt);
+  play(3);
+  QSignalSpy albumChanged(&album_, &SavedGameStore::changed);
+
+  ASSERT_NE(session_.leave(std::nullopt), nullptr);
+  EXPECT_EQ(albumChanged.count(), 1);
+  EXPECT_EQ(albumGame(game->uuid())->distance(), 48) << "the album shows the play left";
+  bool ticked = false;
+  QTimer::singleShot(0, [&ticked] { ticked = true; });
+  ASSERT_EVENTUALLY(ticked && disk.started() == 1, 10000);
+  EXPECT_EQ(disk.ended(), 0) << "the event loop ran while the write waited";
+
+  ASSERT_EQ(session_.open(albumGame(game->uuid())), std::nullopt);
+  EXPECT_EQ(disk.ended(), 0) << "the opening did not wait for the write";
+  EXPECT_EQ(answers(), 3) << "the game opened again shows the play left";
+  EXPECT_EQ(engine_.undoStack().size(), 3u);
+  play(1);
+  disk.open();
+  ASSERT_NE(leaveToDisk(), nullptr);
+  EXPECT_EQ(SavedGameStore().readStored(game->uuid())->distance(), 47) << "the file holds the last play";
+}
+
+TEST_F(Session, LeavingLetsTheHistoryGoOnceItIsOnDisk) {
+  const SavedGameRef game = addGame(SudokuDifficulty::hard);
+  ASSERT_EQ(session_.open(game), std::nullopt);
+  play(3);
+  const std::weak_ptr<const UndoEntry> entry = engine_.undoStack().back();
+  ASSERT_NE(leaveToDisk(), nullptr);
+  EXPECT_TRUE(entry.expired()) << "something still holds the history of the game left";
+  EXPECT_EQ(answers(), 3) << "the engine keeps the board";
+  ASSERT_EQ(session_.open(albumGame(game->uuid())), std::nullopt);
+  EXPECT_EQ(engine_.undoStack().size(), 3u) << "the history is read back from the file";
 }
 
 // One undo image that the bridge refuses among good ones: the game opens
