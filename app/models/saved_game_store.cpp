@@ -167,10 +167,13 @@ void SavedGameStore::_writeWaitingGames() {
     Waiting waiting;
     {
       QMutexLocker lock(&waitingMutex_);
+      writingUuid_.clear();
+      written_.wakeAll();
       if (waiting_.empty()) {
         writing_ = false;
         return;
       }
+      writingUuid_ = waiting_.begin()->first;
       waiting = std::move(waiting_.begin()->second);
       waiting_.erase(waiting_.begin());
     }
@@ -222,7 +225,12 @@ std::optional<QString> SavedGameStore::_writeGame(const SavedGame& game, StackSp
 
 SavedGameRef SavedGameStore::readStored(const QString& uuid, QByteArray* read) {
   if (!isCanonicalUuid(uuid)) return nullptr;
-  waitForBackgroundWrites();  // the newest play queued for the file is in it
+  {
+    // The newest play queued for the file is in it; the writes of other
+    // games go on.
+    QMutexLocker lock(&waitingMutex_);
+    while (waiting_.contains(uuid) || writingUuid_ == uuid) written_.wait(&waitingMutex_);
+  }
   const QFileInfo file(gamesFolderPath() + "/" + uuid + kGameFileSuffix);
   return file.exists() ? _readGameFile(file, read) : nullptr;
 }

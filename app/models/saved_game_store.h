@@ -20,6 +20,7 @@
 #include <QObject>
 #include <QString>
 #include <QThreadPool>
+#include <QWaitCondition>
 
 #include <functional>
 #include <map>
@@ -79,9 +80,10 @@ class SavedGameStore : public QObject {
   void saveBack(SavedGameRef game, SaveBackDone done);
   // The game as its file holds it now, read as the load reads it; null when
   // there is no such file or it cannot be read as that game (the log says
-  // why). The background writes started before come first. `read`, when
-  // given, receives the file's content, which builds the game's history
-  // without reading the file again (GameHistory::openFrom).
+  // why). The background writes of the game queued before come first (those
+  // of other games go on). `read`, when given, receives the file's content,
+  // which builds the game's history without reading the file again
+  // (GameHistory::openFrom).
   SavedGameRef readStored(const QString& uuid, QByteArray* read = nullptr);
   // Returns when every background write has finished.
   void waitForBackgroundWrites();
@@ -142,6 +144,8 @@ class SavedGameStore : public QObject {
   };
   std::map<QString, Waiting> waiting_;  // under waitingMutex_: uuid -> its write
   bool writing_ = false;                     // under waitingMutex_: a writer task runs or is queued
+  QString writingUuid_;                      // under waitingMutex_: of the write running
+  QWaitCondition written_;                   // a write ended
   EntryTexts entryTexts_;  // of the game written last; the writer thread's, or save()'s once it is idle
   QThreadPool reader_;  // one thread: the loads, outside the pool that parses the files
   QString exemplarsDamage_;  // why the stored file could not be read, until it is kept aside

@@ -1,8 +1,9 @@
 // The album session on its own: what the slideshow's tests cannot reach
 // through the screen. A game the bridge refuses opens nothing and leaves the
-// game already open alone; opening a game while a puzzle that replaced the
-// opened one is in play keeps that puzzle as an album game of its own; and
-// a save-back that cannot be written says so and saves nothing.
+// game already open alone; each puzzle that replaces the game in play is an
+// album game of its own; Back leaves the file to the store's writer while
+// the album shows the play at once, and lets the history go once it is on
+// disk; and a save-back that cannot be written says so and keeps the play.
 #include "app/models/album_session.h"
 
 #include <QCoreApplication>
@@ -265,6 +266,7 @@ class GatedDisk {
 // the game as left at once, and opening it again meanwhile shows that play.
 TEST_F(Session, BackLeavesTheFileToTheWriterAndTheAlbumShowsThePlayAtOnce) {
   const SavedGameRef game = addGame(SudokuDifficulty::hard);
+  const SavedGameRef other = addGame(SudokuDifficulty::easy);
   GatedDisk disk;
   album_.setFileWriter(disk.writer());
   ASSERT_EQ(session_.open(game), std::nullopt);
@@ -278,6 +280,9 @@ TEST_F(Session, BackLeavesTheFileToTheWriterAndTheAlbumShowsThePlayAtOnce) {
   QTimer::singleShot(0, [&ticked] { ticked = true; });
   ASSERT_EVENTUALLY(ticked && disk.started() == 1, 10000);
   EXPECT_EQ(disk.ended(), 0) << "the event loop ran while the write waited";
+  ASSERT_EQ(session_.open(other), std::nullopt);
+  EXPECT_EQ(disk.ended(), 0) << "another game opens without waiting for the write";
+  session_.abandon();
 
   ASSERT_EQ(session_.open(albumGame(game->uuid())), std::nullopt);
   EXPECT_EQ(disk.ended(), 0) << "the opening did not wait for the write";
