@@ -1,3 +1,4 @@
+// ctest-labels: tsan
 // The album session on its own: what the slideshow's tests cannot reach
 // through the screen. A game the bridge refuses opens nothing and leaves the
 // game already open alone; each puzzle that replaces the game in play is an
