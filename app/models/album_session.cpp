@@ -140,7 +140,7 @@ void AlbumSession::_keepDamagedHistory(const SavedGame& game, const QString& why
   const QString path = gamesFolderPath() + "/" + game.uuid() + ".kvrjson";
   const std::optional<QString> kept = keepDamagedCopy(path, why);
   _tell(kept ? QStringLiteral("The game's undo history could not be read; its file is kept as %1").arg(*kept)
-                         : QStringLiteral("The game's undo history could not be read: %1").arg(why));
+             : QStringLiteral("The game's undo history could not be read: %1").arg(why));
 }
 
 void AlbumSession::_saveBeforeReplace() {

@@ -144,7 +144,8 @@ void SavedGameStore::saveBack(SavedGameRef game, SaveBackDone done) {
     done(QStringLiteral("Not a game name: %1").arg(game->uuid()));
     return;
   }
-  const auto same = std::find_if(games_.begin(), games_.end(), [&](const SavedGameRef& g) { return g->uuid() == game->uuid(); });
+  const auto same =
+      std::find_if(games_.begin(), games_.end(), [&](const SavedGameRef& g) { return g->uuid() == game->uuid(); });
   if (same != games_.end())
     *same = game;
   else
@@ -186,7 +187,8 @@ void SavedGameStore::_writeWaitingGames() {
       Q_EMIT backgroundSaved(game.uuid());
     }
     if (waiting.done)
-      QMetaObject::invokeMethod(this, [done = std::move(waiting.done), failure] { done(failure); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this, [done = std::move(waiting.done), failure] { done(failure); }, Qt::QueuedConnection);
   }
 }
 

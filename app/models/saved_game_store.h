@@ -142,7 +142,7 @@ class SavedGameStore : public QObject {
     SavedGameRef game;  // the newest play to write
     SaveBackDone done;  // set for a save-back
   };
-  std::map<QString, Waiting> waiting_;  // under waitingMutex_: uuid -> its write
+  std::map<QString, Waiting> waiting_;       // under waitingMutex_: uuid -> its write
   bool writing_ = false;                     // under waitingMutex_: a writer task runs or is queued
   QString writingUuid_;                      // under waitingMutex_: of the write running
   QWaitCondition written_;                   // a write ended
