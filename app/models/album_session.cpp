@@ -1,6 +1,7 @@
 #include "app/models/album_session.h"
 
 #include <QDateTime>
+#include <QPointer>
 #include <QUuid>
 
 #include <exception>
@@ -78,6 +79,22 @@ SavedGameRef AlbumSession::_gameInPlay(const Opened& opened) const {
                       .adjType = engine_.adjType()});
 }
 
+// The album shows the game as left at once; its file is written in the
+// background, and until it holds the play, the play is kept here.
+void AlbumSession::_saveBack(const SavedGameRef& game, const QString& asked) {
+  unsaved_[game->uuid()] = game;
+  thumbnails_.evict(game->uuid());
+  const QPointer<AlbumSession> self(this);
+  album_.saveBack(game, [self, game, asked](const std::optional<QString>& failure) {
+    if (!self) return;
+    const auto kept = self->unsaved_.find(game->uuid());
+    if (failure)
+      Q_EMIT self->saveFailed(QStringLiteral("Could not save the game: ") + *failure, asked);
+    else if (kept != self->unsaved_.end() && kept->second == game)
+      self->unsaved_.erase(kept);
+  });
+}
+
 SavedGameRef AlbumSession::_latestPlay(const SavedGameRef& game, QByteArray& read) {
   if (const auto kept = unsaved_.find(game->uuid()); kept != unsaved_.end()) return kept->second;
   if (SavedGameRef stored = album_.readStored(game->uuid(), &read)) return stored;
@@ -86,9 +103,6 @@ SavedGameRef AlbumSession::_latestPlay(const SavedGameRef& game, QByteArray& rea
 }
 
 std::optional<QString> AlbumSession::open(const SavedGameRef& asked) {
-  // What had replaced a game still open is saved once the new game is in.
-  const SavedGameRef replacement =
-      open_ && (open_->released || engine_.ffi() != open_->handle) ? _gameInPlay(*open_) : nullptr;
   // The album's copy may be older than the file (the autosave wrote it, or
   // it was put in place since the album was read): the game opens as its
   // file holds it now, or as this session last failed to write it.
@@ -106,17 +120,16 @@ std::optional<QString> AlbumSession::open(const SavedGameRef& asked) {
     return QStringLiteral("Could not open the game: ") + QString::fromUtf8(error.what());
   }
   _stopWatching();
-  if (replacement) _save(replacement);
 
   open_ = std::make_unique<Opened>(Opened{.asked = asked, .game = game, .handle = engine_.ffi()});
-  // Before anything else replaces the opened game in the engine, its play so
-  // far goes to its own file.
+  // Before anything else replaces the game in the engine (the opened one,
+  // or one that replaced it), its play so far goes to its own file.
   open_->watch = connect(&engine_, &PuzzleEngine::aboutToReplacePuzzle, this, &AlbumSession::_saveBeforeReplace);
   // While the game is open, the play goes to the album file in the
   // background a short time after each change.
   open_->autosave = std::make_unique<GameAutosave>(engine_, album_, [this] { return gameInPlay(); });
   connect(open_->autosave.get(), &GameAutosave::failed, this,
-          [this](const QString& reason) { Q_EMIT saveFailed(QStringLiteral("Could not save the game: ") + reason); });
+          [this](const QString& reason) { _tell(QStringLiteral("Could not save the game: ") + reason); });
   if (!historyDamage.isEmpty()) _keepDamagedHistory(*game, historyDamage);
   return std::nullopt;
 }
@@ -126,15 +139,21 @@ std::optional<QString> AlbumSession::open(const SavedGameRef& asked) {
 void AlbumSession::_keepDamagedHistory(const SavedGame& game, const QString& why) {
   const QString path = gamesFolderPath() + "/" + game.uuid() + ".kvrjson";
   const std::optional<QString> kept = keepDamagedCopy(path, why);
-  Q_EMIT saveFailed(kept ? QStringLiteral("The game's undo history could not be read; its file is kept as %1").arg(*kept)
-                         : QStringLiteral("The game's undo history could not be read: %1").arg(why));
+  _tell(kept ? QStringLiteral("The game's undo history could not be read; its file is kept as %1").arg(*kept)
+             : QStringLiteral("The game's undo history could not be read: %1").arg(why));
 }
 
 void AlbumSession::_saveBeforeReplace() {
-  if (!open_ || open_->released || engine_.ffi() != open_->handle) return;
+  if (!open_) return;
   const SavedGameRef kept = _gameInPlay(*open_);
-  open_->released = true;
-  disconnect(open_->watch);
+  if (!open_->released && engine_.ffi() == open_->handle) {
+    open_->released = true;
+  } else {
+    // A game that had replaced the opened one is replaced in turn: it keeps
+    // its uuid, and the next one is an album game of its own.
+    open_->replacementUuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    open_->replacementCreated.reset();
+  }
   if (kept) _save(kept);
 }
 
@@ -147,10 +166,13 @@ SavedGameRef AlbumSession::leave(const std::optional<QByteArray>& picture) {
     // then asks for the picture of its new signature at once.
     if (picture) {
       if (std::optional<QString> failure = album_.saveGridImage(saved->uuid(), saved->thumbSig(), *picture))
-        Q_EMIT saveFailed(QStringLiteral("Could not save the board picture: ") + *failure);
+        _tell(QStringLiteral("Could not save the board picture: ") + *failure);
     }
-    if (!_save(saved)) saved = nullptr;
+    _saveBack(saved, open_->asked->uuid());
   }
+  // The game left keeps its entries until its file holds them; the engine
+  // needs them no more.
+  engine_.releaseHistory();
   open_.reset();
   return saved;
 }
@@ -163,13 +185,15 @@ void AlbumSession::abandon() {
 bool AlbumSession::_save(const SavedGameRef& game) {
   if (std::optional<QString> failure = album_.save(game)) {
     unsaved_[game->uuid()] = game;  // the play is kept for the next opening
-    Q_EMIT saveFailed(QStringLiteral("Could not save the game: ") + *failure);
+    _tell(QStringLiteral("Could not save the game: ") + *failure);
     return false;
   }
   unsaved_.erase(game->uuid());
   thumbnails_.evict(game->uuid());
   return true;
 }
+
+void AlbumSession::_tell(const QString& message) { Q_EMIT saveFailed(message, open_->asked->uuid()); }
 
 void AlbumSession::_stopWatching() {
   if (!open_) return;

@@ -58,17 +58,20 @@ class AlbumSession : public QObject {
   SavedGameRef gameInPlay() const;
 
   // The player leaves the game: the autosave ends and the engine's game is
-  // saved back, `picture` (PNG bytes) first as its grid image. Returns the
-  // game saved; null when none was open, the engine holds no puzzle (the
-  // album keeps the game as it was) or the save failed.
+  // saved back, `picture` (PNG bytes) first as its grid image. The album
+  // shows the game saved at once and its file is written in the background;
+  // a write that fails is told by saveFailed, and the play is kept here for
+  // the next opening. Returns the game saved; null when none was open or
+  // the engine holds no puzzle (the album keeps the game as it was).
   SavedGameRef leave(const std::optional<QByteArray>& picture);
   // Ends the open game without a save-back (no screen came to show it).
   void abandon();
 
  Q_SIGNALS:
-  // A write of the open game failed, or the history in its file could not
-  // be read; `message` is the player's text.
-  void saveFailed(const QString& message);
+  // A write of the open game or of its save-back failed, or the history in
+  // its file could not be read; `message` is the player's text, `opened`
+  // the uuid of the game as it was opened.
+  void saveFailed(const QString& message, const QString& opened);
 
  private:
   struct Opened;
@@ -78,6 +81,10 @@ class AlbumSession : public QObject {
   SavedGameRef _latestPlay(const SavedGameRef& game, QByteArray& read);
   void _keepDamagedHistory(const SavedGame& game, const QString& why);
   void _saveBeforeReplace();
+  // Saves the game left; `asked` is the uuid it was opened as.
+  void _saveBack(const SavedGameRef& game, const QString& asked);
+  // Emits saveFailed for the open game.
+  void _tell(const QString& message);
   // Saves `game` and drops its stale thumbnail; false when the save failed.
   bool _save(const SavedGameRef& game);
   // Ends the open game's autosave and its watch on the engine.
@@ -87,6 +94,7 @@ class AlbumSession : public QObject {
   SavedGameStore& album_;
   ThumbnailCache& thumbnails_;
   std::unique_ptr<Opened> open_;
-  // uuid -> the play whose save failed: newer than the game's file.
+  // uuid -> the play not known to be in the game's file: its save-back is
+  // still being written, or a save of it failed.
   std::map<QString, SavedGameRef> unsaved_;
 };

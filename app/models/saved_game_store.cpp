@@ -138,31 +138,75 @@ void SavedGameStore::waitForBackgroundWrites() { writer_.waitForDone(); }
 
 void SavedGameStore::saveInBackground(SavedGameRef game) {
   if (!isCanonicalUuid(game->uuid())) return;
+  _queueWrite(std::move(game), nullptr);
+}
+
+void SavedGameStore::saveBack(SavedGameRef game, SaveBackDone done) {
+  if (!isCanonicalUuid(game->uuid())) {
+    done(QStringLiteral("Not a game name: %1").arg(game->uuid()));
+    return;
+  }
+  const auto same =
+      std::find_if(games_.begin(), games_.end(), [&](const SavedGameRef& g) { return g->uuid() == game->uuid(); });
+  if (same != games_.end())
+    *same = game;
+  else
+    games_.push_back(game);
+  _queueWrite(std::move(game), std::move(done));
+  Q_EMIT changed();
+}
+
+void SavedGameStore::_queueWrite(SavedGameRef game, SaveBackDone done) {
   QMutexLocker lock(&waitingMutex_);
-  waiting_[game->uuid()] = std::move(game);
+  Waiting& waiting = waiting_[game->uuid()];
+  waiting.game = std::move(game);
+  if (done) waiting.done = std::move(done);  // a save-back stays one when a later write takes its place
   if (std::exchange(writing_, true)) return;
   writer_.start([this] { _writeWaitingGames(); });
 }
 
 void SavedGameStore::_writeWaitingGames() {
   for (;;) {
-    SavedGameRef game;
+    Waiting waiting;
     {
       QMutexLocker lock(&waitingMutex_);
+      writingUuid_.clear();
+      written_.wakeAll();
       if (waiting_.empty()) {
         writing_ = false;
         return;
       }
-      game = std::move(waiting_.begin()->second);
+      writingUuid_ = waiting_.begin()->first;
+      waiting = std::move(waiting_.begin()->second);
       waiting_.erase(waiting_.begin());
     }
-    if (const std::optional<QString> failure = _writeGame(*game)) {
-      qWarning().noquote() << "SavedGameStore: autosave failed:" << *failure;
-      Q_EMIT backgroundSaveFailed(game->uuid(), *failure);
+    const SavedGame& game = *waiting.game;
+    const std::optional<QString> failure = waiting.done ? _writeLastOfPlay(game) : _writeGame(game);
+    if (failure) {
+      qWarning().noquote() << "SavedGameStore: background write failed:" << *failure;
+      Q_EMIT backgroundSaveFailed(game.uuid(), *failure);
     } else {
-      Q_EMIT backgroundSaved(game->uuid());
+      Q_EMIT backgroundSaved(game.uuid());
     }
+    if (waiting.done)
+      QMetaObject::invokeMethod(
+          this, [done = std::move(waiting.done), failure] { done(failure); }, Qt::QueuedConnection);
   }
+}
+
+std::optional<QString> SavedGameStore::_writeLastOfPlay(const SavedGame& game) {
+  StackSpans spans;
+  QByteArray content;
+  const std::optional<QString> failure = _writeGame(game, &spans, &content);
+  // The next autosave is of another play and makes its own texts.
+  entryTexts_ = {};
+  if (failure) return failure;
+  // The album keeps the game's history in the file just written, not in
+  // memory: the entries the current game plays with are its own.
+  const std::string_view written(content.constData(), content.size());
+  game.history().storedAt({gamesFolderPath() + "/" + game.uuid() + kGameFileSuffix, content.size(),
+                           fingerprintOutsideStacks(written, spans), spans});
+  return std::nullopt;
 }
 
 // Writes the game's file with the entry texts kept from the last write; the
@@ -185,7 +229,12 @@ std::optional<QString> SavedGameStore::_writeGame(const SavedGame& game, StackSp
 
 SavedGameRef SavedGameStore::readStored(const QString& uuid, QByteArray* read) {
   if (!isCanonicalUuid(uuid)) return nullptr;
-  waitForBackgroundWrites();  // the newest play queued for the file is in it
+  {
+    // The newest play queued for the file is in it; the writes of other
+    // games go on.
+    QMutexLocker lock(&waitingMutex_);
+    while (waiting_.contains(uuid) || writingUuid_ == uuid) written_.wait(&waitingMutex_);
+  }
   const QFileInfo file(gamesFolderPath() + "/" + uuid + kGameFileSuffix);
   return file.exists() ? _readGameFile(file, read) : nullptr;
 }
@@ -207,19 +256,8 @@ QFuture<void> SavedGameStore::load() {
 std::optional<QString> SavedGameStore::save(SavedGameRef game) {
   if (!isCanonicalUuid(game->uuid())) return QStringLiteral("Not a game name: %1").arg(game->uuid());
   waitForBackgroundWrites();
-  StackSpans spans;
-  QByteArray content;
-  const std::optional<QString> failure = _writeGame(*game, &spans, &content);
-  // A save ends a play (the game left, or replaced): its entries' texts are
-  // let go with it, and the next autosave makes its own.
-  entryTexts_ = {};
-  if (failure) return failure;
-  const QString path = gamesFolderPath() + "/" + game->uuid() + kGameFileSuffix;
-  // The album keeps the game's history in the file just written, not in
-  // memory: the entries the current game plays with are its own.
-  const std::string_view written(content.constData(), content.size());
-  game->history().storedAt({path, content.size(), fingerprintOutsideStacks(written, spans), spans});
-
+  // A save ends a play (the game left, or replaced).
+  if (std::optional<QString> failure = _writeLastOfPlay(*game)) return failure;
   const auto same = std::find_if(games_.begin(), games_.end(), [&](const SavedGameRef& g) { return g->uuid() == game->uuid(); });
   if (same != games_.end())
     *same = std::move(game);

@@ -20,6 +20,7 @@
 #include <QObject>
 #include <QString>
 #include <QThreadPool>
+#include <QWaitCondition>
 
 #include <functional>
 #include <map>
@@ -65,11 +66,24 @@ class SavedGameStore : public QObject {
   // started before it, so an older state never lands over a newer one. The
   // outcome is told by backgroundSaved or backgroundSaveFailed.
   void saveInBackground(SavedGameRef game);
+  // What a save-back is told with, on the UI thread: none, or why the write
+  // failed.
+  using SaveBackDone = std::function<void(const std::optional<QString>& failure)>;
+  // The save-back of a game left: replaces the album game of that uuid (or
+  // appends the game) and notifies at once, and writes the game's file on
+  // the writer thread, in the place of a background write of it still
+  // waiting, after the write running. Once the file holds it, the album
+  // keeps the game's history in the file and lets its entries go, and the
+  // entry texts kept for the autosave are let go. `done` is called when the
+  // write ended; a save-back that a newer one replaces before its write
+  // starts is not told.
+  void saveBack(SavedGameRef game, SaveBackDone done);
   // The game as its file holds it now, read as the load reads it; null when
   // there is no such file or it cannot be read as that game (the log says
-  // why). The background writes started before come first. `read`, when
-  // given, receives the file's content, which builds the game's history
-  // without reading the file again (GameHistory::openFrom).
+  // why). The background writes of the game queued before come first (those
+  // of other games go on). `read`, when given, receives the file's content,
+  // which builds the game's history without reading the file again
+  // (GameHistory::openFrom).
   SavedGameRef readStored(const QString& uuid, QByteArray* read = nullptr);
   // Returns when every background write has finished.
   void waitForBackgroundWrites();
@@ -113,15 +127,25 @@ class SavedGameStore : public QObject {
   void _saveExemplars();
   // Runs on the writer thread: writes the waiting games until none is left.
   void _writeWaitingGames();
+  void _queueWrite(SavedGameRef game, SaveBackDone done);
   std::optional<QString> _writeGame(const SavedGame& game, StackSpans* spans = nullptr, QByteArray* written = nullptr);
+  // Writes the game's file; once written, the game's history stands there.
+  // The play ends with it: the entry texts kept are let go.
+  std::optional<QString> _writeLastOfPlay(const SavedGame& game);
 
   std::vector<SavedGameRef> games_;
   ExemplarMap exemplars_;
   FileWriter fileWriter_ = writeStoredFile;
   QThreadPool writer_;  // one thread: the background writes, in call order
   QMutex waitingMutex_;
-  std::map<QString, SavedGameRef> waiting_;  // under waitingMutex_: uuid -> the newest play to write
+  struct Waiting {
+    SavedGameRef game;  // the newest play to write
+    SaveBackDone done;  // set for a save-back
+  };
+  std::map<QString, Waiting> waiting_;       // under waitingMutex_: uuid -> its write
   bool writing_ = false;                     // under waitingMutex_: a writer task runs or is queued
+  QString writingUuid_;                      // under waitingMutex_: of the write running
+  QWaitCondition written_;                   // a write ended
   EntryTexts entryTexts_;  // of the game written last; the writer thread's, or save()'s once it is idle
   QThreadPool reader_;  // one thread: the loads, outside the pool that parses the files
   QString exemplarsDamage_;  // why the stored file could not be read, until it is kept aside

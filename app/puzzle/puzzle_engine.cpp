@@ -314,6 +314,15 @@ void PuzzleEngine::resetElimination() {
   Q_EMIT changed();
 }
 
+void PuzzleEngine::releaseHistory() {
+  if (undoList_.empty() && redoList_.empty()) return;
+  undoList_ = {};
+  redoList_ = {};
+  undoFloors_ = {};
+  redoFloors_ = {};
+  Q_EMIT changed();
+}
+
 void PuzzleEngine::undo() { _stepHistory(undoList_, undoFloors_, redoList_, redoFloors_); }
 
 void PuzzleEngine::redo() { _stepHistory(redoList_, redoFloors_, undoList_, undoFloors_); }

@@ -229,6 +229,9 @@ class PuzzleEngine : public QObject {
   std::vector<int> remainingDigits() const;
   int clueCount() const;
   int userFilledCount() const;
+  // Lets the undo and redo entries go, the board staying as it is: the
+  // album game left has been saved with them, and a long history is large.
+  void releaseHistory();
   bool hasUndo() const { return !undoList_.empty(); }
   bool hasRedo() const { return !redoList_.empty(); }
   std::vector<UndoEntryRef> undoStack() const { return undoList_; }

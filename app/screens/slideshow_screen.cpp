@@ -295,8 +295,8 @@ SlideshowScreen::SlideshowScreen(AppState& state, SudokuMapType mapType, SudokuA
 
   // The save of the game opened here may fail after the page was left for
   // the game screen; it is told here while this page lives.
-  connect(&state_.albumSession(), &AlbumSession::saveFailed, this, [this](const QString& message) {
-    if (opened_ && state_.albumSession().openedGame() == opened_) _report(this, message);
+  connect(&state_.albumSession(), &AlbumSession::saveFailed, this, [this](const QString& message, const QString& game) {
+    if (game == openedUuid_) _report(this, message);
   });
   connect(adder_, &AlbumAdder::busyChanged, this, [this] { _showState(); });
   connect(adder_, &AlbumAdder::waitingChanged, this, [this] { _showState(); });
@@ -415,7 +415,8 @@ void SlideshowScreen::_activateGame(int index) {
   if (opened_ || navigator == nullptr || navigator->currentPage() != this) return;
   const SavedGameRef g = games_[index];
   AlbumSession& session = state_.albumSession();
-  opened_ = g;  // what the opening itself reports is told here too
+  opened_ = g;
+  openedUuid_ = g->uuid();  // what the opening itself reports is told here too
   if (std::optional<QString> failure = session.open(g)) {
     opened_ = nullptr;
     _report(this, *failure);

@@ -104,6 +104,7 @@ class SlideshowScreen : public QWidget {
   std::vector<SavedGameRef> games_;
   int currentIndex_;
   SavedGameRef opened_;  // the game open on a game screen opened from here
+  QString openedUuid_;   // the game opened last from here: what its session reports is told here
   bool firstShown_ = false;
   AlbumAdder* adder_;
   QLabel* counter_;

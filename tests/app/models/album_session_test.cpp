@@ -1,14 +1,20 @@
+// ctest-labels: tsan
 // The album session on its own: what the slideshow's tests cannot reach
 // through the screen. A game the bridge refuses opens nothing and leaves the
-// game already open alone; opening a game while a puzzle that replaced the
-// opened one is in play keeps that puzzle as an album game of its own; and
-// a save-back that cannot be written says so and saves nothing.
+// game already open alone; each puzzle that replaces the game in play is an
+// album game of its own; Back leaves the file to the store's writer while
+// the album shows the play at once, and lets the history go once it is on
+// disk; and a save-back that cannot be written says so and keeps the play.
 #include "app/models/album_session.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QFuture>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +50,15 @@ class Session : public testing::Test {
     for (const SavedGameRef& game : album_.games())
       if (game->uuid() == uuid) return game;
     return nullptr;
+  }
+
+  // Leaves the game and returns once its file is written (or the write
+  // failed) and the session has been told.
+  SavedGameRef leaveToDisk(const std::optional<QByteArray>& picture = std::nullopt) {
+    const SavedGameRef saved = session_.leave(picture);
+    album_.waitForBackgroundWrites();
+    QCoreApplication::processEvents();
+    return saved;
   }
 
   int answers() const {
@@ -156,7 +171,7 @@ TEST_F(Session, APuzzleThatReplacedTheOpenedGameIsCreatedWhenFirstSaved) {
       << beforeFirstSave.toString(Qt::ISODateWithMs).toStdString() << " and "
       << afterFirstSave.toString(Qt::ISODateWithMs).toStdString();
   waitUntilTheClockPasses(afterFirstSave);
-  const SavedGameRef saved = session_.leave(std::nullopt);
+  const SavedGameRef saved = leaveToDisk();
   ASSERT_NE(saved, nullptr);
   EXPECT_EQ(saved->uuid(), first->uuid());
   EXPECT_EQ(saved->created(), first->created()) << "a later save keeps the creation time";
@@ -170,6 +185,36 @@ TEST_F(Session, APuzzleThatReplacedTheOpenedGameIsCreatedWhenFirstSaved) {
                                              opened->uuid().toStdString()}));
 }
 
+TEST_F(Session, EachPuzzleThatReplacesTheGameInPlayIsAGameOfItsOwn) {
+  const SavedGameRef opened = addGame(SudokuDifficulty::hard);
+  ASSERT_EQ(session_.open(opened), std::nullopt);
+  const auto loadPuzzle = [this](SudokuDifficulty level) {
+    engine_.loadSavedGame(squareBoard()->snapshotBytes(), SudokuMapType::square, SudokuAdjType::normal, level,
+                          {0, 1, 0, 1, 0, 1, 0, 1, 0}, {});
+  };
+  loadPuzzle(SudokuDifficulty::easy);  // B replaces the opened game
+  play(2);
+  const SavedGameRef b = session_.gameInPlay();
+  ASSERT_NE(b, nullptr);
+  waitUntilTheClockPasses(b->created());
+  loadPuzzle(SudokuDifficulty::moderate);  // C replaces B
+  play(3);
+  const SavedGameRef c = session_.leave(std::nullopt);
+  ASSERT_NE(c, nullptr);
+
+  EXPECT_NE(c->uuid(), b->uuid());
+  EXPECT_GT(c->created(), b->created());
+  ASSERT_EQ(album_.games().size(), 3u);
+  const SavedGameRef keptB = albumGame(b->uuid());
+  ASSERT_NE(keptB, nullptr) << "B is still in the album";
+  EXPECT_EQ(keptB->difficulty(), SudokuDifficulty::easy);
+  EXPECT_EQ(keptB->distance(), 49);
+  EXPECT_EQ(keptB->created(), b->created());
+  EXPECT_EQ(albumGame(c->uuid())->difficulty(), SudokuDifficulty::moderate);
+  EXPECT_EQ(albumGame(c->uuid())->distance(), 48);
+  EXPECT_EQ(albumGame(opened->uuid())->distance(), 51);
+}
+
 TEST_F(Session, ASaveBackThatCannotBeWrittenSaysSo) {
   const SavedGameRef opened = addGame(SudokuDifficulty::hard);
   ASSERT_EQ(session_.open(opened), std::nullopt);
@@ -181,12 +226,85 @@ TEST_F(Session, ASaveBackThatCannotBeWrittenSaysSo) {
   folder_.pointAt(blocked);
   QSignalSpy failures(&session_, &AlbumSession::saveFailed);
 
-  EXPECT_EQ(session_.leave(QByteArray("png")), nullptr);
-  ASSERT_EQ(failures.count(), 2);
+  const SavedGameRef left = session_.leave(QByteArray("png"));
+  ASSERT_NE(left, nullptr);
+  EXPECT_FALSE(session_.isOpen());
+  ASSERT_EVENTUALLY(failures.count() == 2, 20000);
   EXPECT_TRUE(failures[0][0].toString().startsWith("Could not save the board picture: "));
   EXPECT_TRUE(failures[1][0].toString().startsWith("Could not save the game: "));
-  EXPECT_FALSE(session_.isOpen());
-  EXPECT_EQ(albumGame(opened->uuid())->distance(), 51);
+  EXPECT_EQ(failures[1][1].toString(), opened->uuid());
+  EXPECT_EQ(QFileInfo(blocked).size(), 0) << "nothing was written";
+  EXPECT_EQ(albumGame(opened->uuid())->distance(), 50) << "the album shows the play";
+  // The play is kept for the next opening.
+  ASSERT_EQ(session_.open(albumGame(opened->uuid())), std::nullopt);
+  EXPECT_EQ(answers(), 1);
+}
+
+// A disk whose writes wait at a gate until the test opens it (or ten
+// seconds pass, so that a test that waits for a write fails, not hangs).
+class GatedDisk {
+ public:
+  SavedGameStore::FileWriter writer() {
+    return [this](const QString& path, const QByteArray& content) {
+      started_.fetchAndAddRelaxed(1);
+      gate_.tryAcquire(1, 10000);
+      std::optional<QString> failure = writeStoredFile(path, content);
+      ended_.fetchAndAddRelaxed(1);
+      return failure;
+    };
+  }
+  void open() { gate_.release(1000); }
+  int started() const { return started_.loadRelaxed(); }
+  int ended() const { return ended_.loadRelaxed(); }
+
+ private:
+  QSemaphore gate_;
+  QAtomicInt started_ = 0;
+  QAtomicInt ended_ = 0;
+};
+
+// Back returns while the file is still being written; every screen shows
+// the game as left at once, and opening it again meanwhile shows that play.
+TEST_F(Session, BackLeavesTheFileToTheWriterAndTheAlbumShowsThePlayAtOnce) {
+  const SavedGameRef game = addGame(SudokuDifficulty::hard);
+  const SavedGameRef other = addGame(SudokuDifficulty::easy);
+  GatedDisk disk;
+  album_.setFileWriter(disk.writer());
+  ASSERT_EQ(session_.open(game), std::nullopt);
+  play(3);
+  QSignalSpy albumChanged(&album_, &SavedGameStore::changed);
+
+  ASSERT_NE(session_.leave(std::nullopt), nullptr);
+  EXPECT_EQ(albumChanged.count(), 1);
+  EXPECT_EQ(albumGame(game->uuid())->distance(), 48) << "the album shows the play left";
+  bool ticked = false;
+  QTimer::singleShot(0, [&ticked] { ticked = true; });
+  ASSERT_EVENTUALLY(ticked && disk.started() == 1, 10000);
+  EXPECT_EQ(disk.ended(), 0) << "the event loop ran while the write waited";
+  ASSERT_EQ(session_.open(other), std::nullopt);
+  EXPECT_EQ(disk.ended(), 0) << "another game opens without waiting for the write";
+  session_.abandon();
+
+  ASSERT_EQ(session_.open(albumGame(game->uuid())), std::nullopt);
+  EXPECT_EQ(disk.ended(), 0) << "the opening did not wait for the write";
+  EXPECT_EQ(answers(), 3) << "the game opened again shows the play left";
+  EXPECT_EQ(engine_.undoStack().size(), 3u);
+  play(1);
+  disk.open();
+  ASSERT_NE(leaveToDisk(), nullptr);
+  EXPECT_EQ(SavedGameStore().readStored(game->uuid())->distance(), 47) << "the file holds the last play";
+}
+
+TEST_F(Session, LeavingLetsTheHistoryGoOnceItIsOnDisk) {
+  const SavedGameRef game = addGame(SudokuDifficulty::hard);
+  ASSERT_EQ(session_.open(game), std::nullopt);
+  play(3);
+  const std::weak_ptr<const UndoEntry> entry = engine_.undoStack().back();
+  ASSERT_NE(leaveToDisk(), nullptr);
+  EXPECT_TRUE(entry.expired()) << "something still holds the history of the game left";
+  EXPECT_EQ(answers(), 3) << "the engine keeps the board";
+  ASSERT_EQ(session_.open(albumGame(game->uuid())), std::nullopt);
+  EXPECT_EQ(engine_.undoStack().size(), 3u) << "the history is read back from the file";
 }
 
 // One undo image that the bridge refuses among good ones: the game opens
@@ -196,7 +314,7 @@ TEST_F(Session, AHistoryThatCannotBeBuiltIsKeptAsideAndTold) {
   const SavedGameRef game = addGame(SudokuDifficulty::hard);
   ASSERT_EQ(session_.open(game), std::nullopt);
   play(3);
-  ASSERT_NE(session_.leave(std::nullopt), nullptr);
+  ASSERT_NE(leaveToDisk(), nullptr);
   QByteArray damaged = fileBytes(*game);
   const QByteArray refused = QByteArray(81 * 64, '\0').toBase64();
   const qsizetype first = damaged.indexOf(R"("b":")", damaged.indexOf("undoStack"));
@@ -214,7 +332,7 @@ TEST_F(Session, AHistoryThatCannotBeBuiltIsKeptAsideAndTold) {
   const QString kept = fileOf(*game).section('/', -1) + ".damaged";
   EXPECT_EQ(told[0][0].toString(), "The game's undo history could not be read; its file is kept as " + kept);
   play(1);
-  ASSERT_NE(session_.leave(std::nullopt), nullptr);
+  ASSERT_NE(leaveToDisk(), nullptr);
   QFile copy(folder_.path() + "/" + kept);
   ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
   EXPECT_EQ(copy.readAll(), damaged) << "the history is kept as it was";
@@ -259,7 +377,9 @@ class ReopenedGame : public Session, public testing::WithParamInterface<NewerFil
     const FileSizeLimit fullDisk(512);
     play(1);
     const PlayShown played = shown();
-    EXPECT_EQ(session_.leave(std::nullopt), nullptr) << "the save-back fails";
+    QSignalSpy told(&session_, &AlbumSession::saveFailed);
+    EXPECT_NE(leaveToDisk(), nullptr);
+    EXPECT_EQ(told.count(), 1) << "the save-back fails";
     return played;
   }
   // The album is read; then a newer copy of the game is put in its place.
@@ -289,7 +409,7 @@ class ReopenedGame : public Session, public testing::WithParamInterface<NewerFil
     play(moves);
     for (int i = 0; i < undos; ++i) engine_.undo();
     const PlayShown played = shown();
-    EXPECT_NE(session_.leave(std::nullopt), nullptr);
+    EXPECT_NE(leaveToDisk(), nullptr);
     return played;
   }
 };
@@ -302,7 +422,7 @@ TEST_P(ReopenedGame, ShowsTheLatestPlayAndWritesNothingOlderOverIt) {
 
   ASSERT_EQ(session_.open(albumGame(game->uuid())), std::nullopt);
   EXPECT_EQ(shown(), latest) << "the reopened game";
-  ASSERT_NE(session_.leave(std::nullopt), nullptr);
+  ASSERT_NE(leaveToDisk(), nullptr);
   const SavedGameRef onDisk = SavedGameStore().readStored(game->uuid());
   ASSERT_NE(onDisk, nullptr);
   EXPECT_EQ(onDisk->distance(), 51 - latest.answers) << "the file after Back";

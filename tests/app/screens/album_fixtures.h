@@ -181,8 +181,10 @@ class AlbumWorld {
       if (g->difficulty() == level && g->mapType() == map && g->adjType() == adj) games.push_back(g);
     return games;
   }
-  // The game file of `uuid` as the store reads it back.
+  // The game file of `uuid` as the store reads it back, once the writes
+  // queued (a save-back's) have ended.
   SavedGame fileOf(const QString& uuid) const {
+    album.waitForBackgroundWrites();
     QFile file(folder.path() + "/" + uuid + ".kvrjson");
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << uuid.toStdString();
     return SavedGame::fromJson(nlohmann::ordered_json::parse(file.readAll().toStdString()));

@@ -83,7 +83,9 @@ class AlbumInTheApp : public testing::Test {
         ++placed;
       }
   }
+  // The game's file once the writes queued (a save-back's) have ended.
   SavedGame fileOf(const QString& uuid) {
+    album().waitForBackgroundWrites();
     QFile file(gamesFolderPath() + "/" + uuid + ".kvrjson");
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     return SavedGame::fromJson(nlohmann::ordered_json::parse(file.readAll().toStdString()));
