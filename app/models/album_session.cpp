@@ -1,10 +1,14 @@
 #include "app/models/album_session.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QFuture>
 #include <QPointer>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
+#include <utility>
 
 #include "app/models/game_autosave.h"
 #include "app/models/games_folder.h"
@@ -44,7 +48,15 @@ struct AlbumSession::Opened {
   mutable std::optional<QDateTime> replacementCreated;
   QMetaObject::Connection watch;
   std::unique_ptr<GameAutosave> autosave;
+  // The history being built off the UI thread, until the engine adopts it.
+  QFuture<AlbumSession::BuiltHistory> history;
 };
+
+AlbumSession::BuiltHistory AlbumSession::buildHistory(const SavedGame& game, const QByteArray& read) {
+  BuiltHistory built;
+  built.stacks = game.history().openFrom(read, &built.damage);
+  return built;
+}
 
 AlbumSession::AlbumSession(PuzzleEngine& engine, SavedGameStore& album, ThumbnailCache& thumbnails, QObject* parent)
     : QObject(parent), engine_(engine), album_(album), thumbnails_(thumbnails) {}
@@ -56,6 +68,9 @@ SavedGameRef AlbumSession::openedGame() const { return open_ ? open_->asked : nu
 SavedGameRef AlbumSession::gameInPlay() const { return open_ ? _gameInPlay(*open_) : nullptr; }
 
 SavedGameRef AlbumSession::_gameInPlay(const Opened& opened) const {
+  // The play saved holds the whole history: one still being built is
+  // waited for (only a save in the moment after the opening waits).
+  if (opened.history.isValid()) const_cast<AlbumSession*>(this)->_adoptHistory();
   const std::optional<QByteArray> bytes = engine_.snapshotBytes();
   if (!bytes) return nullptr;
   const SavedGame& game = *opened.game;
@@ -106,22 +121,26 @@ std::optional<QString> AlbumSession::open(const SavedGameRef& asked) {
   // The album's copy may be older than the file (the autosave wrote it, or
   // it was put in place since the album was read): the game opens as its
   // file holds it now, or as this session last failed to write it.
+  // The board, clock and flags load at once; a long history (its file is
+  // large) is built on a worker and adopted by the engine when it is ready.
   QByteArray read;
   const SavedGameRef game = _latestPlay(asked, read);
-  QString historyDamage;
-  GameHistory::Stacks history = game->history().openFrom(read, &historyDamage);
+  const bool offThread = read.size() >= historyOffThreadBytes_;
+  BuiltHistory built;
+  if (!offThread) built = historyBuilder_(*game, read);
   try {
     engine_.loadSavedGame(game->puzzleBytes(), game->mapType(), game->adjType(), game->difficulty(),
                           game->colorMap(),
-                          PuzzleEngine::LoadOptions{std::move(history.undo), std::move(history.redo),
+                          PuzzleEngine::LoadOptions{std::move(built.stacks.undo), std::move(built.stacks.redo),
                                                     game->elapsedSeconds(), game->digitAssistant(),
-                                                    game->checkAnswer(), game->userHasWon()});
+                                                    game->checkAnswer(), game->userHasWon(), offThread});
   } catch (const std::exception& error) {
     return QStringLiteral("Could not open the game: ") + QString::fromUtf8(error.what());
   }
   _stopWatching();
 
   open_ = std::make_unique<Opened>(Opened{.asked = asked, .game = game, .handle = engine_.ffi()});
+  const quint64 serial = ++openSerial_;
   // Before anything else replaces the game in the engine (the opened one,
   // or one that replaced it), its play so far goes to its own file.
   open_->watch = connect(&engine_, &PuzzleEngine::aboutToReplacePuzzle, this, &AlbumSession::_saveBeforeReplace);
@@ -130,8 +149,28 @@ std::optional<QString> AlbumSession::open(const SavedGameRef& asked) {
   open_->autosave = std::make_unique<GameAutosave>(engine_, album_, [this] { return gameInPlay(); });
   connect(open_->autosave.get(), &GameAutosave::failed, this,
           [this](const QString& reason) { _tell(QStringLiteral("Could not save the game: ") + reason); });
-  if (!historyDamage.isEmpty()) _keepDamagedHistory(*game, historyDamage);
+  if (!offThread) {
+    if (!built.damage.isEmpty()) _keepDamagedHistory(*game, built.damage);
+    return std::nullopt;
+  }
+  const HistoryBuilder build = historyBuilder_;
+  // Continued on the application object, which outlives the worker; the
+  // session may not.
+  open_->history = QtConcurrent::run(QThreadPool::globalInstance(), [build, game, read] { return build(*game, read); });
+  open_->history.then(qApp, [self = QPointer(this), serial](const BuiltHistory&) {
+    if (self && self->open_ && self->openSerial_ == serial) self->_adoptHistory();
+  });
   return std::nullopt;
+}
+
+void AlbumSession::_adoptHistory() {
+  QFuture<BuiltHistory> pending = std::exchange(open_->history, {});
+  if (!pending.isValid()) return;
+  BuiltHistory built = pending.result();  // waits only when called before the worker ended
+  // The engine holds another puzzle now: the history was the opened one's.
+  if (!open_->released && engine_.ffi() == open_->handle)
+    engine_.adoptHistory(std::move(built.stacks.undo), std::move(built.stacks.redo));
+  if (!built.damage.isEmpty()) _keepDamagedHistory(*open_->game, built.damage);
 }
 
 // The game opened without the history its file holds: before any write

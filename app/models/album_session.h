@@ -21,6 +21,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -67,6 +68,22 @@ class AlbumSession : public QObject {
   // Ends the open game without a save-back (no screen came to show it).
   void abandon();
 
+  // The opened game's history, built on a worker from the file's content
+  // `read` (empty when the file was not read): the entries, and why a
+  // stored history could not be built whole.
+  struct BuiltHistory {
+    GameHistory::Stacks stacks;
+    QString damage;
+  };
+  static BuiltHistory buildHistory(const SavedGame& game, const QByteArray& read);
+  // What builds the history; buildHistory unless replaced (by a test), and
+  // then every history that the file holds is built on a worker thread.
+  using HistoryBuilder = std::function<BuiltHistory(const SavedGame& game, const QByteArray& read)>;
+  void setHistoryBuilder(HistoryBuilder builder) {
+    historyBuilder_ = std::move(builder);
+    historyOffThreadBytes_ = 1;
+  }
+
  Q_SIGNALS:
   // A write of the open game or of its save-back failed, or the history in
   // its file could not be read; `message` is the player's text, `opened`
@@ -80,6 +97,9 @@ class AlbumSession : public QObject {
   // The game to open, and in `read` its file's content when it was read now.
   SavedGameRef _latestPlay(const SavedGameRef& game, QByteArray& read);
   void _keepDamagedHistory(const SavedGame& game, const QString& why);
+  // The engine takes the open game's history, waited for if still being
+  // built; its damage is kept aside and told.
+  void _adoptHistory();
   void _saveBeforeReplace();
   // Saves the game left; `asked` is the uuid it was opened as.
   void _saveBack(const SavedGameRef& game, const QString& asked);
@@ -97,4 +117,9 @@ class AlbumSession : public QObject {
   // uuid -> the play not known to be in the game's file: its save-back is
   // still being written, or a save of it failed.
   std::map<QString, SavedGameRef> unsaved_;
+  HistoryBuilder historyBuilder_ = buildHistory;
+  // A game file from this size on has its history built on a worker; a
+  // shorter one is built at once, in a few milliseconds.
+  qsizetype historyOffThreadBytes_ = 1 << 20;
+  quint64 openSerial_ = 0;  // counts the openings: a late history is adopted only by its own
 };

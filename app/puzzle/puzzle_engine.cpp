@@ -323,9 +323,26 @@ void PuzzleEngine::releaseHistory() {
   Q_EMIT changed();
 }
 
-void PuzzleEngine::undo() { _stepHistory(undoList_, undoFloors_, redoList_, redoFloors_); }
+void PuzzleEngine::adoptHistory(std::vector<UndoEntryRef> undoStack, std::vector<UndoEntryRef> redoStack) {
+  if (!historyPending_) return;
+  historyPending_ = false;
+  if (undoList_.empty()) {
+    redoList_ = std::move(redoStack);
+    redoFloors_.assign(redoList_.size(), 0);
+  }
+  undoFloors_.insert(undoFloors_.begin(), undoStack.size(), 0);
+  undoList_.insert(undoList_.begin(), std::make_move_iterator(undoStack.begin()),
+                   std::make_move_iterator(undoStack.end()));
+  Q_EMIT changed();
+}
 
-void PuzzleEngine::redo() { _stepHistory(redoList_, redoFloors_, undoList_, undoFloors_); }
+void PuzzleEngine::undo() {
+  if (!historyPending_) _stepHistory(undoList_, undoFloors_, redoList_, redoFloors_);
+}
+
+void PuzzleEngine::redo() {
+  if (!historyPending_) _stepHistory(redoList_, redoFloors_, undoList_, undoFloors_);
+}
 
 void PuzzleEngine::_stepHistory(std::vector<UndoEntryRef>& from, std::vector<int>& fromFloors,
                                 std::vector<UndoEntryRef>& to, std::vector<int>& toFloors) {
@@ -601,6 +618,7 @@ void PuzzleEngine::_resetForNewPuzzle(std::unique_ptr<PuzzleFFI> ffi, LoadOption
   moveLogFloor_ = 0;  // the move log starts empty
   undoFloors_.assign(undoList_.size(), 0);
   redoFloors_.assign(redoList_.size(), 0);
+  historyPending_ = options.historyPending;
   selectedCell_ = -1;
   marker_ = SudokuMarker::pen;
   digitAssistant_ = options.digitAssistant;

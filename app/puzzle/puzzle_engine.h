@@ -48,6 +48,9 @@ class PuzzleEngine : public QObject {
     // A game won before it was saved stays won: an undo does not take the
     // win back, as it does not in the visit that won it.
     bool userHasWon = false;
+    // The history is still being built: undo and redo wait for
+    // adoptHistory, and the moves made until then go on top of it.
+    bool historyPending = false;
   };
 
   // The clock's range: it shows at most 99:59:59 and stops there.
@@ -232,8 +235,14 @@ class PuzzleEngine : public QObject {
   // Lets the undo and redo entries go, the board staying as it is: the
   // album game left has been saved with them, and a long history is large.
   void releaseHistory();
-  bool hasUndo() const { return !undoList_.empty(); }
-  bool hasRedo() const { return !redoList_.empty(); }
+  // Takes the history of a game loaded with historyPending: its undo steps
+  // go below those made since the load; its redo steps stay only while no
+  // move was made since (a move clears the redo steps). Undo and redo are
+  // available from now on.
+  void adoptHistory(std::vector<UndoEntryRef> undoStack, std::vector<UndoEntryRef> redoStack);
+  bool historyPending() const { return historyPending_; }
+  bool hasUndo() const { return !historyPending_ && !undoList_.empty(); }
+  bool hasRedo() const { return !historyPending_ && !redoList_.empty(); }
   std::vector<UndoEntryRef> undoStack() const { return undoList_; }
   std::vector<UndoEntryRef> redoStack() const { return redoList_; }
 
@@ -322,6 +331,7 @@ class PuzzleEngine : public QObject {
   int moveLogFloor_ = 0;
   std::vector<int> undoFloors_;
   std::vector<int> redoFloors_;
+  bool historyPending_ = false;  // see LoadOptions::historyPending
 
   // Generations whose workers have not ended yet: the current one and any it
   // superseded, which are only waited for and thrown away.

@@ -339,6 +339,98 @@ TEST_F(Session, AHistoryThatCannotBeBuiltIsKeptAsideAndTold) {
   EXPECT_EQ(SavedGameStore().readStored(game->uuid())->distance(), 47) << "the play goes on in the game's file";
 }
 
+// A history builder that waits at a gate until the test opens it (or
+// `wait` passes, so that a save that waits for it goes on), as a long
+// history read from a large file takes its time.
+class GatedHistory {
+ public:
+  explicit GatedHistory(int waitMs = 10000) : waitMs_(waitMs) {}
+  AlbumSession::HistoryBuilder builder() {
+    return [this](const SavedGame& game, const QByteArray& read) {
+      gate_.tryAcquire(1, waitMs_);
+      return AlbumSession::buildHistory(game, read);
+    };
+  }
+  void open() { gate_.release(1000); }
+
+ private:
+  const int waitMs_;
+  QSemaphore gate_;
+};
+
+// A game whose history is still being built opens at once: its board shows,
+// the event loop runs, and undo waits; a move made meanwhile goes on top of
+// the history, which then undoes whole.
+TEST_F(Session, AGameOpensBeforeItsHistoryIsBuilt) {
+  const SavedGameRef game = addGame(SudokuDifficulty::hard);
+  ASSERT_EQ(session_.open(game), std::nullopt);
+  play(3);
+  engine_.undo();
+  ASSERT_NE(leaveToDisk(), nullptr);
+  GatedHistory history;
+  session_.setHistoryBuilder(history.builder());
+
+  ASSERT_EQ(session_.open(albumGame(game->uuid())), std::nullopt);
+  EXPECT_EQ(answers(), 2) << "the board shows at once";
+  bool ticked = false;
+  QTimer::singleShot(0, [&ticked] { ticked = true; });
+  ASSERT_EVENTUALLY(ticked, 10000);
+  EXPECT_TRUE(engine_.historyPending()) << "the event loop ran while the history was built";
+  EXPECT_FALSE(engine_.hasUndo());
+  EXPECT_FALSE(engine_.hasRedo());
+  engine_.undo();
+  EXPECT_EQ(answers(), 2) << "no undo before the history is there";
+  play(1);
+  EXPECT_EQ(answers(), 3) << "a move is made meanwhile";
+
+  history.open();
+  ASSERT_EVENTUALLY(!engine_.historyPending(), 10000);
+  EXPECT_EQ(engine_.undoStack().size(), 3u) << "the move goes on top of the history";
+  EXPECT_FALSE(engine_.hasRedo()) << "the move made meanwhile cleared the redo step";
+  for (int i = 0; i < 3; ++i) engine_.undo();
+  EXPECT_EQ(answers(), 0) << "the whole history undoes";
+}
+
+// Without a move made meanwhile, the history arrives with its redo steps.
+TEST_F(Session, AHistoryBuiltLateKeepsItsRedoSteps) {
+  const SavedGameRef game = addGame(SudokuDifficulty::hard);
+  ASSERT_EQ(session_.open(game), std::nullopt);
+  play(3);
+  engine_.undo();
+  ASSERT_NE(leaveToDisk(), nullptr);
+  GatedHistory history;
+  session_.setHistoryBuilder(history.builder());
+  ASSERT_EQ(session_.open(albumGame(game->uuid())), std::nullopt);
+  history.open();
+  ASSERT_EVENTUALLY(!engine_.historyPending(), 10000);
+  EXPECT_EQ(engine_.undoStack().size(), 2u);
+  ASSERT_EQ(engine_.redoStack().size(), 1u);
+  engine_.redo();
+  EXPECT_EQ(answers(), 3);
+}
+
+// Back before the history has arrived: the file keeps the whole history,
+// with the move made meanwhile on top.
+TEST_F(Session, LeavingBeforeTheHistoryArrivesLosesNothing) {
+  const SavedGameRef game = addGame(SudokuDifficulty::hard);
+  ASSERT_EQ(session_.open(game), std::nullopt);
+  play(3);
+  ASSERT_NE(leaveToDisk(), nullptr);
+  GatedHistory history(200);
+  session_.setHistoryBuilder(history.builder());
+
+  for (const int moves : {0, 1}) {
+    ASSERT_EQ(session_.open(albumGame(game->uuid())), std::nullopt);
+    ASSERT_TRUE(engine_.historyPending());
+    play(moves);
+    ASSERT_NE(leaveToDisk(), nullptr);
+    const SavedGameRef onDisk = SavedGameStore().readStored(game->uuid());
+    ASSERT_NE(onDisk, nullptr);
+    EXPECT_EQ(onDisk->undoStack().size(), 3u + moves) << moves << " moves made meanwhile";
+    EXPECT_EQ(onDisk->distance(), 48 - moves);
+  }
+}
+
 // What a reopened game must show: its answers and the sizes of its stacks.
 struct PlayShown {
   int answers;
