@@ -376,12 +376,12 @@ TEST_F(Session, AGameOpensBeforeItsHistoryIsBuilt) {
   QTimer::singleShot(0, [&ticked] { ticked = true; });
   ASSERT_EVENTUALLY(ticked, 10000);
   EXPECT_TRUE(engine_.historyPending()) << "the event loop ran while the history was built";
+  play(1);
+  EXPECT_EQ(answers(), 3) << "a move is made meanwhile";
   EXPECT_FALSE(engine_.hasUndo());
   EXPECT_FALSE(engine_.hasRedo());
   engine_.undo();
-  EXPECT_EQ(answers(), 2) << "no undo before the history is there";
-  play(1);
-  EXPECT_EQ(answers(), 3) << "a move is made meanwhile";
+  EXPECT_EQ(answers(), 3) << "no undo before the history is there";
 
   history.open();
   ASSERT_EVENTUALLY(!engine_.historyPending(), 10000);
