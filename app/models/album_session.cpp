@@ -20,8 +20,10 @@
 namespace {
 
 // `game` (its uuid, creation time, origin and kind) with the engine's play:
-// the image `bytes`, the flags, clock, colours and history.
-SavedGameRef _withPlayOf(const PuzzleEngine& engine, QByteArray bytes, SavedGameFields game) {
+// the image `bytes`, the flags, clock, colours and history, or `history`
+// when given (the engine's stands there unchanged).
+SavedGameRef _withPlayOf(const PuzzleEngine& engine, QByteArray bytes, SavedGameFields game,
+                         GameHistoryRef history = nullptr) {
   game.userHasWon = engine.userHasWon();
   game.distance = engine.distance();
   game.puzzleBytes = std::move(bytes);
@@ -29,6 +31,7 @@ SavedGameRef _withPlayOf(const PuzzleEngine& engine, QByteArray bytes, SavedGame
   game.elapsedSeconds = engine.elapsedSeconds();
   game.digitAssistant = engine.digitAssistant();
   game.checkAnswer = engine.checkAnswer();
+  if (history) return std::make_shared<const SavedGame>(std::move(game), std::move(history));
   game.undoStack = engine.undoStack();
   game.redoStack = engine.redoStack();
   return std::make_shared<const SavedGame>(std::move(game));
@@ -68,22 +71,32 @@ SavedGameRef AlbumSession::openedGame() const { return open_ ? open_->asked : nu
 SavedGameRef AlbumSession::gameInPlay() const { return open_ ? _gameInPlay(*open_) : nullptr; }
 
 SavedGameRef AlbumSession::_gameInPlay(const Opened& opened) const {
-  // The play saved holds the whole history: one still being built is
-  // waited for (only a save in the moment after the opening waits).
-  if (opened.history.isValid()) const_cast<AlbumSession*>(this)->_adoptHistory();
+  const bool opensHere = !opened.released && engine_.ffi() == opened.handle;
+  // The play saved holds the whole history. While it is still being built,
+  // a play without a move since the opening has the opened game's history;
+  // after a move it is waited for (only a save in the moment after the
+  // opening waits).
+  GameHistoryRef history;
+  if (opened.history.isValid()) {
+    if (opensHere && engine_.undoStack().empty())
+      history = opened.game->historyRef();
+    else
+      const_cast<AlbumSession*>(this)->_adoptHistory();
+  }
   const std::optional<QByteArray> bytes = engine_.snapshotBytes();
   if (!bytes) return nullptr;
   const SavedGame& game = *opened.game;
   // The engine's map type, rule and level may already be those of a puzzle
   // about to replace the opened one; the opened game keeps its own.
-  if (!opened.released && engine_.ffi() == opened.handle)
+  if (opensHere)
     return _withPlayOf(engine_, *bytes,
                        {.uuid = game.uuid(),
                         .created = game.created(),
                         .difficulty = game.difficulty(),
                         .mapType = game.mapType(),
                         .adjType = game.adjType(),
-                        .origin = game.origin()});
+                        .origin = game.origin()},
+                       std::move(history));
   // The game is built only to be saved: the first time is its first save.
   if (!opened.replacementCreated) opened.replacementCreated = QDateTime::currentDateTime();
   return _withPlayOf(engine_, *bytes,

@@ -132,6 +132,10 @@ SavedGame::SavedGame(SavedGameFields f)
       origin_(std::move(f.origin)),
       thumbSig_(thumbSigOf(puzzleBytes_)) {}
 
+SavedGame::SavedGame(SavedGameFields fields, GameHistoryRef history) : SavedGame(std::move(fields)) {
+  history_ = std::move(history);
+}
+
 SavedGameFields SavedGame::fields() const {
   GameHistory::Stacks history = openHistory();
   return {.uuid = uuid_,

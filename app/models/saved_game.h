@@ -79,6 +79,9 @@ struct SavedGameFields {
 class SavedGame {
  public:
   explicit SavedGame(SavedGameFields fields);
+  // The game of `fields` with `history` for its stacks (those of `fields`
+  // are not used): a play whose history is another game's, unchanged.
+  SavedGame(SavedGameFields fields, GameHistoryRef history);
   // What the game is made of, its history opened and its codes as held:
   // the start of a copy with some fields changed.
   SavedGameFields fields() const;
@@ -105,6 +108,7 @@ class SavedGame {
   std::vector<UndoEntryRef> undoStack() const { return openHistory().undo; }
   std::vector<UndoEntryRef> redoStack() const { return openHistory().redo; }
   const GameHistory& history() const { return *history_; }
+  const GameHistoryRef& historyRef() const { return history_; }
   const std::optional<PuzzleOriginInfo>& origin() const { return origin_; }
   // The signature of the puzzle bytes, the same in every run; it names the
   // game's grid image and tells the thumbnail cache whether a picture is
