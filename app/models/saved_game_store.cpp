@@ -9,6 +9,7 @@
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -95,6 +96,77 @@ std::optional<SavedGameStore::ExemplarMap> _readExemplars(const QString& folder,
   return exemplars;
 }
 
+// The first bytes of a game file hold the fields that name its board kind
+// (SavedGame writes them first), within this many bytes.
+constexpr qint64 kHeadBytes = 1024;
+
+// Reads the top-level fields before the board's own: the uuid and the codes
+// of map type and rule; stops once it has them.
+class _HeadReader : public nlohmann::json_sax<ordered_json> {
+ public:
+  std::optional<std::string> uuid;
+  std::optional<std::int64_t> mapType, adjType;
+
+  bool null() override { return _other(); }
+  bool boolean(bool) override { return _other(); }
+  bool number_integer(number_integer_t n) override { return _number(n); }
+  bool number_unsigned(number_unsigned_t n) override {
+    return n <= static_cast<number_unsigned_t>(INT32_MAX) ? _number(static_cast<std::int64_t>(n)) : _other();
+  }
+  bool number_float(number_float_t, const string_t&) override { return _other(); }
+  bool string(string_t& text) override {
+    if (depth_ == 1 && key_ == "uuid") uuid = text;
+    return _other();
+  }
+  bool binary(binary_t&) override { return _other(); }
+  bool start_object(std::size_t) override { return ++depth_, true; }
+  bool end_object() override { return --depth_, _other(); }
+  bool start_array(std::size_t) override { return ++depth_, true; }
+  bool end_array() override { return --depth_, _other(); }
+  bool key(string_t& name) override {
+    if (depth_ == 1) key_ = name;
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+  bool complete() const { return uuid && mapType && adjType; }
+
+ private:
+  bool _number(std::int64_t n) {
+    if (depth_ == 1 && key_ == "mapType") mapType = n;
+    if (depth_ == 1 && key_ == "adjType") adjType = n;
+    return _other();
+  }
+  // Goes on until the three fields are read.
+  bool _other() const { return !complete(); }
+
+  int depth_ = 0;
+  std::string key_;
+};
+
+// The board kind of a game file (2 x map type + rule), read from its first
+// bytes: none when those do not name a kind, or the uuid is not the file
+// name. A file counted here may still be skipped by the full read.
+std::optional<int> _kindOfGameFile(const QFileInfo& info) {
+  QFile file(info.filePath());
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  const QByteArray head = file.read(kHeadBytes);
+  _HeadReader reader;
+  ordered_json::sax_parse(head.begin(), head.end(), &reader);
+  if (!reader.complete()) return std::nullopt;
+  const QString uuid = QString::fromStdString(*reader.uuid);
+  if (!isCanonicalUuid(uuid) || uuid != info.fileName().chopped(kGameFileSuffix.size())) return std::nullopt;
+  // As SavedGame reads the codes.
+  return 2 * (*reader.mapType <= 0 ? 0 : 1) + (*reader.adjType <= 0 ? 0 : 1);
+}
+
+SavedGameStore::KindCounts _countKinds(const QFileInfoList& files) {
+  SavedGameStore::KindCounts counts{};
+  for (const QFileInfo& info : files)
+    if (const std::optional<int> kind = _kindOfGameFile(info)) ++counts[*kind];
+  return counts;
+}
+
 struct _Album {
   std::vector<SavedGameRef> games;
   std::optional<SavedGameStore::ExemplarMap> exemplars;
@@ -105,7 +177,10 @@ struct _Album {
 // the files are parsed in parallel on that pool, whose threads may all be
 // busy or be a single one, and waiting there for them never waits on itself.
 // The album is sorted newest first (files listed in name order break ties).
-_Album _readAlbum(const QString& folder) {
+// Before the files are parsed, `counted` receives the board kinds their
+// first bytes name, and `beforeParse` runs.
+_Album _readAlbum(const QString& folder, const std::function<void(SavedGameStore::KindCounts)>& counted,
+                  const std::function<void()>& beforeParse) {
   if (!QDir().mkpath(folder)) throw std::runtime_error("could not create the games folder");
   std::optional<QFileInfoList> files = _listFiles(folder);
   if (!files) throw std::runtime_error("could not list the games folder");
@@ -113,6 +188,9 @@ _Album _readAlbum(const QString& folder) {
   files->removeIf([](const QFileInfo& info) {
     return !info.fileName().endsWith(kGameFileSuffix) || info.isSymLink() || !info.isFile();
   });
+
+  counted(_countKinds(*files));
+  if (beforeParse) beforeParse();
 
   _Album album;
   album.games =
@@ -242,8 +320,29 @@ SavedGameRef SavedGameStore::readStored(const QString& uuid, QByteArray* read) {
 QFuture<void> SavedGameStore::load() {
   // Continued on the application object, which outlives the read; the store
   // may not.
-  return QtConcurrent::run(&reader_, _readAlbum, gamesFolderPath()).then(qApp, [this, self = QPointer(this)](_Album album) {
+  const QPointer<SavedGameStore> self(this);
+  auto counted = [self](KindCounts counts) {
+    QMetaObject::invokeMethod(
+        qApp,
+        [self, counts] {
+          if (!self) return;
+          self->earlyKindCounts_ = counts;
+          Q_EMIT self->changed();
+        },
+        Qt::QueuedConnection);
+  };
+  return QtConcurrent::run(&reader_, _readAlbum, gamesFolderPath(), std::move(counted), beforeParse_)
+      .then(qApp, [this, self](QFuture<_Album> read) {
     if (!self) return;
+    // Posted before the album, the early counts have arrived, if there are any.
+    const bool hadEarlyCounts = std::exchange(earlyKindCounts_, std::nullopt).has_value();
+    _Album album;
+    try {
+      album = read.takeResult();
+    } catch (...) {
+      if (hadEarlyCounts) Q_EMIT changed();
+      throw;
+    }
     games_ = std::move(album.games);
     if (album.exemplars) exemplars_ = std::move(*album.exemplars);
     exemplarsDamage_ = album.exemplarsDamage;
@@ -251,6 +350,14 @@ QFuture<void> SavedGameStore::load() {
       qWarning().noquote() << "SavedGameStore: exemplars.json could not be read:" << exemplarsDamage_;
     Q_EMIT changed();
   });
+}
+
+int SavedGameStore::kindCount(SudokuMapType mapType, SudokuAdjType adjType) const {
+  const int kind = 2 * code(mapType) + code(adjType);
+  if (earlyKindCounts_) return (*earlyKindCounts_)[kind];
+  return static_cast<int>(std::count_if(games_.begin(), games_.end(), [&](const SavedGameRef& game) {
+    return game->mapType() == mapType && game->adjType() == adjType;
+  }));
 }
 
 std::optional<QString> SavedGameStore::save(SavedGameRef game) {

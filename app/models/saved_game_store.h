@@ -22,6 +22,7 @@
 #include <QThreadPool>
 #include <QWaitCondition>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <optional>
@@ -45,9 +46,18 @@ class SavedGameStore : public QObject {
   // The album; after a load newest first, a game saved since then stands last.
   const std::vector<SavedGameRef>& games() const { return games_; }
   const ExemplarMap& exemplars() const { return exemplars_; }
+  // Game files per board kind, by the index 2 x map type + rule.
+  using KindCounts = std::array<int, 4>;
+  // The number of games of the board kind: while a load parses the files,
+  // the files whose first bytes name that kind; else the album's games of
+  // it. A file the full read skips drops out once the album arrives.
+  int kindCount(SudokuMapType mapType, SudokuAdjType adjType) const;
 
   // Reads every game file and the exemplars off the UI thread, then replaces
   // the album and notifies. Files that cannot be read as games are skipped.
+  // Before it parses the files, the load reads the first bytes of each and
+  // notifies the board kinds they name (kindCount), so the counts show long
+  // before the histories are parsed.
   // The future fails, with the album unchanged, when the games folder cannot
   // be created or listed.
   QFuture<void> load();
@@ -92,6 +102,9 @@ class SavedGameStore : public QObject {
   // (by a test, before the first write). Called on the writer thread too.
   using FileWriter = std::function<std::optional<QString>(const QString& path, const QByteArray& content)>;
   void setFileWriter(FileWriter writer) { fileWriter_ = std::move(writer); }
+  // Runs on the reader thread in every load, after the early counts are
+  // posted and before the files are parsed: a test holds the parse there.
+  void setBeforeParse(std::function<void()> hold) { beforeParse_ = std::move(hold); }
   // Removes the game's file, grid images, album entry and exemplar entries,
   // rewrites exemplars.json and notifies. A game without a file is still
   // removed from memory.
@@ -147,6 +160,8 @@ class SavedGameStore : public QObject {
   QString writingUuid_;                      // under waitingMutex_: of the write running
   QWaitCondition written_;                   // a write ended
   EntryTexts entryTexts_;  // of the game written last; the writer thread's, or save()'s once it is idle
+  std::function<void()> beforeParse_;
+  std::optional<KindCounts> earlyKindCounts_;  // from a load's first pass, until its album arrives
   QThreadPool reader_;  // one thread: the loads, outside the pool that parses the files
   QString exemplarsDamage_;  // why the stored file could not be read, until it is kept aside
   bool exemplarsSaveFailing_ = false;

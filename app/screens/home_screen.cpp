@@ -119,16 +119,13 @@ void HomeScreen::_rebuild() {
   const SavedGameStore& album = state_.savedGames();
   const PuzzleQueueStore& queues = state_.queues();
   const AppLocalizations& texts = AppLocalizations::of();
-  // Saved games by kind, the index of kKinds being 2 x map type + rule.
-  std::array<int, 4> saved{};
-  for (const SavedGameRef& game : album.games()) ++saved[2 * code(game->mapType()) + code(game->adjType())];
   for (std::size_t i = 0; i < kKinds.size(); ++i) {
     const Kind& kind = kKinds[i];
     int ready = 0;
     for (int level = 0; level < kDifficultyCount; ++level)
       ready += queues.depth(kind.mapType, kind.adjType, static_cast<SudokuDifficulty>(level));
     rows_[i]->setGame(album.typeExemplarFor(kind.mapType, kind.adjType));
-    rows_[i]->setSubtitle(texts.gameListSavedGamesCount(saved[2 * code(kind.mapType) + code(kind.adjType)]));
+    rows_[i]->setSubtitle(texts.gameListSavedGamesCount(album.kindCount(kind.mapType, kind.adjType)));
     rows_[i]->setSelected(lastChosenKind_ == std::pair(kind.mapType, kind.adjType));
     readyLabels_[i]->setText(ready > 0 ? texts.gameListQueueReady(ready) : QString());
     readyLabels_[i]->setVisible(ready > 0);

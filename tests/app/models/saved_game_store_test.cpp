@@ -7,11 +7,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
 
 #include <functional>
+#include <utility>
 #include <sched.h>
 
 #include <nlohmann/json.hpp>
@@ -23,6 +25,7 @@
 #include "tests/app/models/puzzle_queue_fixtures.h"
 #include "tests/app/models/saved_game_fixtures.h"
 #include "tests/app/support/temporary_games_folder.h"
+#include "tests/app/support/wait_for.h"
 
 using namespace kivara::test;
 using nlohmann::ordered_json;
@@ -156,7 +159,74 @@ TEST_F(AlbumFolder, DamagedFilesAreSkippedAndTheRestOfTheAlbumLoads) {
   QSignalSpy changed(&store, &SavedGameStore::changed);
   ASSERT_TRUE(load(store));
   EXPECT_EQ(uuidsOf(store), (QStringList{newer->uuid(), older->uuid()}));
-  EXPECT_EQ(changed.count(), 1);
+  EXPECT_EQ(changed.count(), 2);  // the early kind counts, then the album
+}
+
+// Holds a load's parse until released; the load's first pass has run then.
+class HeldParse {
+ public:
+  explicit HeldParse(SavedGameStore& store) {
+    store.setBeforeParse([this] {
+      held_.release();
+      go_.acquire();
+    });
+  }
+  ~HeldParse() { release(); }
+  bool isHeld() { return held_.tryAcquire(); }
+  void release() {
+    if (!std::exchange(released_, true)) go_.release();
+  }
+
+ private:
+  QSemaphore held_, go_;
+  bool released_ = false;
+};
+
+TEST_F(AlbumFolder, TheKindCountsArriveBeforeTheParseAndFollowTheAlbumAfterIt) {
+  for (const GameSpec& spec : {GameSpec{}, GameSpec{}, GameSpec{.adjType = SudokuAdjType::xSudoku}}) {
+    const SavedGameRef game = makeGame(spec);
+    write(fileOf(game->uuid()), QByteArray::fromStdString(game->toJson().dump()));
+  }
+  write(fileOf(goldenGame()->uuid()), goldenGameFile());  // irregular X
+  // Files whose first bytes name a kind, which the full read skips.
+  const QString cut = newUuid(), badImage = newUuid();
+  write(fileOf(cut), goldenFileAs(cut).left(200));
+  write(fileOf(badImage), goldenFileAs(badImage, [](ordered_json& j) {
+          j["mapType"] = 0;
+          j["adjType"] = 1;
+          j["puzzleBytes"] = "AA!C";
+        }));
+  // Not counted at all: its uuid is not its file name.
+  write(fileOf(newUuid()), goldenFileAs(newUuid(), [](ordered_json& j) { j["mapType"] = 1; j["adjType"] = 0; }));
+
+  struct KindCase {
+    SudokuMapType mapType;
+    SudokuAdjType adjType;
+    int early;
+    int loaded;
+  };
+  const KindCase kinds[] = {
+      {SudokuMapType::square, SudokuAdjType::normal, 2, 2},
+      {SudokuMapType::square, SudokuAdjType::xSudoku, 2, 1},
+      {SudokuMapType::irregular, SudokuAdjType::normal, 0, 0},
+      {SudokuMapType::irregular, SudokuAdjType::xSudoku, 2, 1},
+  };
+
+  SavedGameStore store;
+  HeldParse parse(store);
+  QSignalSpy changed(&store, &SavedGameStore::changed);
+  QFuture<void> loading = store.load();
+  ASSERT_EVENTUALLY(changed.count() == 1, 20000);
+  ASSERT_TRUE(parse.isHeld());
+  EXPECT_TRUE(store.games().empty());
+  for (const KindCase& kind : kinds)
+    EXPECT_EQ(store.kindCount(kind.mapType, kind.adjType), kind.early) << code(kind.mapType) << code(kind.adjType);
+
+  parse.release();
+  ASSERT_EVENTUALLY(loading.isFinished() && changed.count() == 2, 20000);
+  EXPECT_EQ(store.games().size(), 4u);
+  for (const KindCase& kind : kinds)
+    EXPECT_EQ(store.kindCount(kind.mapType, kind.adjType), kind.loaded) << code(kind.mapType) << code(kind.adjType);
 }
 
 // A machine with one processor, as `taskset -c 0` makes it: this thread and

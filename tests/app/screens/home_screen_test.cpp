@@ -5,7 +5,9 @@
 #include "app/screens/home_screen.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLabel>
+#include <QSemaphore>
 #include <QTest>
 #include <QToolButton>
 
@@ -15,6 +17,7 @@
 #include <map>
 
 #include "app/l10n/app_localizations.h"
+#include "app/models/games_folder.h"
 #include "app/models/saved_game_store.h"
 #include "app/theme/app_theme.h"
 #include "app/widgets/cached_thumbnail.h"
@@ -219,6 +222,43 @@ TEST_F(HomeScreenWithFiles, TheGearOpensTheSettingsScreen) {
 
   EXPECT_EQ(home().findChild<QToolButton*>("homeImport")->toolTip(), "Import puzzle");
   EXPECT_TRUE(home().findChild<QToolButton*>("homeSettings")->toolTip().isEmpty());
+}
+
+
+// The rows count the album's files by kind while its parse is held; once the
+// album arrives they count its games, a damaged file dropping out.
+TEST(HomeScreen, RowsCountTheAlbumBeforeItsGamesAreParsed) {
+  GamesFolder folder;
+  {
+    SavedGameStore album;
+    for (SudokuAdjType rule : {SudokuAdjType::normal, SudokuAdjType::normal, SudokuAdjType::xSudoku})
+      ASSERT_FALSE(album.save(makeGame({.adjType = rule})));
+    const SavedGameRef damaged = makeGame({.adjType = SudokuAdjType::xSudoku});
+    QFile file(gamesFolderPath() + "/" + damaged->uuid() + ".kvrjson");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::fromStdString(damaged->toJson().dump()).chopped(1));  // not JSON
+  }
+  RunningRoot running(false);
+  QSemaphore held, go;
+  running.state().savedGames().setBeforeParse([&] {
+    held.release();
+    go.acquire();
+  });
+  struct Released {
+    QSemaphore& go;
+    ~Released() { go.release(); }
+  } released{go};  // also when a check below fails
+  running.root().show();
+  ASSERT_EVENTUALLY(held.available() == 1 && running.home().rows()[1]->subtitle() == "2 games", 20000);
+  EXPECT_EQ(running.home().rows()[0]->subtitle(), "2 games");
+  EXPECT_EQ(running.home().rows()[2]->subtitle(), "0 games");
+  EXPECT_FALSE(running.home().isStartUpDone());
+  EXPECT_TRUE(running.state().savedGames().games().empty());
+
+  go.release();
+  ASSERT_EVENTUALLY(running.home().isStartUpDone(), 20000);
+  const QStringList games = {"2 games", "1 game", "0 games", "0 games"};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(running.home().rows()[i]->subtitle(), games[i]) << i;
 }
 
 // The games folder lies under a plain file, so it can be neither made nor
