@@ -9,7 +9,6 @@
 #include <QMutex>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QUuid>
 
 #include <benchmark/benchmark.h>
 
@@ -23,38 +22,12 @@
 #include "app/models/stored_files.h"
 #include "app/models/thumbnail_cache.h"
 #include "app/puzzle/puzzle_engine.h"
-#include "app/puzzle/puzzle_ffi.h"
-#include "tests/support/test_support.h"
+#include "bench/app/bench_games.h"
 
 namespace {
 
-using kivara::test::kSquareSolution;
+using kivara::bench::benchPlayedGame;
 
-QByteArray sessionBoardBytes() {
-  PuzzleFFI board;
-  const auto groups = kivara::test::square_groups();
-  std::vector<int> clues(kSquareSolution.begin(), kSquareSolution.end());
-  for (int i = 0; i < 81; i += 2) clues[i] = 0;
-  board.buildFromClues(SudokuMapType::square, SudokuAdjType::normal, SudokuDifficulty::easy, clues,
-                       std::vector<int>(kSquareSolution.begin(), kSquareSolution.end()),
-                       std::vector<int>(groups.begin(), groups.end()), {0, 1, 0, 1, 0, 1, 0, 1, 0});
-  return board.snapshotBytes();
-}
-
-// A game whose history holds `entries` entries, as a played game's does.
-SavedGameRef playedSessionGame(int entries) {
-  const QByteArray bytes = sessionBoardBytes();
-  std::vector<UndoEntryRef> history;
-  for (int i = 0; i < entries; ++i)
-    history.push_back(std::make_shared<const UndoEntry>(UndoEntry{bytes, i % 81, SudokuMarker::pen, true, false}));
-  return std::make_shared<const SavedGame>(SavedGameFields{.uuid = QUuid::createUuid().toString(QUuid::WithoutBraces),
-                                                           .created = QDateTime::currentDateTime(),
-                                                           .difficulty = SudokuDifficulty::moderate,
-                                                           .distance = 40,
-                                                           .puzzleBytes = bytes,
-                                                           .colorMap = {0, 1, 0, 1, 0, 1, 0, 1, 0},
-                                                           .undoStack = std::move(history)});
-}
 
 void pump(int ms) {
   QEventLoop loop;
@@ -81,7 +54,7 @@ void BM_AutosaveLag(benchmark::State& state) {
     state.PauseTiming();
     auto log = std::make_shared<WriteLog>();
     log->clock.start();
-    const SavedGameRef game = playedSessionGame(entries);
+    const SavedGameRef game = benchPlayedGame(SudokuDifficulty::moderate, entries);
     SavedGameStore album;
     album.setFileWriter([log](const QString& path, const QByteArray& content) {
       std::optional<QString> failure = writeStoredFile(path, content);
@@ -142,7 +115,7 @@ void BM_OpenAndLeave(benchmark::State& state) {
   QTemporaryDir dir;
   setGamesFolderForTests(dir.path());
   SavedGameStore album;
-  if (const std::optional<QString> failure = album.save(playedSessionGame(int(state.range(0))))) {
+  if (const std::optional<QString> failure = album.save(benchPlayedGame(SudokuDifficulty::moderate, int(state.range(0))))) {
     state.SkipWithError(failure->toStdString().c_str());
     return;
   }

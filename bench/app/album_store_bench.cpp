@@ -12,7 +12,6 @@
 #include <QEventLoop>
 #include <QFutureWatcher>
 #include <QTemporaryDir>
-#include <QUuid>
 
 #include <benchmark/benchmark.h>
 
@@ -27,41 +26,12 @@
 #include "app/models/thumbnail_cache.h"
 #include "app/models/thumbnail_renderer.h"
 #include "app/puzzle/puzzle_engine.h"
-#include "app/puzzle/puzzle_ffi.h"
-#include "tests/support/test_support.h"
+#include "bench/app/bench_games.h"
 
 namespace {
 
-using kivara::test::kSquareSolution;
+using kivara::bench::benchPlayedGame;
 
-QByteArray boardBytes() {
-  PuzzleFFI board;
-  const auto groups = kivara::test::square_groups();
-  std::vector<int> clues(kSquareSolution.begin(), kSquareSolution.end());
-  for (int i = 0; i < 81; i += 2) clues[i] = 0;
-  board.buildFromClues(SudokuMapType::square, SudokuAdjType::normal, SudokuDifficulty::easy, clues,
-                       std::vector<int>(kSquareSolution.begin(), kSquareSolution.end()),
-                       std::vector<int>(groups.begin(), groups.end()), {0, 1, 0, 1, 0, 1, 0, 1, 0});
-  board.setUserAnswer(2, kSquareSolution[2], 0, false);
-  return board.snapshotBytes();
-}
-
-SavedGameRef game(int undoEntries, int index = 0) {
-  static const QByteArray bytes = boardBytes();
-  std::vector<UndoEntryRef> history;
-  for (int i = 0; i < undoEntries; ++i)
-    history.push_back(std::make_shared<const UndoEntry>(UndoEntry{bytes, i % 81, SudokuMarker::pen, true, false}));
-  return std::make_shared<const SavedGame>(
-      SavedGameFields{.uuid = QUuid::createUuid().toString(QUuid::WithoutBraces),
-                      .created = QDateTime::currentDateTime().addSecs(-index),
-                      .difficulty = SudokuDifficulty::moderate,
-                      .distance = 40,
-                      .puzzleBytes = bytes,
-                      .colorMap = {0, 1, 0, 1, 0, 1, 0, 1, 0},
-                      .elapsedSeconds = 600,
-                      .digitAssistant = true,
-                      .undoStack = history});
-}
 
 // One album folder per shape, written once per run: the file of one game,
 // with the uuid and the creation time of each game put in place (both keep
@@ -71,12 +41,12 @@ QString album(int games, int undoEntries) {
   auto& dir = albums[{games, undoEntries}];
   if (!dir) {
     dir = std::make_unique<QTemporaryDir>();
-    const SavedGameRef model = game(undoEntries);
+    const SavedGameRef model = benchPlayedGame(SudokuDifficulty::moderate, undoEntries);
     const QByteArray text = model->toFileText();
     const QByteArray uuid = model->uuid().toUtf8();
     const QByteArray created = QByteArray::fromStdString(localTimeToJson(model->created()));
     for (int i = 0; i < games; ++i) {
-      const SavedGameRef one = game(0, i);
+      const SavedGameRef one = benchPlayedGame(SudokuDifficulty::moderate, 0, i);
       QByteArray file = text;
       file.replace(uuid, one->uuid().toUtf8());
       file.replace(created, QByteArray::fromStdString(localTimeToJson(one->created())).leftJustified(created.size(), '0', true));
@@ -128,7 +98,7 @@ BENCHMARK(BM_LoadAlbum)->ArgNames({"games", "undo"})->Args({1000, 500})->Unit(be
 // Checking one game file's stacks in memory, as the load does for every
 // file after reading it: the reader's throughput without the disk.
 void BM_CheckStacks(benchmark::State& state) {
-  const QByteArray text = game(int(state.range(0)))->toFileText();
+  const QByteArray text = benchPlayedGame(SudokuDifficulty::moderate, int(state.range(0)))->toFileText();
   for (auto _ : state)
     benchmark::DoNotOptimize(findCheckedStacks(std::string_view(text.constData(), text.size())));
   state.SetBytesProcessed(state.iterations() * text.size());
@@ -142,7 +112,7 @@ void BM_OpenGame(benchmark::State& state) {
   setGamesFolderForTests(dir.path());
   {
     SavedGameStore writer;
-    if (writer.save(game(int(state.range(0))))) state.SkipWithError("save failed");
+    if (writer.save(benchPlayedGame(SudokuDifficulty::moderate, int(state.range(0))))) state.SkipWithError("save failed");
   }
   SavedGameStore store;
   QEventLoop loop;
@@ -166,7 +136,7 @@ void BM_SaveGame(benchmark::State& state) {
   QTemporaryDir dir;
   setGamesFolderForTests(dir.path());
   SavedGameStore store;
-  const SavedGameRef one = game(int(state.range(0)));
+  const SavedGameRef one = benchPlayedGame(SudokuDifficulty::moderate, int(state.range(0)));
   for (auto _ : state)
     if (store.save(one)) state.SkipWithError("save failed");
   setGamesFolderForTests(QString());
@@ -174,7 +144,7 @@ void BM_SaveGame(benchmark::State& state) {
 BENCHMARK(BM_SaveGame)->ArgName("undo")->Arg(0)->Arg(500)->Unit(benchmark::kMillisecond);
 
 void BM_RenderThumbnail(benchmark::State& state) {
-  const SavedGameRef one = game(0);
+  const SavedGameRef one = benchPlayedGame(SudokuDifficulty::moderate, 0);
   for (auto _ : state) benchmark::DoNotOptimize(renderThumbnailFromBytes(*one));
 }
 BENCHMARK(BM_RenderThumbnail)->Name("render thumbnail from bytes")->Unit(benchmark::kMillisecond);
@@ -182,7 +152,7 @@ BENCHMARK(BM_RenderThumbnail)->Name("render thumbnail from bytes")->Unit(benchma
 void BM_DecodeGridImage(benchmark::State& state) {
   QTemporaryDir dir;
   setGamesFolderForTests(dir.path());
-  const SavedGameRef one = game(0);
+  const SavedGameRef one = benchPlayedGame(SudokuDifficulty::moderate, 0);
   SavedGameStore store;
   QByteArray png;
   QBuffer buffer(&png);

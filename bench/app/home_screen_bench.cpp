@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QElapsedTimer>
-#include <QUuid>
 
 #include <benchmark/benchmark.h>
 
@@ -16,15 +15,15 @@
 #include "app/kivara_app.h"
 #include "app/models/games_folder.h"
 #include "app/models/saved_game_store.h"
-#include "app/puzzle/puzzle_ffi.h"
 #include "app/screens/home_screen.h"
 #include "tests/app/screens/idle_harvests.h"
-#include "tests/support/test_support.h"
+#include "bench/app/bench_games.h"
 
 namespace {
 
+using kivara::bench::benchPlayedGame;
+
 using kivara::test::IdleHarvests;
-using kivara::test::kSquareSolution;
 
 // Runs the event loop until `done` holds, for at most `ms`; whether it held.
 bool waitFor(const std::function<bool()>& done, int ms) {
@@ -41,32 +40,6 @@ AppStateSetup idleSetup(IdleHarvests& harvests) {
   AppStateSetup setup;
   setup.queues.harvester = harvests.factory();
   return setup;
-}
-
-// A square board with every other cell open.
-QByteArray boardBytes() {
-  PuzzleFFI board;
-  const auto groups = kivara::test::square_groups();
-  std::vector<int> clues(kSquareSolution.begin(), kSquareSolution.end());
-  for (int i = 0; i < 81; i += 2) clues[i] = 0;
-  board.buildFromClues(SudokuMapType::square, SudokuAdjType::normal, SudokuDifficulty::easy, clues,
-                       std::vector<int>(kSquareSolution.begin(), kSquareSolution.end()),
-                       std::vector<int>(groups.begin(), groups.end()), {0, 1, 0, 1, 0, 1, 0, 1, 0});
-  return board.snapshotBytes();
-}
-
-// A square game of the level `index` picks, made `index` seconds ago.
-SavedGameRef game(int index) {
-  static const QByteArray bytes = boardBytes();
-  const auto level = static_cast<SudokuDifficulty>(index % kDifficultyCount);
-  return std::make_shared<const SavedGame>(SavedGameFields{.uuid = QUuid::createUuid().toString(QUuid::WithoutBraces),
-                                                           .created = QDateTime::currentDateTime().addSecs(-index),
-                                                           .difficulty = level,
-                                                           .distance = 40,
-                                                           .puzzleBytes = bytes,
-                                                           .colorMap = {0, 1, 0, 1, 0, 1, 0, 1, 0},
-                                                           .elapsedSeconds = 600,
-                                                           .digitAssistant = true});
 }
 
 // Root creation to the home screen's first frame, on an empty games folder
@@ -107,7 +80,7 @@ void BM_HomeRebuild(benchmark::State& state) {
     HomeScreen* home = root.homeScreen();
     if (!waitFor([home] { return home->isStartUpDone(); }, 20000)) state.SkipWithError("no start-up");
     SavedGameStore& album = root.state().savedGames();
-    for (int i = static_cast<int>(album.games().size()); i < 1000; ++i) (void)album.save(game(i));
+    for (int i = static_cast<int>(album.games().size()); i < 1000; ++i) (void)album.save(benchPlayedGame(static_cast<SudokuDifficulty>(i % kDifficultyCount), 0, i));
     QApplication::processEvents();
     for (auto _ : state) Q_EMIT album.changed();
     state.counters["games"] = static_cast<double>(album.games().size());

@@ -43,7 +43,6 @@
 #include "app/models/saved_game_store.h"
 #include "app/platform/kivara_host.h"
 #include "app/platform/qt_platform_services.h"
-#include "app/puzzle/puzzle_ffi.h"
 #include "app/screens/difficulty_screen.h"
 #include "app/screens/game_screen.h"
 #include "app/screens/home_screen.h"
@@ -52,12 +51,13 @@
 #include "app/screens/slideshow_screen.h"
 #include "app/widgets/navigator.h"
 #include "tests/app/screens/idle_harvests.h"
-#include "tests/support/test_support.h"
+#include "bench/app/bench_games.h"
 
 namespace {
 
+using kivara::bench::benchPlayedGame;
+
 using kivara::test::IdleHarvests;
-using kivara::test::kSquareSolution;
 
 constexpr int kSettleMs = 250;
 constexpr int kTimeoutMs = 60000;
@@ -132,36 +132,6 @@ void measure(benchmark::State& state, const std::function<void()>& action, const
   state.counters["done_ms"] = doneMs;
 }
 
-QByteArray boardBytes() {
-  PuzzleFFI board;
-  const auto groups = kivara::test::square_groups();
-  std::vector<int> clues(kSquareSolution.begin(), kSquareSolution.end());
-  for (int i = 0; i < 81; i += 2) clues[i] = 0;
-  board.buildFromClues(SudokuMapType::square, SudokuAdjType::normal, SudokuDifficulty::easy, clues,
-                       std::vector<int>(kSquareSolution.begin(), kSquareSolution.end()),
-                       std::vector<int>(groups.begin(), groups.end()), {0, 1, 0, 1, 0, 1, 0, 1, 0});
-  board.setUserAnswer(2, kSquareSolution[2], 0, false);
-  return board.snapshotBytes();
-}
-
-// A square game of `level` with `entries` undo entries, made `age` seconds ago.
-SavedGameRef playedGame(SudokuDifficulty level, int entries, int age = 0) {
-  static const QByteArray bytes = boardBytes();
-  std::vector<UndoEntryRef> history;
-  for (int i = 0; i < entries; ++i)
-    history.push_back(std::make_shared<const UndoEntry>(UndoEntry{bytes, i % 81, SudokuMarker::pen, true, false}));
-  return std::make_shared<const SavedGame>(
-      SavedGameFields{.uuid = QUuid::createUuid().toString(QUuid::WithoutBraces),
-                      .created = QDateTime::currentDateTime().addSecs(-age),
-                      .difficulty = level,
-                      .distance = 40,
-                      .puzzleBytes = bytes,
-                      .colorMap = {0, 1, 0, 1, 0, 1, 0, 1, 0},
-                      .elapsedSeconds = 600,
-                      .digitAssistant = true,
-                      .undoStack = history});
-}
-
 bool writeGame(const QString& folder, const SavedGame& game, const QByteArray& text) {
   QFile out(folder + "/" + game.uuid() + ".kvrjson");
   return out.open(QIODevice::WriteOnly) && out.write(text) == text.size();
@@ -170,7 +140,7 @@ bool writeGame(const QString& folder, const SavedGame& game, const QByteArray& t
 // The album of 1,000 games of 500 entries: one file's text, each copy with
 // its own uuid (the same length), about 3.5 GB.
 bool writeBigAlbum(const QString& folder) {
-  const SavedGameRef model = playedGame(SudokuDifficulty::moderate, kBigAlbumEntries);
+  const SavedGameRef model = benchPlayedGame(SudokuDifficulty::moderate, kBigAlbumEntries);
   const QByteArray text = model->toFileText();
   const QByteArray uuid = model->uuid().toUtf8();
   for (int i = 0; i < kBigAlbumGames; ++i) {
@@ -307,8 +277,8 @@ std::unique_ptr<Session> newSession() {
 Session& smallSession(benchmark::State* timed = nullptr) {
   if (gSmall && !timed) return *gSmall;
   gSmall = newSession();
-  gGame5000 = playedGame(SudokuDifficulty::easy, 5000);
-  gGame2000 = playedGame(SudokuDifficulty::moderate, 2000);
+  gGame5000 = benchPlayedGame(SudokuDifficulty::easy, 5000);
+  gGame2000 = benchPlayedGame(SudokuDifficulty::moderate, 2000);
   for (const SavedGameRef& game : {gGame5000, gGame2000})
     writeGame(gSmall->folder.path(), *game, game->toFileText());
   gSmall->start(timed, 2);
@@ -353,7 +323,7 @@ BENCHMARK(BM_FirstScanQr)->Name("first Scan QR, fresh media registry")->UseManua
 // (0) or into the field itself (1), until its verdict is on show.
 void BM_PasteGameFile(benchmark::State& state) {
   Session& session = smallSession();
-  const QString text = QString::fromStdString(playedGame(SudokuDifficulty::easy, kPastedEntries)->toJson().dump());
+  const QString text = QString::fromStdString(benchPlayedGame(SudokuDifficulty::easy, kPastedEntries)->toJson().dump());
   state.counters["MB"] = text.size() / 1e6;
   ImportScreen* import = session.root->routes().openImport();
   runUntil([&] { return session.top<ImportScreen>() == import; });
