@@ -48,7 +48,7 @@ struct AlbumSession::Opened {
   // from the game screen) is saved as a new album game under this uuid,
   // created when it is first saved; later saves keep that time.
   QString replacementUuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
-  mutable std::optional<QDateTime> replacementCreated;
+  std::optional<QDateTime> replacementCreated;
   QMetaObject::Connection watch;
   std::unique_ptr<GameAutosave> autosave;
   // The history being built off the UI thread, until the engine adopts it.
@@ -68,9 +68,9 @@ AlbumSession::~AlbumSession() { _stopWatching(); }
 
 SavedGameRef AlbumSession::openedGame() const { return open_ ? open_->asked : nullptr; }
 
-SavedGameRef AlbumSession::gameInPlay() const { return open_ ? _gameInPlay(*open_) : nullptr; }
+SavedGameRef AlbumSession::gameInPlay() { return open_ ? _gameInPlay(*open_) : nullptr; }
 
-SavedGameRef AlbumSession::_gameInPlay(const Opened& opened) const {
+SavedGameRef AlbumSession::_gameInPlay(Opened& opened) {
   const bool opensHere = !opened.released && engine_.ffi() == opened.handle;
   // The play saved holds the whole history. While it is still being built,
   // a play without a move since the opening has the opened game's history;
@@ -81,7 +81,7 @@ SavedGameRef AlbumSession::_gameInPlay(const Opened& opened) const {
     if (opensHere && engine_.undoStack().empty())
       history = opened.game->historyRef();
     else
-      const_cast<AlbumSession*>(this)->_adoptHistory();
+      _adoptHistory();
   }
   const std::optional<QByteArray> bytes = engine_.snapshotBytes();
   if (!bytes) return nullptr;

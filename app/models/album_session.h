@@ -56,7 +56,7 @@ class AlbumSession : public QObject {
   // the engine still holds it, else the game that replaced it; null when
   // none is open or the engine holds no puzzle. Called to save the game: a
   // game that replaced the opened one is created at the first call.
-  SavedGameRef gameInPlay() const;
+  SavedGameRef gameInPlay();
 
   // The player leaves the game: the autosave ends and the engine's game is
   // saved back, `picture` (PNG bytes) first as its grid image. The album
@@ -93,7 +93,7 @@ class AlbumSession : public QObject {
  private:
   struct Opened;
 
-  SavedGameRef _gameInPlay(const Opened& opened) const;
+  SavedGameRef _gameInPlay(Opened& opened);
   // The game to open, and in `read` its file's content when it was read now.
   SavedGameRef _latestPlay(const SavedGameRef& game, QByteArray& read);
   void _keepDamagedHistory(const SavedGame& game, const QString& why);
