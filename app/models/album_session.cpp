@@ -68,18 +68,21 @@ AlbumSession::~AlbumSession() { _stopWatching(); }
 
 SavedGameRef AlbumSession::openedGame() const { return open_ ? open_->asked : nullptr; }
 
-SavedGameRef AlbumSession::gameInPlay() { return open_ ? _gameInPlay(*open_) : nullptr; }
+SavedGameRef AlbumSession::gameInPlay() { return open_ ? _gameInPlay(*open_, true) : nullptr; }
 
-SavedGameRef AlbumSession::_gameInPlay(Opened& opened) {
+SavedGameRef AlbumSession::_gameInPlay(Opened& opened, bool waitForHistory) {
   const bool opensHere = !opened.released && engine_.ffi() == opened.handle;
   // The play saved holds the whole history. While it is still being built,
   // a play without a move since the opening has the opened game's history;
-  // after a move it is waited for (only a save in the moment after the
-  // opening waits).
+  // after a move it is waited for, or not saved yet (the autosave's, which
+  // comes again when the history arrives). A puzzle that replaced the
+  // opened one has a history of its own.
   GameHistoryRef history;
-  if (opened.history.isValid()) {
-    if (opensHere && engine_.undoStack().empty())
+  if (opened.history.isValid() && opensHere) {
+    if (engine_.undoStack().empty())
       history = opened.game->historyRef();
+    else if (!waitForHistory)
+      return nullptr;
     else
       _adoptHistory();
   }
@@ -125,7 +128,7 @@ void AlbumSession::_saveBack(const SavedGameRef& game, const QString& asked) {
 
 SavedGameRef AlbumSession::_latestPlay(const SavedGameRef& game, QByteArray& read) {
   if (const auto kept = unsaved_.find(game->uuid()); kept != unsaved_.end()) return kept->second;
-  if (SavedGameRef stored = album_.readStored(game->uuid(), &read)) return stored;
+  if (SavedGameRef stored = album_.latestOf(game, &read)) return stored;
   read.clear();
   return game;
 }
@@ -135,10 +138,11 @@ std::optional<QString> AlbumSession::open(const SavedGameRef& asked) {
   // it was put in place since the album was read): the game opens as its
   // file holds it now, or as this session last failed to write it.
   // The board, clock and flags load at once; a long history (its file is
-  // large) is built on a worker and adopted by the engine when it is ready.
+  // large) is built on a worker, from the file read there unless it was
+  // read whole here, and adopted by the engine when it is ready.
   QByteArray read;
   const SavedGameRef game = _latestPlay(asked, read);
-  const bool offThread = read.size() >= historyOffThreadBytes_;
+  const bool offThread = (read.isNull() ? game->history().fileSize() : read.size()) >= historyOffThreadBytes_;
   BuiltHistory built;
   if (!offThread) built = historyBuilder_(*game, read);
   try {
@@ -159,7 +163,7 @@ std::optional<QString> AlbumSession::open(const SavedGameRef& asked) {
   open_->watch = connect(&engine_, &PuzzleEngine::aboutToReplacePuzzle, this, &AlbumSession::_saveBeforeReplace);
   // While the game is open, the play goes to the album file in the
   // background a short time after each change.
-  open_->autosave = std::make_unique<GameAutosave>(engine_, album_, [this] { return gameInPlay(); });
+  open_->autosave = std::make_unique<GameAutosave>(engine_, album_, [this] { return _gameInPlay(*open_, false); });
   connect(open_->autosave.get(), &GameAutosave::failed, this,
           [this](const QString& reason) { _tell(QStringLiteral("Could not save the game: ") + reason); });
   if (!offThread) {
@@ -197,7 +201,7 @@ void AlbumSession::_keepDamagedHistory(const SavedGame& game, const QString& why
 
 void AlbumSession::_saveBeforeReplace() {
   if (!open_) return;
-  const SavedGameRef kept = _gameInPlay(*open_);
+  const SavedGameRef kept = _gameInPlay(*open_, true);
   if (!open_->released && engine_.ffi() == open_->handle) {
     open_->released = true;
   } else {
@@ -212,7 +216,7 @@ void AlbumSession::_saveBeforeReplace() {
 SavedGameRef AlbumSession::leave(const std::optional<QByteArray>& picture) {
   if (!open_) return nullptr;
   _stopWatching();  // no background write starts after the save-back
-  SavedGameRef saved = _gameInPlay(*open_);
+  SavedGameRef saved = _gameInPlay(*open_, true);
   if (saved) {
     // The picture goes first: the save notifies, and every view of the game
     // then asks for the picture of its new signature at once.

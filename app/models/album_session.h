@@ -69,7 +69,8 @@ class AlbumSession : public QObject {
   void abandon();
 
   // The opened game's history, built on a worker from the file's content
-  // `read` (empty when the file was not read): the entries, and why a
+  // `read` (null when the opening did not read it whole, and then the
+  // history is read from the file where it stands): the entries, and why a
   // stored history could not be built whole.
   struct BuiltHistory {
     GameHistory::Stacks stacks;
@@ -93,7 +94,9 @@ class AlbumSession : public QObject {
  private:
   struct Opened;
 
-  SavedGameRef _gameInPlay(Opened& opened);
+  // The game in play (see gameInPlay); while its history is still being
+  // built after a move, null unless `waitForHistory`.
+  SavedGameRef _gameInPlay(Opened& opened, bool waitForHistory);
   // The game to open, and in `read` its file's content when it was read now.
   SavedGameRef _latestPlay(const SavedGameRef& game, QByteArray& read);
   void _keepDamagedHistory(const SavedGame& game, const QString& why);

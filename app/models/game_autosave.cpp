@@ -9,16 +9,22 @@
 namespace {
 
 // Everything of a game a write must carry except its clock: the board, the
-// histories (each entry is shared and immutable, so its address tells it)
-// and the flags.
+// histories (each entry is shared and immutable, so its address tells it;
+// a history left in its file is itself unchanged, and is not read for
+// this) and the flags.
 QByteArray _playOf(const SavedGame& game) {
   QByteArray play = game.uuid().toUtf8() + game.puzzleBytes();
   const auto addEntries = [&play](const std::vector<UndoEntryRef>& stack) {
     play += QByteArray::number(static_cast<qulonglong>(stack.size())) + ':';
     for (const UndoEntryRef& entry : stack) play += QByteArray::number(reinterpret_cast<quintptr>(entry.get()), 16) + ',';
   };
-  addEntries(game.undoStack());
-  addEntries(game.redoStack());
+  if (game.history().inFile()) {
+    play += "in file " + QByteArray::number(reinterpret_cast<quintptr>(&game.history()), 16);
+  } else {
+    const GameHistory::Stacks stacks = game.openHistory();
+    addEntries(stacks.undo);
+    addEntries(stacks.redo);
+  }
   play += QByteArray::number(game.userHasWon()) + QByteArray::number(game.digitAssistant()) +
           QByteArray::number(game.checkAnswer());
   for (int colour : game.colorMap()) play += QByteArray::number(colour);

@@ -254,22 +254,44 @@ std::optional<StackSpans> findCheckedStacks(std::string_view text) {
   }
 }
 
-std::string textOutsideStacks(std::string_view text, const StackSpans& spans) {
+std::vector<TextSpan> partsOutsideStacks(qsizetype size, const StackSpans& spans) {
   std::vector<TextSpan> cuts;
   for (const std::optional<TextSpan>& span : {spans.undo, spans.redo})
     if (span) cuts.push_back(*span);
   std::sort(cuts.begin(), cuts.end(), [](const TextSpan& a, const TextSpan& b) { return a.begin < b.begin; });
-  std::string outside;
+  std::vector<TextSpan> parts;
   qsizetype at = 0;
   for (const TextSpan& cut : cuts) {
-    outside.append(text.substr(at, cut.begin - at)).append("[]");
+    parts.push_back({at, cut.begin});
     at = cut.end;
   }
-  return outside.append(text.substr(at));
+  parts.push_back({at, size});
+  return parts;
+}
+
+namespace {
+
+std::string _joinOutsideStacks(const std::vector<std::string_view>& parts) {
+  std::string outside;
+  for (std::size_t i = 0; i < parts.size(); ++i) outside.append(i > 0 ? "[]" : "").append(parts[i]);
+  return outside;
+}
+
+}  // namespace
+
+std::string textOutsideStacks(std::string_view text, const StackSpans& spans) {
+  std::vector<std::string_view> parts;
+  for (const TextSpan& part : partsOutsideStacks(static_cast<qsizetype>(text.size()), spans))
+    parts.push_back(part.of(text));
+  return _joinOutsideStacks(parts);
 }
 
 std::size_t fingerprintOutsideStacks(std::string_view text, const StackSpans& spans) {
   return std::hash<std::string_view>{}(textOutsideStacks(text, spans));
+}
+
+std::size_t fingerprintOutsideStacks(const std::vector<std::string_view>& parts) {
+  return std::hash<std::string_view>{}(_joinOutsideStacks(parts));
 }
 
 std::vector<UndoEntryRef> buildStackFromText(std::string_view array) {

@@ -46,6 +46,10 @@ struct StackSpans {
 // game file may hold.
 std::optional<StackSpans> findCheckedStacks(std::string_view text);
 
+// The parts of a text of `size` bytes outside its stacks, in order: before,
+// between and after them.
+std::vector<TextSpan> partsOutsideStacks(qsizetype size, const StackSpans& spans);
+
 // The text with each stack's array replaced by "[]": the game's other
 // fields, small enough for the JSON reader.
 std::string textOutsideStacks(std::string_view text, const StackSpans& spans);
@@ -53,6 +57,8 @@ std::string textOutsideStacks(std::string_view text, const StackSpans& spans);
 // A signature of the bytes outside the stacks, to tell later whether a file
 // still holds the game it held when its stacks were found.
 std::size_t fingerprintOutsideStacks(std::string_view text, const StackSpans& spans);
+// The same from the bytes of the parts outside the stacks, read on their own.
+std::size_t fingerprintOutsideStacks(const std::vector<std::string_view>& parts);
 
 // The entries of one stack's array text (a span found above), each image
 // checked by the bridge. Throws UndoEntryError for any entry that cannot be

@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 #include <string_view>
+#include <vector>
 
 #include "app/models/stored_files.h"
 
@@ -60,6 +61,24 @@ GameHistory::Stacks GameHistory::openFrom(const QByteArray& read, QString* failu
     if (failure) *failure = QString::fromUtf8(error.what());
     return {};
   }
+}
+
+bool GameHistory::fileUnchanged() const {
+  const std::optional<Location> location = _location();
+  if (!location) return false;
+  std::vector<FileRange> ranges;
+  for (const TextSpan& part : partsOutsideStacks(location->fileSize, location->spans))
+    ranges.emplace_back(part.begin, part.end);
+  const StoredFileParts file = readStoredFileParts(location->path, location->fileSize, ranges);
+  if (file.status != StoredFileRead::Status::read) return false;
+  std::vector<std::string_view> parts;
+  for (const QByteArray& part : file.parts) parts.emplace_back(part.constData(), part.size());
+  return fingerprintOutsideStacks(parts) == location->fingerprint;
+}
+
+qsizetype GameHistory::fileSize() const {
+  const std::optional<Location> location = _location();
+  return location ? location->fileSize : 0;
 }
 
 std::optional<GameHistory::StoredText> GameHistory::storedText() const {

@@ -61,6 +61,13 @@ class GameHistory {
 
   // Whether the entries are left in the game file rather than held.
   bool inFile() const { return _location().has_value(); }
+  // For a stored history: whether its file still holds the game as it was
+  // read, told as open tells it (the file's size and its bytes outside the
+  // stacks) but reading only those few bytes, so that a long history is not
+  // read to learn that it stands there still. False for a held history.
+  bool fileUnchanged() const;
+  // The size of the file a stored history stands in; 0 for a held one.
+  qsizetype fileSize() const;
 
   // After the game's file has been written again with these same stacks:
   // from now on the history stands there, and held entries are let go.

@@ -8,10 +8,16 @@
 // has yet, and entries passed over stay queued.
 #include <QDateTime>
 #include <QDebug>
+#include <QPointer>
+#include <QPromise>
 #include <QUuid>
 
 #include <algorithm>
+#include <exception>
+#include <map>
+#include <memory>
 #include <set>
+#include <stdexcept>
 
 #include "app/models/puzzle_queue_store.h"
 #include "app/models/saved_game_store.h"
@@ -66,18 +72,38 @@ void _skipDamaged(const QString& problem) {
 
 }  // namespace
 
-std::optional<QString> PuzzleQueueStore::seedAlbum(SavedGameStore& album) {
-  qDebug().noquote() << "PuzzleQueueStore.seedAlbum: seeding album from queues";
+// Where a seeding stands: it takes up to two entries of each combination in
+// turn, one at a time, and goes on once the album holds the game written.
+struct PuzzleQueueStore::_Seeding {
+  QPointer<SavedGameStore> album;
+  std::size_t combination = 0;
+  int seeded = 0;  // games given to that combination so far
   // The grids given to seeded games so far, per map type and diagonal rule.
-  std::map<std::pair<SudokuMapType, SudokuAdjType>, std::set<QByteArray>> seededGrids;
-  for (const QueueCombination& c : queueCombinations()) {
-    const auto& games = album.games();
-    if (std::any_of(games.begin(), games.end(), [&](const SavedGameRef& g) {
+  std::map<std::pair<SudokuMapType, SudokuAdjType>, std::set<QByteArray>> grids;
+  QPromise<void> promise;
+};
+
+QFuture<void> PuzzleQueueStore::seedAlbum(SavedGameStore& album) {
+  qDebug().noquote() << "PuzzleQueueStore.seedAlbum: seeding album from queues";
+  auto seeding = std::make_shared<_Seeding>();
+  seeding->album = &album;
+  seeding->promise.start();
+  QFuture<void> seeded = seeding->promise.future();
+  _seedNext(seeding);
+  return seeded;
+}
+
+void PuzzleQueueStore::_seedNext(const std::shared_ptr<_Seeding>& seeding) {
+  const auto& combinations = queueCombinations();
+  for (; seeding->combination < combinations.size() && seeding->album; ++seeding->combination, seeding->seeded = 0) {
+    const QueueCombination& c = combinations[seeding->combination];
+    const auto& games = seeding->album->games();
+    if (seeding->seeded == 0 && std::any_of(games.begin(), games.end(), [&](const SavedGameRef& g) {
           return g->mapType() == c.mapType && g->adjType() == c.adjType && g->difficulty() == c.difficulty;
         }))
       continue;
-    std::set<QByteArray>& used = seededGrids[{c.mapType, c.adjType}];
-    for (int i = 0; i < kSeedsPerCombination;) {
+    std::set<QByteArray>& used = seeding->grids[{c.mapType, c.adjType}];
+    while (seeding->seeded < kSeedsPerCombination) {
       const Queue& queue = entries(c.mapType, c.adjType, c.difficulty);
       const auto fresh = std::find_if(queue.begin(), queue.end(), [&](const PuzzleQueueEntry& e) {
         const QByteArray grid = _solutionGridOf(e);
@@ -100,9 +126,22 @@ std::optional<QString> PuzzleQueueStore::seedAlbum(SavedGameStore& album) {
         continue;
       }
       used.insert(_solutionGrid(*board));
-      if (auto error = album.save(_entryToSavedGame(*entry, *board))) return error;
-      ++i;
+      ++seeding->seeded;
+      // The file is written off the UI thread; the next entry is taken once
+      // the album holds this game, and none after a write that failed.
+      seeding->album->addWhenWritten(
+          _entryToSavedGame(*entry, *board), [self = QPointer(this), seeding](const std::optional<QString>& failure) {
+            if (failure) {
+              seeding->promise.setException(std::make_exception_ptr(std::runtime_error(failure->toStdString())));
+              seeding->promise.finish();
+            } else if (self) {
+              self->_seedNext(seeding);
+            } else {
+              seeding->promise.finish();
+            }
+          });
+      return;
     }
   }
-  return std::nullopt;
+  seeding->promise.finish();
 }

@@ -56,10 +56,11 @@ class PuzzleQueueStore : public QObject {
   // that has none yet.
   void startWorkers();
   // Gives every combination that has no album game up to two games from its
-  // queue, saved as new games (not exemplars). Runs on the UI thread, as the
-  // album's saves do; stops at the first save that fails and returns its
-  // reason.
-  std::optional<QString> seedAlbum(SavedGameStore& album);
+  // queue, saved as new games (not exemplars). The entries are taken on the
+  // UI thread one at a time, each once the game before it is written (off
+  // the UI thread) and in the album; the seeding stops at the first write
+  // that fails, and the future then fails with its reason.
+  QFuture<void> seedAlbum(SavedGameStore& album);
 
   // Takes the front entry of the combination's queue; none when it is empty.
   std::optional<PuzzleQueueEntry> dequeue(SudokuMapType m, SudokuAdjType a, SudokuDifficulty d);
@@ -115,6 +116,10 @@ class PuzzleQueueStore : public QObject {
   void _onGrowthTimer(const QueueCombination& c, int workerId);
   void _kickPendingWorkers();
   void _pruneIdleWorkers(const QString& key);
+
+  struct _Seeding;
+  // Seeds the next game of the seeding, or ends it.
+  void _seedNext(const std::shared_ptr<_Seeding>& seeding);
 
   // Takes the entry at `index` of the combination's queue, as dequeue takes the front.
   std::optional<PuzzleQueueEntry> _dequeueAt(SudokuMapType m, SudokuAdjType a, SudokuDifficulty d, int index);

@@ -224,13 +224,37 @@ void SavedGameStore::saveBack(SavedGameRef game, SaveBackDone done) {
     done(QStringLiteral("Not a game name: %1").arg(game->uuid()));
     return;
   }
+  _queueWrite(game, std::move(done));
+  _putInAlbum(std::move(game));
+}
+
+void SavedGameStore::addWhenWritten(SavedGameRef game, SaveBackDone done) {
+  if (!isCanonicalUuid(game->uuid())) {
+    done(QStringLiteral("Not a game name: %1").arg(game->uuid()));
+    return;
+  }
+  // A task of its own after those queued: the game is new, so no write of
+  // it waits, and the entry texts of the play being saved are not its.
+  writer_.start([this, game = std::move(game), done = std::move(done)] {
+    std::optional<QString> failure = _writeStored(*game, nullptr);
+    if (failure) qWarning().noquote() << "SavedGameStore: background write failed:" << *failure;
+    QMetaObject::invokeMethod(
+        this,
+        [this, game, done, failure] {
+          if (!failure) _putInAlbum(game);
+          done(failure);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void SavedGameStore::_putInAlbum(SavedGameRef game) {
   const auto same =
       std::find_if(games_.begin(), games_.end(), [&](const SavedGameRef& g) { return g->uuid() == game->uuid(); });
   if (same != games_.end())
-    *same = game;
+    *same = std::move(game);
   else
-    games_.push_back(game);
-  _queueWrite(std::move(game), std::move(done));
+    games_.push_back(std::move(game));
   Q_EMIT changed();
 }
 
@@ -259,7 +283,7 @@ void SavedGameStore::_writeWaitingGames() {
       waiting_.erase(waiting_.begin());
     }
     const SavedGame& game = *waiting.game;
-    const std::optional<QString> failure = waiting.done ? _writeLastOfPlay(game) : _writeGame(game);
+    const std::optional<QString> failure = waiting.done ? _writeLastOfPlay(game) : _writeGame(game, &entryTexts_);
     if (failure) {
       qWarning().noquote() << "SavedGameStore: background write failed:" << *failure;
       Q_EMIT backgroundSaveFailed(game.uuid(), *failure);
@@ -273,12 +297,16 @@ void SavedGameStore::_writeWaitingGames() {
 }
 
 std::optional<QString> SavedGameStore::_writeLastOfPlay(const SavedGame& game) {
-  StackSpans spans;
-  QByteArray content;
-  const std::optional<QString> failure = _writeGame(game, &spans, &content);
+  const std::optional<QString> failure = _writeStored(game, &entryTexts_);
   // The next autosave is of another play and makes its own texts.
   entryTexts_ = {};
-  if (failure) return failure;
+  return failure;
+}
+
+std::optional<QString> SavedGameStore::_writeStored(const SavedGame& game, EntryTexts* texts) {
+  StackSpans spans;
+  QByteArray content;
+  if (std::optional<QString> failure = _writeGame(game, texts, &spans, &content)) return failure;
   // The album keeps the game's history in the file just written, not in
   // memory: the entries the current game plays with are its own.
   const std::string_view written(content.constData(), content.size());
@@ -287,34 +315,47 @@ std::optional<QString> SavedGameStore::_writeLastOfPlay(const SavedGame& game) {
   return std::nullopt;
 }
 
-// Writes the game's file with the entry texts kept from the last write; the
-// caller is the writer thread, or the UI thread while the writer is idle.
-std::optional<QString> SavedGameStore::_writeGame(const SavedGame& game, StackSpans* spans, QByteArray* written) {
+// Writes the game's file with the entry texts kept from the last write, when
+// given; the caller is the writer thread, or the UI thread while the writer
+// is idle.
+std::optional<QString> SavedGameStore::_writeGame(const SavedGame& game, EntryTexts* texts, StackSpans* spans,
+                                                  QByteArray* written) {
   const QString folder = ensureGamesFolder();
   if (folder.isEmpty()) return _noFolder();
   QByteArray content;
   try {
-    content = game.toFileText(spans, &entryTexts_);
+    content = game.toFileText(spans, texts);
   } catch (const std::exception& error) {
     return QStringLiteral("Could not write %1: %2").arg(game.uuid() + kGameFileSuffix, QString::fromUtf8(error.what()));
   }
-  entryTexts_.forgetUnused();
+  if (texts) texts->forgetUnused();
   if (std::optional<QString> failure = fileWriter_(folder + "/" + game.uuid() + kGameFileSuffix, content))
     return failure;
   if (written) *written = std::move(content);
   return std::nullopt;
 }
 
+void SavedGameStore::_waitForWritesOf(const QString& uuid) {
+  // The writes of other games go on.
+  QMutexLocker lock(&waitingMutex_);
+  while (waiting_.contains(uuid) || writingUuid_ == uuid) written_.wait(&waitingMutex_);
+}
+
 SavedGameRef SavedGameStore::readStored(const QString& uuid, QByteArray* read) {
   if (!isCanonicalUuid(uuid)) return nullptr;
-  {
-    // The newest play queued for the file is in it; the writes of other
-    // games go on.
-    QMutexLocker lock(&waitingMutex_);
-    while (waiting_.contains(uuid) || writingUuid_ == uuid) written_.wait(&waitingMutex_);
-  }
+  _waitForWritesOf(uuid);
   const QFileInfo file(gamesFolderPath() + "/" + uuid + kGameFileSuffix);
   return file.exists() ? _readGameFile(file, read) : nullptr;
+}
+
+SavedGameRef SavedGameStore::latestOf(const SavedGameRef& known, QByteArray* read) {
+  if (!isCanonicalUuid(known->uuid())) return nullptr;
+  _waitForWritesOf(known->uuid());
+  if (known->history().fileUnchanged()) {
+    if (read) *read = QByteArray();
+    return known;
+  }
+  return readStored(known->uuid(), read);
 }
 
 QFuture<void> SavedGameStore::load() {
@@ -365,12 +406,7 @@ std::optional<QString> SavedGameStore::save(SavedGameRef game) {
   waitForBackgroundWrites();
   // A save ends a play (the game left, or replaced).
   if (std::optional<QString> failure = _writeLastOfPlay(*game)) return failure;
-  const auto same = std::find_if(games_.begin(), games_.end(), [&](const SavedGameRef& g) { return g->uuid() == game->uuid(); });
-  if (same != games_.end())
-    *same = std::move(game);
-  else
-    games_.push_back(std::move(game));
-  Q_EMIT changed();
+  _putInAlbum(std::move(game));
   return std::nullopt;
 }
 

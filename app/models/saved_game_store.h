@@ -88,6 +88,11 @@ class SavedGameStore : public QObject {
   // write ended; a save-back that a newer one replaces before its write
   // starts is not told.
   void saveBack(SavedGameRef game, SaveBackDone done);
+  // save() of a new game with its file written on the writer thread, after
+  // the writes queued before: once the file is written, the album takes the
+  // game and notifies, and `done` is told on the UI thread. A write that
+  // fails leaves the album as it was and tells why.
+  void addWhenWritten(SavedGameRef game, SaveBackDone done);
   // The game as its file holds it now, read as the load reads it; null when
   // there is no such file or it cannot be read as that game (the log says
   // why). The background writes of the game queued before come first (those
@@ -95,6 +100,13 @@ class SavedGameStore : public QObject {
   // which builds the game's history without reading the file again
   // (GameHistory::openFrom).
   SavedGameRef readStored(const QString& uuid, QByteArray* read = nullptr);
+  // The same for a game of the album, `known`, without reading the file
+  // whole while it still holds that game as it was read (the album's copy,
+  // and what this store last wrote there, know where its history stands):
+  // then `known` itself, after a read of its few bytes outside the history,
+  // and `read` is left null: its history stays in the file, to be read
+  // where it is built.
+  SavedGameRef latestOf(const SavedGameRef& known, QByteArray* read = nullptr);
   // Returns when every background write has finished.
   void waitForBackgroundWrites();
 
@@ -141,10 +153,17 @@ class SavedGameStore : public QObject {
   // Runs on the writer thread: writes the waiting games until none is left.
   void _writeWaitingGames();
   void _queueWrite(SavedGameRef game, SaveBackDone done);
-  std::optional<QString> _writeGame(const SavedGame& game, StackSpans* spans = nullptr, QByteArray* written = nullptr);
+  // Returns once no write of the game waits or runs: its file holds the
+  // newest play queued.
+  void _waitForWritesOf(const QString& uuid);
+  std::optional<QString> _writeGame(const SavedGame& game, EntryTexts* texts, StackSpans* spans = nullptr,
+                                    QByteArray* written = nullptr);
   // Writes the game's file; once written, the game's history stands there.
-  // The play ends with it: the entry texts kept are let go.
+  std::optional<QString> _writeStored(const SavedGame& game, EntryTexts* texts);
+  // The same for the last write of a play: the entry texts kept are let go.
   std::optional<QString> _writeLastOfPlay(const SavedGame& game);
+  // Replaces the album game of that uuid, or appends the game, and notifies.
+  void _putInAlbum(SavedGameRef game);
 
   std::vector<SavedGameRef> games_;
   ExemplarMap exemplars_;

@@ -72,31 +72,51 @@ void _syncFolder(const QString& path) {
 
 }  // namespace
 
-StoredFileRead readStoredFile(const QString& path, qint64 maxBytes) {
-  StoredFileRead result;
+namespace {
+
+// Opens `path` for reading when it is a regular file of at most `maxBytes`
+// bytes, into `file` with its size; else says why in `result` (left missing
+// for a path that does not exist) and returns false.
+bool _openStoredFile(const QString& path, qint64 maxBytes, _Descriptor& file, qint64& size, StoredFileRead& result) {
   const auto refuse = [&result](const QString& reason) {
     result.status = StoredFileRead::Status::refused;
     result.reason = reason;
-    result.bytes.clear();
-    return result;
+    return false;
   };
   // Non-blocking, so that opening a pipe returns at once instead of waiting
   // for a writer; the file kind is checked before anything is read.
-  _Descriptor file{::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+  file.fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (file.fd < 0) {
-    if (errno == ENOENT) return result;
+    if (errno == ENOENT) return false;
     if (errno == ELOOP) return refuse(QStringLiteral("it is a symbolic link"));
     return refuse(_systemReason(errno));
   }
   struct stat info {};
   if (::fstat(file.fd, &info) != 0) return refuse(_systemReason(errno));
   if (!S_ISREG(info.st_mode)) return refuse(QStringLiteral("it is not a regular file"));
+  if (info.st_size > maxBytes) return refuse(QStringLiteral("it is larger than %1 bytes").arg(maxBytes));
+  size = info.st_size;
+  return true;
+}
+
+}  // namespace
+
+StoredFileRead readStoredFile(const QString& path, qint64 maxBytes) {
+  StoredFileRead result;
+  _Descriptor file;
+  qint64 size = 0;
+  if (!_openStoredFile(path, maxBytes, file, size, result)) return result;
+  const auto refuse = [&result](const QString& reason) {
+    result.status = StoredFileRead::Status::refused;
+    result.reason = reason;
+    result.bytes.clear();
+    return result;
+  };
   const auto tooLarge = [&] { return refuse(QStringLiteral("it is larger than %1 bytes").arg(maxBytes)); };
-  if (info.st_size > maxBytes) return tooLarge();
 
   // The file may grow while it is read: at most one byte past the bound is
   // read, which tells that it did.
-  result.bytes.resize(static_cast<qsizetype>(std::min<qint64>(info.st_size, maxBytes) + 1));
+  result.bytes.resize(static_cast<qsizetype>(std::min<qint64>(size, maxBytes) + 1));
   qint64 filled = 0;
   while (filled < result.bytes.size()) {
     const ssize_t got = ::read(file.fd, result.bytes.data() + filled, static_cast<size_t>(result.bytes.size() - filled));
@@ -108,6 +128,37 @@ StoredFileRead readStoredFile(const QString& path, qint64 maxBytes) {
   }
   if (filled > maxBytes) return tooLarge();
   result.bytes.truncate(static_cast<qsizetype>(filled));
+  result.status = StoredFileRead::Status::read;
+  return result;
+}
+
+StoredFileParts readStoredFileParts(const QString& path, qint64 size, const std::vector<FileRange>& ranges) {
+  StoredFileParts result;
+  StoredFileRead refused;
+  _Descriptor file;
+  qint64 actualSize = 0;
+  const bool opened = _openStoredFile(path, size, file, actualSize, refused);
+  if (!opened || actualSize != size) {
+    result.status = opened ? StoredFileRead::Status::refused : refused.status;
+    result.reason = opened ? QStringLiteral("its size is not %1 bytes").arg(size) : refused.reason;
+    return result;
+  }
+  for (const auto& [begin, end] : ranges) {
+    QByteArray& part = result.parts.emplace_back();
+    part.resize(static_cast<qsizetype>(std::max<qint64>(end - begin, 0)));
+    qint64 filled = 0;
+    while (filled < part.size()) {
+      const ssize_t got = ::pread(file.fd, part.data() + filled, static_cast<size_t>(part.size() - filled), begin + filled);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        result.status = StoredFileRead::Status::refused;
+        result.reason = got < 0 ? _systemReason(errno) : QStringLiteral("it is shorter than %1 bytes").arg(size);
+        result.parts.clear();
+        return result;
+      }
+      filled += got;
+    }
+  }
   result.status = StoredFileRead::Status::read;
   return result;
 }

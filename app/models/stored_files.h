@@ -12,6 +12,8 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 // The largest stored file of each kind. A game carries its undo and redo
 // history, about 7000 bytes a step: some 38,000 steps fit, and the game
@@ -35,6 +37,21 @@ struct StoredFileRead {
 // any other kind of file, a larger file or a failed read is refused with its
 // reason.
 StoredFileRead readStoredFile(const QString& path, qint64 maxBytes);
+
+// The bytes [first, second) of a file.
+using FileRange = std::pair<qint64, qint64>;
+
+struct StoredFileParts {
+  StoredFileRead::Status status = StoredFileRead::Status::missing;
+  std::vector<QByteArray> parts;  // each range's bytes when read
+  QString reason;                 // why the file was refused
+};
+
+// Reads only the `ranges` of the file at `path`, each into its own part, when
+// it is a regular file (as readStoredFile judges it) of exactly `size` bytes:
+// a caller that knows the file reads the few bytes it needs of it. A file of
+// any other size is refused.
+StoredFileParts readStoredFileParts(const QString& path, qint64 size, const std::vector<FileRange>& ranges);
 
 // Replaces the file at `path` by `content` atomically; none on success, else
 // "Could not write <file name>: <the system's reason>".

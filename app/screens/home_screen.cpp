@@ -179,12 +179,18 @@ void HomeScreen::_afterQueueLoad(bool albumLoaded) {
   _tryStep("starting the queue workers", [this] { state_.queues().startWorkers(); });
   if (!albumLoaded) {
     _log("Start-up: the album was not read, so it is not seeded");
-  } else {
-    _tryStep("seeding the album", [this] {
-      if (const std::optional<QString> failure = state_.queues().seedAlbum(state_.savedGames()))
-        _log("Start-up: could not seed the album: " + *failure);
-    });
+    return _endStartUp();
   }
+  std::optional<QFuture<void>> seeding;
+  if (!_tryStep("seeding the album", [this, &seeding] { seeding = state_.queues().seedAlbum(state_.savedGames()); }))
+    return _endStartUp();
+  _whenDone(*seeding, this, [this](std::optional<QString> failure) {
+    if (failure) _log("Start-up: could not seed the album: " + *failure);
+    _endStartUp();
+  });
+}
+
+void HomeScreen::_endStartUp() {
   startUpDone_ = true;
   Q_EMIT startUpDone();
 }

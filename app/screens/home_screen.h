@@ -70,6 +70,7 @@ class HomeScreen : public QWidget {
   void _startUp();
   void _afterAlbumLoad(bool albumLoaded);
   void _afterQueueLoad(bool albumLoaded);
+  void _endStartUp();
 
   AppState& state_;
   std::optional<std::pair<SudokuMapType, SudokuAdjType>> lastChosenKind_;

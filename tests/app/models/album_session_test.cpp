@@ -16,8 +16,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
+
 #include <gtest/gtest.h>
 
+#include "app/models/game_autosave.h"
 #include "app/models/saved_game_store.h"
 #include "app/models/thumbnail_cache.h"
 #include "app/puzzle/puzzle_engine.h"
@@ -348,14 +351,18 @@ class GatedHistory {
   AlbumSession::HistoryBuilder builder() {
     return [this](const SavedGame& game, const QByteArray& read) {
       gate_.tryAcquire(1, waitMs_);
+      unread_ = read.isNull();
       return AlbumSession::buildHistory(game, read);
     };
   }
   void open() { gate_.release(1000); }
+  // Whether the last history was built from a file the opening left unread.
+  bool builtFromUnreadFile() const { return unread_; }
 
  private:
   const int waitMs_;
   QSemaphore gate_;
+  std::atomic<bool> unread_ = false;
 };
 
 // A game whose history is still being built opens at once: its board shows,
@@ -385,6 +392,7 @@ TEST_F(Session, AGameOpensBeforeItsHistoryIsBuilt) {
 
   history.open();
   ASSERT_EVENTUALLY(!engine_.historyPending(), 10000);
+  EXPECT_TRUE(history.builtFromUnreadFile()) << "the opening reads only the bytes outside the history";
   EXPECT_EQ(engine_.undoStack().size(), 3u) << "the move goes on top of the history";
   EXPECT_FALSE(engine_.hasRedo()) << "the move made meanwhile cleared the redo step";
   for (int i = 0; i < 3; ++i) engine_.undo();
@@ -429,6 +437,35 @@ TEST_F(Session, LeavingBeforeTheHistoryArrivesLosesNothing) {
     EXPECT_EQ(onDisk->undoStack().size(), 3u + moves) << moves << " moves made meanwhile";
     EXPECT_EQ(onDisk->distance(), 48 - moves);
   }
+}
+
+// The autosave after a move made while the history is built does not wait
+// for it: the UI thread goes on with the history still pending, and the
+// move reaches the file, on top of the history, once the history is there.
+TEST_F(Session, TheAutosaveWaitsForNoHistory) {
+  const SavedGameRef game = addGame(SudokuDifficulty::hard);
+  ASSERT_EQ(session_.open(game), std::nullopt);
+  play(3);
+  ASSERT_NE(leaveToDisk(), nullptr);
+  GatedHistory history;
+  session_.setHistoryBuilder(history.builder());
+  ASSERT_EQ(session_.open(albumGame(game->uuid())), std::nullopt);
+  play(1);
+
+  bool passed = false;  // an autosave's time after the move
+  QTimer::singleShot(3 * GameAutosave::kDelayMs, [&passed] { passed = true; });
+  ASSERT_EVENTUALLY(passed, 8000);
+  EXPECT_TRUE(engine_.historyPending()) << "no autosave waited for the history";
+  EXPECT_EQ(SavedGameStore().readStored(game->uuid())->distance(), 48) << "no play without its history is written";
+
+  history.open();
+  ASSERT_EVENTUALLY(!engine_.historyPending(), 10000);
+  const auto undoOnDisk = [&] {
+    const SavedGameRef onDisk = SavedGameStore().readStored(game->uuid());
+    return onDisk ? onDisk->undoStack().size() : 0u;
+  };
+  ASSERT_EVENTUALLY(undoOnDisk() == 4u, 10000);
+  EXPECT_EQ(SavedGameStore().readStored(game->uuid())->distance(), 47);
 }
 
 // What a reopened game must show: its answers and the sizes of its stacks.

@@ -18,6 +18,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 
 #include "app/models/puzzle_queue_store.h"
@@ -301,6 +302,18 @@ bool waitUntil(Done done, int milliseconds = 10000) {
 
 inline bool waitFor(QFuture<void> future, int milliseconds = 10000) {
   return waitUntil([&] { return future.isFinished(); }, milliseconds);
+}
+
+// Waits for a seeding of the album: none once it seeded, else why it
+// stopped (or that it did not end in time).
+inline std::optional<QString> seeded(QFuture<void> seeding) {
+  if (!waitFor(seeding, 20000)) return QStringLiteral("the seeding did not end in time");
+  try {
+    seeding.waitForFinished();
+    return std::nullopt;
+  } catch (const std::exception& error) {
+    return QString::fromUtf8(error.what());
+  }
 }
 
 }  // namespace kivara::test

@@ -1,6 +1,9 @@
 // Seeding the album from the queues: two games for every combination that
 // has none, made from the queue's front entries, and no two seeded games of
 // one board kind from one solution grid (in the shipped stock too).
+#include <QSemaphore>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +15,7 @@
 #include "app/models/saved_game_store.h"
 #include "tests/app/models/puzzle_queue_fixtures.h"
 #include "tests/app/support/app_fixtures.h"
+#include "tests/app/support/wait_for.h"
 
 namespace {
 
@@ -93,7 +97,7 @@ TEST_F(AlbumSeeding, FirstStartGivesEveryCombinationTheStocksFirstTwoPuzzles) {
   const auto& stock = stockEntries();
   auto queues = loadQueues(true);
   ASSERT_TRUE(waitFor(album_.load()));
-  EXPECT_EQ(queues->seedAlbum(album_), std::nullopt);
+  EXPECT_EQ(seeded(queues->seedAlbum(album_)), std::nullopt);
   EXPECT_TRUE(lines_.all().contains("PuzzleQueueStore.seedAlbum: seeding album from queues"));
 
   EXPECT_EQ(album_.games().size(), 80u);
@@ -151,7 +155,7 @@ TEST_F(AlbumSeeding, OnlyCombinationsWithoutAlbumGamesAreSeeded) {
   auto queues = loadQueues(false);
   ASSERT_TRUE(waitFor(album_.load()));
 
-  EXPECT_EQ(queues->seedAlbum(album_), std::nullopt);
+  EXPECT_EQ(seeded(queues->seedAlbum(album_)), std::nullopt);
   ASSERT_EQ(gamesOf(single).size(), 1u);
   EXPECT_EQ(gamesOf(single)[0]->distance(), 51);
   EXPECT_TRUE(gamesOf(none).empty());
@@ -164,10 +168,43 @@ TEST_F(AlbumSeeding, OnlyCombinationsWithoutAlbumGamesAreSeeded) {
   queues.reset();
   folder_.writeQueueFile("0_0_0", std::vector{boardEntry(single)});
   auto reloaded = loadQueues(false);
-  EXPECT_EQ(reloaded->seedAlbum(album_), std::nullopt);
+  EXPECT_EQ(seeded(reloaded->seedAlbum(album_)), std::nullopt);
   EXPECT_EQ(album_.games().size(), 3u);
   EXPECT_EQ(reloaded->depth(single.mapType, single.adjType, single.difficulty), 1);
   EXPECT_EQ(reloaded->depth(three.mapType, three.adjType, three.difficulty), 1);
+}
+
+// The seeding leaves the files to the writer thread: while no write can end,
+// the UI thread goes on; each game joins the album once it is written, and
+// the next entry leaves its queue only then.
+TEST_F(AlbumSeeding, TheGamesAreWrittenOffTheUiThread) {
+  const QueueCombination first = combinationOf("0_0_0"), second = combinationOf("1_1_9");
+  folder_.writeQueueFile("0_0_0", std::vector{boardEntry(first), boardEntry(first, 1)});
+  folder_.writeQueueFile("1_1_9", std::vector{boardEntry(second), boardEntry(second, 1), boardEntry(second, 2)});
+  auto queues = loadQueues(false);
+  ASSERT_TRUE(waitFor(album_.load()));
+  QSemaphore gate;
+  album_.setFileWriter([&gate](const QString& path, const QByteArray& content) {
+    gate.tryAcquire(1, 10000);
+    return writeStoredFile(path, content);
+  });
+
+  QFuture<void> seeding = queues->seedAlbum(album_);
+  bool ticked = false;
+  QTimer::singleShot(0, [&ticked] { ticked = true; });
+  ASSERT_EVENTUALLY(ticked, 10000);
+  EXPECT_FALSE(seeding.isFinished());
+  EXPECT_TRUE(album_.games().empty()) << "no game is in the album before its file";
+  EXPECT_EQ(queues->depth(first.mapType, first.adjType, first.difficulty), 1) << "one entry taken at a time";
+
+  gate.release(1000);
+  EXPECT_EQ(seeded(seeding), std::nullopt);
+  EXPECT_EQ(gamesOf(first).size(), 2u);
+  EXPECT_EQ(gamesOf(second).size(), 2u);
+  EXPECT_EQ(queues->depth(second.mapType, second.adjType, second.difficulty), 1);
+  SavedGameStore reloaded;
+  ASSERT_TRUE(waitFor(reloaded.load()));
+  EXPECT_EQ(reloaded.games().size(), 4u);
 }
 
 // Entries the bridge refuses, or whose colours are not nine values 0-3, are
@@ -185,7 +222,7 @@ TEST_F(AlbumSeeding, DamagedEntriesAreSkipped) {
   auto queues = loadQueues(false);
   ASSERT_TRUE(waitFor(album_.load()));
 
-  EXPECT_EQ(queues->seedAlbum(album_), std::nullopt);
+  EXPECT_EQ(seeded(queues->seedAlbum(album_)), std::nullopt);
   const std::vector<SavedGameRef> games = gamesOf(c);
   ASSERT_EQ(games.size(), 2u);
   EXPECT_EQ(games[0]->distance(), 51);
@@ -211,7 +248,7 @@ TEST_F(AlbumSeeding, EachSeededGameOfABoardKindHasAGridOfItsOwn) {
   auto queues = loadQueues(false);
   ASSERT_TRUE(waitFor(album_.load()));
 
-  EXPECT_EQ(queues->seedAlbum(album_), std::nullopt);
+  EXPECT_EQ(seeded(queues->seedAlbum(album_)), std::nullopt);
   const auto firstDigits = [&](const QueueCombination& c) {
     std::vector<int> digits;
     for (const SavedGameRef& g : gamesOf(c)) digits.push_back(solutionOf(g->puzzleBytes())[0]);
@@ -242,7 +279,7 @@ TEST_F(AlbumSeeding, StopsAtTheFirstSaveThatFails) {
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   folder_.pointAt(blocked);
 
-  EXPECT_NE(queues->seedAlbum(album_), std::nullopt);
+  EXPECT_NE(seeded(queues->seedAlbum(album_)), std::nullopt);
   queues->waitForPendingWrites();
   folder_.pointAt(folder_.path());
   EXPECT_TRUE(album_.games().empty());

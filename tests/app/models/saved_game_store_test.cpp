@@ -562,6 +562,13 @@ struct LongHistoryCase {
   std::function<void(LongHistory&)> check;
 };
 
+// Puts `content` in the place of the game's file, as another program would.
+void replaceOnDisk(const LongHistory& h, const QByteArray& content) {
+  QFile file(gamesFolderPath() + "/" + h.name);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  ASSERT_EQ(file.write(content), content.size());
+}
+
 bool openedWithoutHistory(const LongHistory& h) {
   return !h.log.startingWith("SavedGame: " + h.name + " opened without its undo history").isEmpty();
 }
@@ -630,13 +637,41 @@ const LongHistoryCase kLongHistoryCases[] = {
      }},
     {"the file replaced after the load", nullptr,
      [](LongHistory& h) {
-       const QByteArray other = QByteArray(h.file).replace(R"("elapsedSeconds":321)", R"("elapsedSeconds":322)");
-       QFile file(gamesFolderPath() + "/" + h.name);
-       ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-       ASSERT_EQ(file.write(other), other.size());
-       file.close();
+       replaceOnDisk(h, QByteArray(h.file).replace(R"("elapsedSeconds":321)", R"("elapsedSeconds":322)"));
        EXPECT_TRUE(h.listed->openHistory().undo.empty());
        EXPECT_TRUE(openedWithoutHistory(h));
+     }},
+    // The latest play of a game opened from the album.
+    {"the latest play of a file as it was read: the album's game, its history read where it is built", nullptr,
+     [](LongHistory& h) {
+       QByteArray read("not read");
+       EXPECT_EQ(h.album.latestOf(h.listed, &read), h.listed);
+       EXPECT_TRUE(read.isNull()) << "the file is not read whole";
+       EXPECT_EQ(entriesOf(h.listed->history().openFrom(read).undo), h.undo);
+     }},
+    {"the latest play of a file one byte longer: read again", nullptr,
+     [](LongHistory& h) {
+       replaceOnDisk(h, h.file + " ");
+       QByteArray read;
+       const SavedGameRef latest = h.album.latestOf(h.listed, &read);
+       ASSERT_TRUE(latest);
+       EXPECT_NE(latest, h.listed);
+       EXPECT_EQ(read, h.file + " ");
+       EXPECT_EQ(entriesOf(latest->history().openFrom(read).undo), h.undo);
+     }},
+    {"the latest play of a file of the same size whose clock changed: read again", nullptr,
+     [](LongHistory& h) {
+       replaceOnDisk(h, QByteArray(h.file).replace(R"("elapsedSeconds":321)", R"("elapsedSeconds":322)"));
+       const SavedGameRef latest = h.album.latestOf(h.listed);
+       ASSERT_TRUE(latest);
+       EXPECT_EQ(latest->elapsedSeconds(), 322);
+     }},
+    {"the latest play of a file replaced by a link to its copy: none", nullptr,
+     [](LongHistory& h) {
+       const QString path = gamesFolderPath() + "/" + h.name;
+       ASSERT_TRUE(QFile::rename(path, path + ".copy"));
+       ASSERT_TRUE(QFile::link(path + ".copy", path));
+       EXPECT_EQ(h.album.latestOf(h.listed), nullptr);
      }},
 };
 
