@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/app_routes.h"
+#include "app/background_pool.h"
 #include "app/l10n/app_localizations.h"
 #include "app/platform/platform_services.h"
 #include "app/puzzle/puzzle_engine.h"
@@ -65,9 +66,10 @@ KivaraApp::~KivaraApp() {
   delete pages_.data();
   state_.setStoreFailureListener(nullptr);
   state_.dispose();
-  // Work still running on the shared pool (thumbnails, album reads, import
+  // Work still running in the background (thumbnails, album reads, import
   // verdicts) ends here, before the application object that its
   // continuations run on goes.
+  backgroundPool().waitForDone();
   QThreadPool::globalInstance()->waitForDone();
 }
 

@@ -5,6 +5,8 @@
 
 #include <exception>
 
+#include "app/background_pool.h"
+
 void BackgroundVerdict::start(Reading reading, Done done) {
   cancel();
   const quint64 serial = ++serial_;
@@ -13,7 +15,7 @@ void BackgroundVerdict::start(Reading reading, Done done) {
   running_ = true;
   // The worker keeps its handle alive until it ends, however long after the
   // screen has gone.
-  QtConcurrent::run([reading = std::move(reading), work]() -> std::optional<ImportResult> {
+  QtConcurrent::run(&backgroundPool(), [reading = std::move(reading), work]() -> std::optional<ImportResult> {
     try {
       return reading(*work);
     } catch (const std::exception&) {

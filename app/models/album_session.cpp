@@ -10,6 +10,7 @@
 #include <exception>
 #include <utility>
 
+#include "app/background_pool.h"
 #include "app/models/game_autosave.h"
 #include "app/models/games_folder.h"
 #include "app/models/saved_game_store.h"
@@ -173,7 +174,7 @@ std::optional<QString> AlbumSession::open(const SavedGameRef& asked) {
   const HistoryBuilder build = historyBuilder_;
   // Continued on the application object, which outlives the worker; the
   // session may not.
-  open_->history = QtConcurrent::run(QThreadPool::globalInstance(), [build, game, read] { return build(*game, read); });
+  open_->history = QtConcurrent::run(&backgroundPool(), [build, game, read] { return build(*game, read); });
   open_->history.then(qApp, [self = QPointer(this), serial](const BuiltHistory&) {
     if (self && self->open_ && self->openSerial_ == serial) self->_adoptHistory();
   });

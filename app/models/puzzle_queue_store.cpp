@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/background_pool.h"
 #include "app/models/games_folder.h"
 #include "app/models/queue_worker_port.h"
 #include "app/models/stored_files.h"
@@ -88,7 +89,7 @@ QString PuzzleQueueStore::_queuesDir() {
 QFuture<void> PuzzleQueueStore::_persistQueue(const QString& key, const Queue& list) {
   const auto it = persistChains_.find(key);
   QFuture<void> previous = it == persistChains_.end() ? QtFuture::makeReadyFuture() : it->second;
-  QFuture<void> next = previous.then(QtFuture::Launch::Async, [key, copy = list] {
+  QFuture<void> next = previous.then(&backgroundPool(), [key, copy = list] {
     try {
       _writeQueue(key, copy);
     } catch (const std::exception& e) {
@@ -119,14 +120,15 @@ QFuture<void> PuzzleQueueStore::load() {
     std::vector<PuzzleQueueEntry> stock;
   };
   const QString assetPath = setup_.assetPath;
-  return QtConcurrent::run([assetPath] {
-           FilesAndStock read;
-           const QString dir = _queuesDir();
-           for (const QueueCombination& c : queueCombinations())
-             read.files.push_back(_readQueueFile(_queueFilePath(dir, queueKey(c))));
-           read.stock = _loadQueueAsset(assetPath);
-           return read;
-         })
+  return QtConcurrent::run(&backgroundPool(),
+                           [assetPath] {
+                             FilesAndStock read;
+                             const QString dir = _queuesDir();
+                             for (const QueueCombination& c : queueCombinations())
+                               read.files.push_back(_readQueueFile(_queueFilePath(dir, queueKey(c))));
+                             read.stock = _loadQueueAsset(assetPath);
+                             return read;
+                           })
       // Continued on the application object, which outlives the read; the
       // store may not.
       .then(

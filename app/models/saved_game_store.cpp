@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/background_pool.h"
 #include "app/models/games_folder.h"
 #include "app/models/stored_files.h"
 
@@ -193,9 +194,8 @@ _Album _readAlbum(const QString& folder, const std::function<void(SavedGameStore
   if (beforeParse) beforeParse();
 
   _Album album;
-  album.games =
-      QtConcurrent::blockingMapped<std::vector<SavedGameRef>>(QThreadPool::globalInstance(), *files,
-                                                              [](const QFileInfo& info) { return _readGameFile(info); });
+  album.games = QtConcurrent::blockingMapped<std::vector<SavedGameRef>>(
+      &backgroundPool(), *files, [](const QFileInfo& info) { return _readGameFile(info); });
   std::erase(album.games, nullptr);
   std::stable_sort(album.games.begin(), album.games.end(),
                    [](const SavedGameRef& a, const SavedGameRef& b) { return a->created() > b->created(); });

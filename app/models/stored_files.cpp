@@ -148,7 +148,8 @@ StoredFileParts readStoredFileParts(const QString& path, qint64 size, const std:
     part.resize(static_cast<qsizetype>(std::max<qint64>(end - begin, 0)));
     qint64 filled = 0;
     while (filled < part.size()) {
-      const ssize_t got = ::pread(file.fd, part.data() + filled, static_cast<size_t>(part.size() - filled), begin + filled);
+      const ssize_t got =
+          ::pread(file.fd, part.data() + filled, static_cast<size_t>(part.size() - filled), begin + filled);
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) {
         result.status = StoredFileRead::Status::refused;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "app/background_pool.h"
 #include "app/models/games_folder.h"
 #include "app/models/saved_game_store.h"
 #include "app/models/stored_files.h"
@@ -109,8 +110,8 @@ QFuture<QImage> renderGame(const SavedGame& game) {
   // The worker gets copies only; the path is resolved here, on the caller's
   // thread.
   const std::optional<QString> sidecar = _sidecarPath(game.uuid(), game.thumbSig());
-  return QtConcurrent::run([sidecar, bytes = game.puzzleBytes(), mapType = game.mapType(), adjType = game.adjType(),
-                            colorMap = game.colorMap()] {
+  return QtConcurrent::run(&backgroundPool(), [sidecar, bytes = game.puzzleBytes(), mapType = game.mapType(),
+                                               adjType = game.adjType(), colorMap = game.colorMap()] {
     if (std::optional<QImage> image = _loadSidecarImageAt(sidecar)) return *image;
     return renderThumbnailFromBytes(bytes, mapType, adjType, colorMap);
   });

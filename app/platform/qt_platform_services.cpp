@@ -19,6 +19,7 @@
 #include <optional>
 #include <utility>
 
+#include "app/background_pool.h"
 #include "app/platform/kivara_host.h"
 #include "app/platform/platform_services.h"
 #include "app/platform/qr_frame_decoder.h"
@@ -176,7 +177,8 @@ class _ZbarCameraScan : public CameraScanService {
   // The first look for video inputs loads Qt Multimedia's backend (GStreamer
   // starts and reads its plug-in registry); later looks are quick.
   QFuture<void> prepare() override {
-    if (!prepared_.isValid()) prepared_ = QtConcurrent::run([] { (void)QMediaDevices::videoInputs(); });
+    if (!prepared_.isValid())
+      prepared_ = QtConcurrent::run(&backgroundPool(), [] { (void)QMediaDevices::videoInputs(); });
     return prepared_;
   }
   bool isAvailable() override { return !QMediaDevices::videoInputs().isEmpty(); }

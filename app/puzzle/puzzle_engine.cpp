@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/background_pool.h"
 #include "app/puzzle/generation.h"
 #include "app/puzzle/hint_atoms.h"
 #include "app/puzzle/hint_engine.h"
@@ -498,13 +499,14 @@ void PuzzleEngine::requestHintInBackground(QObject* context, HintDone done) {
   QTimer::singleShot(kHintDeadlineMs, this, [this, serial, finish] {
     if (serial == puzzleSerial_) finish(nullptr, true);
   });
-  QFuture<std::optional<PuzzleClassification>> verdict = QtConcurrent::run([classifier, work, mapType, adjType] {
-    try {
-      return classifier(*work, mapType, adjType);
-    } catch (const std::exception&) {
-      return std::optional<PuzzleClassification>();
-    }
-  });
+  QFuture<std::optional<PuzzleClassification>> verdict =
+      QtConcurrent::run(&backgroundPool(), [classifier, work, mapType, adjType] {
+        try {
+          return classifier(*work, mapType, adjType);
+        } catch (const std::exception&) {
+          return std::optional<PuzzleClassification>();
+        }
+      });
   hintWorkers_.push_back(HintWorker{work, verdict});
   // Continued on the application object: the worker's last step may come
   // after dispose() has seen its future finish and the engine has gone.

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <exception>
 
+#include "app/background_pool.h"
 #include "app/puzzle/puzzle_ffi.h"
 #include "app/theme/app_theme.h"
 #include "app/widgets/app_bar_button.h"
@@ -349,7 +350,7 @@ QWidget* GridCropScreen::canvasWidget() const { return canvas_; }
 
 void GridCropScreen::_decode(const QByteArray& bytes) {
   QPointer<GridCropScreen> self(this);
-  QtConcurrent::run(_decodeBytes, bytes).then(qApp, [self](const _Decoded& decoded) {
+  QtConcurrent::run(&backgroundPool(), _decodeBytes, bytes).then(qApp, [self](const _Decoded& decoded) {
     if (!self) return;  // the photo goes with the finished task
     if (decoded.error) {
       self->error_ = decoded.error;
@@ -409,7 +410,7 @@ void GridCropScreen::_rotate(bool left) {
   busy_ = true;
   rebuild();
   QPointer<GridCropScreen> self(this);
-  QtConcurrent::run([image = image_, left]() -> QImage {
+  QtConcurrent::run(&backgroundPool(), [image = image_, left]() -> QImage {
     try {
       return rotateImage90(image, left);
     } catch (const std::exception&) {
@@ -434,7 +435,7 @@ void GridCropScreen::_scan() {
   rebuild();
   const QRectF source = cropToImagePx(*crop_, *canvasSize_, _imgSize());
   QPointer<GridCropScreen> self(this);
-  QtConcurrent::run([image = image_, source]() -> std::optional<RgbaPixels> {
+  QtConcurrent::run(&backgroundPool(), [image = image_, source]() -> std::optional<RgbaPixels> {
     try {
       return cropToRgba(image, source);
     } catch (const std::exception&) {

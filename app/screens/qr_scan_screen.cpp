@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
+#include "app/background_pool.h"
 #include "app/import/coaching_site.h"
 #include "app/screens/entry_page.h"
 #include "app/theme/app_theme.h"
@@ -199,7 +200,7 @@ void QrScanScreen::handleFrame(const QImage& frame) {
   CameraScanService* service = PlatformServices::instance().cameraScan.get();
   if (!service) return;
   decodeBusy_ = true;
-  decoding_.setFuture(QtConcurrent::run([service, frame] { return service->decodeFrame(frame); }));
+  decoding_.setFuture(QtConcurrent::run(&backgroundPool(), [service, frame] { return service->decodeFrame(frame); }));
 }
 
 void QrScanScreen::_showUnavailable(CameraScanError error) {

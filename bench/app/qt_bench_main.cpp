@@ -1,10 +1,12 @@
 // The main of the application benchmarks: a QApplication on the offscreen
-// platform, then the benchmark run. Work a benchmark left on the shared pool
+// platform, then the benchmark run. Work a benchmark left in the background
 // ends before the application object that its continuations run on goes.
 #include <QApplication>
 #include <QThreadPool>
 
 #include <benchmark/benchmark.h>
+
+#include "app/background_pool.h"
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -12,6 +14,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  backgroundPool().waitForDone();
   QThreadPool::globalInstance()->waitForDone();
   return 0;
 }

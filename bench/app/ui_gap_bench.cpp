@@ -7,7 +7,8 @@
 // the Qt platform services the program registers and every page opened
 // through the root's routes, as a tap would open it:
 // - from the start of the root until the home rows show the album's counts
-//   (a small album, and one of 1,000 games of 500 undo entries each);
+//   and the start-up has seeded the album (a small album, and one of 1,000
+//   games of 500 undo entries each);
 // - the first "Scan QR" of the session (with GStreamer's plug-in registry
 //   made afresh), and pasting a 7 MB game file on the import screen, with
 //   its button and into the field;
@@ -186,25 +187,33 @@ struct Session {
     setGamesFolderForTests(QString());
   }
   // Starts the root and waits until the home rows count `games` (or more,
-  // with the games the start-up seeds), then for the end of the start-up;
-  // timed when `state` is given.
+  // with the games the start-up seeds) and the start-up has ended (the album
+  // seeded); timed when `state` is given, with the time the counts showed
+  // as "counts_ms".
   void start(benchmark::State* state, int games) {
     installServices();
-    auto make = [this] {
+    QElapsedTimer clock;
+    std::optional<double> countedMs;
+    auto make = [this, &clock] {
+      clock.start();
       AppStateSetup setup;
       setup.queues.harvester = harvests.factory();
       root = std::make_unique<KivaraApp>(std::move(setup));
       root->resize(560, 800);
       root->show();
     };
-    auto counted = [this, games] { return root && root->homeScreen() && homeCount(*root->homeScreen()) >= games; };
+    auto started = [&] {
+      if (!root || !root->homeScreen()) return false;
+      if (!countedMs && homeCount(*root->homeScreen()) >= games) countedMs = clock.nsecsElapsed() / 1e6;
+      return countedMs && root->homeScreen()->isStartUpDone();
+    };
     if (state) {
-      measure(*state, make, counted);
+      measure(*state, make, started);
+      if (countedMs) state->counters["counts_ms"] = *countedMs;
     } else {
       make();
-      runUntil(counted);
+      runUntil(started);
     }
-    runUntil([this] { return root && root->homeScreen()->isStartUpDone(); });
   }
   Navigator& navigator() { return *root->navigator(); }
   bool settled() { return !navigator().isTransitionRunning(); }
@@ -296,7 +305,7 @@ Session& bigSession(benchmark::State* timed = nullptr) {
 void BM_StartToHomeCounts_SmallAlbum(benchmark::State& state) {
   for (auto _ : state) smallSession(&state);
 }
-BENCHMARK(BM_StartToHomeCounts_SmallAlbum)->Name("start to home counts/2 games")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToHomeCounts_SmallAlbum)->Name("start-up until seeded/2 games")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The first "Scan QR" of the session, with GStreamer's plug-in registry
 // made afresh (as on the first start after the system's media plug-ins were
@@ -380,7 +389,7 @@ BENCHMARK(BM_OpenAndBack)->Name("back from game")->ArgNames({"entries", "back"})
 void BM_StartToHomeCounts_BigAlbum(benchmark::State& state) {
   for (auto _ : state) bigSession(&state);
 }
-BENCHMARK(BM_StartToHomeCounts_BigAlbum)->Name("start to home counts/1000 games of 500 entries")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToHomeCounts_BigAlbum)->Name("start-up until seeded/1000 games of 500 entries")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_BackInBigAlbum(benchmark::State& state) {
   Session& session = bigSession();

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/background_pool.h"
 #include "app/models/games_folder.h"
 #include "app/puzzle/puzzle_engine.h"
 #include "tests/app/models/puzzle_queue_fixtures.h"
@@ -230,12 +231,14 @@ TEST_F(AlbumFolder, TheKindCountsArriveBeforeTheParseAndFollowTheAlbumAfterIt) {
 }
 
 // A machine with one processor, as `taskset -c 0` makes it: this thread and
-// the threads it starts run on one processor, and the global pool has one
-// thread. The load must not wait in the pool's only thread for work queued
+// the threads it starts run on one processor, and the pools have one thread
+// each. The load must not wait in a pool's only thread for work queued
 // behind itself.
 class OneProcessor {
  public:
-  OneProcessor() : savedThreads_(QThreadPool::globalInstance()->maxThreadCount()) {
+  OneProcessor()
+      : savedThreads_(QThreadPool::globalInstance()->maxThreadCount()),
+        savedBackgroundThreads_(backgroundPool().maxThreadCount()) {
     sched_getaffinity(0, sizeof savedCpus_, &savedCpus_);
     int first = 0;
     while (!CPU_ISSET(first, &savedCpus_)) ++first;
@@ -244,14 +247,17 @@ class OneProcessor {
     CPU_SET(first, &one);
     sched_setaffinity(0, sizeof one, &one);
     QThreadPool::globalInstance()->setMaxThreadCount(1);
+    backgroundPool().setMaxThreadCount(1);
   }
   ~OneProcessor() {
     QThreadPool::globalInstance()->setMaxThreadCount(savedThreads_);
+    backgroundPool().setMaxThreadCount(savedBackgroundThreads_);
     sched_setaffinity(0, sizeof savedCpus_, &savedCpus_);
   }
 
  private:
   int savedThreads_;
+  int savedBackgroundThreads_;
   cpu_set_t savedCpus_{};
 };
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "app/background_pool.h"
 #include "app/import/import_classification.h"
 #include "tests/app/support/own_time.h"
 
@@ -37,7 +38,7 @@ class SlowClassification {
   ~SlowClassification() {
     release();
     // The workers read this object; none may outlive it.
-    QThreadPool::globalInstance()->waitForDone(30000);
+    backgroundPool().waitForDone(30000);
     setImportClassifierForTests({});
   }
   SlowClassification(const SlowClassification&) = delete;
