@@ -59,6 +59,10 @@ struct AlbumSession::Opened {
 AlbumSession::BuiltHistory AlbumSession::buildHistory(const SavedGame& game, const QByteArray& read) {
   BuiltHistory built;
   built.stacks = game.history().openFrom(read, &built.damage);
+  // The file goes on holding what could not be read until the first write
+  // over it, which comes after this: a copy is kept now.
+  if (!built.damage.isEmpty())
+    built.kept = keepDamagedCopy(gamesFolderPath() + "/" + game.uuid() + ".kvrjson", built.damage);
   return built;
 }
 
@@ -69,23 +73,27 @@ AlbumSession::~AlbumSession() { _stopWatching(); }
 
 SavedGameRef AlbumSession::openedGame() const { return open_ ? open_->asked : nullptr; }
 
-SavedGameRef AlbumSession::gameInPlay() { return open_ ? _gameInPlay(*open_, true) : nullptr; }
+SavedGameRef AlbumSession::gameInPlay() { return open_ ? _gameInPlay(*open_, PendingHistory::wait) : nullptr; }
 
-SavedGameRef AlbumSession::_gameInPlay(Opened& opened, bool waitForHistory) {
+SavedGameRef AlbumSession::_gameInPlay(Opened& opened, PendingHistory pending) {
   const bool opensHere = !opened.released && engine_.ffi() == opened.handle;
   // The play saved holds the whole history. While it is still being built,
   // a play without a move since the opening has the opened game's history;
-  // after a move it is waited for, or not saved yet (the autosave's, which
-  // comes again when the history arrives). A puzzle that replaced the
-  // opened one has a history of its own.
+  // after a move the history is waited for, or the play is not saved yet,
+  // or it is saved with the moves on top of the history to come. A puzzle
+  // that replaced the opened one has a history of its own.
   GameHistoryRef history;
   if (opened.history.isValid() && opensHere) {
-    if (engine_.undoStack().empty())
+    if (engine_.undoStack().empty()) {
       history = opened.game->historyRef();
-    else if (!waitForHistory)
+    } else if (pending == PendingHistory::skip) {
       return nullptr;
-    else
+    } else if (pending == PendingHistory::wait) {
       _adoptHistory();
+    } else {
+      history = std::make_shared<const GameHistory>([built = opened.history] { return built.result().stacks; },
+                                                    GameHistory::Stacks{engine_.undoStack(), engine_.redoStack()});
+    }
   }
   const std::optional<QByteArray> bytes = engine_.snapshotBytes();
   if (!bytes) return nullptr;
@@ -143,7 +151,8 @@ std::optional<QString> AlbumSession::open(const SavedGameRef& asked) {
   // read whole here, and adopted by the engine when it is ready.
   QByteArray read;
   const SavedGameRef game = _latestPlay(asked, read);
-  const bool offThread = (read.isNull() ? game->history().fileSize() : read.size()) >= historyOffThreadBytes_;
+  const bool offThread = game->history().building() ||
+                         (read.isNull() ? game->history().fileSize() : read.size()) >= historyOffThreadBytes_;
   BuiltHistory built;
   if (!offThread) built = historyBuilder_(*game, read);
   try {
@@ -164,19 +173,25 @@ std::optional<QString> AlbumSession::open(const SavedGameRef& asked) {
   open_->watch = connect(&engine_, &PuzzleEngine::aboutToReplacePuzzle, this, &AlbumSession::_saveBeforeReplace);
   // While the game is open, the play goes to the album file in the
   // background a short time after each change.
-  open_->autosave = std::make_unique<GameAutosave>(engine_, album_, [this] { return _gameInPlay(*open_, false); });
+  open_->autosave =
+      std::make_unique<GameAutosave>(engine_, album_, [this] { return _gameInPlay(*open_, PendingHistory::skip); });
   connect(open_->autosave.get(), &GameAutosave::failed, this,
           [this](const QString& reason) { _tell(QStringLiteral("Could not save the game: ") + reason); });
   if (!offThread) {
-    if (!built.damage.isEmpty()) _keepDamagedHistory(*game, built.damage);
+    if (!built.damage.isEmpty()) _tell(_damageText(built));
     return std::nullopt;
   }
   const HistoryBuilder build = historyBuilder_;
   // Continued on the application object, which outlives the worker; the
-  // session may not.
+  // session may not. A game left meanwhile is told of a history that could
+  // not be read.
   open_->history = QtConcurrent::run(&backgroundPool(), [build, game, read] { return build(*game, read); });
-  open_->history.then(qApp, [self = QPointer(this), serial](const BuiltHistory&) {
-    if (self && self->open_ && self->openSerial_ == serial) self->_adoptHistory();
+  open_->history.then(qApp, [self = QPointer(this), serial, opened = asked->uuid()](const BuiltHistory& built) {
+    if (!self) return;
+    if (self->open_ && self->openSerial_ == serial)
+      self->_adoptHistory();
+    else if (!built.damage.isEmpty())
+      Q_EMIT self->saveFailed(_damageText(built), opened);
   });
   return std::nullopt;
 }
@@ -188,21 +203,18 @@ void AlbumSession::_adoptHistory() {
   // The engine holds another puzzle now: the history was the opened one's.
   if (!open_->released && engine_.ffi() == open_->handle)
     engine_.adoptHistory(std::move(built.stacks.undo), std::move(built.stacks.redo));
-  if (!built.damage.isEmpty()) _keepDamagedHistory(*open_->game, built.damage);
+  if (!built.damage.isEmpty()) _tell(_damageText(built));
 }
 
-// The game opened without the history its file holds: before any write
-// replaces that file, a copy of it is kept beside it, and the player is told.
-void AlbumSession::_keepDamagedHistory(const SavedGame& game, const QString& why) {
-  const QString path = gamesFolderPath() + "/" + game.uuid() + ".kvrjson";
-  const std::optional<QString> kept = keepDamagedCopy(path, why);
-  _tell(kept ? QStringLiteral("The game's undo history could not be read; its file is kept as %1").arg(*kept)
-             : QStringLiteral("The game's undo history could not be read: %1").arg(why));
+QString AlbumSession::_damageText(const BuiltHistory& built) {
+  return built.kept
+             ? QStringLiteral("The game's undo history could not be read; its file is kept as %1").arg(*built.kept)
+             : QStringLiteral("The game's undo history could not be read: %1").arg(built.damage);
 }
 
 void AlbumSession::_saveBeforeReplace() {
   if (!open_) return;
-  const SavedGameRef kept = _gameInPlay(*open_, true);
+  const SavedGameRef kept = _gameInPlay(*open_, PendingHistory::wait);
   if (!open_->released && engine_.ffi() == open_->handle) {
     open_->released = true;
   } else {
@@ -217,7 +229,9 @@ void AlbumSession::_saveBeforeReplace() {
 SavedGameRef AlbumSession::leave(const std::optional<QByteArray>& picture) {
   if (!open_) return nullptr;
   _stopWatching();  // no background write starts after the save-back
-  SavedGameRef saved = _gameInPlay(*open_, true);
+  // The history still being built is not waited for: the file is written
+  // once it is there, and the album shows the play at once.
+  SavedGameRef saved = _gameInPlay(*open_, PendingHistory::onTop);
   if (saved) {
     // The picture goes first: the save notifies, and every view of the game
     // then asks for the picture of its new signature at once.

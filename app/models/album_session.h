@@ -62,7 +62,9 @@ class AlbumSession : public QObject {
   // saved back, `picture` (PNG bytes) first as its grid image. The album
   // shows the game saved at once and its file is written in the background;
   // a write that fails is told by saveFailed, and the play is kept here for
-  // the next opening. Returns the game saved; null when none was open or
+  // the next opening. A history still being built is not waited for: the
+  // play's moves stand on top of it, and the file is written once it is
+  // there. Returns the game saved; null when none was open or
   // the engine holds no puzzle (the album keeps the game as it was).
   SavedGameRef leave(const std::optional<QByteArray>& picture);
   // Ends the open game without a save-back (no screen came to show it).
@@ -71,10 +73,12 @@ class AlbumSession : public QObject {
   // The opened game's history, built on a worker from the file's content
   // `read` (null when the opening did not read it whole, and then the
   // history is read from the file where it stands): the entries, and why a
-  // stored history could not be built whole.
+  // stored history could not be built whole, with the name of the copy of
+  // the file then kept beside it (none when it could not be kept).
   struct BuiltHistory {
     GameHistory::Stacks stacks;
     QString damage;
+    std::optional<QString> kept;
   };
   static BuiltHistory buildHistory(const SavedGame& game, const QByteArray& read);
   // What builds the history; buildHistory unless replaced (by a test), and
@@ -94,14 +98,17 @@ class AlbumSession : public QObject {
  private:
   struct Opened;
 
-  // The game in play (see gameInPlay); while its history is still being
-  // built after a move, null unless `waitForHistory`.
-  SavedGameRef _gameInPlay(Opened& opened, bool waitForHistory);
+  // What the game in play holds after a move while the opened game's
+  // history is still being built: the play waits for it; none is saved yet;
+  // or the moves stand on top of the history to come.
+  enum class PendingHistory { wait, skip, onTop };
+  SavedGameRef _gameInPlay(Opened& opened, PendingHistory pending);
   // The game to open, and in `read` its file's content when it was read now.
   SavedGameRef _latestPlay(const SavedGameRef& game, QByteArray& read);
-  void _keepDamagedHistory(const SavedGame& game, const QString& why);
+  // The player's text for a history that could not be built.
+  static QString _damageText(const BuiltHistory& built);
   // The engine takes the open game's history, waited for if still being
-  // built; its damage is kept aside and told.
+  // built; its damage is told (the file was kept aside where it was built).
   void _adoptHistory();
   void _saveBeforeReplace();
   // Saves the game left; `asked` is the uuid it was opened as.

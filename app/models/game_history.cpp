@@ -36,14 +36,39 @@ std::optional<GameHistory::Location> GameHistory::_location() const {
   return std::nullopt;
 }
 
+bool GameHistory::building() const {
+  QMutexLocker lock(&mutex_);
+  return std::holds_alternative<Pending>(state_);
+}
+
+GameHistory::Stacks GameHistory::_built(Pending pending) const {
+  Stacks stacks = pending.base();
+  if (!pending.top.undo.empty()) {
+    stacks.undo.insert(stacks.undo.end(), pending.top.undo.begin(), pending.top.undo.end());
+    stacks.redo = std::move(pending.top.redo);
+  }
+  QMutexLocker lock(&mutex_);
+  if (std::holds_alternative<Pending>(state_)) state_ = stacks;
+  return stacks;
+}
+
 GameHistory::Stacks GameHistory::open(QString* failure) const { return openFrom(QByteArray(), failure); }
 
 GameHistory::Stacks GameHistory::openFrom(const QByteArray& read, QString* failure) const {
-  const std::optional<Location> location = _location();
-  if (!location) {
+  std::optional<Location> location;
+  std::optional<Pending> pending;
+  {
+    // One look at the state: a write may store the history in its file at
+    // any moment.
     QMutexLocker lock(&mutex_);
-    return std::get<Stacks>(state_);
+    if (const auto* stacks = std::get_if<Stacks>(&state_)) return *stacks;
+    if (const auto* at = std::get_if<Location>(&state_))
+      location = *at;
+    else
+      pending = std::get<Pending>(state_);
   }
+  // Waited for outside the lock: the other questions go on meanwhile.
+  if (pending) return _built(std::move(*pending));
   try {
     QByteArray text = read;
     if (text.isNull())

@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +44,13 @@ class GameHistory {
 
   explicit GameHistory(Stacks stacks) : state_(std::move(stacks)) {}
   explicit GameHistory(Location location) : state_(std::move(location)) {}
+  // A history whose older part is still being built: `base` gives those
+  // stacks, waiting for them (it is called once, where the entries are
+  // first asked for), and `top` holds the steps made since, which go on top
+  // of its undo steps; once steps were made, the redo steps are those of
+  // `top`.
+  using Base = std::function<Stacks()>;
+  GameHistory(Base base, Stacks top) : state_(Pending{std::move(base), std::move(top)}) {}
 
   // The entries, built from the file for a stored history (once per call:
   // each opening reads the file again). A stored history that can no longer
@@ -61,6 +69,9 @@ class GameHistory {
 
   // Whether the entries are left in the game file rather than held.
   bool inFile() const { return _location().has_value(); }
+  // Whether the older part is still to be built: asking for the entries
+  // then waits for it.
+  bool building() const;
   // For a stored history: whether its file still holds the game as it was
   // read, told as open tells it (the file's size and its bytes outside the
   // stacks) but reading only those few bytes, so that a long history is not
@@ -74,10 +85,18 @@ class GameHistory {
   void storedAt(Location location) const;
 
  private:
+  struct Pending {
+    Base base;
+    Stacks top;
+  };
+
   std::optional<Location> _location() const;
+  // The entries of a history still being built, once built; from then on
+  // they are held.
+  Stacks _built(Pending pending) const;
 
   mutable QMutex mutex_;
-  mutable std::variant<Stacks, Location> state_;
+  mutable std::variant<Stacks, Location, Pending> state_;
 };
 
 using GameHistoryRef = std::shared_ptr<const GameHistory>;

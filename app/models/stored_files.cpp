@@ -70,10 +70,6 @@ void _syncFolder(const QString& path) {
   ::close(fd);
 }
 
-}  // namespace
-
-namespace {
-
 // Opens `path` for reading when it is a regular file of at most `maxBytes`
 // bytes, into `file` with its size; else says why in `result` (left missing
 // for a path that does not exist) and returns false.
@@ -134,13 +130,13 @@ StoredFileRead readStoredFile(const QString& path, qint64 maxBytes) {
 
 StoredFileParts readStoredFileParts(const QString& path, qint64 size, const std::vector<FileRange>& ranges) {
   StoredFileParts result;
-  StoredFileRead refused;
+  StoredFileRead notOpened;
   _Descriptor file;
   qint64 actualSize = 0;
-  const bool opened = _openStoredFile(path, size, file, actualSize, refused);
+  const bool opened = _openStoredFile(path, size, file, actualSize, notOpened);
   if (!opened || actualSize != size) {
-    result.status = opened ? StoredFileRead::Status::refused : refused.status;
-    result.reason = opened ? QStringLiteral("its size is not %1 bytes").arg(size) : refused.reason;
+    result.status = opened ? StoredFileRead::Status::refused : notOpened.status;
+    result.reason = opened ? QStringLiteral("its size is not %1 bytes").arg(size) : notOpened.reason;
     return result;
   }
   for (const auto& [begin, end] : ranges) {

@@ -13,7 +13,8 @@
 //   made afresh), and pasting a 7 MB game file on the import screen, with
 //   its button and into the field;
 // - opening a fresh game, a game of 5,000 and one of 2,000 undo entries from
-//   the slideshow, and Back from each of the two;
+//   the slideshow, and Back from each of the two; a cell tapped and Back at
+//   once in the game of 5,000 entries, before its history has arrived;
 // - Back from a game in the album of 1,000 games of 500 entries.
 // The queue workers' harvests idle, so only the actions use the CPU. One
 // iteration each: the first "Scan QR" and the first game of a session can
@@ -44,6 +45,7 @@
 #include "app/models/saved_game_store.h"
 #include "app/platform/kivara_host.h"
 #include "app/platform/qt_platform_services.h"
+#include "app/puzzle/puzzle_engine.h"
 #include "app/screens/difficulty_screen.h"
 #include "app/screens/game_screen.h"
 #include "app/screens/home_screen.h"
@@ -385,6 +387,28 @@ BENCHMARK(BM_OpenAndBack)->Name("open game")->ArgNames({"entries", "back"})->Arg
 BENCHMARK(BM_OpenAndBack)->Name("back from game")->ArgNames({"entries", "back"})->Args({5000, 1})->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenAndBack)->Name("open game")->ArgNames({"entries", "back"})->Args({2000, 0})->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenAndBack)->Name("back from game")->ArgNames({"entries", "back"})->Args({2000, 1})->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A cell tapped and Back at once after opening the game of 5,000 entries,
+// before its history has arrived ("pending" counts whether it still had
+// not when Back was pressed).
+void BM_TapAndBackAtOnce(benchmark::State& state) {
+  Session& session = smallSession();
+  const SavedGameRef game = session.albumGame(gGame5000->uuid());
+  if (!game) {
+    state.SkipWithError("not in the album");
+    return;
+  }
+  SlideshowScreen* slideshow = session.slideshowOf(game);
+  for (auto _ : state) {
+    session.openFirstGame(slideshow, nullptr);
+    PuzzleEngine& engine = session.root->state().puzzleEngine();
+    state.counters["pending"] = engine.historyPending();
+    engine.selectCell(engine.selectedCell() == 40 ? 41 : 40);
+    session.back(state, slideshow);
+  }
+  session.popToHome();
+}
+BENCHMARK(BM_TapAndBackAtOnce)->Name("tap and back at once/entries:5000")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_StartToHomeCounts_BigAlbum(benchmark::State& state) {
   for (auto _ : state) bigSession(&state);

@@ -85,6 +85,22 @@ class Session : public testing::Test {
     ASSERT_EQ(file.write(bytes), bytes.size());
   }
 
+  // Plays three moves into the game's file, then puts an image the bridge
+  // refuses among them, as the album reads it at a start; the file's bytes.
+  QByteArray damagedHistoryOf(const SavedGameRef& game) {
+    EXPECT_EQ(session_.open(game), std::nullopt);
+    play(3);
+    EXPECT_NE(leaveToDisk(), nullptr);
+    QByteArray damaged = fileBytes(*game);
+    const QByteArray refused = QByteArray(81 * 64, '\0').toBase64();
+    const qsizetype first = damaged.indexOf(R"("b":")", damaged.indexOf("undoStack"));
+    const qsizetype second = damaged.indexOf(R"("b":")", first + 1) + 5;
+    damaged.replace(second, refused.size(), refused);
+    putFile(*game, damaged);
+    reloadAlbum();
+    return damaged;
+  }
+
   GamesFolder folder_;
   SavedGameStore album_;
   ThumbnailCache thumbnails_;
@@ -315,16 +331,7 @@ TEST_F(Session, LeavingLetsTheHistoryGoOnceItIsOnDisk) {
 // save-back writes over it, and the player is told where.
 TEST_F(Session, AHistoryThatCannotBeBuiltIsKeptAsideAndTold) {
   const SavedGameRef game = addGame(SudokuDifficulty::hard);
-  ASSERT_EQ(session_.open(game), std::nullopt);
-  play(3);
-  ASSERT_NE(leaveToDisk(), nullptr);
-  QByteArray damaged = fileBytes(*game);
-  const QByteArray refused = QByteArray(81 * 64, '\0').toBase64();
-  const qsizetype first = damaged.indexOf(R"("b":")", damaged.indexOf("undoStack"));
-  const qsizetype second = damaged.indexOf(R"("b":")", first + 1) + 5;
-  damaged.replace(second, refused.size(), refused);
-  putFile(*game, damaged);
-  reloadAlbum();
+  const QByteArray damaged = damagedHistoryOf(game);
   ASSERT_NE(albumGame(game->uuid()), nullptr) << "the album lists the game";
   QSignalSpy told(&session_, &AlbumSession::saveFailed);
 
@@ -352,17 +359,21 @@ class GatedHistory {
     return [this](const SavedGame& game, const QByteArray& read) {
       gate_.tryAcquire(1, waitMs_);
       unread_ = read.isNull();
-      return AlbumSession::buildHistory(game, read);
+      AlbumSession::BuiltHistory built = AlbumSession::buildHistory(game, read);
+      ++built_;
+      return built;
     };
   }
   void open() { gate_.release(1000); }
   // Whether the last history was built from a file the opening left unread.
   bool builtFromUnreadFile() const { return unread_; }
+  int built() const { return built_; }
 
  private:
   const int waitMs_;
   QSemaphore gate_;
   std::atomic<bool> unread_ = false;
+  std::atomic<int> built_ = 0;
 };
 
 // A game whose history is still being built opens at once: its board shows,
@@ -466,6 +477,60 @@ TEST_F(Session, TheAutosaveWaitsForNoHistory) {
   };
   ASSERT_EVENTUALLY(undoOnDisk() == 4u, 10000);
   EXPECT_EQ(SavedGameStore().readStored(game->uuid())->distance(), 47);
+}
+
+// Back after a move made while the history is built does not wait for it:
+// the album shows the play at once, a reopening meanwhile gets the play with
+// the history to come, and the file is written once the history is there.
+TEST_F(Session, BackAfterAMoveWaitsForNoHistory) {
+  const SavedGameRef game = addGame(SudokuDifficulty::hard);
+  ASSERT_EQ(session_.open(game), std::nullopt);
+  play(3);
+  ASSERT_NE(leaveToDisk(), nullptr);
+  GatedHistory history;
+  session_.setHistoryBuilder(history.builder());
+  ASSERT_EQ(session_.open(albumGame(game->uuid())), std::nullopt);
+  play(1);
+
+  ASSERT_NE(session_.leave(std::nullopt), nullptr);
+  EXPECT_EQ(history.built(), 0) << "Back did not wait for the history";
+  EXPECT_EQ(albumGame(game->uuid())->distance(), 47) << "the album shows the play at once";
+  ASSERT_EQ(session_.open(albumGame(game->uuid())), std::nullopt);
+  EXPECT_EQ(answers(), 4);
+  EXPECT_TRUE(engine_.historyPending());
+
+  history.open();
+  ASSERT_EVENTUALLY(!engine_.historyPending(), 10000);
+  EXPECT_EQ(engine_.undoStack().size(), 4u) << "the move stands on top of the history";
+  ASSERT_NE(leaveToDisk(), nullptr);
+  const SavedGameRef onDisk = SavedGameStore().readStored(game->uuid());
+  ASSERT_NE(onDisk, nullptr);
+  EXPECT_EQ(onDisk->undoStack().size(), 4u);
+  EXPECT_EQ(onDisk->distance(), 47);
+}
+
+// A history that cannot be built, left after a move before it was: the file
+// is kept aside before the save-back writes over it, and the player is told.
+TEST_F(Session, AHistoryThatCannotBeBuiltAfterBackIsKeptAsideAndTold) {
+  const SavedGameRef game = addGame(SudokuDifficulty::hard);
+  const QByteArray damaged = damagedHistoryOf(game);
+  GatedHistory history;
+  session_.setHistoryBuilder(history.builder());
+  QSignalSpy told(&session_, &AlbumSession::saveFailed);
+  ASSERT_EQ(session_.open(albumGame(game->uuid())), std::nullopt);
+  play(1);
+  ASSERT_NE(session_.leave(std::nullopt), nullptr);
+
+  history.open();
+  album_.waitForBackgroundWrites();
+  const QString kept = fileOf(*game).section('/', -1) + ".damaged";
+  ASSERT_EVENTUALLY(told.count() == 1, 10000);
+  EXPECT_EQ(told[0][0].toString(), "The game's undo history could not be read; its file is kept as " + kept);
+  EXPECT_EQ(told[0][1].toString(), game->uuid());
+  QFile copy(folder_.path() + "/" + kept);
+  ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+  EXPECT_EQ(copy.readAll(), damaged) << "the history is kept as it was";
+  EXPECT_EQ(SavedGameStore().readStored(game->uuid())->distance(), 47) << "the play goes on in the game's file";
 }
 
 // What a reopened game must show: its answers and the sizes of its stacks.
