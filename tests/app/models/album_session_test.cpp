@@ -32,6 +32,8 @@ using namespace kivara::test;
 
 namespace {
 
+class GatedHistory;
+
 class Session : public testing::Test {
  protected:
   ~Session() override { engine_.dispose(); }
@@ -85,6 +87,7 @@ class Session : public testing::Test {
     ASSERT_EQ(file.write(bytes), bytes.size());
   }
 
+  SavedGameRef reopenedWithAMove(GatedHistory& history);
   // Plays three moves into the game's file, then puts an image the bridge
   // refuses among them, as the album reads it at a start; the file's bytes.
   QByteArray damagedHistoryOf(const SavedGameRef& game) {
@@ -376,6 +379,19 @@ class GatedHistory {
   std::atomic<int> built_ = 0;
 };
 
+// Three moves go to the game's file; the game is opened again with its
+// history built behind `history`'s gate, and a fourth move is made meanwhile.
+SavedGameRef Session::reopenedWithAMove(GatedHistory& history) {
+  const SavedGameRef game = addGame(SudokuDifficulty::hard);
+  EXPECT_EQ(session_.open(game), std::nullopt);
+  play(3);
+  EXPECT_NE(leaveToDisk(), nullptr);
+  session_.setHistoryBuilder(history.builder());
+  EXPECT_EQ(session_.open(albumGame(game->uuid())), std::nullopt);
+  play(1);
+  return game;
+}
+
 // A game whose history is still being built opens at once: its board shows,
 // the event loop runs, and undo waits; a move made meanwhile goes on top of
 // the history, which then undoes whole.
@@ -454,14 +470,8 @@ TEST_F(Session, LeavingBeforeTheHistoryArrivesLosesNothing) {
 // for it: the UI thread goes on with the history still pending, and the
 // move reaches the file, on top of the history, once the history is there.
 TEST_F(Session, TheAutosaveWaitsForNoHistory) {
-  const SavedGameRef game = addGame(SudokuDifficulty::hard);
-  ASSERT_EQ(session_.open(game), std::nullopt);
-  play(3);
-  ASSERT_NE(leaveToDisk(), nullptr);
   GatedHistory history;
-  session_.setHistoryBuilder(history.builder());
-  ASSERT_EQ(session_.open(albumGame(game->uuid())), std::nullopt);
-  play(1);
+  const SavedGameRef game = reopenedWithAMove(history);
 
   bool passed = false;  // an autosave's time after the move
   QTimer::singleShot(3 * GameAutosave::kDelayMs, [&passed] { passed = true; });
@@ -483,14 +493,8 @@ TEST_F(Session, TheAutosaveWaitsForNoHistory) {
 // the album shows the play at once, a reopening meanwhile gets the play with
 // the history to come, and the file is written once the history is there.
 TEST_F(Session, BackAfterAMoveWaitsForNoHistory) {
-  const SavedGameRef game = addGame(SudokuDifficulty::hard);
-  ASSERT_EQ(session_.open(game), std::nullopt);
-  play(3);
-  ASSERT_NE(leaveToDisk(), nullptr);
   GatedHistory history;
-  session_.setHistoryBuilder(history.builder());
-  ASSERT_EQ(session_.open(albumGame(game->uuid())), std::nullopt);
-  play(1);
+  const SavedGameRef game = reopenedWithAMove(history);
 
   ASSERT_NE(session_.leave(std::nullopt), nullptr);
   EXPECT_EQ(history.built(), 0) << "Back did not wait for the history";
