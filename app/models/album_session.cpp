@@ -212,9 +212,11 @@ QString AlbumSession::_damageText(const BuiltHistory& built) {
              : QStringLiteral("The game's undo history could not be read: %1").arg(built.damage);
 }
 
+// The play replaced goes to its file as at Back, on the writer thread: the
+// album shows it at once, and a history still being built is not waited for.
 void AlbumSession::_saveBeforeReplace() {
   if (!open_) return;
-  const SavedGameRef kept = _gameInPlay(*open_, PendingHistory::wait);
+  const SavedGameRef kept = _gameInPlay(*open_, PendingHistory::onTop);
   if (!open_->released && engine_.ffi() == open_->handle) {
     open_->released = true;
   } else {
@@ -223,7 +225,7 @@ void AlbumSession::_saveBeforeReplace() {
     open_->replacementUuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
     open_->replacementCreated.reset();
   }
-  if (kept) _save(kept);
+  if (kept) _saveBack(kept, open_->asked->uuid());
 }
 
 SavedGameRef AlbumSession::leave(const std::optional<QByteArray>& picture) {
@@ -251,17 +253,6 @@ SavedGameRef AlbumSession::leave(const std::optional<QByteArray>& picture) {
 void AlbumSession::abandon() {
   _stopWatching();
   open_.reset();
-}
-
-bool AlbumSession::_save(const SavedGameRef& game) {
-  if (std::optional<QString> failure = album_.save(game)) {
-    unsaved_[game->uuid()] = game;  // the play is kept for the next opening
-    _tell(QStringLiteral("Could not save the game: ") + *failure);
-    return false;
-  }
-  unsaved_.erase(game->uuid());
-  thumbnails_.evict(game->uuid());
-  return true;
 }
 
 void AlbumSession::_tell(const QString& message) { Q_EMIT saveFailed(message, open_->asked->uuid()); }

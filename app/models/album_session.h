@@ -6,8 +6,9 @@
 // - its play goes to its album file in the background a short time after
 //   each change (GameAutosave);
 // - just before anything else replaces it in the engine (another game opened,
-//   a puzzle generated or taken from a queue, an import), its play so far is
-//   saved to its own file, so nothing played is lost.
+//   a puzzle generated or taken from a queue, an import), its play so far
+//   goes to its own file as at leaving (the album shows it at once, the file
+//   is written in the background), so nothing played is lost.
 // Leaving saves the engine's game back to the album, with the board picture
 // the game screen returned as its grid image. While the engine still holds
 // the very puzzle opened here it is the same game (uuid, creation time,
@@ -111,12 +112,11 @@ class AlbumSession : public QObject {
   // built; its damage is told (the file was kept aside where it was built).
   void _adoptHistory();
   void _saveBeforeReplace();
-  // Saves the game left; `asked` is the uuid it was opened as.
+  // Saves the game left or replaced in the engine; `asked` is the uuid it
+  // was opened as.
   void _saveBack(const SavedGameRef& game, const QString& asked);
   // Emits saveFailed for the open game.
   void _tell(const QString& message);
-  // Saves `game` and drops its stale thumbnail; false when the save failed.
-  bool _save(const SavedGameRef& game);
   // Ends the open game's autosave and its watch on the engine.
   void _stopWatching();
 

@@ -140,4 +140,44 @@ void BM_OpenAndLeave(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenAndLeave)->ArgName("entries")->Arg(2000)->Arg(5000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
+// Opening the game, its history arrived, one move, then another puzzle
+// loaded in its place (a new game started from the game screen): the time
+// of that load on the UI thread, which saves the game first.
+void BM_ReplaceThePlayedGame(benchmark::State& state) {
+  QTemporaryDir dir;
+  setGamesFolderForTests(dir.path());
+  SavedGameStore album;
+  const SavedGameRef played = benchPlayedGame(SudokuDifficulty::moderate, int(state.range(0)));
+  if (const std::optional<QString> failure = album.save(played)) {
+    state.SkipWithError(failure->toStdString().c_str());
+    return;
+  }
+  ThumbnailCache thumbnails;
+  PuzzleEngine engine;
+  AlbumSession session(engine, album, thumbnails);
+  double replace = 0;
+  for (auto _ : state) {
+    if (session.open(album.games().front())) state.SkipWithError("open failed");
+    QElapsedTimer waited;
+    waited.start();
+    while (engine.historyPending() && waited.elapsed() < 20000) {
+      QEventLoop loop;
+      QTimer::singleShot(2, &loop, &QEventLoop::quit);
+      loop.exec();
+    }
+    engine.selectCell(int(state.iterations()) % 81);
+    QElapsedTimer clock;
+    clock.start();
+    engine.loadSavedGame(played->puzzleBytes(), played->mapType(), played->adjType(), played->difficulty(),
+                         played->colorMap(), {});
+    replace += double(clock.nsecsElapsed()) / 1e6;
+    session.abandon();
+    album.waitForBackgroundWrites();
+  }
+  state.counters["replace_ms"] = replace / double(state.iterations());
+  engine.dispose();
+  setGamesFolderForTests(QString());
+}
+BENCHMARK(BM_ReplaceThePlayedGame)->ArgName("entries")->Arg(2000)->Arg(5000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
 }  // namespace

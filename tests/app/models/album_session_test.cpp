@@ -22,6 +22,7 @@
 
 #include "app/models/game_autosave.h"
 #include "app/models/saved_game_store.h"
+#include "app/models/stored_files.h"
 #include "app/models/thumbnail_cache.h"
 #include "app/puzzle/puzzle_engine.h"
 #include "tests/app/models/puzzle_queue_fixtures.h"
@@ -507,6 +508,34 @@ TEST_F(Session, BackAfterAMoveWaitsForNoHistory) {
   ASSERT_EVENTUALLY(!engine_.historyPending(), 10000);
   EXPECT_EQ(engine_.undoStack().size(), 4u) << "the move stands on top of the history";
   ASSERT_NE(leaveToDisk(), nullptr);
+  const SavedGameRef onDisk = SavedGameStore().readStored(game->uuid());
+  ASSERT_NE(onDisk, nullptr);
+  EXPECT_EQ(onDisk->undoStack().size(), 4u);
+  EXPECT_EQ(onDisk->distance(), 47);
+}
+
+// Another puzzle replacing the game in the engine after a move (a new game
+// started from the game screen) waits neither for the history still being
+// built nor for the disk: the album shows the play at once, and its file is
+// written on the writer thread once the history is there.
+TEST_F(Session, AGameReplacedInTheEngineIsSavedWithoutWaiting) {
+  GatedHistory history;
+  const SavedGameRef game = reopenedWithAMove(history);
+  QSemaphore disk;
+  album_.setFileWriter([&disk](const QString& path, const QByteArray& content) {
+    disk.tryAcquire(1, 10000);
+    return writeStoredFile(path, content);
+  });
+
+  engine_.loadSavedGame(squareBoard()->snapshotBytes(), SudokuMapType::square, SudokuAdjType::normal,
+                        SudokuDifficulty::easy, {0, 1, 0, 1, 0, 1, 0, 1, 0}, {});
+  EXPECT_EQ(history.built(), 0) << "the replacement did not wait for the history";
+  EXPECT_EQ(albumGame(game->uuid())->distance(), 47) << "the album shows the play at once";
+  EXPECT_EQ(SavedGameStore().readStored(game->uuid())->distance(), 48) << "the file is not written yet";
+
+  history.open();
+  disk.release(1000);
+  album_.waitForBackgroundWrites();
   const SavedGameRef onDisk = SavedGameStore().readStored(game->uuid());
   ASSERT_NE(onDisk, nullptr);
   EXPECT_EQ(onDisk->undoStack().size(), 4u);
