@@ -94,6 +94,15 @@ QFuture<void> PuzzleQueueStore::seedAlbum(SavedGameStore& album) {
 }
 
 void PuzzleQueueStore::_seedNext(const std::shared_ptr<_Seeding>& seeding) {
+  try {
+    if (_seedOne(seeding)) return;
+  } catch (...) {
+    seeding->promise.setException(std::current_exception());
+  }
+  seeding->promise.finish();
+}
+
+bool PuzzleQueueStore::_seedOne(const std::shared_ptr<_Seeding>& seeding) {
   const auto& combinations = queueCombinations();
   for (; seeding->combination < combinations.size() && seeding->album; ++seeding->combination, seeding->seeded = 0) {
     const QueueCombination& c = combinations[seeding->combination];
@@ -140,8 +149,8 @@ void PuzzleQueueStore::_seedNext(const std::shared_ptr<_Seeding>& seeding) {
               seeding->promise.finish();
             }
           });
-      return;
+      return true;
     }
   }
-  seeding->promise.finish();
+  return false;
 }

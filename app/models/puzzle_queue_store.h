@@ -118,8 +118,11 @@ class PuzzleQueueStore : public QObject {
   void _pruneIdleWorkers(const QString& key);
 
   struct _Seeding;
-  // Seeds the next game of the seeding, or ends it.
+  // Seeds the next game of the seeding, or ends it (failed, when a step
+  // threw).
   void _seedNext(const std::shared_ptr<_Seeding>& seeding);
+  // Starts writing the next seeded game; false when none is left.
+  bool _seedOne(const std::shared_ptr<_Seeding>& seeding);
 
   // Takes the entry at `index` of the combination's queue, as dequeue takes the front.
   std::optional<PuzzleQueueEntry> _dequeueAt(SudokuMapType m, SudokuAdjType a, SudokuDifficulty d, int index);
