@@ -44,34 +44,52 @@ struct WriteLog {
   qint64 bytes = 0;
 };
 
+// A games folder of its own holding one played game, and a session on it.
+struct PlayedAlbum {
+  QTemporaryDir dir;
+  SavedGameStore album;
+  ThumbnailCache thumbnails;
+  PuzzleEngine engine;
+  AlbumSession session{engine, album, thumbnails};
+  bool saved = false;
+
+  // Saves `game`, its file written by `writer` when given; the benchmark
+  // skips with the reason when it cannot be saved.
+  PlayedAlbum(benchmark::State& state, const SavedGameRef& game, SavedGameStore::FileWriter writer = nullptr) {
+    setGamesFolderForTests(dir.path());
+    if (writer) album.setFileWriter(std::move(writer));
+    const std::optional<QString> failure = album.save(game);
+    if (failure) state.SkipWithError(failure->toStdString().c_str());
+    saved = !failure;
+  }
+  ~PlayedAlbum() {
+    session.abandon();
+    album.waitForBackgroundWrites();
+    engine.dispose();
+    setGamesFolderForTests(QString());
+  }
+};
+
 void BM_AutosaveLag(benchmark::State& state) {
   const int entries = int(state.range(0));
   constexpr int kMoves = 20;
-  QTemporaryDir dir;
-  setGamesFolderForTests(dir.path());
   double lag = 0, written = 0, writes = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto log = std::make_shared<WriteLog>();
     log->clock.start();
-    const SavedGameRef game = benchPlayedGame(SudokuDifficulty::moderate, entries);
-    SavedGameStore album;
-    album.setFileWriter([log](const QString& path, const QByteArray& content) {
-      std::optional<QString> failure = writeStoredFile(path, content);
-      const qsizetype entries = std::count(content.begin(), content.end(), '{') - 1;
-      QMutexLocker lock(&log->mutex);
-      log->writes.emplace_back(entries, log->clock.elapsed());
-      log->bytes += content.size();
-      return failure;
-    });
-    if (const std::optional<QString> failure = album.save(game)) {
-      state.SkipWithError(failure->toStdString().c_str());
-      return;
-    }
-    ThumbnailCache thumbnails;
-    PuzzleEngine engine;
-    AlbumSession session(engine, album, thumbnails);
-    if (session.open(album.games().back())) state.SkipWithError("open failed");
+    auto played = std::make_unique<PlayedAlbum>(
+        state, benchPlayedGame(SudokuDifficulty::moderate, entries), [log](const QString& path, const QByteArray& content) {
+          std::optional<QString> failure = writeStoredFile(path, content);
+          const qsizetype entries = std::count(content.begin(), content.end(), '{') - 1;
+          QMutexLocker lock(&log->mutex);
+          log->writes.emplace_back(entries, log->clock.elapsed());
+          log->bytes += content.size();
+          return failure;
+        });
+    if (!played->saved) return;
+    PuzzleEngine& engine = played->engine;
+    if (played->session.open(played->album.games().back())) state.SkipWithError("open failed");
     pump(50);
     {
       QMutexLocker lock(&log->mutex);
@@ -97,31 +115,23 @@ void BM_AutosaveLag(benchmark::State& state) {
       writes += double(log->writes.size());
     }
     state.PauseTiming();
-    session.abandon();
-    album.waitForBackgroundWrites();
-    engine.dispose();
+    played.reset();
     state.ResumeTiming();
   }
   state.counters["lag_ms"] = lag / double(state.iterations());
   state.counters["written_MB"] = written / double(state.iterations());
   state.counters["writes"] = writes / double(state.iterations());
-  setGamesFolderForTests(QString());
 }
 BENCHMARK(BM_AutosaveLag)->ArgName("entries")->Arg(500)->Arg(2500)->Arg(5000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // Opening the game as the slideshow does, then one move and leaving it: the
 // two calls' times on the UI thread.
 void BM_OpenAndLeave(benchmark::State& state) {
-  QTemporaryDir dir;
-  setGamesFolderForTests(dir.path());
-  SavedGameStore album;
-  if (const std::optional<QString> failure = album.save(benchPlayedGame(SudokuDifficulty::moderate, int(state.range(0))))) {
-    state.SkipWithError(failure->toStdString().c_str());
-    return;
-  }
-  ThumbnailCache thumbnails;
-  PuzzleEngine engine;
-  AlbumSession session(engine, album, thumbnails);
+  PlayedAlbum played(state, benchPlayedGame(SudokuDifficulty::moderate, int(state.range(0))));
+  if (!played.saved) return;
+  SavedGameStore& album = played.album;
+  PuzzleEngine& engine = played.engine;
+  AlbumSession& session = played.session;
   double open = 0, leave = 0;
   for (auto _ : state) {
     QElapsedTimer clock;
@@ -135,8 +145,6 @@ void BM_OpenAndLeave(benchmark::State& state) {
   }
   state.counters["open_ms"] = open / double(state.iterations());
   state.counters["leave_ms"] = leave / double(state.iterations());
-  engine.dispose();
-  setGamesFolderForTests(QString());
 }
 BENCHMARK(BM_OpenAndLeave)->ArgName("entries")->Arg(2000)->Arg(5000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
@@ -144,17 +152,12 @@ BENCHMARK(BM_OpenAndLeave)->ArgName("entries")->Arg(2000)->Arg(5000)->Iterations
 // loaded in its place (a new game started from the game screen): the time
 // of that load on the UI thread, which saves the game first.
 void BM_ReplaceThePlayedGame(benchmark::State& state) {
-  QTemporaryDir dir;
-  setGamesFolderForTests(dir.path());
-  SavedGameStore album;
-  const SavedGameRef played = benchPlayedGame(SudokuDifficulty::moderate, int(state.range(0)));
-  if (const std::optional<QString> failure = album.save(played)) {
-    state.SkipWithError(failure->toStdString().c_str());
-    return;
-  }
-  ThumbnailCache thumbnails;
-  PuzzleEngine engine;
-  AlbumSession session(engine, album, thumbnails);
+  const SavedGameRef game = benchPlayedGame(SudokuDifficulty::moderate, int(state.range(0)));
+  PlayedAlbum played(state, game);
+  if (!played.saved) return;
+  SavedGameStore& album = played.album;
+  PuzzleEngine& engine = played.engine;
+  AlbumSession& session = played.session;
   double replace = 0;
   for (auto _ : state) {
     if (session.open(album.games().front())) state.SkipWithError("open failed");
@@ -168,15 +171,13 @@ void BM_ReplaceThePlayedGame(benchmark::State& state) {
     engine.selectCell(int(state.iterations()) % 81);
     QElapsedTimer clock;
     clock.start();
-    engine.loadSavedGame(played->puzzleBytes(), played->mapType(), played->adjType(), played->difficulty(),
-                         played->colorMap(), {});
+    engine.loadSavedGame(game->puzzleBytes(), game->mapType(), game->adjType(), game->difficulty(), game->colorMap(),
+                         {});
     replace += double(clock.nsecsElapsed()) / 1e6;
     session.abandon();
     album.waitForBackgroundWrites();
   }
   state.counters["replace_ms"] = replace / double(state.iterations());
-  engine.dispose();
-  setGamesFolderForTests(QString());
 }
 BENCHMARK(BM_ReplaceThePlayedGame)->ArgName("entries")->Arg(2000)->Arg(5000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
