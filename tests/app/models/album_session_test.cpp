@@ -88,6 +88,7 @@ class Session : public testing::Test {
     ASSERT_EQ(file.write(bytes), bytes.size());
   }
 
+  SavedGameRef reopenedBehind(GatedHistory& history, int undone);
   SavedGameRef reopenedWithAMove(GatedHistory& history);
   // Plays three moves into the game's file, then puts an image the bridge
   // refuses among them, as the album reads it at a start; the file's bytes.
@@ -380,15 +381,22 @@ class GatedHistory {
   std::atomic<int> built_ = 0;
 };
 
-// Three moves go to the game's file; the game is opened again with its
-// history built behind `history`'s gate, and a fourth move is made meanwhile.
-SavedGameRef Session::reopenedWithAMove(GatedHistory& history) {
+// Three moves go to the game's file, the last `undone` of them taken back;
+// the game is opened again with its history built behind `history`'s gate.
+SavedGameRef Session::reopenedBehind(GatedHistory& history, int undone) {
   const SavedGameRef game = addGame(SudokuDifficulty::hard);
   EXPECT_EQ(session_.open(game), std::nullopt);
   play(3);
+  for (int i = 0; i < undone; ++i) engine_.undo();
   EXPECT_NE(leaveToDisk(), nullptr);
   session_.setHistoryBuilder(history.builder());
   EXPECT_EQ(session_.open(albumGame(game->uuid())), std::nullopt);
+  return game;
+}
+
+// The same with no move taken back, and a fourth move made meanwhile.
+SavedGameRef Session::reopenedWithAMove(GatedHistory& history) {
+  const SavedGameRef game = reopenedBehind(history, 0);
   play(1);
   return game;
 }
@@ -397,15 +405,8 @@ SavedGameRef Session::reopenedWithAMove(GatedHistory& history) {
 // the event loop runs, and undo waits; a move made meanwhile goes on top of
 // the history, which then undoes whole.
 TEST_F(Session, AGameOpensBeforeItsHistoryIsBuilt) {
-  const SavedGameRef game = addGame(SudokuDifficulty::hard);
-  ASSERT_EQ(session_.open(game), std::nullopt);
-  play(3);
-  engine_.undo();
-  ASSERT_NE(leaveToDisk(), nullptr);
   GatedHistory history;
-  session_.setHistoryBuilder(history.builder());
-
-  ASSERT_EQ(session_.open(albumGame(game->uuid())), std::nullopt);
+  reopenedBehind(history, 1);
   EXPECT_EQ(answers(), 2) << "the board shows at once";
   bool ticked = false;
   QTimer::singleShot(0, [&ticked] { ticked = true; });
@@ -429,14 +430,8 @@ TEST_F(Session, AGameOpensBeforeItsHistoryIsBuilt) {
 
 // Without a move made meanwhile, the history arrives with its redo steps.
 TEST_F(Session, AHistoryBuiltLateKeepsItsRedoSteps) {
-  const SavedGameRef game = addGame(SudokuDifficulty::hard);
-  ASSERT_EQ(session_.open(game), std::nullopt);
-  play(3);
-  engine_.undo();
-  ASSERT_NE(leaveToDisk(), nullptr);
   GatedHistory history;
-  session_.setHistoryBuilder(history.builder());
-  ASSERT_EQ(session_.open(albumGame(game->uuid())), std::nullopt);
+  reopenedBehind(history, 1);
   history.open();
   ASSERT_EVENTUALLY(!engine_.historyPending(), 10000);
   EXPECT_EQ(engine_.undoStack().size(), 2u);
