@@ -49,6 +49,8 @@ class AppState {
   // The album game open in the current game, made of three of the objects
   // above (it reads them when it is first read) and disposed before them.
   AlbumSession& albumSession();
+  // The session when it was read already, else null.
+  AlbumSession* albumSessionIfMade() const { return albumSession_.get(); }
 
   // Receives "Could not save the settings: <reason>" and "Could not save the
   // album: <reason>" when a settings or exemplars write fails (once until a

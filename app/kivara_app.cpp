@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <QMessageBox>
 #include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/app_routes.h"
+#include "app/models/album_session.h"
 #include "app/background_pool.h"
 #include "app/l10n/app_localizations.h"
 #include "app/platform/platform_services.h"
@@ -55,6 +57,28 @@ KivaraApp::KivaraApp(AppStateSetup setup, QWidget* parent) : QWidget(parent), st
 void KivaraApp::leaveOpenGames() {
   if (navigator_ == nullptr) return;
   for (GameScreen* screen : navigator_->findChildren<GameScreen*>()) screen->captureAndLeave();
+}
+
+void KivaraApp::saveBeforeClosing() {
+  leaveOpenGames();
+  AlbumSession* session = state_.albumSessionIfMade();  // none: no game was opened
+  const QStringList failures = session ? session->writeUnsavedPlay() : QStringList();
+  if (failures.isEmpty()) return;
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("Kivara"),
+                  QStringLiteral("Your latest moves could not be saved.\n\n") + failures.join('\n'), QMessageBox::Ok,
+                  window());
+  box.setObjectName("unsavedPlayBox");
+  box.exec();
+}
+
+void KivaraApp::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  window()->installEventFilter(this);  // once per window: a filter installed again moves to the front
+}
+
+bool KivaraApp::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == window() && event->type() == QEvent::Close) saveBeforeClosing();
+  return QWidget::eventFilter(watched, event);
 }
 
 Navigator* KivaraApp::navigator() const { return navigator_; }

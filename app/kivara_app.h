@@ -55,10 +55,18 @@ class KivaraApp : public QWidget {
   // board picture included, so the album saves its play. Runs when the
   // program is about to quit, while the window still exists.
   void leaveOpenGames();
+  // When the window closes, before it goes: the games open leave, and every
+  // play not yet in its file gets one last write; a play that still cannot
+  // be written is told in a message box, which the player closes.
+  void saveBeforeClosing();
 
  Q_SIGNALS:
   // A link has been handled; `launching` for the one the program started with.
   void linkHandled(const QString& link, bool launching);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void _initLinks();

@@ -52,22 +52,42 @@ struct AlbumSession::Opened {
   std::optional<QDateTime> replacementCreated;
   QMetaObject::Connection watch;
   std::unique_ptr<GameAutosave> autosave;
+  // Where the opened game's history is built from, and copied from while
+  // it is built.
+  GameHistory::SourceRef source;
   // The history being built off the UI thread, until the engine adopts it.
   QFuture<AlbumSession::BuiltHistory> history;
 };
 
-AlbumSession::BuiltHistory AlbumSession::buildHistory(const SavedGame& game, const QByteArray& read) {
+AlbumSession::BuiltHistory AlbumSession::buildHistory(const SavedGame& game, const GameHistory::SourceRef& source) {
   BuiltHistory built;
-  built.stacks = game.history().openFrom(read, &built.damage);
-  // The file goes on holding what could not be read until the first write
-  // over it, which comes after this: a copy is kept now.
-  if (!built.damage.isEmpty())
-    built.kept = keepDamagedCopy(gamesFolderPath() + "/" + game.uuid() + ".kvrjson", built.damage);
+  if (!source) {
+    built.stacks = game.history().open(&built.damage);
+    return built;
+  }
+  bool changed = false;
+  built.stacks = GameHistory::build(*source, &built.damage, &changed);
+  // What could not be read stays only in the file as it was held, which
+  // the next write replaces: a copy of those bytes is kept now.
+  if (!built.damage.isEmpty() && !changed) {
+    std::optional<QByteArray> held;
+    if (source->file) {
+      if (StoredFileRead read = source->file->readAll(); read.status == StoredFileRead::Status::read)
+        held = std::move(read.bytes);
+    } else {
+      held = source->read;
+    }
+    built.kept = keepDamagedCopy(source->at.path, built.damage, held);
+  }
   return built;
 }
 
 AlbumSession::AlbumSession(PuzzleEngine& engine, SavedGameStore& album, ThumbnailCache& thumbnails, QObject* parent)
-    : QObject(parent), engine_(engine), album_(album), thumbnails_(thumbnails) {}
+    : QObject(parent), engine_(engine), album_(album), thumbnails_(thumbnails) {
+  retry_.setSingleShot(true);
+  retry_.setInterval(GameAutosave::kRetryMs);
+  connect(&retry_, &QTimer::timeout, this, &AlbumSession::_retryFailedSaves);
+}
 
 AlbumSession::~AlbumSession() { _stopWatching(); }
 
@@ -79,20 +99,20 @@ SavedGameRef AlbumSession::_gameInPlay(Opened& opened, PendingHistory pending) {
   const bool opensHere = !opened.released && engine_.ffi() == opened.handle;
   // The play saved holds the whole history. While it is still being built,
   // a play without a move since the opening has the opened game's history;
-  // after a move the history is waited for, or the play is not saved yet,
-  // or it is saved with the moves on top of the history to come. A puzzle
-  // that replaced the opened one has a history of its own.
+  // after a move the history is waited for, or the play is saved with the
+  // moves on top of the history to come, whose text is copied from the
+  // file it is built from. A puzzle that replaced the opened one has a
+  // history of its own.
   GameHistoryRef history;
   if (opened.history.isValid() && opensHere) {
     if (engine_.undoStack().empty()) {
       history = opened.game->historyRef();
-    } else if (pending == PendingHistory::skip) {
-      return nullptr;
     } else if (pending == PendingHistory::wait) {
       _adoptHistory();
     } else {
       history = std::make_shared<const GameHistory>([built = opened.history] { return built.result().stacks; },
-                                                    GameHistory::Stacks{engine_.undoStack(), engine_.redoStack()});
+                                                    GameHistory::Stacks{engine_.undoStack(), engine_.redoStack()},
+                                                    opened.source);
     }
   }
   const std::optional<QByteArray> bytes = engine_.snapshotBytes();
@@ -121,24 +141,66 @@ SavedGameRef AlbumSession::_gameInPlay(Opened& opened, PendingHistory pending) {
 
 // The album shows the game as left at once; its file is written in the
 // background, and until it holds the play, the play is kept here.
+// A play whose write fails stays here and is written again every
+// kRetryMs; the player is told once, at the save-back.
 void AlbumSession::_saveBack(const SavedGameRef& game, const QString& asked) {
-  unsaved_[game->uuid()] = game;
+  unsaved_[game->uuid()] = Unsaved{game};
   thumbnails_.evict(game->uuid());
   const QPointer<AlbumSession> self(this);
   album_.saveBack(game, [self, game, asked](const std::optional<QString>& failure) {
     if (!self) return;
-    const auto kept = self->unsaved_.find(game->uuid());
-    if (failure)
-      Q_EMIT self->saveFailed(QStringLiteral("Could not save the game: ") + *failure, asked);
-    else if (kept != self->unsaved_.end() && kept->second == game)
-      self->unsaved_.erase(kept);
+    if (failure) Q_EMIT self->saveFailed(QStringLiteral("Could not save the game: ") + *failure, asked);
+    self->_written(game, failure);
   });
 }
 
-SavedGameRef AlbumSession::_latestPlay(const SavedGameRef& game, QByteArray& read) {
-  if (const auto kept = unsaved_.find(game->uuid()); kept != unsaved_.end()) return kept->second;
-  if (SavedGameRef stored = album_.latestOf(game, &read)) return stored;
-  read.clear();
+void AlbumSession::_written(const SavedGameRef& game, const std::optional<QString>& failure) {
+  const auto kept = unsaved_.find(game->uuid());
+  if (kept == unsaved_.end() || kept->second.game != game) return;  // a newer play took its place
+  if (!failure) {
+    unsaved_.erase(kept);
+    return;
+  }
+  kept->second.failed = true;
+  if (!retry_.isActive()) retry_.start();
+}
+
+void AlbumSession::_retryFailedSaves() {
+  const QPointer<AlbumSession> self(this);
+  for (const auto& [uuid, unsaved] : unsaved_) {
+    if (!unsaved.failed || (open_ && open_->game->uuid() == uuid)) continue;
+    album_.writeAgain(unsaved.game, [self, game = unsaved.game](const std::optional<QString>& failure) {
+      if (self) self->_written(game, failure);
+    });
+  }
+}
+
+QStringList AlbumSession::writeUnsavedPlay() {
+  // The writes still running tell their end first.
+  album_.waitForBackgroundWrites();
+  QCoreApplication::sendPostedEvents(&album_, QEvent::MetaCall);
+  retry_.stop();
+  QStringList failures;
+  for (const auto& [uuid, unsaved] : std::map(unsaved_)) {
+    if (const std::optional<QString> failure = album_.save(unsaved.game))
+      failures.append(*failure);
+    else
+      unsaved_.erase(uuid);
+  }
+  return failures;
+}
+
+SavedGameRef AlbumSession::_latestPlay(const SavedGameRef& game, GameHistory::SourceRef& source) {
+  source = nullptr;
+  if (const auto kept = unsaved_.find(game->uuid()); kept != unsaved_.end()) {
+    const SavedGameRef& play = kept->second.game;
+    // A play kept whose history its file holds: that file, held open, unless
+    // something newer was put there since.
+    if (!play->history().inFile()) return play;
+    if ((source = play->history().holdIfUnchanged())) return play;
+  }
+  if (SavedGameRef stored = album_.latestOf(game, &source)) return stored;
+  source = nullptr;
   return game;
 }
 
@@ -149,12 +211,11 @@ std::optional<QString> AlbumSession::open(const SavedGameRef& asked) {
   // The board, clock and flags load at once; a long history (its file is
   // large) is built on a worker, from the file read there unless it was
   // read whole here, and adopted by the engine when it is ready.
-  QByteArray read;
-  const SavedGameRef game = _latestPlay(asked, read);
-  const bool offThread = game->history().building() ||
-                         (read.isNull() ? game->history().fileSize() : read.size()) >= historyOffThreadBytes_;
+  GameHistory::SourceRef source;
+  const SavedGameRef game = _latestPlay(asked, source);
+  const bool offThread = game->history().building() || (source && source->at.fileSize >= historyOffThreadBytes_);
   BuiltHistory built;
-  if (!offThread) built = historyBuilder_(*game, read);
+  if (!offThread) built = historyBuilder_(*game, source);
   try {
     engine_.loadSavedGame(game->puzzleBytes(), game->mapType(), game->adjType(), game->difficulty(),
                           game->colorMap(),
@@ -166,7 +227,7 @@ std::optional<QString> AlbumSession::open(const SavedGameRef& asked) {
   }
   _stopWatching();
 
-  open_ = std::make_unique<Opened>(Opened{.asked = asked, .game = game, .handle = engine_.ffi()});
+  open_ = std::make_unique<Opened>(Opened{.asked = asked, .game = game, .handle = engine_.ffi(), .source = source});
   const quint64 serial = ++openSerial_;
   // Before anything else replaces the game in the engine (the opened one,
   // or one that replaced it), its play so far goes to its own file.
@@ -174,7 +235,7 @@ std::optional<QString> AlbumSession::open(const SavedGameRef& asked) {
   // While the game is open, the play goes to the album file in the
   // background a short time after each change.
   open_->autosave =
-      std::make_unique<GameAutosave>(engine_, album_, [this] { return _gameInPlay(*open_, PendingHistory::skip); });
+      std::make_unique<GameAutosave>(engine_, album_, [this] { return _gameInPlay(*open_, PendingHistory::onTop); });
   connect(open_->autosave.get(), &GameAutosave::failed, this,
           [this](const QString& reason) { _tell(QStringLiteral("Could not save the game: ") + reason); });
   if (!offThread) {
@@ -185,7 +246,7 @@ std::optional<QString> AlbumSession::open(const SavedGameRef& asked) {
   // Continued on the application object, which outlives the worker; the
   // session may not. A game left meanwhile is told of a history that could
   // not be read.
-  open_->history = QtConcurrent::run(&backgroundPool(), [build, game, read] { return build(*game, read); });
+  open_->history = QtConcurrent::run(&backgroundPool(), [build, game, source] { return build(*game, source); });
   open_->history.then(qApp, [self = QPointer(this), serial, opened = asked->uuid()](const BuiltHistory& built) {
     if (!self) return;
     if (self->open_ && self->openSerial_ == serial)

@@ -21,6 +21,8 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QTimer>
 
 #include <functional>
 #include <map>
@@ -67,24 +69,32 @@ class AlbumSession : public QObject {
   // play's moves stand on top of it, and the file is written once it is
   // there. Returns the game saved; null when none was open or
   // the engine holds no puzzle (the album keeps the game as it was).
+  // A play whose save-back failed is written again every
+  // GameAutosave::kRetryMs until its file holds it.
   SavedGameRef leave(const std::optional<QByteArray>& picture);
+  // At quit, after the games open were left: waits for the writes still
+  // running and tries one last write of every play not yet in its file.
+  // Returns why those that could not be written failed (empty when every
+  // play is in its file).
+  QStringList writeUnsavedPlay();
   // Ends the open game without a save-back (no screen came to show it).
   void abandon();
 
-  // The opened game's history, built on a worker from the file's content
-  // `read` (null when the opening did not read it whole, and then the
-  // history is read from the file where it stands): the entries, and why a
-  // stored history could not be built whole, with the name of the copy of
-  // the file then kept beside it (none when it could not be kept).
+  // The opened game's history, built on a worker from `source` (the file
+  // as it was held or read at the opening; null for a history that no file
+  // holds): the entries, and why a stored history could not be built
+  // whole, with the name of the copy of the file then kept beside it (none
+  // when it could not be kept, and none for a file that no longer holds
+  // the game as it was read: a newer play is there, no damage).
   struct BuiltHistory {
     GameHistory::Stacks stacks;
     QString damage;
     std::optional<QString> kept;
   };
-  static BuiltHistory buildHistory(const SavedGame& game, const QByteArray& read);
+  static BuiltHistory buildHistory(const SavedGame& game, const GameHistory::SourceRef& source);
   // What builds the history; buildHistory unless replaced (by a test), and
   // then every history that the file holds is built on a worker thread.
-  using HistoryBuilder = std::function<BuiltHistory(const SavedGame& game, const QByteArray& read)>;
+  using HistoryBuilder = std::function<BuiltHistory(const SavedGame& game, const GameHistory::SourceRef& source)>;
   void setHistoryBuilder(HistoryBuilder builder) {
     historyBuilder_ = std::move(builder);
     historyOffThreadBytes_ = 1;
@@ -100,12 +110,12 @@ class AlbumSession : public QObject {
   struct Opened;
 
   // What the game in play holds after a move while the opened game's
-  // history is still being built: the play waits for it; none is saved yet;
-  // or the moves stand on top of the history to come.
-  enum class PendingHistory { wait, skip, onTop };
+  // history is still being built: the play waits for it, or the moves
+  // stand on top of the history to come.
+  enum class PendingHistory { wait, onTop };
   SavedGameRef _gameInPlay(Opened& opened, PendingHistory pending);
-  // The game to open, and in `read` its file's content when it was read now.
-  SavedGameRef _latestPlay(const SavedGameRef& game, QByteArray& read);
+  // The game to open, and in `source` where its history is built from.
+  SavedGameRef _latestPlay(const SavedGameRef& game, GameHistory::SourceRef& source);
   // The player's text for a history that could not be built.
   static QString _damageText(const BuiltHistory& built);
   // The engine takes the open game's history, waited for if still being
@@ -117,6 +127,12 @@ class AlbumSession : public QObject {
   void _saveBack(const SavedGameRef& game, const QString& asked);
   // Emits saveFailed for the open game.
   void _tell(const QString& message);
+  // A write of `game` ended: the play is in its file, or is written again
+  // later, unless a newer play took its place.
+  void _written(const SavedGameRef& game, const std::optional<QString>& failure);
+  // Writes again the plays whose save-back failed, but that of a game open
+  // now, whose own saves take its play further.
+  void _retryFailedSaves();
   // Ends the open game's autosave and its watch on the engine.
   void _stopWatching();
 
@@ -126,7 +142,12 @@ class AlbumSession : public QObject {
   std::unique_ptr<Opened> open_;
   // uuid -> the play not known to be in the game's file: its save-back is
   // still being written, or a save of it failed.
-  std::map<QString, SavedGameRef> unsaved_;
+  struct Unsaved {
+    SavedGameRef game;
+    bool failed = false;  // a write of it failed: it is written again
+  };
+  std::map<QString, Unsaved> unsaved_;
+  QTimer retry_;
   HistoryBuilder historyBuilder_ = buildHistory;
   // A game file from this size on has its history built on a worker; a
   // shorter one is built at once, in a few milliseconds.

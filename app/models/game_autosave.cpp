@@ -11,7 +11,7 @@ namespace {
 // Everything of a game a write must carry except its clock: the board, the
 // histories (each entry is shared and immutable, so its address tells it;
 // a history left in its file is itself unchanged, and is not read for
-// this) and the flags.
+// this, nor is one still being built waited for) and the flags.
 QByteArray _playOf(const SavedGame& game) {
   QByteArray play = game.uuid().toUtf8() + game.puzzleBytes();
   const auto addEntries = [&play](const std::vector<UndoEntryRef>& stack) {
@@ -20,6 +20,12 @@ QByteArray _playOf(const SavedGame& game) {
   };
   if (game.history().inFile()) {
     play += "in file " + QByteArray::number(reinterpret_cast<quintptr>(&game.history()), 16);
+  } else if (const std::optional<GameHistory::Stacks> top = game.history().topWhileBuilding()) {
+    // The history still being built is the same under every play made
+    // since the opening; only the steps on top of it tell plays apart.
+    play += "on top ";
+    addEntries(top->undo);
+    addEntries(top->redo);
   } else {
     const GameHistory::Stacks stacks = game.openHistory();
     addEntries(stacks.undo);

@@ -239,6 +239,34 @@ GameHistory::StoredText _boundedStackTexts(const GameHistory::Stacks& held, Entr
   return {join(undo, undoFrom), join(redo, redoFrom)};
 }
 
+// The stacks of a history still being built: its older part's text as it
+// stands in the file, with the steps made since spliced onto the undo
+// array; once steps were made, the redo steps are theirs. None when that
+// would take more than `room` bytes: the whole history is then built and
+// bounded as a held one.
+std::optional<GameHistory::StoredText> _stackedTexts(const GameHistory::PendingText& pending, EntryTexts& texts,
+                                                     qint64 room) {
+  if (pending.top.undo.empty()) return pending.base;
+  GameHistory::StoredText stacked = pending.base;
+  std::string& undo = stacked.undo;
+  // The array's text as the file spells it, up to its closing bracket.
+  undo.erase(undo.find_last_not_of(" \t\r\n", undo.size() - 2) + 1);
+  bool first = undo.size() == 1;  // just the opening bracket
+  for (const UndoEntryRef& entry : pending.top.undo) {
+    if (!std::exchange(first, false)) undo += ',';
+    undo += texts.textOf(entry);
+  }
+  undo += ']';
+  stacked.redo = "[";
+  for (const UndoEntryRef& entry : pending.top.redo) {
+    if (stacked.redo.size() > 1) stacked.redo += ',';
+    stacked.redo += texts.textOf(entry);
+  }
+  stacked.redo += ']';
+  if (static_cast<qint64>(undo.size() + stacked.redo.size()) > room) return std::nullopt;
+  return stacked;
+}
+
 }  // namespace
 
 // The compact form of the whole object is the compact form of its fields
@@ -251,12 +279,13 @@ QByteArray SavedGame::toFileText(StackSpans* spans, EntryTexts* texts, qint64 ma
   text.pop_back();  // its closing brace
   const std::string afterText = _compactUtf8(after).substr(1);  // without its opening brace
 
+  EntryTexts once;
+  const qint64 outside = static_cast<qint64>(text.size() + afterText.size()) + 1 + 26;  // the keys and commas
   std::optional<GameHistory::StoredText> stacks = history_->storedText();
-  if (!stacks) {
-    EntryTexts once;
-    const qint64 outside = static_cast<qint64>(text.size() + afterText.size()) + 1 + 26;  // the keys and commas
-    stacks = _boundedStackTexts(openHistory(), texts ? *texts : once, maxBytes - outside, uuid_);
-  }
+  if (!stacks)
+    if (const std::optional<GameHistory::PendingText> pending = history_->pendingText())
+      stacks = _stackedTexts(*pending, texts ? *texts : once, maxBytes - outside);
+  if (!stacks) stacks = _boundedStackTexts(openHistory(), texts ? *texts : once, maxBytes - outside, uuid_);
   auto append = [&](const char* key, const std::string& stack) {
     text.append(key);
     const auto begin = static_cast<qsizetype>(text.size());

@@ -119,7 +119,9 @@ class SavedGame {
   nlohmann::ordered_json toJson() const;
   // The game file's content: toJson as compact UTF-8 JSON, except that the
   // stacks of a history still in its file are copied from there byte for
-  // byte. `spans`, when given, receives where the stacks stand in it;
+  // byte, and so is the older part of a history still being built from its
+  // file, the steps made since written after it. `spans`, when given,
+  // receives where the stacks stand in it;
   // `texts`, when given, supplies and keeps the entries' texts. A held
   // history that would make the file larger than `maxBytes` (the largest
   // game file the reader takes) loses its oldest undo steps, then the redo

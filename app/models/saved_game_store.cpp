@@ -228,6 +228,14 @@ void SavedGameStore::saveBack(SavedGameRef game, SaveBackDone done) {
   _putInAlbum(std::move(game));
 }
 
+void SavedGameStore::writeAgain(SavedGameRef game, SaveBackDone done) {
+  if (!isCanonicalUuid(game->uuid())) {
+    done(QStringLiteral("Not a game name: %1").arg(game->uuid()));
+    return;
+  }
+  _queueWrite(std::move(game), std::move(done));
+}
+
 void SavedGameStore::addWhenWritten(SavedGameRef game, SaveBackDone done) {
   if (!isCanonicalUuid(game->uuid())) {
     done(QStringLiteral("Not a game name: %1").arg(game->uuid()));
@@ -283,7 +291,7 @@ void SavedGameStore::_writeWaitingGames() {
       waiting_.erase(waiting_.begin());
     }
     const SavedGame& game = *waiting.game;
-    const std::optional<QString> failure = waiting.done ? _writeLastOfPlay(game) : _writeGame(game, &entryTexts_);
+    const std::optional<QString> failure = waiting.done ? _writeLastOfPlay(game) : _writeStored(game, &entryTexts_);
     if (failure) {
       qWarning().noquote() << "SavedGameStore: background write failed:" << *failure;
       Q_EMIT backgroundSaveFailed(game.uuid(), *failure);
@@ -303,35 +311,25 @@ std::optional<QString> SavedGameStore::_writeLastOfPlay(const SavedGame& game) {
   return failure;
 }
 
-std::optional<QString> SavedGameStore::_writeStored(const SavedGame& game, EntryTexts* texts) {
-  StackSpans spans;
-  QByteArray content;
-  if (std::optional<QString> failure = _writeGame(game, texts, &spans, &content)) return failure;
-  // The album keeps the game's history in the file just written, not in
-  // memory: the entries the current game plays with are its own.
-  const std::string_view written(content.constData(), content.size());
-  game.history().storedAt({gamesFolderPath() + "/" + game.uuid() + kGameFileSuffix, content.size(),
-                           fingerprintOutsideStacks(written, spans), spans});
-  return std::nullopt;
-}
-
 // Writes the game's file with the entry texts kept from the last write, when
-// given; the caller is the writer thread, or the UI thread while the writer
-// is idle.
-std::optional<QString> SavedGameStore::_writeGame(const SavedGame& game, EntryTexts* texts, StackSpans* spans,
-                                                  QByteArray* written) {
+// given (the writer thread's own); then the game's history stands there.
+std::optional<QString> SavedGameStore::_writeStored(const SavedGame& game, EntryTexts* texts) {
   const QString folder = ensureGamesFolder();
   if (folder.isEmpty()) return _noFolder();
+  StackSpans spans;
   QByteArray content;
   try {
-    content = game.toFileText(spans, texts);
+    content = game.toFileText(&spans, texts);
   } catch (const std::exception& error) {
     return QStringLiteral("Could not write %1: %2").arg(game.uuid() + kGameFileSuffix, QString::fromUtf8(error.what()));
   }
   if (texts) texts->forgetUnused();
-  if (std::optional<QString> failure = fileWriter_(folder + "/" + game.uuid() + kGameFileSuffix, content))
-    return failure;
-  if (written) *written = std::move(content);
+  const QString path = folder + "/" + game.uuid() + kGameFileSuffix;
+  if (std::optional<QString> failure = fileWriter_(path, content)) return failure;
+  // The album keeps the game's history in the file just written, not in
+  // memory: the entries the current game plays with are its own.
+  const std::string_view written(content.constData(), content.size());
+  game.history().storedAt({path, content.size(), fingerprintOutsideStacks(written, spans), spans});
   return std::nullopt;
 }
 
@@ -348,14 +346,17 @@ SavedGameRef SavedGameStore::readStored(const QString& uuid, QByteArray* read) {
   return file.exists() ? _readGameFile(file, read) : nullptr;
 }
 
-SavedGameRef SavedGameStore::latestOf(const SavedGameRef& known, QByteArray* read) {
+SavedGameRef SavedGameStore::latestOf(const SavedGameRef& known, GameHistory::SourceRef* source) {
   if (!isCanonicalUuid(known->uuid())) return nullptr;
   _waitForWritesOf(known->uuid());
-  if (known->history().fileUnchanged()) {
-    if (read) *read = QByteArray();
+  if (GameHistory::SourceRef held = known->history().holdIfUnchanged()) {
+    if (source) *source = std::move(held);
     return known;
   }
-  return readStored(known->uuid(), read);
+  QByteArray read;
+  SavedGameRef stored = readStored(known->uuid(), &read);
+  if (source) *source = stored ? stored->history().sourceIn(std::move(read)) : nullptr;
+  return stored;
 }
 
 QFuture<void> SavedGameStore::load() {
@@ -403,16 +404,24 @@ int SavedGameStore::kindCount(SudokuMapType mapType, SudokuAdjType adjType) cons
 
 std::optional<QString> SavedGameStore::save(SavedGameRef game) {
   if (!isCanonicalUuid(game->uuid())) return QStringLiteral("Not a game name: %1").arg(game->uuid());
-  waitForBackgroundWrites();
-  // A save ends a play (the game left, or replaced).
-  if (std::optional<QString> failure = _writeLastOfPlay(*game)) return failure;
+  // Only a write of the same file comes first: those of other games, and
+  // the histories they may wait for, go on. The entry texts kept are the
+  // writer's.
+  _waitForWritesOf(game->uuid());
+  if (std::optional<QString> failure = _writeStored(*game, nullptr)) return failure;
   _putInAlbum(std::move(game));
   return std::nullopt;
 }
 
 std::optional<QString> SavedGameStore::deleteGame(const QString& uuid) {
   if (!isCanonicalUuid(uuid)) return QStringLiteral("Not a game name: %1").arg(uuid);
-  waitForBackgroundWrites();  // an autosave must not bring the file back
+  // No write of the game waiting may bring the file back, and the one
+  // running ends first; the writes of other games go on.
+  {
+    QMutexLocker lock(&waitingMutex_);
+    waiting_.erase(uuid);
+  }
+  _waitForWritesOf(uuid);
   const QString folder = ensureGamesFolder();
   if (folder.isEmpty()) return _noFolder();
   QFile file(folder + "/" + uuid + kGameFileSuffix);

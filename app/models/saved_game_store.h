@@ -66,14 +66,17 @@ class SavedGameStore : public QObject {
   // leave the album as it was and do not notify.
 
   // Writes the game's file, then replaces the album game of that uuid (or
-  // appends the game) and notifies.
+  // appends the game) and notifies. Only the background writes of that
+  // game come first; those of other games go on.
   std::optional<QString> save(SavedGameRef game);
   // Writes the game's file on the store's writer thread, leaving the album
   // in memory as it is: the autosave of the game being played. At most one
   // write of a game waits: a newer one takes the place of a write not yet
   // started, so the file never falls behind the play by more than the write
   // running. Writes of a game run in call order, and save() waits for those
-  // started before it, so an older state never lands over a newer one. The
+  // of its game started before it, so an older state never lands over a
+  // newer one. Every write records where the game's history now stands in
+  // the file (GameHistory::storedAt). The
   // outcome is told by backgroundSaved or backgroundSaveFailed.
   void saveInBackground(SavedGameRef game);
   // What a save-back is told with, on the UI thread: none, or why the write
@@ -88,6 +91,10 @@ class SavedGameStore : public QObject {
   // write ended; a save-back that a newer one replaces before its write
   // starts is not told.
   void saveBack(SavedGameRef game, SaveBackDone done);
+  // Writes the game's file on the writer thread as a save-back does, the
+  // album left as it is: a play that the album shows already, written
+  // again after a write of it failed. `done` as for saveBack.
+  void writeAgain(SavedGameRef game, SaveBackDone done);
   // save() of a new game with its file written on the writer thread, after
   // the writes queued before: once the file is written, the album takes the
   // game and notifies, and `done` is told on the UI thread. A write that
@@ -103,10 +110,11 @@ class SavedGameStore : public QObject {
   // The same for a game of the album, `known`, without reading the file
   // whole while it still holds that game as it was read (the album's copy,
   // and what this store last wrote there, know where its history stands):
-  // then `known` itself, after a read of its few bytes outside the history,
-  // and `read` is left null: its history stays in the file, to be read
-  // where it is built.
-  SavedGameRef latestOf(const SavedGameRef& known, QByteArray* read = nullptr);
+  // then `known` itself, after a read of its few bytes outside the history.
+  // `source`, when given, receives where the history of the game returned
+  // is built from: the file held open, or the content read whole (null
+  // for a held history).
+  SavedGameRef latestOf(const SavedGameRef& known, GameHistory::SourceRef* source = nullptr);
   // Returns when every background write has finished.
   void waitForBackgroundWrites();
 
@@ -119,7 +127,8 @@ class SavedGameStore : public QObject {
   void setBeforeParse(std::function<void()> hold) { beforeParse_ = std::move(hold); }
   // Removes the game's file, grid images, album entry and exemplar entries,
   // rewrites exemplars.json and notifies. A game without a file is still
-  // removed from memory.
+  // removed from memory. Its writes still waiting are dropped, and the one
+  // running ends first.
   std::optional<QString> deleteGame(const QString& uuid);
   // Replaces the game's grid image by `png`, named by the signature.
   std::optional<QString> saveGridImage(const QString& uuid, qint64 thumbSig, const QByteArray& png);
@@ -156,8 +165,6 @@ class SavedGameStore : public QObject {
   // Returns once no write of the game waits or runs: its file holds the
   // newest play queued.
   void _waitForWritesOf(const QString& uuid);
-  std::optional<QString> _writeGame(const SavedGame& game, EntryTexts* texts, StackSpans* spans = nullptr,
-                                    QByteArray* written = nullptr);
   // Writes the game's file; once written, the game's history stands there.
   std::optional<QString> _writeStored(const SavedGame& game, EntryTexts* texts);
   // The same for the last write of a play: the entry texts kept are let go.
@@ -178,7 +185,7 @@ class SavedGameStore : public QObject {
   bool writing_ = false;                     // under waitingMutex_: a writer task runs or is queued
   QString writingUuid_;                      // under waitingMutex_: of the write running
   QWaitCondition written_;                   // a write ended
-  EntryTexts entryTexts_;  // of the game written last; the writer thread's, or save()'s once it is idle
+  EntryTexts entryTexts_;  // of the game written last; the writer thread's
   std::function<void()> beforeParse_;
   std::optional<KindCounts> earlyKindCounts_;  // from a load's first pass, until its album arrives
   QThreadPool reader_;  // one thread: the loads, outside the pool that parses the files

@@ -131,32 +131,77 @@ StoredFileRead readStoredFile(const QString& path, qint64 maxBytes) {
 StoredFileParts readStoredFileParts(const QString& path, qint64 size, const std::vector<FileRange>& ranges) {
   StoredFileParts result;
   StoredFileRead notOpened;
-  _Descriptor file;
-  qint64 actualSize = 0;
-  const bool opened = _openStoredFile(path, size, file, actualSize, notOpened);
-  if (!opened || actualSize != size) {
-    result.status = opened ? StoredFileRead::Status::refused : notOpened.status;
-    result.reason = opened ? QStringLiteral("its size is not %1 bytes").arg(size) : notOpened.reason;
+  const std::shared_ptr<const HeldStoredFile> file = HeldStoredFile::open(path, size, &notOpened);
+  if (!file || file->size() != size) {
+    result.status = file ? StoredFileRead::Status::refused : notOpened.status;
+    result.reason = file ? QStringLiteral("its size is not %1 bytes").arg(size) : notOpened.reason;
     return result;
   }
+  return file->readParts(ranges);
+}
+
+std::shared_ptr<const HeldStoredFile> HeldStoredFile::open(const QString& path, qint64 maxBytes,
+                                                           StoredFileRead* failure) {
+  StoredFileRead notOpened;
+  _Descriptor file;
+  qint64 size = 0;
+  if (!_openStoredFile(path, maxBytes, file, size, notOpened)) {
+    if (failure) *failure = std::move(notOpened);
+    return nullptr;
+  }
+  return std::shared_ptr<const HeldStoredFile>(new HeldStoredFile(path, file.release(), size));
+}
+
+HeldStoredFile::~HeldStoredFile() { ::close(fd_); }
+
+namespace {
+
+// Fills `part` from `offset` on; false (and the reason) when the file ends
+// first or a read fails.
+bool _readAt(int fd, QByteArray& part, qint64 offset, QString& reason) {
+  qint64 filled = 0;
+  while (filled < part.size()) {
+    const ssize_t got =
+        ::pread(fd, part.data() + filled, static_cast<size_t>(part.size() - filled), offset + filled);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      reason = got < 0 ? _systemReason(errno) : QStringLiteral("it is shorter than it was");
+      return false;
+    }
+    filled += got;
+  }
+  return true;
+}
+
+}  // namespace
+
+StoredFileParts HeldStoredFile::readParts(const std::vector<FileRange>& ranges) const {
+  StoredFileParts result;
   for (const auto& [begin, end] : ranges) {
     QByteArray& part = result.parts.emplace_back();
     part.resize(static_cast<qsizetype>(std::max<qint64>(end - begin, 0)));
-    qint64 filled = 0;
-    while (filled < part.size()) {
-      const ssize_t got =
-          ::pread(file.fd, part.data() + filled, static_cast<size_t>(part.size() - filled), begin + filled);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) {
-        result.status = StoredFileRead::Status::refused;
-        result.reason = got < 0 ? _systemReason(errno) : QStringLiteral("it is shorter than %1 bytes").arg(size);
-        result.parts.clear();
-        return result;
-      }
-      filled += got;
+    if (!_readAt(fd_, part, begin, result.reason)) {
+      result.status = StoredFileRead::Status::refused;
+      result.parts.clear();
+      return result;
     }
   }
   result.status = StoredFileRead::Status::read;
+  return result;
+}
+
+StoredFileRead HeldStoredFile::readAll() const {
+  StoredFileRead result;
+  QByteArray bytes(static_cast<qsizetype>(size_), Qt::Uninitialized);
+  QByteArray extra(1, '\0');  // a byte past the size tells a file that grew
+  QString reason;
+  if (!_readAt(fd_, bytes, 0, reason) || _readAt(fd_, extra, size_, reason)) {
+    result.status = StoredFileRead::Status::refused;
+    result.reason = reason.isEmpty() ? QStringLiteral("its size is not %1 bytes").arg(size_) : reason;
+    return result;
+  }
+  result.status = StoredFileRead::Status::read;
+  result.bytes = std::move(bytes);
   return result;
 }
 
@@ -215,8 +260,13 @@ bool keepDamagedFile(const QString& path, const QString& why) {
   return true;
 }
 
-std::optional<QString> keepDamagedCopy(const QString& path, const QString& why) {
-  const StoredFileRead file = readStoredFile(path, std::numeric_limits<qint64>::max() / 2);
+std::optional<QString> keepDamagedCopy(const QString& path, const QString& why,
+                                       const std::optional<QByteArray>& content) {
+  StoredFileRead file;
+  if (content)
+    file = {StoredFileRead::Status::read, *content, {}};
+  else
+    file = readStoredFile(path, std::numeric_limits<qint64>::max() / 2);
   const QString name = QFileInfo(path).fileName();
   std::optional<QString> failure;
   if (file.status == StoredFileRead::Status::missing)

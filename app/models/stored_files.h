@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -53,6 +54,34 @@ struct StoredFileParts {
 // any other size is refused.
 StoredFileParts readStoredFileParts(const QString& path, qint64 size, const std::vector<FileRange>& ranges);
 
+// A stored file held open for reading: it gives the bytes the file held when
+// it was opened, whatever write replaces its name meanwhile (a write renames
+// a new file over the name; the one held open stays readable, and its space
+// on disk taken, until it is let go). Reads may come from any thread.
+class HeldStoredFile {
+ public:
+  // Opens `path` when it is a regular file (as readStoredFile judges it) of
+  // at most `maxBytes` bytes; null when it is not, and `failure` says why.
+  static std::shared_ptr<const HeldStoredFile> open(const QString& path, qint64 maxBytes,
+                                                    StoredFileRead* failure = nullptr);
+  ~HeldStoredFile();
+  HeldStoredFile(const HeldStoredFile&) = delete;
+  HeldStoredFile& operator=(const HeldStoredFile&) = delete;
+
+  const QString& path() const { return path_; }
+  qint64 size() const { return size_; }
+  // The whole file, refused when it is no longer `size` bytes long.
+  StoredFileRead readAll() const;
+  // Only the `ranges`, each into its own part.
+  StoredFileParts readParts(const std::vector<FileRange>& ranges) const;
+
+ private:
+  HeldStoredFile(QString path, int fd, qint64 size) : path_(std::move(path)), fd_(fd), size_(size) {}
+  QString path_;
+  int fd_;
+  qint64 size_;
+};
+
 // Replaces the file at `path` by `content` atomically; none on success, else
 // "Could not write <file name>: <the system's reason>".
 std::optional<QString> writeStoredFile(const QString& path, const QByteArray& content);
@@ -70,4 +99,7 @@ bool keepDamagedFile(const QString& path, const QString& why);
 // the same bytes under the name keepDamagedFile would choose, the file
 // itself left in place. Returns the copy's file name; none (and a line in
 // the log) when the file could not be read or the copy not written.
-std::optional<QString> keepDamagedCopy(const QString& path, const QString& why);
+// `content`, when given, is the file's content as the caller read it, which
+// the copy then holds (the file may have been written anew since).
+std::optional<QString> keepDamagedCopy(const QString& path, const QString& why,
+                                       const std::optional<QByteArray>& content = std::nullopt);

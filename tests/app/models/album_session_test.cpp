@@ -287,6 +287,77 @@ class GatedDisk {
   QAtomicInt ended_ = 0;
 };
 
+// A disk that can be filled and freed again, as a full partition is.
+class FillableDisk {
+ public:
+  SavedGameStore::FileWriter writer() {
+    return [this](const QString& path, const QByteArray& content) -> std::optional<QString> {
+      if (full_) return QStringLiteral("Could not write %1: No space left on device").arg(QFileInfo(path).fileName());
+      return writeStoredFile(path, content);
+    };
+  }
+  void fill() { full_ = true; }
+  void free() { full_ = false; }
+
+ private:
+  std::atomic<bool> full_ = false;
+};
+
+// Two moves are on disk, the disk fills, a third move and Back fail and are
+// told; the play stays in memory. Once the disk is free again it reaches the
+// file: written again by itself within the retry time, or at the quit's last
+// write; a quit on a disk still full says why.
+struct FreedDiskCase {
+  const char* what;
+  bool freed;
+  bool quit;  // the quit's last write, at once; else the retries alone
+  int movesOnDisk;
+};
+const FreedDiskCase kFreedDiskCases[] = {
+    {"the disk freed, then the retries", true, false, 3},
+    {"the disk freed, then a quit at once", true, true, 3},
+    {"a quit on a disk still full", false, true, 2},
+};
+
+TEST_F(Session, APlayWhoseSaveBackFailedReachesItsFileOnceTheDiskIsFree) {
+  FillableDisk disk;
+  album_.setFileWriter(disk.writer());
+  for (const FreedDiskCase& c : kFreedDiskCases) {
+    SCOPED_TRACE(c.what);
+    const SavedGameRef game = addGame(SudokuDifficulty::hard);
+    const auto movesOnDisk = [&] {
+      const SavedGameRef stored = SavedGameStore().readStored(game->uuid());
+      return stored ? 51 - stored->distance() : -1;
+    };
+    ASSERT_EQ(session_.open(game), std::nullopt);
+    play(2);
+    ASSERT_EVENTUALLY(movesOnDisk() == 2, 8000);
+    disk.fill();
+    play(1);
+    QSignalSpy told(&session_, &AlbumSession::saveFailed);
+    ASSERT_NE(leaveToDisk(), nullptr);
+    ASSERT_EVENTUALLY(!told.isEmpty(), 8000);
+    EXPECT_TRUE(told.back()[0].toString().startsWith("Could not save the game: ")) << told.back()[0].toString().toStdString();
+    EXPECT_EQ(albumGame(game->uuid())->distance(), 48) << "the album shows the play";
+
+    if (c.freed) disk.free();
+    if (c.quit) {
+      const QStringList failures = session_.writeUnsavedPlay();
+      if (c.freed)
+        EXPECT_TRUE(failures.isEmpty()) << failures.join(' ').toStdString();
+      else
+        EXPECT_TRUE(failures.size() == 1 && failures[0].contains("No space left")) << failures.join(' ').toStdString();
+    } else {
+      ASSERT_EVENTUALLY(movesOnDisk() == 3, 4 * GameAutosave::kRetryMs);
+    }
+    EXPECT_EQ(movesOnDisk(), c.movesOnDisk);
+    const int toldBefore = static_cast<int>(told.count());
+    QTest::qWait(50);
+    EXPECT_EQ(told.count(), toldBefore) << "a retry that fails is not told again";
+    disk.free();
+  }
+}
+
 // Back returns while the file is still being written; every screen shows
 // the game as left at once, and opening it again meanwhile shows that play.
 TEST_F(Session, BackLeavesTheFileToTheWriterAndTheAlbumShowsThePlayAtOnce) {
@@ -359,26 +430,39 @@ TEST_F(Session, AHistoryThatCannotBeBuiltIsKeptAsideAndTold) {
 // history read from a large file takes its time.
 class GatedHistory {
  public:
-  explicit GatedHistory(int waitMs = 10000) : waitMs_(waitMs) {}
+  // Whether a build waits before it reads the file, or reads it first and
+  // then waits, as a long history's does while it turns the text into
+  // entries.
+  enum class Order { waitThenRead, readThenWait };
+  explicit GatedHistory(int waitMs = 10000, Order order = Order::waitThenRead) : waitMs_(waitMs), order_(order) {}
+  // A build still waiting goes on at once: the builders share what they
+  // count with this gate, and outlive it.
+  ~GatedHistory() { open(); }
   AlbumSession::HistoryBuilder builder() {
-    return [this](const SavedGame& game, const QByteArray& read) {
-      gate_.tryAcquire(1, waitMs_);
-      unread_ = read.isNull();
-      AlbumSession::BuiltHistory built = AlbumSession::buildHistory(game, read);
-      ++built_;
+    return [state = state_, waitMs = waitMs_, order = order_](const SavedGame& game,
+                                                               const GameHistory::SourceRef& source) {
+      if (order == Order::waitThenRead) state->gate.tryAcquire(1, waitMs);
+      state->unread = source && source->read.isNull();
+      AlbumSession::BuiltHistory built = AlbumSession::buildHistory(game, source);
+      if (order == Order::readThenWait) state->gate.tryAcquire(1, waitMs);
+      ++state->built;
       return built;
     };
   }
-  void open() { gate_.release(1000); }
+  void open() { state_->gate.release(1000); }
   // Whether the last history was built from a file the opening left unread.
-  bool builtFromUnreadFile() const { return unread_; }
-  int built() const { return built_; }
+  bool builtFromUnreadFile() const { return state_->unread; }
+  int built() const { return state_->built; }
 
  private:
+  struct State {
+    QSemaphore gate;
+    std::atomic<bool> unread = false;
+    std::atomic<int> built = 0;
+  };
   const int waitMs_;
-  QSemaphore gate_;
-  std::atomic<bool> unread_ = false;
-  std::atomic<int> built_ = 0;
+  const Order order_;
+  std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 // Three moves go to the game's file, the last `undone` of them taken back;
@@ -463,26 +547,65 @@ TEST_F(Session, LeavingBeforeTheHistoryArrivesLosesNothing) {
 }
 
 // The autosave after a move made while the history is built does not wait
-// for it: the UI thread goes on with the history still pending, and the
-// move reaches the file, on top of the history, once the history is there.
-TEST_F(Session, TheAutosaveWaitsForNoHistory) {
+// for it, nor for its end to write the move: the UI thread goes on with the
+// history still pending, and the file holds the move on top of the history
+// copied from the file it is built from. So a stop of the program then
+// (a kill, a power loss) loses no move older than the autosave's delay.
+TEST_F(Session, TheAutosaveWritesAMoveBeforeTheHistoryIsBuilt) {
   GatedHistory history;
   const SavedGameRef game = reopenedWithAMove(history);
+  const auto onDisk = [&] { return SavedGameStore().readStored(game->uuid()); };
 
-  bool passed = false;  // an autosave's time after the move
-  QTimer::singleShot(3 * GameAutosave::kDelayMs, [&passed] { passed = true; });
-  ASSERT_EVENTUALLY(passed, 8000);
+  ASSERT_EVENTUALLY(onDisk() && onDisk()->distance() == 47, 8000);
   EXPECT_TRUE(engine_.historyPending()) << "no autosave waited for the history";
-  EXPECT_EQ(SavedGameStore().readStored(game->uuid())->distance(), 48) << "no play without its history is written";
+  EXPECT_EQ(history.built(), 0);
+  EXPECT_EQ(onDisk()->undoStack().size(), 4u) << "the move stands on top of the history in the file";
+  play(1);
+  ASSERT_EVENTUALLY(onDisk() && onDisk()->distance() == 46, 8000);
+  EXPECT_EQ(onDisk()->undoStack().size(), 5u) << "a second autosave copies the history again";
 
   history.open();
   ASSERT_EVENTUALLY(!engine_.historyPending(), 10000);
-  const auto undoOnDisk = [&] {
-    const SavedGameRef onDisk = SavedGameStore().readStored(game->uuid());
-    return onDisk ? onDisk->undoStack().size() : 0u;
-  };
-  ASSERT_EVENTUALLY(undoOnDisk() == 4u, 10000);
-  EXPECT_EQ(SavedGameStore().readStored(game->uuid())->distance(), 47);
+  EXPECT_EQ(engine_.undoStack().size(), 5u);
+  ASSERT_NE(leaveToDisk(), nullptr);
+  EXPECT_EQ(onDisk()->undoStack().size(), 5u);
+  EXPECT_EQ(onDisk()->distance(), 46);
+}
+
+// Changes that are no moves (the answer check turned on and off) are
+// autosaved while the history is built, the file written anew each time:
+// every write leaves the history knowing where it stands, so the next write
+// copies it, Back writes it, and the game reopens with its whole history and
+// nothing kept aside or told. Whether the build read the file before the
+// writes or reads it after them changes nothing.
+TEST_F(Session, WritesWhileTheHistoryIsBuiltLeaveItWhereItStands) {
+  for (const GatedHistory::Order order : {GatedHistory::Order::readThenWait, GatedHistory::Order::waitThenRead}) {
+    SCOPED_TRACE(order == GatedHistory::Order::readThenWait ? "read, then wait" : "wait, then read");
+    GatedHistory history(10000, order);
+    const SavedGameRef game = reopenedBehind(history, 0);
+    QSignalSpy told(&session_, &AlbumSession::saveFailed);
+    const auto onDisk = [&] { return SavedGameStore().readStored(game->uuid()); };
+    for (const bool check : {true, false}) {
+      engine_.setCheckAnswer(check);
+      ASSERT_EVENTUALLY(onDisk() && onDisk()->checkAnswer() == check, 8000);
+    }
+    ASSERT_TRUE(engine_.historyPending()) << "both writes came while the history was built";
+    ASSERT_TRUE(engine_.undoStack().empty()) << "no move was made";
+    ASSERT_NE(leaveToDisk(), nullptr);
+    EXPECT_EQ(told.count(), 0) << (told.isEmpty() ? QString() : told[0][0].toString()).toStdString();
+    EXPECT_EQ(onDisk()->undoStack().size(), 3u) << "Back wrote the history";
+
+    history.open();
+    ASSERT_EQ(session_.open(albumGame(game->uuid())), std::nullopt);
+    ASSERT_EVENTUALLY(!engine_.historyPending(), 10000);
+    EXPECT_EQ(engine_.undoStack().size(), 3u) << "the game reopens with its whole history";
+    EXPECT_EQ(told.count(), 0);
+    EXPECT_FALSE(QFileInfo::exists(fileOf(*game) + ".damaged")) << "nothing is kept aside";
+    play(1);
+    ASSERT_NE(leaveToDisk(), nullptr);
+    EXPECT_EQ(onDisk()->undoStack().size(), 4u) << "the next Back writes over nothing older";
+    session_.setHistoryBuilder(AlbumSession::buildHistory);
+  }
 }
 
 // Back after a move made while the history is built does not wait for it:

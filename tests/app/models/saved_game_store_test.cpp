@@ -25,6 +25,7 @@
 #include "app/puzzle/puzzle_engine.h"
 #include "tests/app/models/puzzle_queue_fixtures.h"
 #include "tests/app/models/saved_game_fixtures.h"
+#include "tests/app/support/own_time.h"
 #include "tests/app/support/temporary_games_folder.h"
 #include "tests/app/support/wait_for.h"
 
@@ -354,6 +355,97 @@ TEST_F(AlbumFolder, AWriteThatFailsHalfWayLeavesThePreviousFilesIntact) {
   EXPECT_EQ(files(), before);
 }
 
+// A disk that holds the writes of one file at a gate until the test opens
+// it (or ten seconds pass, so a test that waits for them fails, not hangs);
+// the other files are written at once.
+class OneFileHeld {
+ public:
+  explicit OneFileHeld(QString held) : held_(std::move(held)) {}
+  ~OneFileHeld() { open(); }
+  SavedGameStore::FileWriter writer() {
+    return [this](const QString& path, const QByteArray& content) {
+      if (path.endsWith("/" + held_)) {
+        started_.fetchAndAddRelaxed(1);
+        gate_.tryAcquire(1, 10000);
+      }
+      return writeStoredFile(path, content);
+    };
+  }
+  void open() { gate_.release(1000); }
+  int started() const { return started_.loadRelaxed(); }
+
+ private:
+  const QString held_;
+  QSemaphore gate_;
+  QAtomicInt started_ = 0;
+};
+
+// While the save-back of one game is still being written, a save of a new
+// game (the "+" of the lists, an import, the grid editor) and the deletion
+// of another game take the UI thread only for their own files; the deletion
+// of the game being written drops its write still waiting.
+TEST_F(AlbumFolder, ASaveOrADeleteWaitsForNoWriteOfAnotherGame) {
+  SavedGameStore album;
+  const SavedGameRef other = makeGame({});
+  ASSERT_EQ(album.save(other), std::nullopt);
+  const SavedGameRef written = makeGame({});
+  OneFileHeld disk(written->uuid() + ".kvrjson");
+  album.setFileWriter(disk.writer());
+  album.saveBack(written, [](const std::optional<QString>&) {});
+  ASSERT_EVENTUALLY(disk.started() == 1, 10000);
+
+  struct Action {
+    const char* what;
+    std::function<std::optional<QString>()> run;
+  };
+  const Action actions[] = {
+      {"a save of a new game", [&] { return album.save(makeGame({})); }},
+      {"a deletion of another game", [&] { return album.deleteGame(other->uuid()); }},
+  };
+  for (const Action& action : actions) {
+    SCOPED_TRACE(action.what);
+    const OwnTimeClock clock;
+    EXPECT_EQ(action.run(), std::nullopt);
+    EXPECT_LT(clock.elapsedMs(), 100) << "the UI thread waited for the other game's write";
+  }
+  EXPECT_EQ(disk.started(), 1) << "the held write is still running";
+
+  album.saveInBackground(written);  // waits behind the write running
+  disk.open();
+  EXPECT_EQ(album.deleteGame(written->uuid()), std::nullopt);
+  album.waitForBackgroundWrites();
+  EXPECT_FALSE(QFileInfo::exists(path(written->uuid() + ".kvrjson"))) << "no write waiting brought the file back";
+  EXPECT_EQ(disk.started(), 1) << "the write waiting was dropped";
+}
+
+// An autosave waiting behind a write of the same game is replaced by the
+// save-back that follows it: the file ends with the save-back's play, which
+// is told as written.
+TEST_F(AlbumFolder, TheSaveBackReplacesTheAutosaveWaitingBehindAWrite) {
+  SavedGameStore album;
+  const QString uuid = newUuid();
+  const auto playAt = [&](int distance) {
+    return std::make_shared<const SavedGame>(SavedGameFields{.uuid = uuid,
+                                                             .created = QDateTime(QDate(2024, 3, 5), QTime(14, 7)),
+                                                             .distance = distance,
+                                                             .puzzleBytes = squareBoard()->snapshotBytes(),
+                                                             .colorMap = {0, 1, 0, 1, 0, 1, 0, 1, 0}});
+  };
+  OneFileHeld disk(uuid + ".kvrjson");
+  album.setFileWriter(disk.writer());
+  album.saveInBackground(playAt(50));
+  ASSERT_EVENTUALLY(disk.started() == 1, 10000);
+  album.saveInBackground(playAt(49));
+  std::optional<std::optional<QString>> told;
+  album.saveBack(playAt(48), [&told](const std::optional<QString>& failure) { told = failure; });
+
+  disk.open();
+  ASSERT_EVENTUALLY(told.has_value(), 10000);
+  EXPECT_EQ(*told, std::nullopt);
+  EXPECT_EQ(disk.started(), 2) << "the autosave waiting was not written";
+  EXPECT_EQ(SavedGameStore().readStored(uuid)->distance(), 48) << "the file holds the save-back's play";
+}
+
 TEST_F(AlbumFolder, OnlyCanonicalUuidsBecomeFileNames) {
   SavedGameStore store;
   QSignalSpy changed(&store, &SavedGameStore::changed);
@@ -650,20 +742,33 @@ const LongHistoryCase kLongHistoryCases[] = {
     // The latest play of a game opened from the album.
     {"the latest play of a file as it was read: the album's game, its history read where it is built", nullptr,
      [](LongHistory& h) {
-       QByteArray read("not read");
-       EXPECT_EQ(h.album.latestOf(h.listed, &read), h.listed);
-       EXPECT_TRUE(read.isNull()) << "the file is not read whole";
-       EXPECT_EQ(entriesOf(h.listed->history().openFrom(read).undo), h.undo);
+       GameHistory::SourceRef source;
+       EXPECT_EQ(h.album.latestOf(h.listed, &source), h.listed);
+       ASSERT_TRUE(source);
+       EXPECT_TRUE(source->read.isNull()) << "the file is not read whole";
+       EXPECT_TRUE(source->file) << "the file is held open";
+       EXPECT_EQ(entriesOf(GameHistory::build(*source).undo), h.undo);
+     }},
+    {"the latest play of a file as it was read, the file written anew meanwhile: built as it was held", nullptr,
+     [](LongHistory& h) {
+       GameHistory::SourceRef source;
+       EXPECT_EQ(h.album.latestOf(h.listed, &source), h.listed);
+       ASSERT_TRUE(source);
+       ASSERT_EQ(writeStoredFile(gamesFolderPath() + "/" + h.name, "{}"), std::nullopt);
+       bool changed = false;
+       EXPECT_EQ(entriesOf(GameHistory::build(*source, nullptr, &changed).undo), h.undo);
+       EXPECT_FALSE(changed);
      }},
     {"the latest play of a file one byte longer: read again", nullptr,
      [](LongHistory& h) {
        replaceOnDisk(h, h.file + " ");
-       QByteArray read;
-       const SavedGameRef latest = h.album.latestOf(h.listed, &read);
+       GameHistory::SourceRef source;
+       const SavedGameRef latest = h.album.latestOf(h.listed, &source);
        ASSERT_TRUE(latest);
        EXPECT_NE(latest, h.listed);
-       EXPECT_EQ(read, h.file + " ");
-       EXPECT_EQ(entriesOf(latest->history().openFrom(read).undo), h.undo);
+       ASSERT_TRUE(source);
+       EXPECT_EQ(source->read, h.file + " ");
+       EXPECT_EQ(entriesOf(GameHistory::build(*source).undo), h.undo);
      }},
     {"the latest play of a file of the same size whose clock changed: read again", nullptr,
      [](LongHistory& h) {
