@@ -71,9 +71,15 @@ void KivaraApp::saveBeforeClosing() {
   box.exec();
 }
 
+// The program's window holds the root; a root shown on its own is its window.
 void KivaraApp::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  window()->installEventFilter(this);  // once per window: a filter installed again moves to the front
+  if (window() != this) window()->installEventFilter(this);  // installed again, it only moves to the front
+}
+
+void KivaraApp::closeEvent(QCloseEvent* event) {
+  saveBeforeClosing();
+  QWidget::closeEvent(event);
 }
 
 bool KivaraApp::eventFilter(QObject* watched, QEvent* event) {

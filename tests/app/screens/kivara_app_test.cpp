@@ -5,6 +5,9 @@
 
 #include <QDir>
 #include <QApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QTimer>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -12,9 +15,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <stdexcept>
 
+#include "app/models/album_session.h"
 #include "app/models/app_settings.h"
+#include "app/models/stored_files.h"
+#include "app/puzzle/puzzle_engine.h"
 #include "app/models/saved_game_store.h"
 #include "app/screens/bug_report_form.h"
 #include "app/screens/bug_report_overlay.h"
@@ -217,6 +224,51 @@ TEST(KivaraApp, FailedSettingsAndExemplarWritesAreShownOnce) {
   ASSERT_TRUE(QDir().mkpath(folder.path() + "/settings.json/x"));
   settings.setShowTimer(true);
   EXPECT_EQ(settingsFailed.count(), 2);
+}
+
+// A play whose save-back failed gets one last write when the window closes:
+// written when the disk takes it again; else the player reads why in a
+// message box before the window goes.
+TEST(KivaraApp, ClosingTheWindowWritesThePlayAFailedBackLeftAndSaysWhyItCannot) {
+  for (const bool freed : {true, false}) {
+    SCOPED_TRACE(freed ? "the disk freed before closing" : "the disk still full");
+    GamesFolder folder;
+    RunningRoot running(false);
+    running.showAndStart();
+    AppState& state = running.state();
+    SavedGameStore& album = state.savedGames();
+    std::atomic<bool> full = false;
+    album.setFileWriter([&full](const QString& path, const QByteArray& content) -> std::optional<QString> {
+      if (full) return QStringLiteral("Could not write %1: No space left on device").arg(QFileInfo(path).fileName());
+      return writeStoredFile(path, content);
+    });
+    const SavedGameRef game = makeGame({});
+    ASSERT_EQ(album.save(game), std::nullopt);
+    AlbumSession& session = state.albumSession();
+    ASSERT_EQ(session.open(game), std::nullopt);
+    const int firstEmpty = int(std::find(kSquarePuzzle.begin(), kSquarePuzzle.end(), 0) - kSquarePuzzle.begin());
+    full = true;
+    state.puzzleEngine().setUserAnswer(firstEmpty, kSquareSolution[firstEmpty]);
+    ASSERT_NE(session.leave(std::nullopt), nullptr);
+    album.waitForBackgroundWrites();
+    QCoreApplication::processEvents();
+    full = !freed;
+
+    QString told;
+    QTimer::singleShot(0, [&told] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        told = box->text();
+        box->accept();
+      }
+    });
+    running.root().close();
+    EXPECT_EQ(SavedGameStore().readStored(game->uuid())->distance(), freed ? 50 : 51);
+    if (freed)
+      EXPECT_TRUE(told.isEmpty()) << told.toStdString();
+    else
+      EXPECT_EQ(told, "Your latest moves could not be saved.\n\nCould not write " + game->uuid() +
+                          ".kvrjson: No space left on device");
+  }
 }
 
 // The service keeps the gone root's listener; a link it hears then opens
