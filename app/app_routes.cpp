@@ -1,6 +1,7 @@
 #include "app/app_routes.h"
 
 #include "app/app_state.h"
+#include "app/models/album_session.h"
 #include "app/screens/difficulty_screen.h"
 #include "app/screens/game_list_screen.h"
 #include "app/screens/game_screen.h"
@@ -94,6 +95,8 @@ ImportScreen* AppRoutes::openImport(std::optional<QString> initialText) {
                                   std::move(initialText));
   connect(import, &ImportScreen::imagePicked, this, [this](const QByteArray& bytes) { openPhotoCrop(bytes); });
   connect(import, &ImportScreen::manualEntryRequested, this, [this] { openGridEditor(); });
+  connect(import, &ImportScreen::loadedForPlay, this,
+          [this](const SavedGameRef& game) { state_.albumSession().replacedBy(game); });
   connect(import, &ImportScreen::addedToAlbum, this,
           [this, import](const SavedGameRef& game) { replaceWithGameList(import, game); });
   navigator_.push(import);
@@ -124,6 +127,8 @@ EditableGridScreen* AppRoutes::openGridEditor() {
 }
 
 void AppRoutes::_connectEditor(EditableGridScreen* editor) {
+  connect(editor, &EditableGridScreen::loadedForPlay, this,
+          [this](const SavedGameRef& game) { state_.albumSession().replacedBy(game); });
   connect(editor, &EditableGridScreen::addedToAlbum, this,
           [this, editor](const SavedGameRef& game) { replaceWithGameList(editor, game); });
 }

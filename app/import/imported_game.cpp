@@ -67,10 +67,7 @@ SavedGameRef buildImportedGame(const ImportResult& result, PuzzleEngine& engine,
     return nullptr;
 
   const std::vector<int> colors = ffi->getColorMap();
-  engine.setMapType(parsed.mapType);
-  engine.setAdjType(parsed.adjType);
-  engine.setDifficulty(level);
-  engine.loadFromFFI(std::move(ffi), colors);
+  engine.loadFromFFI(std::move(ffi), parsed.mapType, parsed.adjType, level, colors);
 
   const std::optional<QByteArray> bytes = engine.snapshotBytes();
   if (!bytes) return nullptr;

@@ -50,10 +50,13 @@ struct AlbumSession::Opened {
   // created when it is first saved; later saves keep that time.
   QString replacementUuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
   std::optional<QDateTime> replacementCreated;
+  // The album game the replacement is, when it is one (replacedBy); its
+  // level, kind and origin then stand for the engine's.
+  SavedGameRef replacementGame;
   QMetaObject::Connection watch;
   std::unique_ptr<GameAutosave> autosave;
   // Where the opened game's history is built from, and copied from while
-  // it is built.
+  // it is built; let go once the engine has the history.
   GameHistory::SourceRef source;
   // The history being built off the UI thread, until the engine adopts it.
   QFuture<AlbumSession::BuiltHistory> history;
@@ -129,6 +132,14 @@ SavedGameRef AlbumSession::_gameInPlay(Opened& opened, PendingHistory pending) {
                         .adjType = game.adjType(),
                         .origin = game.origin()},
                        std::move(history));
+  if (const SavedGameRef& album = opened.replacementGame)
+    return _withPlayOf(engine_, *bytes,
+                       {.uuid = album->uuid(),
+                        .created = album->created(),
+                        .difficulty = album->difficulty(),
+                        .mapType = album->mapType(),
+                        .adjType = album->adjType(),
+                        .origin = album->origin()});
   // The game is built only to be saved: the first time is its first save.
   if (!opened.replacementCreated) opened.replacementCreated = QDateTime::currentDateTime();
   return _withPlayOf(engine_, *bytes,
@@ -227,7 +238,7 @@ std::optional<QString> AlbumSession::open(const SavedGameRef& asked) {
   }
   _stopWatching();
 
-  open_ = std::make_unique<Opened>(Opened{.asked = asked, .game = game, .handle = engine_.ffi(), .source = source});
+  open_ = std::make_unique<Opened>(Opened{.asked = asked, .game = game, .handle = engine_.ffi()});
   const quint64 serial = ++openSerial_;
   // Before anything else replaces the game in the engine (the opened one,
   // or one that replaced it), its play so far goes to its own file.
@@ -242,6 +253,7 @@ std::optional<QString> AlbumSession::open(const SavedGameRef& asked) {
     if (!built.damage.isEmpty()) _tell(_damageText(built));
     return std::nullopt;
   }
+  open_->source = source;
   const HistoryBuilder build = historyBuilder_;
   // Continued on the application object, which outlives the worker; the
   // session may not. A game left meanwhile is told of a history that could
@@ -260,6 +272,7 @@ std::optional<QString> AlbumSession::open(const SavedGameRef& asked) {
 void AlbumSession::_adoptHistory() {
   QFuture<BuiltHistory> pending = std::exchange(open_->history, {});
   if (!pending.isValid()) return;
+  open_->source = nullptr;  // the plays saved from now on hold the whole history
   BuiltHistory built = pending.result();  // waits only when called before the worker ended
   // The engine holds another puzzle now: the history was the opened one's.
   if (!open_->released && engine_.ffi() == open_->handle)
@@ -285,6 +298,7 @@ void AlbumSession::_saveBeforeReplace() {
     // its uuid, and the next one is an album game of its own.
     open_->replacementUuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
     open_->replacementCreated.reset();
+    open_->replacementGame = nullptr;
   }
   if (kept) _saveBack(kept, open_->asked->uuid());
 }
@@ -309,6 +323,11 @@ SavedGameRef AlbumSession::leave(const std::optional<QByteArray>& picture) {
   engine_.releaseHistory();
   open_.reset();
   return saved;
+}
+
+void AlbumSession::replacedBy(const SavedGameRef& game) {
+  if (!open_ || (!open_->released && engine_.ffi() == open_->handle)) return;
+  open_->replacementGame = game;
 }
 
 void AlbumSession::abandon() {

@@ -79,6 +79,12 @@ class AlbumSession : public QObject {
   QStringList writeUnsavedPlay();
   // Ends the open game without a save-back (no screen came to show it).
   void abandon();
+  // The puzzle that replaced the opened one in the engine is the album game
+  // `game` (a puzzle imported from the game screen, saved in the album as
+  // it was loaded): its play is saved as that game, with its uuid, level,
+  // kind and origin, until another puzzle replaces it. Nothing changes
+  // while the engine still holds the game opened.
+  void replacedBy(const SavedGameRef& game);
 
   // The opened game's history, built on a worker from `source` (the file
   // as it was held or read at the opening; null for a history that no file

@@ -638,6 +638,15 @@ void PuzzleEngine::loadFromFFI(std::unique_ptr<PuzzleFFI> ffi, const std::vector
   _adoptLoaded(std::move(ffi), colors, std::move(options));
 }
 
+void PuzzleEngine::loadFromFFI(std::unique_ptr<PuzzleFFI> ffi, SudokuMapType mapType, SudokuAdjType adjType,
+                               SudokuDifficulty difficulty, const std::vector<int>& colors) {
+  if (ffi_) Q_EMIT aboutToReplacePuzzle();
+  mapType_ = mapType;
+  adjType_ = adjType;
+  difficulty_ = difficulty;
+  _adoptLoaded(std::move(ffi), colors, LoadOptions{});
+}
+
 void PuzzleEngine::loadSavedGame(const QByteArray& puzzleBytes, SudokuMapType mapType, SudokuAdjType adjType,
                                  SudokuDifficulty difficulty, const std::vector<int>& colors, LoadOptions options) {
   std::unique_ptr<PuzzleFFI> board = restoredBoard(puzzleBytes, mapType, adjType);

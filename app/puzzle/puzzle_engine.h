@@ -140,6 +140,11 @@ class PuzzleEngine : public QObject {
   void loadFromFFI(std::unique_ptr<PuzzleFFI> ffi, const std::vector<int>& colors) {
     loadFromFFI(std::move(ffi), colors, LoadOptions{});
   }
+  // The same for a new puzzle of that map type, diagonal rule and level,
+  // written here once the puzzle it replaces has been announced
+  // (aboutToReplacePuzzle), so its listeners still read that puzzle's own.
+  void loadFromFFI(std::unique_ptr<PuzzleFFI> ffi, SudokuMapType mapType, SudokuAdjType adjType,
+                   SudokuDifficulty difficulty, const std::vector<int>& colors);
   // Loads a stored byte image (a saved game's, a queue entry's) as the
   // current game of its map type, diagonal rule and level, with its region
   // colours and what `options` hand over. The puzzle it replaces is

@@ -16,6 +16,7 @@
 #include "app/import/share_payload.h"
 #include "app/l10n/app_localizations.h"
 #include "app/models/saved_game_store.h"
+#include "app/puzzle/puzzle_engine.h"
 #include "app/theme/app_theme.h"
 #include "app/widgets/app_bar_button.h"
 #include "app/widgets/grid_editor_grid.h"
@@ -344,6 +345,7 @@ void EditableGridScreen::_addClassified(const std::optional<ImportResult>& verdi
   if (!verdict || !verdict->accepted())
     return _reject(verdict ? verdict->error.value_or("This puzzle could not be validated.")
                            : QString("This puzzle could not be validated."));
+  const PuzzleFFI* played = engine_.ffi();
   const SavedGameRef game =
       buildImportedGame(*verdict, engine_, origin_, cluesToString(verdict->parsed.clues), colorMap);
   if (!game) return _reject("Could not build the puzzle.");
@@ -354,6 +356,7 @@ void EditableGridScreen::_addClassified(const std::optional<ImportResult>& verdi
         AppLocalizations::of().importImportedAs(label(game->difficulty()), _variant(game->mapType(), game->adjType())));
   busy_ = false;
   rebuild();
+  if (engine_.ffi() != played) Q_EMIT loadedForPlay(game);
   Q_EMIT addedToAlbum(game);
 }
 

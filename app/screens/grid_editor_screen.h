@@ -75,6 +75,11 @@ class EditableGridScreen : public QWidget {
   // The grid was saved as `game` and made its slot's exemplar: the page
   // gives way to the game list that shows it.
   void addedToAlbum(const SavedGameRef& game);
+  // The puzzle saved as `game` is also the current game's now (building it
+  // loaded it into the engine): its play belongs to that album game. Told
+  // just before addedToAlbum.
+  void loadedForPlay(const SavedGameRef& game);
+
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;

@@ -25,6 +25,7 @@
 #include "app/l10n/app_localizations.h"
 #include "app/models/saved_game_store.h"
 #include "app/platform/platform_services.h"
+#include "app/puzzle/puzzle_engine.h"
 #include "app/screens/entry_page.h"
 #include "app/screens/qr_scan_screen.h"
 #include "app/theme/app_theme.h"
@@ -648,6 +649,7 @@ void ImportScreen::_addToAlbum() {
     const PuzzleOrigin origin = fromScan_                             ? PuzzleOrigin::qrCode
                                 : result_->parsed.format == "kvrjson" ? PuzzleOrigin::imported
                                                                       : PuzzleOrigin::paste;
+    const PuzzleFFI* played = engine_.ffi();
     const SavedGameRef game = buildImportedGame(*result_, engine_, origin, text());
     if (!game) {
       _showMessage(QStringLiteral("Could not build the puzzle — import failed."));
@@ -662,6 +664,7 @@ void ImportScreen::_addToAlbum() {
     store_.setExemplar(game->mapType(), game->adjType(), game->difficulty(), game->uuid());
     _showMessage(AppLocalizations::of().importImportedAs(label(game->difficulty()),
                                                          variantName(game->mapType(), game->adjType())));
+    if (engine_.ffi() != played) Q_EMIT loadedForPlay(game);
     Q_EMIT addedToAlbum(game);
     adding_ = false;
   } catch (const std::exception& error) {

@@ -434,8 +434,20 @@ void SlideshowScreen::_activateGame(int index) {
     const SavedGameRef saved = session.openedGame() == g ? session.leave(picture) : nullptr;
     if (!self) return;
     self->opened_ = nullptr;
-    if (saved && saved->uuid() == g->uuid()) self->_savedBack(index, saved);
+    // The game left is the one opened, or another puzzle replaced it before
+    // (an import from the game screen) and its play was saved then: the
+    // album shows it either way.
+    if (saved && saved->uuid() == g->uuid())
+      self->_savedBack(index, saved);
+    else if (const SavedGameRef latest = self->_albumGame(g->uuid()))
+      self->_savedBack(index, latest);
   }));
+}
+
+SavedGameRef SlideshowScreen::_albumGame(const QString& uuid) const {
+  for (const SavedGameRef& game : state_.savedGames().games())
+    if (game->uuid() == uuid) return game;
+  return nullptr;
 }
 
 void SlideshowScreen::_savedBack(int index, const SavedGameRef& game) {

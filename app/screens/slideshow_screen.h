@@ -95,6 +95,8 @@ class SlideshowScreen : public QWidget {
   void _showState();
   void _placeArrows();
   void _savedBack(int index, const SavedGameRef& game);
+  // The album's game of that uuid; null when it has none.
+  SavedGameRef _albumGame(const QString& uuid) const;
 
   AppState& state_;
   const SudokuMapType mapType_;

@@ -4,6 +4,7 @@
 // to the game list of the new game; and that list painted on screen after
 // "Add to Album" on the import screen, with the page change animated.
 #include <QClipboard>
+#include <QDir>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
@@ -12,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/kivara_app.h"
+#include "app/models/game_autosave.h"
 #include "app/app_routes.h"
 #include "app/import/import_classification.h"
 #include "app/import/text_format_detector.h"
@@ -227,6 +229,96 @@ TEST(AlbumInstalled, TheSlideshowOpensTheRealGameScreen) {
   auto* game = dynamic_cast<GameScreen*>(running.navigator().currentPage());
   ASSERT_NE(game, nullptr);
   EXPECT_EQ(game->heroTag(), "slide_grid_" + state.savedGames().games()[0]->uuid());
+}
+
+// An import from the game screen is the game played from then on: after two
+// imports, each with "Add to Album" and Back, and Back from the game, the
+// folder holds the game opened and one file per import with its own level
+// and origin, the play of each went to its own file, and the slideshow's
+// page of the game opened shows the play it was left with.
+TEST(AlbumInstalled, EachImportFromTheGameScreenIsOneAlbumGameOfItsOwnLevel) {
+  GamesFolder folder;
+  RunningRoot running(false);
+  running.showAndStart();
+  AppState& state = running.state();
+  SavedGameStore& album = state.savedGames();
+  PuzzleEngine& engine = state.puzzleEngine();
+  ASSERT_EQ(album.save(makeGame({.difficulty = kLevel})), std::nullopt);
+  const QString opened = album.games()[0]->uuid();
+  auto* slideshow = running.root().routes().openSlideshow(SudokuMapType::square, SudokuAdjType::normal, kLevel, 0);
+  QTest::qWait(0);
+  QWidget* view = slideshow->pageWidget(0)->parentWidget();
+  QTest::mouseClick(view, Qt::LeftButton, {}, view->rect().center());
+  auto* game = dynamic_cast<GameScreen*>(running.navigator().currentPage());
+  ASSERT_NE(game, nullptr);
+  const auto answerEmptyCells = [&](int count) {
+    for (int cell = 0, placed = 0; cell < 81 && placed < count; ++cell)
+      if (engine.cell(cell)->userAnswer == 0 && engine.cell(cell)->given == 0) {
+        engine.setUserAnswer(cell, engine.cell(cell)->solution);
+        ++placed;
+      }
+  };
+  answerEmptyCells(2);
+
+  // Two puzzles of different levels: a grid with a few cells open, and the
+  // fixture puzzle.
+  QString fewOpen = kSquarePuzzleText;
+  for (int cell = 0, kept = 0; cell < 81; ++cell)
+    if (fewOpen[cell] == '.' && kept++ >= 4) fewOpen[cell] = QChar('0' + kSquareSolution[cell]);
+  struct Imported {
+    QString text;
+    SudokuDifficulty level;
+    QString uuid;
+  };
+  std::vector<Imported> imports;
+  for (const QString& text : {fewOpen, kSquarePuzzleText})
+    imports.push_back({text, *classifyParsed(*TextFormatDetector().parse(text)).difficulty, {}});
+  ASSERT_NE(imports[0].level, imports[1].level);
+
+  for (Imported& imported : imports) {
+    SCOPED_TRACE(label(imported.level).toStdString());
+    QTest::mouseClick(game->actionButton("Import puzzle"), Qt::LeftButton);
+    auto* import = dynamic_cast<ImportScreen*>(running.navigator().currentPage());
+    ASSERT_NE(import, nullptr);
+    QGuiApplication::clipboard()->setText(imported.text);
+    QTest::mouseClick(import->findChild<QPushButton*>("paste"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !import->isReading(); }, 20000));
+    auto* add = import->findChild<QPushButton*>("addToAlbum");
+    ASSERT_TRUE(add != nullptr && add->isEnabled());
+    QTest::mouseClick(add, Qt::LeftButton);
+    ASSERT_NE(dynamic_cast<GameListScreen*>(running.navigator().currentPage()), nullptr);
+    imported.uuid = album.exemplarFor(SudokuMapType::square, SudokuAdjType::normal, imported.level)->uuid();
+    running.navigator().pop();
+    QTest::qWait(0);
+    ASSERT_EQ(running.navigator().currentPage(), game);
+    answerEmptyCells(1);
+    QTest::qWait(2 * GameAutosave::kDelayMs);  // the autosave of the move
+  }
+  game->captureAndLeave();
+  QTest::qWait(0);
+  album.waitForBackgroundWrites();
+
+  std::map<QString, SavedGameRef> files;
+  for (const QString& name : QDir(gamesFolderPath()).entryList({"*.kvrjson"}, QDir::Files)) {
+    const SavedGameRef stored = SavedGameStore().readStored(name.chopped(8));
+    ASSERT_NE(stored, nullptr) << name.toStdString();
+    files[stored->uuid()] = stored;
+  }
+  ASSERT_EQ(files.size(), 3u) << "the game opened and one file per import";
+  ASSERT_TRUE(files.contains(opened));
+  EXPECT_EQ(files[opened]->distance(), 49) << "the game opened keeps its two answers";
+  for (const Imported& imported : imports) {
+    SCOPED_TRACE(label(imported.level).toStdString());
+    ASSERT_TRUE(files.contains(imported.uuid));
+    const SavedGameRef& stored = files[imported.uuid];
+    EXPECT_EQ(stored->difficulty(), imported.level);
+    EXPECT_TRUE(stored->origin().has_value()) << "the import keeps its origin";
+    EXPECT_EQ(stored->undoStack().size(), 1u) << "the move made on the import went to its file";
+  }
+  ASSERT_EQ(running.navigator().currentPage(), slideshow);
+  ASSERT_FALSE(slideshow->games().empty());
+  EXPECT_EQ(slideshow->games()[0]->uuid(), opened);
+  EXPECT_EQ(slideshow->games()[0]->distance(), 49) << "the slideshow shows the play the game was left with";
 }
 
 TEST(AlbumInstalled, QuittingWithAGameOpenSavesItsPlayBack) {
