@@ -156,6 +156,9 @@ void KeypadKey::paintEvent(QPaintEvent*) {
   paintContent(painter);
 }
 
+// Qt delivers the second of two quick presses as a double click, which
+// QWidget passes on here: it is a press like any other, so every press acts
+// however fast the player taps.
 void KeypadKey::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton && event->button() != Qt::RightButton) return QWidget::mousePressEvent(event);
   rippleCenter_ = event->position();

@@ -5,7 +5,8 @@
 // every shape), the layout formulas and the clock, a won album game that
 // stays won through undo, redo and reopening, the auto-answer cascade
 // stepped through its timer, the win animation and its colours, applying
-// each kind of hint, and leaving once by every way out.
+// each kind of hint, leaving once by every way out, and keypad keys pressed
+// in quick succession, each press one action.
 #include "app/screens/game_screen.h"
 
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVariantAnimation>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -967,6 +969,136 @@ TEST_F(GameScreenTest, ActionsOpenTheirPagesAndHooks) {
   EXPECT_EQ(navigator_->depth(), 2);  // the pages open through the app's routes
   EXPECT_EQ(results_, 0);  // the screen stays open
   EXPECT_EQ(screen_->minimumSize(), QSize(GameScreen::kMinimumWidth, GameScreen::kMinimumHeight));
+}
+
+// ---- Quick presses ------------------------------------------------------------------
+
+// Presses of one keypad key at a player's rhythm, delivered through the
+// window as the window system delivers them. Qt reads the events'
+// timestamps and turns the second of two presses less than its double-click
+// interval (400 ms) apart into a double click. QTest keeps those timestamps
+// on a clock of its own and moves it half a second on at every release, so
+// that its clicks never make a double click; each press here sets that clock
+// to the player's rhythm first. The test waits out each interval as a
+// player would; at every speed but teleport the cells that an undo or redo
+// turns over are then still turning when a quick press follows.
+struct QuickPressCase {
+  const char* key;  // the key's object name
+  int presses;
+  int intervalMs;
+  AnimationSpeed speed;
+  QSize window = kPortrait;
+};
+
+const QuickPressCase kQuickPresses[] = {
+    {"undo", 2, 200, AnimationSpeed::medium},         {"undo", 2, 900, AnimationSpeed::medium},
+    {"undo", 2, 150, AnimationSpeed::fast},           {"undo", 2, 300, AnimationSpeed::slow},
+    {"undo", 2, 500, AnimationSpeed::crawl},          {"undo", 5, 200, AnimationSpeed::medium},
+    {"undo", 5, 200, AnimationSpeed::teleport},       {"undo", 3, 200, AnimationSpeed::medium, kLandscape},
+    {"redo", 4, 200, AnimationSpeed::medium},         {"redo", 3, 150, AnimationSpeed::teleport},
+    {"digit5", 2, 200, AnimationSpeed::medium},       {"digit5", 3, 150, AnimationSpeed::teleport},
+    {"digitAssistant", 2, 200, AnimationSpeed::slow}, {"digitAssistant", 3, 300, AnimationSpeed::teleport},
+};
+
+class QuickPresses : public GameScreenTest {
+ protected:
+  // The keypad on show: under the board, or beside it in a wide window.
+  KeypadBase& keys() const {
+    return screen_->isLandscape() ? static_cast<KeypadBase&>(*screen_->landscapeLayout()->keypad())
+                                  : *screen_->keypad();
+  }
+
+  // An empty cell in digit display, the `skip`th in cell order.
+  int emptyCell(int skip = 0) const {
+    for (int cell = 0; cell < 81; ++cell) {
+      const CellData c = *engine_.cell(cell);
+      if (c.given == 0 && c.userAnswer == 0 && !c.smallMode && skip-- == 0) return cell;
+    }
+    return -1;
+  }
+
+  // Four moves as a player makes them, ten steps of history: two answers
+  // (a selection and a digit each) and two candidate marks in cells turned
+  // to candidate display (a selection, the turn and the mark), so that
+  // undoing and redoing them turns cells over.
+  void playFourMoves() {
+    for (int move = 0; move < 4; ++move) {
+      const int cell = emptyCell();
+      tapCell(cell);
+      if (move % 2 == 1) {
+        tapCell(cell);
+        ASSERT_TRUE(engine_.cell(cell)->smallMode) << cell;
+      }
+      tapKey(keys().digitKey(engine_.cell(cell)->solution));
+    }
+    ASSERT_EQ(engine_.undoStack().size(), 10u);
+  }
+
+  // One press and release of `key` at `timestamp` on QTest's mouse clock.
+  static void pressAt(QWidget* key, int timestamp) {
+    QWidget* top = key->window();
+    const QPoint at = key->mapTo(top, key->rect().center());
+    QTest::lastMouseTimestamp = timestamp - 1;  // each event moves the clock on by 1 first
+    QTest::mousePress(top->windowHandle(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(top->windowHandle(), Qt::LeftButton, {}, at);
+  }
+
+  // `presses` presses of `key`, `intervalMs` apart by their timestamps and
+  // at least that far apart in time.
+  static void pressInRhythm(QWidget* key, int presses, int intervalMs) {
+    const int start = QTest::lastMouseTimestamp + 2 * QTest::mouseDoubleClickInterval;
+    QElapsedTimer rhythm;
+    rhythm.start();
+    for (int i = 0; i < presses; ++i) {
+      while (rhythm.elapsed() < qint64(i) * intervalMs) QTest::qWait(int(qint64(i) * intervalMs - rhythm.elapsed()));
+      pressAt(key, start + i * intervalMs);
+    }
+  }
+};
+
+TEST_F(QuickPresses, EveryPressOfAKeyIsOneAction) {
+  for (const QuickPressCase& c : kQuickPresses) {
+    SCOPED_TRACE(testing::Message() << c.presses << " presses of " << c.key << " " << c.intervalMs << " ms apart at "
+                                    << qPrintable(valueName(c.speed)) << " in " << c.window.width() << "x"
+                                    << c.window.height());
+    delete navigator_;
+    navigator_ = nullptr;
+    engine_.dispose();
+    loadSquare();
+    settings_->setAnimationSpeed(c.speed);
+    open(c.window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(navigator_));
+    ASSERT_NO_FATAL_FAILURE(playFourMoves());
+    const std::string key = c.key;
+    if (key == "redo")
+      for (int i = 0; i < 10; ++i) engine_.undo();
+    int cell = -1;
+    if (key == "digit5") {
+      cell = emptyCell();
+      tapCell(cell);
+      ASSERT_GE(engine_.remainingDigits()[5], 2);  // no press completes the 5s, which would end the selection
+    }
+    const bool assistantBefore = engine_.digitAssistant();
+    const int undoBefore = int(engine_.undoStack().size()), redoBefore = int(engine_.redoStack().size());
+
+    QWidget* pressed = keys().findChild<QWidget*>(c.key);
+    ASSERT_NE(pressed, nullptr);
+    pressInRhythm(pressed, c.presses, c.intervalMs);
+
+    const int undoAfter = int(engine_.undoStack().size()), redoAfter = int(engine_.redoStack().size());
+    const bool odd = c.presses % 2 == 1;
+    if (key == "undo") {
+      EXPECT_EQ(undoBefore - undoAfter, c.presses);
+      EXPECT_EQ(redoAfter - redoBefore, c.presses);
+    } else if (key == "redo") {
+      EXPECT_EQ(redoBefore - redoAfter, c.presses);
+      EXPECT_EQ(undoAfter - undoBefore, c.presses);
+    } else {
+      EXPECT_EQ(undoAfter - undoBefore, c.presses) << "one step of history a press";
+    }
+    if (key == "digit5") EXPECT_EQ(engine_.cell(cell)->userAnswer, odd ? 5 : 0) << "placed, cleared, placed";
+    if (key == "digitAssistant") EXPECT_EQ(engine_.digitAssistant(), odd != assistantBefore);
+  }
 }
 
 }  // namespace
