@@ -151,9 +151,9 @@ SavedGameRef AlbumSession::_gameInPlay(Opened& opened, PendingHistory pending) {
 }
 
 // The album shows the game as left at once; its file is written in the
-// background, and until it holds the play, the play is kept here.
-// A play whose write fails stays here and is written again every
-// kRetryMs; the player is told once, at the save-back.
+// background, and until it holds the play, the play is kept here. A play
+// whose write fails stays here and is written again every kRetryMs; the
+// player is told once, at the save-back.
 void AlbumSession::_saveBack(const SavedGameRef& game, const QString& asked) {
   unsaved_[game->uuid()] = Unsaved{game};
   thumbnails_.evict(game->uuid());
@@ -178,8 +178,9 @@ void AlbumSession::_written(const SavedGameRef& game, const std::optional<QStrin
 
 void AlbumSession::_retryFailedSaves() {
   const QPointer<AlbumSession> self(this);
+  const bool opensHere = open_ && !open_->released && engine_.ffi() == open_->handle;
   for (const auto& [uuid, unsaved] : unsaved_) {
-    if (!unsaved.failed || (open_ && open_->game->uuid() == uuid)) continue;
+    if (!unsaved.failed || (opensHere && open_->game->uuid() == uuid)) continue;
     album_.writeAgain(unsaved.game, [self, game = unsaved.game](const std::optional<QString>& failure) {
       if (self) self->_written(game, failure);
     });

@@ -136,8 +136,8 @@ class AlbumSession : public QObject {
   // A write of `game` ended: the play is in its file, or is written again
   // later, unless a newer play took its place.
   void _written(const SavedGameRef& game, const std::optional<QString>& failure);
-  // Writes again the plays whose save-back failed, but that of a game open
-  // now, whose own saves take its play further.
+  // Writes again the plays whose save-back failed, but that of the game the
+  // engine holds again, whose own saves take its play further.
   void _retryFailedSaves();
   // Ends the open game's autosave and its watch on the engine.
   void _stopWatching();
