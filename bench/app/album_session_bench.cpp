@@ -1,8 +1,9 @@
 // The open game's costs with a long history: how far the autosave's file
 // falls behind steady play (a move every 100 ms, then the time from the last
 // move until a write holding it has ended, and what was written meanwhile),
-// and how long opening a game and leaving it (the save-back) hold the UI
-// thread, each a synchronous call on it.
+// how soon a move made while the history is still being built reaches the
+// file, and how long opening a game and leaving it (the save-back) hold the
+// UI thread, each a synchronous call on it.
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -123,6 +124,54 @@ void BM_AutosaveLag(benchmark::State& state) {
   state.counters["writes"] = writes / double(state.iterations());
 }
 BENCHMARK(BM_AutosaveLag)->ArgName("entries")->Arg(500)->Arg(2500)->Arg(5000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// A move made at once after opening the game, while its history is still
+// being built: the time from the move until a write holding it has ended,
+// and until the engine has the history.
+void BM_FirstMoveReachesTheFile(benchmark::State& state) {
+  const int entries = int(state.range(0));
+  double toFile = 0, built = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto log = std::make_shared<WriteLog>();
+    log->clock.start();
+    auto played = std::make_unique<PlayedAlbum>(
+        state, benchPlayedGame(SudokuDifficulty::moderate, entries), [log](const QString& path, const QByteArray& content) {
+          std::optional<QString> failure = writeStoredFile(path, content);
+          QMutexLocker lock(&log->mutex);
+          log->writes.emplace_back(std::count(content.begin(), content.end(), '{') - 1, log->clock.elapsed());
+          return failure;
+        });
+    if (!played->saved) return;
+    PuzzleEngine& engine = played->engine;
+    state.ResumeTiming();
+    if (played->session.open(played->album.games().back())) state.SkipWithError("open failed");
+    engine.selectCell(40);
+    const qint64 moved = log->clock.elapsed();
+    const auto holdsTheMove = [&] {
+      QMutexLocker lock(&log->mutex);
+      return std::any_of(log->writes.begin(), log->writes.end(), [&](const auto& write) { return write.first > entries; });
+    };
+    qint64 arrived = -1;
+    while ((!holdsTheMove() || arrived < 0) && log->clock.elapsed() - moved < 60000) {
+      if (arrived < 0 && !engine.historyPending()) arrived = log->clock.elapsed();
+      pump(2);
+    }
+    {
+      QMutexLocker lock(&log->mutex);
+      const auto first = std::find_if(log->writes.begin(), log->writes.end(),
+                                      [&](const auto& write) { return write.first > entries; });
+      if (first != log->writes.end()) toFile += double(first->second - moved);
+    }
+    built += double(arrived - moved);
+    state.PauseTiming();
+    played.reset();
+    state.ResumeTiming();
+  }
+  state.counters["move_on_disk_ms"] = toFile / double(state.iterations());
+  state.counters["history_built_ms"] = built / double(state.iterations());
+}
+BENCHMARK(BM_FirstMoveReachesTheFile)->ArgName("entries")->Arg(500)->Arg(2500)->Arg(5000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // Opening the game as the slideshow does, then one move and leaving it: the
 // two calls' times on the UI thread.

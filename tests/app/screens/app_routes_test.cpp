@@ -132,7 +132,9 @@ Screen* screenAs(QWidget* page) {
 // The signals a screen class declares itself, but for its notifications of
 // its own state.
 std::set<std::string> intentsOf(const QMetaObject& meta) {
-  static const std::set<std::string> kNotifications = {"changed", "firstFrameDrawn", "startUpDone"};
+  // loadedForPlay tells the current game which album game it plays; it opens
+  // no page.
+  static const std::set<std::string> kNotifications = {"changed", "firstFrameDrawn", "startUpDone", "loadedForPlay"};
   std::set<std::string> intents;
   for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
     const QMetaMethod method = meta.method(i);

@@ -115,6 +115,10 @@ TEST_F(BugReportFormTest, WithoutScreenshotSaysSoAndSendsEmptyPictures) {
 TEST_F(BugReportFormTest, SendsTheExactReportThenThanksAndCloses) {
   open(server.origin());
   QTest::keyClicks(form->description(), "The board froze after a hint.");
+  // Started before the answer, so never after the form's own clock of the
+  // thanks, however long the checks below keep this thread from the loop.
+  QElapsedTimer thanked;
+  thanked.start();
   ASSERT_NO_FATAL_FAILURE(sendAndWaitForTheAnswer());
   const nlohmann::json report = onlyReport();
   std::vector<std::string> keys;
@@ -130,8 +134,6 @@ TEST_F(BugReportFormTest, SendsTheExactReportThenThanksAndCloses) {
   EXPECT_EQ(pngField(report, "thumbnail_png_b64").size(), QSize(336, 480));
 
   EXPECT_EQ(form->snackBar()->message(), "Bug report sent — thank you!");
-  QElapsedTimer thanked;  // starts after the form's own clock of the thanks
-  thanked.start();
   EXPECT_EQ(closed, 0) << "the thanks show first";
   EXPECT_TRUE(form->isSending());
   QTest::qWait(_BugReportForm::kSentMessageMs / 2);

@@ -1034,30 +1034,41 @@ class QuickPresses : public GameScreenTest {
     ASSERT_EQ(engine_.undoStack().size(), 10u);
   }
 
-  // One press and release of `key` at `timestamp` on QTest's mouse clock.
-  static void pressAt(QWidget* key, int timestamp) {
+  // One press and release of `key` at `timestamp` on QTest's mouse clock;
+  // false when the machine held this thread between them for as long as a
+  // long press takes, which the key then rightly takes for one.
+  static bool pressAt(QWidget* key, int timestamp) {
     QWidget* top = key->window();
     const QPoint at = key->mapTo(top, key->rect().center());
     QTest::lastMouseTimestamp = timestamp - 1;  // each event moves the clock on by 1 first
+    QElapsedTimer held;
+    held.start();
     QTest::mousePress(top->windowHandle(), Qt::LeftButton, {}, at);
     QTest::mouseRelease(top->windowHandle(), Qt::LeftButton, {}, at);
+    return held.elapsed() < KeypadKey::kLongPressMs;
   }
 
   // `presses` presses of `key`, `intervalMs` apart by their timestamps and
-  // at least that far apart in time.
-  static void pressInRhythm(QWidget* key, int presses, int intervalMs) {
+  // at least that far apart in time; false when one of them was held as
+  // long as a long press.
+  static bool pressInRhythm(QWidget* key, int presses, int intervalMs) {
     const int start = QTest::lastMouseTimestamp + 2 * QTest::mouseDoubleClickInterval;
     QElapsedTimer rhythm;
     rhythm.start();
+    bool quick = true;
     for (int i = 0; i < presses; ++i) {
       while (rhythm.elapsed() < qint64(i) * intervalMs) QTest::qWait(int(qint64(i) * intervalMs - rhythm.elapsed()));
-      pressAt(key, start + i * intervalMs);
+      quick = pressAt(key, start + i * intervalMs) && quick;
     }
+    return quick;
   }
 };
 
 TEST_F(QuickPresses, EveryPressOfAKeyIsOneAction) {
-  for (const QuickPressCase& c : kQuickPresses) {
+  // A row whose presses a loaded machine stretched into a long press is
+  // played again, a few times at most.
+  for (int row = 0, tries = 0; row < int(std::size(kQuickPresses)); ++row) {
+    const QuickPressCase& c = kQuickPresses[row];
     SCOPED_TRACE(testing::Message() << c.presses << " presses of " << c.key << " " << c.intervalMs << " ms apart at "
                                     << qPrintable(valueName(c.speed)) << " in " << c.window.width() << "x"
                                     << c.window.height());
@@ -1083,7 +1094,11 @@ TEST_F(QuickPresses, EveryPressOfAKeyIsOneAction) {
 
     QWidget* pressed = keys().findChild<QWidget*>(c.key);
     ASSERT_NE(pressed, nullptr);
-    pressInRhythm(pressed, c.presses, c.intervalMs);
+    if (!pressInRhythm(pressed, c.presses, c.intervalMs) && ++tries < 4) {
+      --row;
+      continue;
+    }
+    tries = 0;
 
     const int undoAfter = int(engine_.undoStack().size()), redoAfter = int(engine_.redoStack().size());
     const bool odd = c.presses % 2 == 1;
