@@ -45,6 +45,18 @@ struct WriteLog {
   qint64 bytes = 0;
 };
 
+// The store's file writer, logging each write that reached the disk.
+SavedGameStore::FileWriter loggedWriter(std::shared_ptr<WriteLog> log) {
+  return [log](const QString& path, const QByteArray& content) {
+    std::optional<QString> failure = writeStoredFile(path, content);
+    const qsizetype entries = std::count(content.begin(), content.end(), '{') - 1;
+    QMutexLocker lock(&log->mutex);
+    log->writes.emplace_back(entries, log->clock.elapsed());
+    log->bytes += content.size();
+    return failure;
+  };
+}
+
 // A games folder of its own holding one played game, and a session on it.
 struct PlayedAlbum {
   QTemporaryDir dir;
@@ -79,15 +91,8 @@ void BM_AutosaveLag(benchmark::State& state) {
     state.PauseTiming();
     auto log = std::make_shared<WriteLog>();
     log->clock.start();
-    auto played = std::make_unique<PlayedAlbum>(
-        state, benchPlayedGame(SudokuDifficulty::moderate, entries), [log](const QString& path, const QByteArray& content) {
-          std::optional<QString> failure = writeStoredFile(path, content);
-          const qsizetype entries = std::count(content.begin(), content.end(), '{') - 1;
-          QMutexLocker lock(&log->mutex);
-          log->writes.emplace_back(entries, log->clock.elapsed());
-          log->bytes += content.size();
-          return failure;
-        });
+    auto played =
+        std::make_unique<PlayedAlbum>(state, benchPlayedGame(SudokuDifficulty::moderate, entries), loggedWriter(log));
     if (!played->saved) return;
     PuzzleEngine& engine = played->engine;
     if (played->session.open(played->album.games().back())) state.SkipWithError("open failed");
@@ -135,13 +140,8 @@ void BM_FirstMoveReachesTheFile(benchmark::State& state) {
     state.PauseTiming();
     auto log = std::make_shared<WriteLog>();
     log->clock.start();
-    auto played = std::make_unique<PlayedAlbum>(
-        state, benchPlayedGame(SudokuDifficulty::moderate, entries), [log](const QString& path, const QByteArray& content) {
-          std::optional<QString> failure = writeStoredFile(path, content);
-          QMutexLocker lock(&log->mutex);
-          log->writes.emplace_back(std::count(content.begin(), content.end(), '{') - 1, log->clock.elapsed());
-          return failure;
-        });
+    auto played =
+        std::make_unique<PlayedAlbum>(state, benchPlayedGame(SudokuDifficulty::moderate, entries), loggedWriter(log));
     if (!played->saved) return;
     PuzzleEngine& engine = played->engine;
     state.ResumeTiming();

@@ -216,17 +216,23 @@ TEST(AlbumInstalled, AfterAddToAlbumTheGameListShowsEveryCard) {
   addAndLookAtTheGameList(kWideSize, "game_list_after_add_landscape");
 }
 
+// The slideshow of the first game of kLevel, and the real game screen its
+// page opens when tapped (null when none opened).
+std::pair<SlideshowScreen*, GameScreen*> openTheFirstGame(RunningRoot& running) {
+  auto* slideshow = running.root().routes().openSlideshow(SudokuMapType::square, SudokuAdjType::normal, kLevel, 0);
+  QTest::qWait(0);
+  QWidget* view = slideshow->pageWidget(0)->parentWidget();
+  QTest::mouseClick(view, Qt::LeftButton, {}, view->rect().center());
+  return {slideshow, dynamic_cast<GameScreen*>(running.navigator().currentPage())};
+}
+
 TEST(AlbumInstalled, TheSlideshowOpensTheRealGameScreen) {
   GamesFolder folder;
   RunningRoot running(false);
   running.showAndStart();
   AppState& state = running.state();
   ASSERT_EQ(state.savedGames().save(makeGame({.difficulty = kLevel})), std::nullopt);
-  auto* slideshow = running.root().routes().openSlideshow(SudokuMapType::square, SudokuAdjType::normal, kLevel, 0);
-  QTest::qWait(0);
-  QWidget* view = slideshow->pageWidget(0)->parentWidget();
-  QTest::mouseClick(view, Qt::LeftButton, {}, view->rect().center());
-  auto* game = dynamic_cast<GameScreen*>(running.navigator().currentPage());
+  GameScreen* game = openTheFirstGame(running).second;
   ASSERT_NE(game, nullptr);
   EXPECT_EQ(game->heroTag(), "slide_grid_" + state.savedGames().games()[0]->uuid());
 }
@@ -245,11 +251,7 @@ TEST(AlbumInstalled, EachImportFromTheGameScreenIsOneAlbumGameOfItsOwnLevel) {
   PuzzleEngine& engine = state.puzzleEngine();
   ASSERT_EQ(album.save(makeGame({.difficulty = kLevel})), std::nullopt);
   const QString opened = album.games()[0]->uuid();
-  auto* slideshow = running.root().routes().openSlideshow(SudokuMapType::square, SudokuAdjType::normal, kLevel, 0);
-  QTest::qWait(0);
-  QWidget* view = slideshow->pageWidget(0)->parentWidget();
-  QTest::mouseClick(view, Qt::LeftButton, {}, view->rect().center());
-  auto* game = dynamic_cast<GameScreen*>(running.navigator().currentPage());
+  const auto [slideshow, game] = openTheFirstGame(running);
   ASSERT_NE(game, nullptr);
   const auto answerEmptyCells = [&](int count) {
     for (int cell = 0, placed = 0; cell < 81 && placed < count; ++cell)
@@ -328,11 +330,7 @@ TEST(AlbumInstalled, QuittingWithAGameOpenSavesItsPlayBack) {
   AppState& state = running.state();
   ASSERT_EQ(state.savedGames().save(makeGame({.difficulty = kLevel})), std::nullopt);
   const QString uuid = state.savedGames().games()[0]->uuid();
-  auto* slideshow = running.root().routes().openSlideshow(SudokuMapType::square, SudokuAdjType::normal, kLevel, 0);
-  QTest::qWait(0);
-  QWidget* view = slideshow->pageWidget(0)->parentWidget();
-  QTest::mouseClick(view, Qt::LeftButton, {}, view->rect().center());
-  ASSERT_NE(dynamic_cast<GameScreen*>(running.navigator().currentPage()), nullptr);
+  ASSERT_NE(openTheFirstGame(running).second, nullptr);
   const int firstEmpty = int(std::find(kSquarePuzzle.begin(), kSquarePuzzle.end(), 0) - kSquarePuzzle.begin());
   state.puzzleEngine().setUserAnswer(firstEmpty, kSquareSolution[firstEmpty]);
 
