@@ -30,6 +30,7 @@
 #include "app/widgets/snack_bar.h"
 #include "tests/app/models/saved_game_fixtures.h"
 #include "tests/app/screens/kivara_app_fixtures.h"
+#include "tests/app/support/screen_pictures.h"
 
 namespace kivara::test {
 namespace {
@@ -258,6 +259,7 @@ TEST(KivaraApp, ClosingTheWindowWritesThePlayAFailedBackLeftAndSaysWhyItCannot) 
     QTimer::singleShot(0, [&told] {
       if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
         told = box->text();
+        saveScreenPng(box->grab().toImage(), "unsaved_play_at_closing");
         box->accept();
       }
     });
