@@ -15,6 +15,8 @@
 #include <QVideoSink>
 #include <QtConcurrent/QtConcurrent>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -172,31 +174,35 @@ class _QtCameraFrameSource : public CameraFrameSource {
   bool stopped_ = false;
 };
 
+// Cameras come from a list of video inputs: Qt Multimedia's own in the
+// program. The list is read on a worker by prepare() and again when asked.
 class _ZbarCameraScan : public CameraScanService {
  public:
+  explicit _ZbarCameraScan(std::function<QList<QCameraDevice>()> videoInputs) : videoInputs_(std::move(videoInputs)) {}
+
   // The first look for video inputs loads Qt Multimedia's backend (GStreamer
   // starts and reads its plug-in registry); later looks are quick.
   QFuture<void> prepare() override {
     if (!prepared_.isValid())
-      prepared_ = QtConcurrent::run(&backgroundPool(), [] { (void)QMediaDevices::videoInputs(); });
+      prepared_ = QtConcurrent::run(&backgroundPool(), [videoInputs = videoInputs_] { (void)videoInputs(); });
     return prepared_;
   }
-  bool isAvailable() override { return !QMediaDevices::videoInputs().isEmpty(); }
+  bool isAvailable() override { return !videoInputs_().isEmpty(); }
   QStringList decodeFrame(const QImage& frame) override { return decodeQrFrame(frame); }
+  // The rear-facing camera, else the system's default one, else the first.
   std::unique_ptr<CameraFrameSource> openCamera() override {
-    const QList<QCameraDevice> devices = QMediaDevices::videoInputs();
+    const QList<QCameraDevice> devices = videoInputs_();
     if (devices.isEmpty()) return nullptr;
-    QCameraDevice chosen = QMediaDevices::defaultVideoInput();
-    for (const QCameraDevice& device : devices)
-      if (device.position() == QCameraDevice::BackFace) {
-        chosen = device;
-        break;
-      }
-    if (chosen.isNull()) chosen = devices.first();
-    return std::make_unique<_QtCameraFrameSource>(chosen);
+    auto chosen = std::find_if(devices.begin(), devices.end(),
+                               [](const QCameraDevice& d) { return d.position() == QCameraDevice::BackFace; });
+    if (chosen == devices.end())
+      chosen = std::find_if(devices.begin(), devices.end(), [](const QCameraDevice& d) { return d.isDefault(); });
+    if (chosen == devices.end()) chosen = devices.begin();
+    return std::make_unique<_QtCameraFrameSource>(*chosen);
   }
 
  private:
+  std::function<QList<QCameraDevice>()> videoInputs_;
   QFuture<void> prepared_;
 };
 
@@ -209,13 +215,17 @@ class _NoWebView : public WebViewService {};
 
 }  // namespace
 
+std::unique_ptr<CameraScanService> makeQtCameraScanService(std::function<QList<QCameraDevice>()> videoInputs) {
+  return std::make_unique<_ZbarCameraScan>(std::move(videoInputs));
+}
+
 void installQtPlatformServices(const KivaraHost& host) {
   PlatformServices& services = PlatformServices::instance();
   for (const QString& name : host.registeredServices) {
     if (name == "DeepLinkService") services.deepLinks = std::make_unique<_HostDeepLinks>(host);
     else if (name == "AudioService") services.audio = std::make_unique<_SoundEffectAudio>();
     else if (name == "FileSelectionService") services.fileSelection = std::make_unique<_DialogFileSelection>();
-    else if (name == "CameraScanService") services.cameraScan = std::make_unique<_ZbarCameraScan>();
+    else if (name == "CameraScanService") services.cameraScan = makeQtCameraScanService(&QMediaDevices::videoInputs);
     else if (name == "PackageInfoService") services.packageInfo = std::make_unique<_BuildPackageInfo>();
     else if (name == "WebViewService") services.webView = std::make_unique<_NoWebView>();
   }

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "app/puzzle/engine_binding.h"
+#include "tests/host/suite_run.h"
 
 namespace {
 
@@ -56,11 +57,13 @@ TEST(KivaraProgram, ExportsExactlyTheEngineBoundary) {
 }
 
 // The environment of every program a test starts: the test's own, marked
-// with this build's folder, so that the suite's last check finds any of them
+// with this run's token, so that the suite's last check finds any of them
 // still running (KIVARA_TEST_SUITE, see tests/leftover_processes.sh).
 QProcessEnvironment programEnvironment(const QString& home) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("KIVARA_TEST_SUITE", kBinDir);
+  const QString run = kivara::test::thisSuiteRun();
+  EXPECT_FALSE(run.isEmpty()) << "no token for this run";
+  env.insert(kivara::test::kSuiteRunVariable, run);
   env.insert("HOME", home);
   env.insert("XDG_RUNTIME_DIR", home);
   env.insert("QT_QPA_PLATFORM", "offscreen");

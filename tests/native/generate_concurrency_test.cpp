@@ -31,24 +31,45 @@ bool holds_valid_puzzle(SudokuHandle h, bool x_board) {
   return clues > 0 && clues < 81 && is_valid_solution(solution, groups, x_board);
 }
 
+// Waits until a generation started on `h` has cleared the flags of a cancel
+// sent before it (sudoku_generate starts with them cleared, so a cancel that
+// comes earlier is dropped by design); false when the generation ended first
+// or never got that far.
+bool wait_until_generation_cleared_flags(SudokuHandle h, const std::atomic<bool>& finished) {
+  const int64_t give_up_at = kivara::steady_ms() + 60000;
+  while (h->cancelled() || h->stopped()) {
+    if (finished.load() || kivara::steady_ms() > give_up_at) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return true;
+}
+
+// The cancel is sent once the generation is known to be running, however
+// late its thread gets to start: the handle is cancelled beforehand, and the
+// generation's own clearing of that cancel says it has begun. The cancel
+// then waits a little more, so that it mostly lands in the long search for
+// a level 9 puzzle rather than in the solution grid's build; wherever it
+// lands, it ends the generation.
 TEST(GenerateConcurrency, CancelFromAnotherThreadEndsAHardGenerationQuietly) {
   SudokuHandle h = sudoku_new();
   std::atomic<bool> finished{false};
   std::atomic<int64_t> finished_at{0};
   int result = -1;
+  sudoku_cancel(h);
   testing::internal::CaptureStderr();
   std::thread worker([&] {
     result = sudoku_generate(h, 0, 0, 9, 1);
     finished_at.store(kivara::steady_ms());
     finished.store(true);
   });
+  const bool running = wait_until_generation_cleared_flags(h, finished);
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  const bool running_at_cancel = !finished.load();
+  const bool running_at_cancel = running && !finished.load();
   const int64_t cancelled_at = kivara::steady_ms();
   sudoku_cancel(h);
   worker.join();
   const std::string err = testing::internal::GetCapturedStderr();
-  ASSERT_TRUE(running_at_cancel) << "level 9 ended within 30 ms";
+  ASSERT_TRUE(running_at_cancel) << "the level 9 generation ended before the cancel, or never started";
   EXPECT_EQ(result, 0);
   EXPECT_LT(finished_at.load() - cancelled_at, 1000);
   EXPECT_EQ(err, "");

@@ -9,13 +9,15 @@
 
 #include <QCameraDevice>
 #include <QLabel>
-#include <QMediaDevices>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPromise>
 #include <QPushButton>
 #include <QToolButton>
+
+#include <atomic>
+#include <memory>
 
 #include "app/import/coaching_site.h"
 #include "app/import/share_payload.h"
@@ -191,16 +193,26 @@ TEST_F(QrScanScreenTest, WithoutACameraServiceTheScannerIsUnavailable) {
   EXPECT_EQ(unavailableMessage(screen), QrScanScreen::kUnavailableMessage);
 }
 
+// The Qt camera service on a machine without cameras. The program's entry
+// installs it for the host's registration; here it reads an empty device
+// list in place of Qt Multimedia's, so no media back end (and none of the
+// device providers a desktop's GStreamer plug-ins bring) starts for a test
+// that has no device to find.
 TEST_F(QrScanScreenTest, TheQtCameraServiceWithoutADeviceIsUnavailable) {
-  if (!QMediaDevices::videoInputs().isEmpty()) GTEST_SKIP() << "this machine has a camera";
   KivaraHost host;
   host.registeredServices = {"CameraScanService"};
   installQtPlatformServices(host);
   ASSERT_NE(PlatformServices::instance().cameraScan, nullptr);
-  // It gets ready on a worker.
+  auto looks = std::make_shared<std::atomic<int>>(0);
+  PlatformServices::instance().cameraScan = makeQtCameraScanService([looks] {
+    ++*looks;
+    return QList<QCameraDevice>{};
+  });
+  // It gets ready on a worker, by looking for cameras there.
   const QFuture<void> ready = PlatformServices::instance().cameraScan->prepare();
   ASSERT_TRUE(ready.isValid());
   ASSERT_EVENTUALLY(ready.isFinished(), 20000);
+  EXPECT_EQ(looks->load(), 1);
   EXPECT_FALSE(PlatformServices::instance().cameraScan->isAvailable());
   EXPECT_EQ(PlatformServices::instance().cameraScan->openCamera(), nullptr);
   QrScanScreen* screen = scan();
