@@ -27,9 +27,12 @@ class SnackBarTest : public testing::Test {
 };
 
 TEST_F(SnackBarTest, ShowsAlongTheBottomEdgeForItsDuration) {
+  // Long enough that a loaded machine's late frames still end the slide in
+  // well before the time is up.
+  constexpr int kShownMs = 3000;
   QElapsedTimer shownFor;
   shownFor.start();
-  bar.showMessage("Link copied", 1500);
+  bar.showMessage("Link copied", kShownMs);
   EXPECT_TRUE(bar.isShowing());
   EXPECT_EQ(bar.message(), "Link copied");
   ASSERT_EVENTUALLY(bar.geometry().bottom() == host.height() - 1 || !bar.isShowing(), 5000);
@@ -38,7 +41,7 @@ TEST_F(SnackBarTest, ShowsAlongTheBottomEdgeForItsDuration) {
   const QImage shown = host.grab().toImage();
   EXPECT_EQ(shown.pixel(4, host.height() - 4), AppTheme::kInverseSurface);
   ASSERT_EVENTUALLY(!bar.isShowing(), 5000);
-  EXPECT_GE(shownFor.elapsed(), earliestEnd(1500));
+  EXPECT_GE(shownFor.elapsed(), earliestEnd(kShownMs));
   ASSERT_EVENTUALLY(!bar.isVisible(), 5000);
   EXPECT_EQ(bar.message(), QString());
 }
