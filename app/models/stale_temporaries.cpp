@@ -57,11 +57,12 @@ int removeGamesFolderTemporaries(const QString& folder, const QStringList& names
     // a link there points to, should the name change kind meanwhile.
     struct stat info {};
     if (::lstat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-    if (::unlink(path.constData()) == 0)
+    if (::unlink(path.constData()) == 0) {
       ++removed;
-    else if (errno != ENOENT)
+    } else if (const int error = errno; error != ENOENT) {
       qWarning().noquote() << QStringLiteral("Could not remove the leftover %1: %2")
-                                  .arg(name, QString::fromLocal8Bit(std::strerror(errno)));
+                                  .arg(name, QString::fromLocal8Bit(std::strerror(error)));
+    }
   }
   if (removed > 0)
     qInfo().noquote()
