@@ -1,6 +1,9 @@
 // The application's entry, called by the Kivara program with its window:
-// installs the platform services the host registered, fixes the version and
-// the group-map folder, then mounts the application's root in the window.
+// sweeps the temporary files that writes cut short in an earlier run left in
+// the games folder, installs the platform services the host registered,
+// fixes the version and the group-map folder, then mounts the application's
+// root in the window.
+#include <QFuture>
 #include <QMainWindow>
 #include <QStringList>
 #include <QTimer>
@@ -11,10 +14,13 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <unistd.h>
 
 #include "app/kivara_app.h"
 #include "app/app_version.h"
+#include "app/models/games_folder.h"
+#include "app/models/stale_temporaries.h"
 #include "app/platform/kivara_host.h"
 #include "app/platform/init_group_maps_io.h"
 #include "app/platform/qt_platform_services.h"
@@ -59,8 +65,11 @@ QString _topPageName(const KivaraApp& root) {
 // start-up test needs to see: the engine functions it binds, the window, the
 // home screen's first frame and rows, the end of the start-up, and where
 // each incoming link led.
-void _selfCheck(QMainWindow* window, KivaraApp* root, long long entryMs) {
+void _selfCheck(QMainWindow* window, KivaraApp* root, long long entryMs, QFuture<int> sweep) {
   std::fprintf(stderr, "self-check: application entry after %lld ms\n", entryMs);
+  sweep.then(window, [](int removed) {
+    std::fprintf(stderr, "self-check: leftover temporary files removed %d\n", removed);
+  });
   int count = 0;
   engine::boundFunctionNames(&count);
   const std::string missing = engine::missingFunctions();
@@ -89,13 +98,17 @@ extern "C" __attribute__((visibility("default"))) int kivara_app_main(KivaraHost
   const bool selfCheck = qEnvironmentVariableIntValue("KIVARA_SELF_CHECK") == 1;
   const long long entryMs = selfCheck ? _msSinceProcessStart() : -1;
   try {
+    // Before anything of this run writes there; only under the album's lock
+    // is every temporary file found there a leftover.
+    QFuture<int> sweep =
+        host->albumLocked ? sweepGamesFolderTemporaries(gamesFolderPath()) : QtFuture::makeReadyFuture(0);
     installQtPlatformServices(*host);
     initAppVersion();
     initGroupMaps();
     host->window->setWindowTitle("Kivara");
     auto* root = new KivaraApp();
     host->window->setCentralWidget(root);
-    if (selfCheck) _selfCheck(host->window, root, entryMs);
+    if (selfCheck) _selfCheck(host->window, root, entryMs, std::move(sweep));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "Kivara: the application could not start: %s\n", e.what());
     return 3;

@@ -81,9 +81,14 @@ bool _processIsGone(qint64 pid) { return ::kill(pid_t(pid), 0) != 0 && errno == 
 bool _isStale(const std::optional<AlbumLockOwner>& owner, qint64 ageMs) {
   if (!owner) return true;
   const QByteArray machine = QSysInfo::machineUniqueId();
-  const bool thisMachine = !machine.isEmpty() && owner->machineId == machine;
+  const bool bothIdsKnown = !machine.isEmpty() && !owner->machineId.isEmpty();
+  const bool thisMachine = bothIdsKnown && owner->machineId == machine;
   if (thisMachine && !owner->bootId.isEmpty() && owner->bootId != QSysInfo::bootUniqueId()) return true;
-  const bool thisHost = owner->host.isEmpty() || owner->host == QSysInfo::machineHostName();
+  // Two machine ids that differ name two machines, whatever their host
+  // names say: a home folder shared by machines named alike. The process
+  // the lock names runs on the other one, where no process check reaches.
+  const bool otherMachine = bothIdsKnown && !thisMachine;
+  const bool thisHost = !otherMachine && (owner->host.isEmpty() || owner->host == QSysInfo::machineHostName());
   if (thisHost || thisMachine) return _processIsGone(owner->pid);
   return qAbs(ageMs) > AlbumLock::kForeignStaleMs;
 }

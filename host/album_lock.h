@@ -11,10 +11,12 @@
 // - a regular file that cannot be read or does not name its owner (empty,
 //   as a power cut can leave it) is stale and removed;
 // - a lock written on this machine in an earlier boot is stale;
-// - a lock from another host cannot be checked for a live owner; the
-//   program holding a lock touches it every kRefreshMs, so one untouched
-//   for longer than kForeignStaleMs has no owner left (a program on another
-//   host that shares the folder keeps its lock young);
+// - a lock from another host, or from another machine (both machine ids
+//   known and different, whatever the host names say), cannot be checked
+//   for a live owner; the program holding a lock touches it every
+//   kRefreshMs, so one untouched for longer than kForeignStaleMs has no
+//   owner left (a program on another host that shares the folder keeps its
+//   lock young);
 // - a lock from this machine's present boot is left to QLockFile, which
 //   checks whether its process still runs.
 // Starts of the program take a short exclusive lock on the folder itself

@@ -84,6 +84,7 @@ int main(int argc, char* argv[]) {
   KivaraHost host;
   host.window = &window;
   host.launchLink = link;
+  host.albumLocked = instance.holdsLock();
   for (const QString& service : kPlatformServiceNames) host.registeredServices.append(service);
   host.listenForLinks = [&instance](std::function<void(const QString&)> listener) {
     instance.setListener(std::move(listener));

@@ -38,6 +38,8 @@ class SingleInstance : public QObject {
   // then describes that program. A folder where no lock can be made
   // (read-only) gives true, without a lock.
   bool lock(QString* holder = nullptr);
+  // Whether this run holds the album's lock (lock() took it).
+  bool holdsLock() const { return lock_ != nullptr; }
   // Starts answering later starts. False when the socket cannot be opened;
   // the program then runs without receiving links.
   bool listen();

@@ -90,6 +90,8 @@ AlbumSession::AlbumSession(PuzzleEngine& engine, SavedGameStore& album, Thumbnai
   retry_.setSingleShot(true);
   retry_.setInterval(GameAutosave::kRetryMs);
   connect(&retry_, &QTimer::timeout, this, &AlbumSession::_retryFailedSaves);
+  // Told from the writer thread; the calls come queued.
+  connect(&album_, &SavedGameStore::historyShortened, this, &AlbumSession::_historyShortened);
 }
 
 AlbumSession::~AlbumSession() { _stopWatching(); }
@@ -240,6 +242,7 @@ std::optional<QString> AlbumSession::open(const SavedGameRef& asked) {
   _stopWatching();
 
   open_ = std::make_unique<Opened>(Opened{.asked = asked, .game = game, .handle = engine_.ffi()});
+  shortenedTold_.erase(game->uuid());  // a new play of the game
   const quint64 serial = ++openSerial_;
   // Before anything else replaces the game in the engine (the opened one,
   // or one that replaced it), its play so far goes to its own file.
@@ -337,6 +340,15 @@ void AlbumSession::abandon() {
 }
 
 void AlbumSession::_tell(const QString& message) { Q_EMIT saveFailed(message, open_->asked->uuid()); }
+
+// Once a play: every write after the first leaves out as many steps or more.
+void AlbumSession::_historyShortened(const QString& uuid) {
+  if (!shortenedTold_.insert(uuid).second) return;
+  const bool inPlay = open_ && (uuid == open_->game->uuid() || uuid == open_->replacementUuid);
+  Q_EMIT saveFailed(QStringLiteral("The oldest undo steps of this game are not saved: with them its file would be "
+                                   "too large to read"),
+                    inPlay ? open_->asked->uuid() : uuid);
+}
 
 void AlbumSession::_stopWatching() {
   if (!open_) return;

@@ -28,6 +28,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include "app/models/saved_game.h"
 
@@ -107,9 +108,10 @@ class AlbumSession : public QObject {
   }
 
  Q_SIGNALS:
-  // A write of the open game or of its save-back failed, or the history in
-  // its file could not be read; `message` is the player's text, `opened`
-  // the uuid of the game as it was opened.
+  // A write of the open game or of its save-back failed, or left out the
+  // oldest undo steps (once a play), or the history in its file could not
+  // be read; `message` is the player's text, `opened` the uuid of the game
+  // as it was opened.
   void saveFailed(const QString& message, const QString& opened);
 
  private:
@@ -139,6 +141,8 @@ class AlbumSession : public QObject {
   // Writes again the plays whose save-back failed, but that of the game the
   // engine holds again, whose own saves take its play further.
   void _retryFailedSaves();
+  // Tells the first write of a play that left out undo steps.
+  void _historyShortened(const QString& uuid);
   // Ends the open game's autosave and its watch on the engine.
   void _stopWatching();
 
@@ -159,4 +163,5 @@ class AlbumSession : public QObject {
   // shorter one is built at once, in a few milliseconds.
   qsizetype historyOffThreadBytes_ = 1 << 20;
   quint64 openSerial_ = 0;  // counts the openings: a late history is adopted only by its own
+  std::set<QString> shortenedTold_;  // the games whose play was told of undo steps left out
 };

@@ -206,7 +206,7 @@ namespace {
 // farthest ahead (the first of each stack) left out while they would take
 // more than `room` bytes.
 GameHistory::StoredText _boundedStackTexts(const GameHistory::Stacks& held, EntryTexts& texts, qint64 room,
-                                           const QString& uuid) {
+                                           const QString& uuid, bool& shortened) {
   std::vector<const std::string*> undo, redo;
   qint64 undoBytes = 0, redoBytes = 0;
   for (const UndoEntryRef& entry : held.undo)
@@ -221,7 +221,8 @@ GameHistory::StoredText _boundedStackTexts(const GameHistory::Stacks& held, Entr
   };
   while (size() > room && undoFrom < undo.size()) undoBytes -= static_cast<qint64>(undo[undoFrom++]->size());
   while (size() > room && redoFrom < redo.size()) redoBytes -= static_cast<qint64>(redo[redoFrom++]->size());
-  if (undoFrom + redoFrom > 0)
+  shortened = undoFrom + redoFrom > 0;
+  if (shortened)
     qWarning().noquote() << "SavedGame:" << uuid << "keeps its latest" << undo.size() - undoFrom << "undo and"
                          << redo.size() - redoFrom << "redo steps: all of them would make its file too large to read";
   const auto join = [](const std::vector<const std::string*>& items, std::size_t from) {
@@ -271,7 +272,7 @@ std::optional<GameHistory::StoredText> _stackedTexts(const GameHistory::PendingT
 
 // The compact form of the whole object is the compact form of its fields
 // before the stacks, the two stacks, and the fields after them, spliced.
-QByteArray SavedGame::toFileText(StackSpans* spans, EntryTexts* texts, qint64 maxBytes) const {
+QByteArray SavedGame::toFileText(StackSpans* spans, EntryTexts* texts, qint64 maxBytes, bool* shortened) const {
   ordered_json before = ordered_json::object(), after = ordered_json::object();
   _writeFieldsBeforeStacks(before);
   _writeFieldsAfterStacks(after);
@@ -285,7 +286,9 @@ QByteArray SavedGame::toFileText(StackSpans* spans, EntryTexts* texts, qint64 ma
   if (!stacks)
     if (const std::optional<GameHistory::PendingText> pending = history_->pendingText())
       stacks = _stackedTexts(*pending, texts ? *texts : once, maxBytes - outside);
-  if (!stacks) stacks = _boundedStackTexts(openHistory(), texts ? *texts : once, maxBytes - outside, uuid_);
+  bool leftOut = false;
+  if (!stacks) stacks = _boundedStackTexts(openHistory(), texts ? *texts : once, maxBytes - outside, uuid_, leftOut);
+  if (shortened) *shortened = leftOut;
   auto append = [&](const char* key, const std::string& stack) {
     text.append(key);
     const auto begin = static_cast<qsizetype>(text.size());

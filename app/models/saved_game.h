@@ -125,11 +125,11 @@ class SavedGame {
   // `texts`, when given, supplies and keeps the entries' texts. A held
   // history that would make the file larger than `maxBytes` (the largest
   // game file the reader takes) loses its oldest undo steps, then the redo
-  // steps farthest ahead, until it fits, and the log says so. Throws
-  // std::runtime_error when a stored history's file no longer holds it (see
-  // GameHistory::storedText).
-  QByteArray toFileText(StackSpans* spans = nullptr, EntryTexts* texts = nullptr,
-                        qint64 maxBytes = kMaxStoredGameBytes) const;
+  // steps farthest ahead, until it fits, and the log says so; `shortened`,
+  // when given, tells whether it did. Throws std::runtime_error when a
+  // stored history's file no longer holds it (see GameHistory::storedText).
+  QByteArray toFileText(StackSpans* spans = nullptr, EntryTexts* texts = nullptr, qint64 maxBytes = kMaxStoredGameBytes,
+                        bool* shortened = nullptr) const;
   // Reads a game file's object. Throws SavedGameFormatError (or the undo
   // entries' UndoEntryError) for a missing required key, a value of the
   // wrong type, text that is not Base64 or a date, and any byte image the

@@ -172,6 +172,7 @@ struct _Album {
   std::vector<SavedGameRef> games;
   std::optional<SavedGameStore::ExemplarMap> exemplars;
   QString exemplarsDamage;
+  QStringList tooLarge;  // the game files skipped for their size
 };
 
 // Runs on the store's reader thread, which is no thread of the global pool:
@@ -196,6 +197,10 @@ _Album _readAlbum(const QString& folder, const std::function<void(SavedGameStore
   _Album album;
   album.games = QtConcurrent::blockingMapped<std::vector<SavedGameRef>>(
       &backgroundPool(), *files, [](const QFileInfo& info) { return _readGameFile(info); });
+  // The files skipped for their size, told to the player: the game is there,
+  // only too large for the reader (the sizes are those of the listing).
+  for (qsizetype i = 0; i < files->size(); ++i)
+    if (!album.games[i] && (*files)[i].size() > kMaxStoredGameBytes) album.tooLarge.append((*files)[i].fileName());
   std::erase(album.games, nullptr);
   std::stable_sort(album.games.begin(), album.games.end(),
                    [](const SavedGameRef& a, const SavedGameRef& b) { return a->created() > b->created(); });
@@ -318,14 +323,16 @@ std::optional<QString> SavedGameStore::_writeStored(const SavedGame& game, Entry
   if (folder.isEmpty()) return _noFolder();
   StackSpans spans;
   QByteArray content;
+  bool shortened = false;
   try {
-    content = game.toFileText(&spans, texts);
+    content = game.toFileText(&spans, texts, maxGameFileBytes_, &shortened);
   } catch (const std::exception& error) {
     return QStringLiteral("Could not write %1: %2").arg(game.uuid() + kGameFileSuffix, QString::fromUtf8(error.what()));
   }
   if (texts) texts->forgetUnused();
   const QString path = folder + "/" + game.uuid() + kGameFileSuffix;
   if (std::optional<QString> failure = fileWriter_(path, content)) return failure;
+  if (shortened) Q_EMIT historyShortened(game.uuid());
   // The album keeps the game's history in the file just written, not in
   // memory: the entries the current game plays with are its own.
   const std::string_view written(content.constData(), content.size());
@@ -391,7 +398,15 @@ QFuture<void> SavedGameStore::load() {
     if (!exemplarsDamage_.isEmpty())
       qWarning().noquote() << "SavedGameStore: exemplars.json could not be read:" << exemplarsDamage_;
     Q_EMIT changed();
+    _tellTooLarge(album.tooLarge);
   });
+}
+
+void SavedGameStore::_tellTooLarge(const QStringList& skipped) {
+  QStringList untold;
+  for (const QString& name : skipped)
+    if (toldTooLarge_.insert(name).second) untold.append(name);
+  if (!untold.isEmpty()) Q_EMIT gameFilesTooLarge(untold);
 }
 
 int SavedGameStore::kindCount(SudokuMapType mapType, SudokuAdjType adjType) const {

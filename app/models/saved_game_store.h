@@ -19,6 +19,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QThreadPool>
 #include <QWaitCondition>
 
@@ -26,6 +27,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -54,7 +56,8 @@ class SavedGameStore : public QObject {
   int kindCount(SudokuMapType mapType, SudokuAdjType adjType) const;
 
   // Reads every game file and the exemplars off the UI thread, then replaces
-  // the album and notifies. Files that cannot be read as games are skipped.
+  // the album and notifies. Files that cannot be read as games are skipped;
+  // those larger than the reader takes are then told (gameFilesTooLarge).
   // Before it parses the files, the load reads the first bytes of each and
   // notifies the board kinds they name (kindCount), so the counts show long
   // before the histories are parsed.
@@ -125,6 +128,10 @@ class SavedGameStore : public QObject {
   // Runs on the reader thread in every load, after the early counts are
   // posted and before the files are parsed: a test holds the parse there.
   void setBeforeParse(std::function<void()> hold) { beforeParse_ = std::move(hold); }
+  // The largest game file written (SavedGame::toFileText); the reader's
+  // bound, kMaxStoredGameBytes, unless lowered (by a test, before the first
+  // write).
+  void setMaxGameFileBytes(qint64 bytes) { maxGameFileBytes_ = bytes; }
   // Removes the game's file, grid images, album entry and exemplar entries,
   // rewrites exemplars.json and notifies. A game without a file is still
   // removed from memory. Its writes still waiting are dropped, and the one
@@ -154,6 +161,14 @@ class SavedGameStore : public QObject {
   // A background write of the game ended; emitted on the writer thread.
   void backgroundSaved(const QString& uuid);
   void backgroundSaveFailed(const QString& uuid, const QString& reason);
+  // A write of the game left out its oldest undo steps, or the file would
+  // have been too large to read (SavedGame::toFileText); emitted on the
+  // thread of the write, the writer thread for background writes.
+  void historyShortened(const QString& uuid);
+  // Game files that a load skipped because they are larger than the reader
+  // takes (kMaxStoredGameBytes), by file name, each named once in the
+  // store's life; emitted after the load's album arrived.
+  void gameFilesTooLarge(const QStringList& fileNames);
 
  private:
   // An exemplars.json that the load could not read whole is kept beside
@@ -171,6 +186,8 @@ class SavedGameStore : public QObject {
   std::optional<QString> _writeLastOfPlay(const SavedGame& game);
   // Replaces the album game of that uuid, or appends the game, and notifies.
   void _putInAlbum(SavedGameRef game);
+  // Emits gameFilesTooLarge for the files of `skipped` not told before.
+  void _tellTooLarge(const QStringList& skipped);
 
   std::vector<SavedGameRef> games_;
   ExemplarMap exemplars_;
@@ -191,6 +208,8 @@ class SavedGameStore : public QObject {
   QThreadPool reader_;  // one thread: the loads, outside the pool that parses the files
   QString exemplarsDamage_;  // why the stored file could not be read, until it is kept aside
   bool exemplarsSaveFailing_ = false;
+  qint64 maxGameFileBytes_ = kMaxStoredGameBytes;
+  std::set<QString> toldTooLarge_;  // the file names gameFilesTooLarge named
 };
 
 // "<uuid>.<thumbSig>.png": the grid image of a game in its current state.

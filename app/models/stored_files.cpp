@@ -46,6 +46,11 @@ bool _writeAll(int fd, const QByteArray& content) {
   return true;
 }
 
+// A temporary file is named ".<target>.<random>.tmp", the random part a
+// 64-bit number in base 36 (lower-case letters and digits).
+const QString kTemporarySuffix = QStringLiteral(".tmp");
+constexpr int kMaxRandomPartLength = 13;  // 2^64 - 1 in base 36
+
 // A new file beside `path` that nobody else has opened: O_EXCL never opens
 // an existing name, so a symbolic link planted there is not followed. The
 // permissions are those of any new file of the user (0666 less the umask).
@@ -53,7 +58,7 @@ int _createTemporary(const QString& path, QByteArray& temporaryName) {
   const QFileInfo target(path);
   for (int attempt = 0; attempt < 16; ++attempt) {
     temporaryName = QFile::encodeName(target.path() + "/." + target.fileName() + "." +
-                                      QString::number(QRandomGenerator::global()->generate64(), 36) + ".tmp");
+                                      QString::number(QRandomGenerator::global()->generate64(), 36) + kTemporarySuffix);
     const int fd = ::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
@@ -203,6 +208,18 @@ StoredFileRead HeldStoredFile::readAll() const {
   result.status = StoredFileRead::Status::read;
   result.bytes = std::move(bytes);
   return result;
+}
+
+std::optional<QString> temporaryTargetName(const QString& name) {
+  if (!name.startsWith('.') || !name.endsWith(kTemporarySuffix)) return std::nullopt;
+  const QString inner = name.mid(1, name.size() - 1 - kTemporarySuffix.size());
+  const qsizetype dot = inner.lastIndexOf('.');
+  if (dot <= 0) return std::nullopt;  // no target before the random part
+  const QStringView random = QStringView(inner).mid(dot + 1);
+  if (random.isEmpty() || random.size() > kMaxRandomPartLength) return std::nullopt;
+  for (const QChar c : random)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'))) return std::nullopt;
+  return inner.left(dot);
 }
 
 std::optional<QString> writeStoredFile(const QString& path, const QByteArray& content) {

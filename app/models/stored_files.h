@@ -86,6 +86,12 @@ class HeldStoredFile {
 // "Could not write <file name>: <the system's reason>".
 std::optional<QString> writeStoredFile(const QString& path, const QByteArray& content);
 
+// The name of the file a temporary file of writeStoredFile named `name` was
+// made for (".settings.json.k3v9q2xw1.tmp" for "settings.json"); none for a
+// name that writeStoredFile never gives. A temporary file outlives its
+// write only when the write was cut short (a kill, a crash, a power cut).
+std::optional<QString> temporaryTargetName(const QString& name);
+
 // Moves a stored file that could not be read out of the way before the first
 // write over it: it is renamed to "<name>.damaged" (or "<name>.damaged-2",
 // "-3", ... when that exists), which keeps its content for the user. The

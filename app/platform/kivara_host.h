@@ -23,6 +23,9 @@ struct KivaraHost {
   QStringList registeredServices;
   // The link the program was started with ("kivara://…"), or empty.
   QString launchLink;
+  // This run holds the album's lock: no other program writes in the games
+  // folder while it runs.
+  bool albumLocked = false;
   // The application subscribes here for the links that later starts of the
   // program hand to this running one; the host calls the listener on the UI
   // thread.

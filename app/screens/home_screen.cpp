@@ -20,6 +20,7 @@
 #include "app/l10n/app_localizations.h"
 #include "app/models/puzzle_queue_store.h"
 #include "app/models/saved_game_store.h"
+#include "app/models/stored_files.h"
 #include "app/screens/difficulty_screen.h"
 #include "app/theme/app_theme.h"
 #include "app/widgets/app_bar_button.h"
@@ -111,6 +112,9 @@ HomeScreen::HomeScreen(AppState& state, QWidget* parent) : QWidget(parent), stat
 
   // The first build reads the album, then the queues.
   connect(&state_.savedGames(), &SavedGameStore::changed, this, &HomeScreen::_rebuild);
+  // A game file too large to read is missing from the rows: the player is
+  // told which, where the games are counted.
+  connect(&state_.savedGames(), &SavedGameStore::gameFilesTooLarge, this, &HomeScreen::_tellTooLarge);
   connect(&state_.queues(), &PuzzleQueueStore::changed, this, &HomeScreen::_rebuild);
   _rebuild();
 }
@@ -130,6 +134,22 @@ void HomeScreen::_rebuild() {
     readyLabels_[i]->setText(ready > 0 ? texts.gameListQueueReady(ready) : QString());
     readyLabels_[i]->setVisible(ready > 0);
   }
+}
+
+QString HomeScreen::tooLargeText(const QStringList& fileNames) {
+  const QString bound = QStringLiteral("%1 MiB").arg(kMaxStoredGameBytes / (1024 * 1024));
+  if (fileNames.size() == 1)
+    return QStringLiteral("The game file %1 is larger than %2 and was not loaded.").arg(fileNames[0], bound);
+  QString names = fileNames.mid(0, kTooLargeNamesShown).join(QStringLiteral(", "));
+  if (fileNames.size() > kTooLargeNamesShown)
+    names += QStringLiteral(" and %1 more").arg(fileNames.size() - kTooLargeNamesShown);
+  return QStringLiteral("%1 game files are larger than %2 and were not loaded: %3.")
+      .arg(fileNames.size())
+      .arg(bound, names);
+}
+
+void HomeScreen::_tellTooLarge(const QStringList& fileNames) {
+  if (SnackBar* bar = SnackBar::of(this)) bar->showMessage(tooLargeText(fileNames), kTooLargeMessageMs);
 }
 
 void HomeScreen::_onKindTapped(const Kind& kind) {

@@ -11,9 +11,11 @@
 // up to two games from its queue. A step that fails is logged and the
 // start-up goes on: an album that cannot be read still leaves the queues
 // loaded and the workers filling them, so a new game never waits in vain;
-// only the seeding is left out then, since it must know the album.
+// only the seeding is left out then, since it must know the album. A game
+// file the album load skips for its size is told in the snack bar.
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 
 #include <array>
@@ -50,6 +52,12 @@ class HomeScreen : public QWidget {
   bool hasDrawnFirstFrame() const { return firstFrameDrawn_; }
   bool isStartUpDone() const { return startUpDone_; }
 
+  // What the snack bar says of game files the album load skipped for their
+  // size: each file named, up to kTooLargeNamesShown of them.
+  static constexpr int kTooLargeNamesShown = 2;
+  static constexpr int kTooLargeMessageMs = 8000;
+  static QString tooLargeText(const QStringList& fileNames);
+
  Q_SIGNALS:
   // The import icon or the gear was tapped.
   void importRequested();
@@ -67,6 +75,7 @@ class HomeScreen : public QWidget {
  private:
   void _rebuild();
   void _onKindTapped(const Kind& kind);
+  void _tellTooLarge(const QStringList& fileNames);
   void _startUp();
   void _afterAlbumLoad(bool albumLoaded);
   void _afterQueueLoad(bool albumLoaded);

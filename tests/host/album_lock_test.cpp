@@ -1,8 +1,9 @@
 // The album's lock file in every state a crash, a power cut, another host
-// or a stray program can leave at its path: the lock is taken at once,
-// except while a live program holds it; nothing outside the games folder is
-// read through a link, written or removed; a folder found there is kept
-// aside; and the lock held is kept fresh for starts on other hosts.
+// (or another machine of the same name) or a stray program can leave at its
+// path: the lock is taken at once, except while a live program holds it;
+// nothing outside the games folder is read through a link, written or
+// removed; a folder found there is kept aside; and the lock held is kept
+// fresh for starts on other hosts.
 #include "host/album_lock.h"
 
 #include <QDateTime>
@@ -72,7 +73,8 @@ struct LockState {
   const char* what;
   std::function<void(LockTestFolders&)> make;
   AlbumLock::Outcome outcome;
-  const char* cleared;  // the start of what take() reports it cleared
+  const char* cleared;          // the start of what take() reports it cleared
+  bool needsMachineId = false;  // tells this machine from another by its id
 };
 
 const QString kOtherHost = "elsewhere.example";
@@ -102,6 +104,42 @@ const LockState kLockStates[] = {
                      AlbumLock::kRefreshMs);
      },
      AlbumLock::Outcome::held, ""},
+    // A home folder shared by two machines named alike: the machine ids
+    // tell the other machine's lock, which is judged by its age alone.
+    {"a lock of another machine with this host name, kept fresh, its process id unused here",
+     [](LockTestFolders& f) {
+       lockTestWrite(
+           f.lockPath(),
+           lockTestText(lockTestDeadPid(), QSysInfo::machineHostName(), "other-machine", QSysInfo::bootUniqueId()),
+           AlbumLock::kRefreshMs);
+     },
+     AlbumLock::Outcome::held, "", true},
+    {"a lock of another machine with this host name, just written, its process id in use here",
+     [](LockTestFolders& f) {
+       lockTestWrite(f.lockPath(),
+                     lockTestText(::getpid(), QSysInfo::machineHostName(), "other-machine", "other-boot"));
+     },
+     AlbumLock::Outcome::held, "", true},
+    {"a lock of another machine with this host name, untouched for an hour, its process id in use here",
+     [](LockTestFolders& f) {
+       lockTestWrite(f.lockPath(), lockTestText(::getpid(), QSysInfo::machineHostName(), "other-machine", "other-boot"),
+                     kHourMs);
+     },
+     AlbumLock::Outcome::taken, "removed a stale lock", true},
+    // Older writers leave the machine id out: the host name decides.
+    {"this host's lock without a machine id, its process gone",
+     [](LockTestFolders& f) {
+       lockTestWrite(f.lockPath(), lockTestText(lockTestDeadPid(), QSysInfo::machineHostName(), "", ""));
+     },
+     AlbumLock::Outcome::taken, "removed a stale lock"},
+    {"another host's lock without a machine id, kept fresh, its process id unused here",
+     [](LockTestFolders& f) {
+       lockTestWrite(f.lockPath(), lockTestText(lockTestDeadPid(), kOtherHost, "", ""), AlbumLock::kRefreshMs);
+     },
+     AlbumLock::Outcome::held, ""},
+    {"another host's lock without a machine id, untouched for an hour",
+     [](LockTestFolders& f) { lockTestWrite(f.lockPath(), lockTestText(4242, kOtherHost, "", ""), kHourMs); },
+     AlbumLock::Outcome::taken, "removed a stale lock"},
     {"this host's lock, its process gone",
      [](LockTestFolders& f) {
        lockTestWrite(f.lockPath(), lockTestText(lockTestDeadPid(), QSysInfo::machineHostName(),
@@ -167,6 +205,12 @@ void lockTestCheck(const LockState& state) {
   LockTestFolders folders;
   ASSERT_NO_FATAL_FAILURE(state.make(folders));
   const QStringList outsideBefore = lockTestOutside(folders);
+  // What was planted, when it is a lock file (a FIFO is not opened here).
+  QByteArray plantedText;
+  if (const QFileInfo planted(folders.lockPath()); planted.isFile() && !planted.isSymLink()) {
+    QFile file(folders.lockPath());
+    if (file.open(QIODevice::ReadOnly)) plantedText = file.readAll();
+  }
 
   AlbumLock lock(folders.games.path());
   bool inTime = false;
@@ -191,7 +235,13 @@ void lockTestCheck(const LockState& state) {
     EXPECT_EQ(owner->pid, ::getpid());
     EXPECT_EQ(owner->host, QSysInfo::machineHostName());
   } else {
-    EXPECT_EQ(lock.holder(), "process 4242 on " + kOtherHost);
+    // The lock is left as it was found, and its owner is named.
+    QFile file(folders.lockPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), plantedText);
+    const std::optional<AlbumLockOwner> owner = albumLockOwner(plantedText);
+    ASSERT_TRUE(owner.has_value());
+    EXPECT_EQ(lock.holder(), QString("process %1 on %2").arg(owner->pid).arg(owner->host));
   }
   if (QString(state.cleared).startsWith("moved a folder aside")) {
     const QString aside = lock.cleared().mid(QString("moved a folder aside to ").size());
@@ -205,6 +255,10 @@ void lockTestCheck(const LockState& state) {
 TEST(AlbumLock, NoStateAtTheLockPathLocksThePlayerOutOrHangsTheStart) {
   for (const LockState& state : kLockStates) {
     SCOPED_TRACE(state.what);
+    if (state.needsMachineId && QSysInfo::machineUniqueId().isEmpty()) {
+      std::fprintf(stderr, "this machine has no machine id; not checked: %s\n", state.what);
+      continue;
+    }
     lockTestCheck(state);
   }
 }

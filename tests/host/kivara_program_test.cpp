@@ -4,11 +4,13 @@
 // seeds the empty album (two games of each of the 40 combinations), that a
 // second start hands its link over and ends, that one album never has two
 // programs (a start that cannot reach the running one says so in a window),
-// that nothing left at the lock path stops a start, and that a missing
-// library is a clear failure.
+// that nothing left at the lock path stops a start, that the start removes
+// what writes cut short left in the games folder, and that a missing library
+// is a clear failure.
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -246,6 +248,40 @@ TEST(KivaraProgram, StartsWhateverIsLeftAtTheLockPath) {
     EXPECT_EQ(QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(),
               own.exists() ? 1 : 0);
   }
+}
+
+// Writes cut short in an earlier run (a kill halfway through a long game's
+// write) leave their temporary files in the games folder: the start removes
+// those, and only those, of the program's own writes there.
+TEST(KivaraProgram, TheStartRemovesTheTemporaryFilesOfWritesCutShort) {
+  QTemporaryDir home, outside;
+  const QString games = home.path() + "/Documents/KivaraGames";
+  const QString uuid = "3f2b8c1e-5d4a-4e6f-9a7b-0c1d2e3f4a5b";
+  const QStringList leftovers = {"." + uuid + ".kvrjson.k3v9q2xw1ab.tmp", "." + uuid + ".kvrjson.damaged.1a.tmp",
+                                 "." + uuid + ".8031214.png.zz.tmp", ".settings.json.q.tmp",
+                                 ".exemplars.json.1x2y.tmp"};
+  const QStringList lookAlikes = {uuid + ".kvrjson.k3v9.tmp", ".notes.txt.k3v9.tmp",
+                                  "queues/.queue_0_0_0.json.k3v9.tmp", "queues/." + uuid + ".kvrjson.k3v9.tmp"};
+  const QString link = "." + uuid + ".kvrjson.l1.tmp", folder = "." + uuid + ".kvrjson.d1.tmp";
+  const auto plant = [](const QString& path) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write("half a write") == 12;
+  };
+  for (const QString& name : leftovers + lookAlikes) ASSERT_TRUE(plant(games + "/" + name)) << name.toStdString();
+  ASSERT_TRUE(plant(outside.path() + "/own.txt"));
+  ASSERT_TRUE(QFile::link(outside.path() + "/own.txt", games + "/" + link));
+  ASSERT_TRUE(plant(games + "/" + folder + "/inside"));
+
+  RunningKivara kivara(home.path(), {});
+  ASSERT_TRUE(kivara.waitForLine("self-check: leftover temporary files removed 5")) << kivara.errors().toStdString();
+  for (const QString& name : leftovers) EXPECT_FALSE(QFileInfo::exists(games + "/" + name)) << name.toStdString();
+  for (const QString& name : lookAlikes) EXPECT_TRUE(QFileInfo::exists(games + "/" + name)) << name.toStdString();
+  EXPECT_TRUE(QFileInfo(games + "/" + link).isSymLink());
+  EXPECT_TRUE(QFileInfo::exists(games + "/" + folder + "/inside"));
+  QFile own(outside.path() + "/own.txt");
+  ASSERT_TRUE(own.open(QIODevice::ReadOnly));
+  EXPECT_EQ(own.readAll(), "half a write");
 }
 
 TEST(KivaraProgram, MissingApplicationLibraryIsAClearFailure) {

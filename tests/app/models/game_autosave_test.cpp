@@ -3,6 +3,7 @@
 // and a write that fails is told once and retried until the play is on disk.
 #include "app/models/game_autosave.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QSignalSpy>
@@ -137,6 +138,48 @@ TEST_F(Autosave, AFailedWriteIsToldOnceAndRetriedUntilThePlayIsOnDisk) {
   answerOne();
   ASSERT_EVENTUALLY(told.count() == 2, 5000) << "a new failure after a success is told again";
   session_.abandon();
+}
+
+// A history that grows past what the reader takes loses its oldest undo
+// steps in the file: the player hears of it at the first write of a play
+// that leaves steps out, not at every autosave, nor at Back; a new play of
+// the game is told again.
+TEST_F(Autosave, UndoStepsLeftOutOfTheFileAreToldOnceAPlay) {
+  const SavedGameRef game = gameWithHistory(20);
+  ASSERT_EQ(album_.save(game), std::nullopt);
+  // Room for 21 steps, not for 22: the second move leaves one out.
+  const qint64 entry = gameWithHistory(21)->toFileText().size() - game->toFileText().size();
+  album_.setMaxGameFileBytes(game->toFileText().size() + entry + entry / 2);
+  int written = 0;  // the writes ended, told queued as the session is
+  QObject receiver;
+  QObject::connect(&album_, &SavedGameStore::backgroundSaved, &receiver, [&written] { ++written; });
+  QSignalSpy told(&session_, &AlbumSession::saveFailed);
+  const auto moveAndWrite = [&] {
+    const int before = written;
+    answerOne();
+    ASSERT_EVENTUALLY(written > before, 10000);
+  };
+
+  for (int play = 1; play <= 2; ++play) {
+    SCOPED_TRACE(play);
+    ASSERT_EQ(session_.open(album_.games().back()), std::nullopt);
+    const qsizetype toldBefore = told.count();
+    if (play == 1) {
+      ASSERT_NO_FATAL_FAILURE(moveAndWrite());
+      EXPECT_EQ(told.count(), toldBefore) << "all 21 steps fit";
+    }
+    for (int move = 0; move < 3; ++move) ASSERT_NO_FATAL_FAILURE(moveAndWrite());
+    ASSERT_EQ(told.count(), toldBefore + 1);
+    EXPECT_EQ(told.back()[0].toString(),
+              "The oldest undo steps of this game are not saved: with them its file would be too large to read");
+    EXPECT_EQ(told.back()[1].toString(), game->uuid());
+    EXPECT_EQ(engine_.undoStack().size(), 24u) << "the game in play keeps them all";
+
+    ASSERT_NE(session_.leave(std::nullopt), nullptr);
+    album_.waitForBackgroundWrites();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(told.count(), toldBefore + 1) << "Back leaves them out too, untold";
+  }
 }
 
 }  // namespace

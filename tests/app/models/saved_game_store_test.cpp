@@ -292,6 +292,57 @@ TEST_F(AlbumFolder, AGameFileJustPastTheOldBoundLoadsAgain) {
   EXPECT_EQ(std::count(stacks->redo.begin(), stacks->redo.end(), '{'), 3);
 }
 
+// A game file over the reader's bound is left out of the album, and the
+// player is told which, once in the store's life; the files are sparse, so
+// they take no room on the disk.
+TEST_F(AlbumFolder, AGameFileTooLargeToReadIsToldOnceByName) {
+  const SavedGameRef kept = makeGame({});
+  write(fileOf(kept->uuid()), QByteArray::fromStdString(kept->toJson().dump()));
+  const auto writeSparse = [this](const QString& uuid, qint64 size) {
+    const QString name = fileOf(uuid);
+    ASSERT_NO_FATAL_FAILURE(write(name, goldenFileAs(uuid).toStdString().c_str()));
+    ASSERT_TRUE(QFile::resize(path(name), size));
+  };
+  const QString tooLarge = newUuid(), later = newUuid();
+  ASSERT_NO_FATAL_FAILURE(writeSparse(tooLarge, kMaxStoredGameBytes + 1));
+  // Damaged, not too large: skipped without a word.
+  write(fileOf(newUuid()), goldenFileAs(newUuid()).left(200));
+
+  SavedGameStore store;
+  QSignalSpy told(&store, &SavedGameStore::gameFilesTooLarge);
+  ASSERT_TRUE(load(store));
+  EXPECT_EQ(uuidsOf(store), QStringList{kept->uuid()});
+  ASSERT_EQ(told.count(), 1);
+  EXPECT_EQ(told[0][0].toStringList(), QStringList{fileOf(tooLarge)});
+
+  ASSERT_TRUE(load(store));
+  EXPECT_EQ(told.count(), 1) << "a file is named once";
+  ASSERT_NO_FATAL_FAILURE(writeSparse(later, kMaxStoredGameBytes + 4096));
+  ASSERT_TRUE(load(store));
+  ASSERT_EQ(told.count(), 2);
+  EXPECT_EQ(told[1][0].toStringList(), QStringList{fileOf(later)}) << "only the file not named before";
+}
+
+// The writer leaves out the oldest undo steps of a history that would make
+// the file too large to read, and says so at each write that does.
+TEST_F(AlbumFolder, AWriteThatLeavesOutUndoStepsSaysSo) {
+  const SavedGameRef fits = gameWithHistory(10), tooLong = gameWithHistory(30);
+  SavedGameStore store;
+  store.setMaxGameFileBytes(fits->toFileText().size() + 100);
+  QSignalSpy shortened(&store, &SavedGameStore::historyShortened);
+  ASSERT_EQ(store.save(fits), std::nullopt);
+  EXPECT_EQ(shortened.count(), 0);
+  ASSERT_EQ(store.save(tooLong), std::nullopt);
+  ASSERT_EQ(shortened.count(), 1);
+  EXPECT_EQ(shortened[0][0].toString(), tooLong->uuid());
+  EXPECT_LE(QFileInfo(path(fileOf(tooLong->uuid()))).size(), fits->toFileText().size() + 100);
+
+  // On the writer thread too.
+  store.saveInBackground(gameWithHistory(30));
+  store.waitForBackgroundWrites();
+  EXPECT_EQ(shortened.count(), 2);
+}
+
 TEST_F(AlbumFolder, ANewGameStandsLastUntilTheNextLoadPutsItFirst) {
   SavedGameStore store;
   const SavedGameRef old = makeGame({.created = QDateTime(QDate(2023, 1, 1), QTime(8, 0))});

@@ -22,6 +22,7 @@
 #include "app/screens/import_screen.h"
 #include "app/screens/slideshow_screen.h"
 #include "app/widgets/game_card.h"
+#include "app/widgets/snack_bar.h"
 #include "tests/app/screens/album_fixtures.h"
 #include "tests/app/import/parse_cases.h"
 #include "tests/app/screens/kivara_app_fixtures.h"
@@ -321,6 +322,40 @@ TEST(AlbumInstalled, EachImportFromTheGameScreenIsOneAlbumGameOfItsOwnLevel) {
   ASSERT_FALSE(slideshow->games().empty());
   EXPECT_EQ(slideshow->games()[0]->uuid(), opened);
   EXPECT_EQ(slideshow->games()[0]->distance(), 49) << "the slideshow shows the play the game was left with";
+}
+
+// A history grown past what a game file may hold: the game screen tells
+// that its oldest undo steps are not saved.
+TEST(AlbumInstalled, UndoStepsLeftOutOfTheFileAreToldOnTheGameScreen) {
+  for (const QSize size : {kPortraitSize, kWideSize}) {
+    SCOPED_TRACE(size.width());
+    GamesFolder folder;
+    RunningRoot running(false, size);
+    running.showAndStart();
+    AppState& state = running.state();
+    const SavedGameRef played = gameWithHistory(20);
+    ASSERT_EQ(state.savedGames().save(played), std::nullopt);
+    state.savedGames().setMaxGameFileBytes(played->toFileText().size() + 1000);  // less than a step more
+    auto* slideshow =
+        running.root().routes().openSlideshow(played->mapType(), played->adjType(), played->difficulty(), 0);
+    QTest::qWait(0);
+    QWidget* view = slideshow->pageWidget(0)->parentWidget();
+    QTest::mouseClick(view, Qt::LeftButton, {}, view->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !running.navigator().isTransitionRunning(); }, 5000));
+    ASSERT_NE(dynamic_cast<GameScreen*>(running.navigator().currentPage()), nullptr);
+    const int firstEmpty = int(std::find(kSquarePuzzle.begin(), kSquarePuzzle.end(), 0) - kSquarePuzzle.begin());
+    state.puzzleEngine().setUserAnswer(firstEmpty, kSquareSolution[firstEmpty]);
+
+    SnackBar* bar = SnackBar::of(running.navigator().currentPage());
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isShowing(); }, 10000));
+    EXPECT_EQ(bar->message(),
+              "The oldest undo steps of this game are not saved: with them its file would be too large to read");
+    QTest::qWait(SnackBar::kSlideMs + 100);  // fully up
+    saveScreenPng(onScreen(&running.root()),
+                  QStringLiteral("game_undo_steps_not_saved_%1x%2").arg(size.width()).arg(size.height()));
+    running.root().leaveOpenGames();
+  }
 }
 
 TEST(AlbumInstalled, QuittingWithAGameOpenSavesItsPlayBack) {

@@ -1,9 +1,10 @@
 // The home screen: its rows before the album has loaded and after, the real
 // start-up on an empty documents folder seeding the album, rows following
-// the stores, the highlight of the kind tapped last, and a start-up that goes
-// on when the album cannot be read.
+// the stores, the highlight of the kind tapped last, a start-up that goes
+// on when the album cannot be read, and a game file too large to read told.
 #include "app/screens/home_screen.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -19,8 +20,10 @@
 #include "app/l10n/app_localizations.h"
 #include "app/models/games_folder.h"
 #include "app/models/saved_game_store.h"
+#include "app/models/stored_files.h"
 #include "app/theme/app_theme.h"
 #include "app/widgets/cached_thumbnail.h"
+#include "app/widgets/snack_bar.h"
 #include "tests/app/models/saved_game_fixtures.h"
 #include "tests/app/screens/kivara_app_fixtures.h"
 
@@ -285,6 +288,56 @@ TEST(HomeScreen, AnAlbumThatCannotBeReadDoesNotStopTheStartUp) {
     EXPECT_EQ(lines.startingWith("Start-up: the album was not read, so it is not seeded").size(), 1);
     EXPECT_TRUE(lines.startingWith("PuzzleQueueStore.seedAlbum").isEmpty());
   }
+}
+
+// A game file over the reader's bound is missing from the rows: the snack
+// bar names it once in the run, however often the album is read.
+TEST(HomeScreen, AGameFileTooLargeToReadIsToldOnceAStart) {
+  GamesFolder folder;
+  {
+    SavedGameStore album;
+    ASSERT_FALSE(album.save(makeGame({})));
+  }
+  // Sparse: the file takes no room on the disk.
+  const SavedGameRef large = makeGame({});
+  const QString largeName = large->uuid() + ".kvrjson";
+  QFile file(gamesFolderPath() + "/" + largeName);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(QByteArray::fromStdString(large->toJson().dump()));
+  ASSERT_TRUE(file.resize(kMaxStoredGameBytes + 1));
+  file.close();
+
+  for (const QSize size : {kPortraitSize, kWideSize}) {
+    RunningRoot running(false, size);
+    running.showAndStart();
+    SnackBar* bar = SnackBar::of(&running.home());
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EVENTUALLY(bar->isShowing(), 5000);
+    EXPECT_EQ(bar->message(), "The game file " + largeName + " is larger than 256 MiB and was not loaded.");
+    EXPECT_EQ(running.home().rows()[0]->subtitle(), "1 game");
+    QTest::qWait(SnackBar::kSlideMs + 100);  // fully up
+    saveScreenPng(running.root().grab().toImage(),
+                  QStringLiteral("home_game_file_too_large_%1x%2").arg(size.width()).arg(size.height()));
+
+    bar->hideCurrent();
+    QFuture<void> reloading = running.state().savedGames().load();
+    ASSERT_EVENTUALLY(reloading.isFinished(), 20000);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(bar->isShowing()) << "told once a start";
+  }
+}
+
+TEST(HomeScreen, TheTextOfGameFilesTooLargeNamesThem) {
+  const struct {
+    QStringList names;
+    const char* text;
+  } kTexts[] = {
+      {{"a.kvrjson"}, "The game file a.kvrjson is larger than 256 MiB and was not loaded."},
+      {{"a.kvrjson", "b.kvrjson"}, "2 game files are larger than 256 MiB and were not loaded: a.kvrjson, b.kvrjson."},
+      {{"a.kvrjson", "b.kvrjson", "c.kvrjson", "d.kvrjson"},
+       "4 game files are larger than 256 MiB and were not loaded: a.kvrjson, b.kvrjson and 2 more."},
+  };
+  for (const auto& c : kTexts) EXPECT_EQ(HomeScreen::tooLargeText(c.names), c.text) << c.names.size();
 }
 
 }  // namespace

@@ -1,0 +1,77 @@
+#include "app/models/stale_temporaries.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QRegularExpression>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstring>
+
+#include "app/background_pool.h"
+#include "app/models/saved_game.h"
+#include "app/models/stored_files.h"
+
+namespace {
+
+// The names the program writes in the games folder, past the game's uuid:
+// its file, the copy of a damaged file of it (".damaged", ".damaged-2", ...),
+// its grid image ("<uuid>.<thumbSig>.png").
+const QRegularExpression kFileOfAGame(QStringLiteral(R"(^([^.]+)\.(kvrjson(\.damaged(-[0-9]+)?)?|[0-9]+\.png)$)"));
+
+bool _isWrittenInTheGamesFolder(const QString& name) {
+  if (name == QLatin1String("settings.json") || name == QLatin1String("exemplars.json")) return true;
+  const QRegularExpressionMatch match = kFileOfAGame.match(name);
+  return match.hasMatch() && isCanonicalUuid(match.captured(1));
+}
+
+}  // namespace
+
+bool isGamesFolderTemporaryName(const QString& name) {
+  const std::optional<QString> target = temporaryTargetName(name);
+  return target && _isWrittenInTheGamesFolder(*target);
+}
+
+QStringList listedGamesFolderTemporaries(const QString& folder) {
+  QStringList names;
+  DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+  if (dir == nullptr) return names;
+  while (const dirent* entry = ::readdir(dir)) {
+    // Temporary names start with a dot; most of the folder's do not.
+    if (entry->d_name[0] != '.') continue;
+    const QString name = QFile::decodeName(entry->d_name);
+    if (isGamesFolderTemporaryName(name)) names.append(name);
+  }
+  ::closedir(dir);
+  return names;
+}
+
+int removeGamesFolderTemporaries(const QString& folder, const QStringList& names) {
+  int removed = 0;
+  for (const QString& name : names) {
+    const QByteArray path = QFile::encodeName(folder + "/" + name);
+    // Judged without following a link; unlink() removes a name, never what
+    // a link there points to, should the name change kind meanwhile.
+    struct stat info {};
+    if (::lstat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (::unlink(path.constData()) == 0) {
+      ++removed;
+    } else if (const int error = errno; error != ENOENT) {
+      qWarning().noquote() << QStringLiteral("Could not remove the leftover %1: %2")
+                                  .arg(name, QString::fromLocal8Bit(std::strerror(error)));
+    }
+  }
+  if (removed > 0)
+    qInfo().noquote()
+        << QStringLiteral("Removed %1 temporary files that writes cut short had left in %2").arg(removed).arg(folder);
+  return removed;
+}
+
+QFuture<int> sweepGamesFolderTemporaries(const QString& folder) {
+  const QStringList names = listedGamesFolderTemporaries(folder);
+  if (names.isEmpty()) return QtFuture::makeReadyFuture(0);
+  return QtConcurrent::run(&backgroundPool(), [folder, names] { return removeGamesFolderTemporaries(folder, names); });
+}
