@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMutex>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -17,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/background_pool.h"
 #include "app/models/album_session.h"
 #include "app/models/games_folder.h"
 #include "app/models/saved_game_store.h"
@@ -132,9 +134,12 @@ BENCHMARK(BM_AutosaveLag)->ArgName("entries")->Arg(500)->Arg(2500)->Arg(5000)->I
 
 // A move made at once after opening the game, while its history is still
 // being built: the time from the move until a write holding it has ended,
-// and until the engine has the history.
+// and until the engine has the history. With `busy_ms`, every thread of the
+// program's pool is taken that long first, as the thumbnails of a start or
+// of a long game list take it, so the history's build waits for a thread.
 void BM_FirstMoveReachesTheFile(benchmark::State& state) {
   const int entries = int(state.range(0));
+  const int busyMs = int(state.range(1));
   double toFile = 0, built = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -144,6 +149,8 @@ void BM_FirstMoveReachesTheFile(benchmark::State& state) {
         std::make_unique<PlayedAlbum>(state, benchPlayedGame(SudokuDifficulty::moderate, entries), loggedWriter(log));
     if (!played->saved) return;
     PuzzleEngine& engine = played->engine;
+    for (int thread = 0; busyMs > 0 && thread < backgroundPool().maxThreadCount(); ++thread)
+      backgroundPool().start([busyMs] { QThread::msleep(busyMs); });
     state.ResumeTiming();
     if (played->session.open(played->album.games().back())) state.SkipWithError("open failed");
     engine.selectCell(40);
@@ -171,7 +178,11 @@ void BM_FirstMoveReachesTheFile(benchmark::State& state) {
   state.counters["move_on_disk_ms"] = toFile / double(state.iterations());
   state.counters["history_built_ms"] = built / double(state.iterations());
 }
-BENCHMARK(BM_FirstMoveReachesTheFile)->ArgName("entries")->Arg(500)->Arg(2500)->Arg(5000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstMoveReachesTheFile)
+    ->ArgNames({"entries", "busy_ms"})
+    ->ArgsProduct({{500, 2500, 5000}, {0, 3000}})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 // Opening the game as the slideshow does, then one move and leaving it: the
 // two calls' times on the UI thread.
