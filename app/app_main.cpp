@@ -15,6 +15,7 @@
 
 #include "app/kivara_app.h"
 #include "app/app_version.h"
+#include "app/freed_memory.h"
 #include "app/platform/kivara_host.h"
 #include "app/platform/init_group_maps_io.h"
 #include "app/platform/qt_platform_services.h"
@@ -89,6 +90,7 @@ extern "C" __attribute__((visibility("default"))) int kivara_app_main(KivaraHost
   const bool selfCheck = qEnvironmentVariableIntValue("KIVARA_SELF_CHECK") == 1;
   const long long entryMs = selfCheck ? _msSinceProcessStart() : -1;
   try {
+    fixAllocatorThresholds();
     installQtPlatformServices(*host);
     initAppVersion();
     initGroupMaps();

@@ -1,0 +1,27 @@
+// Giving the memory that a long game took back to the system once the game
+// is let go.
+//
+// A game of a few thousand moves holds tens of megabytes while it is played:
+// its undo entries, their texts kept for the autosave, and the text of its
+// file at each write. glibc's allocator keeps what is freed for the next
+// allocation. Each thread that allocates has an arena of its own, which
+// gives memory back only from its top, and only past a threshold that rises
+// to twice the largest mapped block freed so far (a file's text of 30 MB
+// makes it 60 MB); the holes a freed history leaves between blocks still in
+// use are kept as they are. Left alone, the program keeps the size of the
+// longest game played for as long as it runs.
+//
+// So at start the thresholds are fixed (fixAllocatorThresholds): a block of
+// kMappedBlockBytes or more (a file's text, a picture) is mapped on its own
+// and unmapped when freed, and an arena whose free top passes kKeptTopBytes
+// gives it back at once.
+#pragma once
+
+#include <cstddef>
+
+inline constexpr std::size_t kMappedBlockBytes = 1 << 20;
+inline constexpr std::size_t kKeptTopBytes = 4 << 20;
+
+// Fixes the allocator's thresholds; called once, at start, before the first
+// screen.
+void fixAllocatorThresholds();
