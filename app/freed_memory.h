@@ -11,13 +11,17 @@
 // use are kept as they are. Left alone, the program keeps the size of the
 // longest game played for as long as it runs.
 //
-// So at start the thresholds are fixed (fixAllocatorThresholds): a block of
-// kMappedBlockBytes or more (a file's text, a picture) is mapped on its own
-// and unmapped when freed, and an arena whose free top passes kKeptTopBytes
-// gives it back at once.
+// So, two things:
+// - at start the thresholds are fixed (fixAllocatorThresholds): a block of
+//   kMappedBlockBytes or more (a file's text, a picture) is mapped on its
+//   own and unmapped when freed, and an arena whose free top passes
+//   kKeptTopBytes gives it back at once;
+// - once a game's history has been let go, returnFreedMemory gives the
+//   free pages of every arena back, holes included (malloc_trim).
 #pragma once
 
 #include <cstddef>
+#include <functional>
 
 inline constexpr std::size_t kMappedBlockBytes = 1 << 20;
 inline constexpr std::size_t kKeptTopBytes = 4 << 20;
@@ -25,3 +29,15 @@ inline constexpr std::size_t kKeptTopBytes = 4 << 20;
 // Fixes the allocator's thresholds; called once, at start, before the first
 // screen.
 void fixAllocatorThresholds();
+
+// Gives the free memory of every arena back to the system, on a thread of
+// its own (it takes a few milliseconds for a large heap). A call while one
+// is waiting to run adds nothing; a call while one runs makes one more, for
+// what was freed meanwhile.
+void returnFreedMemory();
+
+// What returnFreedMemory runs on its thread: malloc_trim(0) unless replaced
+// (by a test, which then sees when and how often it is run); null restores
+// it.
+using FreedMemoryReturner = std::function<void()>;
+void setFreedMemoryReturner(FreedMemoryReturner returner);
