@@ -90,7 +90,7 @@ extern "C" __attribute__((visibility("default"))) int kivara_app_main(KivaraHost
   const bool selfCheck = qEnvironmentVariableIntValue("KIVARA_SELF_CHECK") == 1;
   const long long entryMs = selfCheck ? _msSinceProcessStart() : -1;
   try {
-    fixAllocatorThresholds();
+    setUpAllocator();
     installQtPlatformServices(*host);
     initAppVersion();
     initGroupMaps();

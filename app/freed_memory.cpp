@@ -31,9 +31,10 @@ std::atomic<bool> _returnWaiting{false};
 
 }  // namespace
 
-void fixAllocatorThresholds() {
+void setUpAllocator() {
   mallopt(M_MMAP_THRESHOLD, static_cast<int>(kMappedBlockBytes));
   mallopt(M_TRIM_THRESHOLD, static_cast<int>(kKeptTopBytes));
+  mallopt(M_MXFAST, 0);
 }
 
 void returnFreedMemory() {

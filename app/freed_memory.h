@@ -12,10 +12,14 @@
 // longest game played for as long as it runs.
 //
 // So, two things:
-// - at start the thresholds are fixed (fixAllocatorThresholds): a block of
+// - at start the allocator is set up (setUpAllocator): a block of
 //   kMappedBlockBytes or more (a file's text, a picture) is mapped on its
-//   own and unmapped when freed, and an arena whose free top passes
-//   kKeptTopBytes gives it back at once;
+//   own and unmapped when freed; an arena whose free top passes
+//   kKeptTopBytes gives it back at once; and a small block freed joins its
+//   free neighbours at once instead of waiting in a "fast bin" (one left
+//   between a freed history and the arena's top would keep the two apart
+//   until malloc_trim merges them, into a top that malloc_trim never gives
+//   back in a thread's arena);
 // - once a game's history has been let go, returnFreedMemory gives the
 //   free pages of every arena back, holes included (malloc_trim).
 #pragma once
@@ -26,14 +30,14 @@
 inline constexpr std::size_t kMappedBlockBytes = 1 << 20;
 inline constexpr std::size_t kKeptTopBytes = 4 << 20;
 
-// Fixes the allocator's thresholds; called once, at start, before the first
+// Sets the allocator up as above; called once, at start, before the first
 // screen.
-void fixAllocatorThresholds();
+void setUpAllocator();
 
 // Gives the free memory of every arena back to the system, on a thread of
-// its own (it takes a few milliseconds for a large heap). A call while one
-// is waiting to run adds nothing; a call while one runs makes one more, for
-// what was freed meanwhile.
+// its own (after a long game it takes up to a tenth of a second). A call
+// while one is waiting to run adds nothing; a call while one runs makes one
+// more, for what was freed meanwhile.
 void returnFreedMemory();
 
 // What returnFreedMemory runs on its thread: malloc_trim(0) unless replaced
