@@ -19,6 +19,7 @@
 
 #include "app/kivara_app.h"
 #include "app/app_version.h"
+#include "app/freed_memory.h"
 #include "app/models/games_folder.h"
 #include "app/models/stale_temporaries.h"
 #include "app/platform/kivara_host.h"
@@ -98,6 +99,7 @@ extern "C" __attribute__((visibility("default"))) int kivara_app_main(KivaraHost
   const bool selfCheck = qEnvironmentVariableIntValue("KIVARA_SELF_CHECK") == 1;
   const long long entryMs = selfCheck ? _msSinceProcessStart() : -1;
   try {
+    setUpAllocator();
     // Before anything of this run writes there; only under the album's lock
     // is every temporary file found there a leftover.
     QFuture<int> sweep =

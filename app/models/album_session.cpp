@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "app/background_pool.h"
+#include "app/freed_memory.h"
 #include "app/models/game_autosave.h"
 #include "app/models/games_folder.h"
 #include "app/models/saved_game_store.h"
@@ -164,6 +165,10 @@ void AlbumSession::_saveBack(const SavedGameRef& game, const QString& asked) {
     if (!self) return;
     if (failure) Q_EMIT self->saveFailed(QStringLiteral("Could not save the game: ") + *failure, asked);
     self->_written(game, failure);
+    // The write is over: once written, nothing holds the play's history any
+    // more (the engine let it go at Back, or when another puzzle replaced
+    // it), and the memory it took goes back to the system.
+    returnFreedMemory();
   });
 }
 

@@ -7,8 +7,12 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -202,42 +206,62 @@ void EntryTexts::forgetUnused() {
 
 namespace {
 
-// The stacks' array texts, the oldest undo entries and then the redo entries
-// farthest ahead (the first of each stack) left out while they would take
-// more than `room` bytes.
-GameHistory::StoredText _boundedStackTexts(const GameHistory::Stacks& held, EntryTexts& texts, qint64 room,
-                                           const QString& uuid, bool& shortened) {
-  std::vector<const std::string*> undo, redo;
+// One stack's array text, as the pieces it is written from: the whole array
+// as it stands in the game's file, or the entries' texts, which brackets and
+// commas join.
+struct _ArrayText {
+  std::optional<std::string_view> stored;
+  std::vector<std::string_view> entries;
+
+  qsizetype size() const {
+    if (stored) return static_cast<qsizetype>(stored->size());
+    qsizetype size = 2 + (entries.empty() ? 0 : static_cast<qsizetype>(entries.size()) - 1);
+    for (std::string_view entry : entries) size += static_cast<qsizetype>(entry.size());
+    return size;
+  }
+  void appendTo(QByteArray& text) const {
+    if (stored) {
+      text.append(stored->data(), static_cast<qsizetype>(stored->size()));
+      return;
+    }
+    text.append('[');
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (i > 0) text.append(',');
+      text.append(entries[i].data(), static_cast<qsizetype>(entries[i].size()));
+    }
+    text.append(']');
+  }
+};
+
+// The entries' texts of both stacks (kept in `texts`), the oldest undo
+// entries and then the redo entries farthest ahead (the first of each stack)
+// left out while the two arrays would take more than `room` bytes.
+std::pair<_ArrayText, _ArrayText> _boundedStackTexts(const GameHistory::Stacks& held, EntryTexts& texts,
+                                                      qint64 room, const QString& uuid, bool& shortened) {
+  _ArrayText undo, redo;
   qint64 undoBytes = 0, redoBytes = 0;
   for (const UndoEntryRef& entry : held.undo)
-    undoBytes += static_cast<qint64>(undo.emplace_back(&texts.textOf(entry))->size());
+    undoBytes += static_cast<qint64>(undo.entries.emplace_back(texts.textOf(entry)).size());
   for (const UndoEntryRef& entry : held.redo)
-    redoBytes += static_cast<qint64>(redo.emplace_back(&texts.textOf(entry))->size());
+    redoBytes += static_cast<qint64>(redo.entries.emplace_back(texts.textOf(entry)).size());
   std::size_t undoFrom = 0, redoFrom = 0;
   // Both arrays' text: brackets, entries and the commas between them.
   const auto size = [&] {
     const auto commas = [](std::size_t count) { return count > 0 ? static_cast<qint64>(count) - 1 : 0; };
-    return 4 + undoBytes + redoBytes + commas(undo.size() - undoFrom) + commas(redo.size() - redoFrom);
+    return 4 + undoBytes + redoBytes + commas(undo.entries.size() - undoFrom) + commas(redo.entries.size() - redoFrom);
   };
-  while (size() > room && undoFrom < undo.size()) undoBytes -= static_cast<qint64>(undo[undoFrom++]->size());
-  while (size() > room && redoFrom < redo.size()) redoBytes -= static_cast<qint64>(redo[redoFrom++]->size());
+  while (size() > room && undoFrom < undo.entries.size())
+    undoBytes -= static_cast<qint64>(undo.entries[undoFrom++].size());
+  while (size() > room && redoFrom < redo.entries.size())
+    redoBytes -= static_cast<qint64>(redo.entries[redoFrom++].size());
   shortened = undoFrom + redoFrom > 0;
   if (shortened)
-    qWarning().noquote() << "SavedGame:" << uuid << "keeps its latest" << undo.size() - undoFrom << "undo and"
-                         << redo.size() - redoFrom << "redo steps: all of them would make its file too large to read";
-  const auto join = [](const std::vector<const std::string*>& items, std::size_t from) {
-    std::size_t length = 2;
-    for (std::size_t i = from; i < items.size(); ++i) length += items[i]->size() + 1;
-    std::string array;
-    array.reserve(length);
-    array += '[';
-    for (std::size_t i = from; i < items.size(); ++i) {
-      if (i > from) array += ',';
-      array += *items[i];
-    }
-    return array += ']';
-  };
-  return {join(undo, undoFrom), join(redo, redoFrom)};
+    qWarning().noquote() << "SavedGame:" << uuid << "keeps its latest" << undo.entries.size() - undoFrom << "undo and"
+                         << redo.entries.size() - redoFrom
+                         << "redo steps: all of them would make its file too large to read";
+  undo.entries.erase(undo.entries.begin(), undo.entries.begin() + static_cast<std::ptrdiff_t>(undoFrom));
+  redo.entries.erase(redo.entries.begin(), redo.entries.begin() + static_cast<std::ptrdiff_t>(redoFrom));
+  return {std::move(undo), std::move(redo)};
 }
 
 // The stacks of a history still being built: its older part's text as it
@@ -272,34 +296,48 @@ std::optional<GameHistory::StoredText> _stackedTexts(const GameHistory::PendingT
 
 // The compact form of the whole object is the compact form of its fields
 // before the stacks, the two stacks, and the fields after them, spliced.
+// The text is made in one buffer of its final size: a long history's text
+// runs to tens of megabytes, and every copy of it on the way would be as
+// much memory again while the file is written.
 QByteArray SavedGame::toFileText(StackSpans* spans, EntryTexts* texts, qint64 maxBytes, bool* shortened) const {
   ordered_json before = ordered_json::object(), after = ordered_json::object();
   _writeFieldsBeforeStacks(before);
   _writeFieldsAfterStacks(after);
-  std::string text = _compactUtf8(before);
-  text.pop_back();  // its closing brace
+  std::string beforeText = _compactUtf8(before);
+  beforeText.pop_back();  // its closing brace
   const std::string afterText = _compactUtf8(after).substr(1);  // without its opening brace
 
   EntryTexts once;
-  const qint64 outside = static_cast<qint64>(text.size() + afterText.size()) + 1 + 26;  // the keys and commas
-  std::optional<GameHistory::StoredText> stacks = history_->storedText();
-  if (!stacks)
+  const qint64 outside = static_cast<qint64>(beforeText.size() + afterText.size()) + 1 + 26;  // the keys and commas
+  std::optional<GameHistory::StoredText> stored = history_->storedText();
+  if (!stored)
     if (const std::optional<GameHistory::PendingText> pending = history_->pendingText())
-      stacks = _stackedTexts(*pending, texts ? *texts : once, maxBytes - outside);
+      stored = _stackedTexts(*pending, texts ? *texts : once, maxBytes - outside);
+  _ArrayText undo, redo;
   bool leftOut = false;
-  if (!stacks) stacks = _boundedStackTexts(openHistory(), texts ? *texts : once, maxBytes - outside, uuid_, leftOut);
+  if (stored) {
+    undo.stored = stored->undo;
+    redo.stored = stored->redo;
+  } else {
+    std::tie(undo, redo) = _boundedStackTexts(openHistory(), texts ? *texts : once, maxBytes - outside, uuid_, leftOut);
+  }
   if (shortened) *shortened = leftOut;
-  auto append = [&](const char* key, const std::string& stack) {
-    text.append(key);
-    const auto begin = static_cast<qsizetype>(text.size());
-    text.append(stack);
-    return TextSpan{begin, static_cast<qsizetype>(text.size())};
+  constexpr std::string_view kUndoKey = R"(,"undoStack":)", kRedoKey = R"(,"redoStack":)";
+  QByteArray text;
+  text.reserve(static_cast<qsizetype>(beforeText.size() + kUndoKey.size() + kRedoKey.size() + 1 + afterText.size()) +
+               undo.size() + redo.size());
+  text.append(beforeText.data(), static_cast<qsizetype>(beforeText.size()));
+  auto append = [&](std::string_view key, const _ArrayText& stack) {
+    text.append(key.data(), static_cast<qsizetype>(key.size()));
+    const qsizetype begin = text.size();
+    stack.appendTo(text);
+    return TextSpan{begin, text.size()};
   };
-  const TextSpan undo = append(R"(,"undoStack":)", stacks->undo);
-  const TextSpan redo = append(R"(,"redoStack":)", stacks->redo);
-  text.append(",").append(afterText);
-  if (spans) *spans = StackSpans{undo, redo};
-  return QByteArray::fromStdString(text);
+  const TextSpan undoSpan = append(kUndoKey, undo);
+  const TextSpan redoSpan = append(kRedoKey, redo);
+  text.append(',').append(afterText.data(), static_cast<qsizetype>(afterText.size()));
+  if (spans) *spans = StackSpans{undoSpan, redoSpan};
+  return text;
 }
 
 SavedGame SavedGame::fromJson(const ordered_json& json) {

@@ -3,8 +3,9 @@
 // through the screen. A game the bridge refuses opens nothing and leaves the
 // game already open alone; each puzzle that replaces the game in play is an
 // album game of its own; Back leaves the file to the store's writer while
-// the album shows the play at once, and lets the history go once it is on
-// disk; and a save-back that cannot be written says so and keeps the play.
+// the album shows the play at once, lets the history go once it is on disk
+// and then gives the memory it took back; and a save-back that cannot be
+// written says so and keeps the play.
 #include "app/models/album_session.h"
 
 #include <QCoreApplication>
@@ -17,9 +18,11 @@
 #include <QTimer>
 
 #include <atomic>
+#include <malloc.h>
 
 #include <gtest/gtest.h>
 
+#include "app/freed_memory.h"
 #include "app/models/game_autosave.h"
 #include "app/models/saved_game_store.h"
 #include "app/models/stored_files.h"
@@ -28,6 +31,18 @@
 #include "tests/app/models/puzzle_queue_fixtures.h"
 #include "tests/app/models/saved_game_fixtures.h"
 #include "tests/app/support/wait_for.h"
+
+// Under a sanitizer the heap is the sanitizer's own, which counts it.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KIVARA_TEST_SANITIZED_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KIVARA_TEST_SANITIZED_HEAP 1
+#endif
+#endif
+#ifdef KIVARA_TEST_SANITIZED_HEAP
+#include <sanitizer/allocator_interface.h>
+#endif
 
 using namespace kivara::test;
 
@@ -400,6 +415,108 @@ TEST_F(Session, LeavingLetsTheHistoryGoOnceItIsOnDisk) {
   EXPECT_EQ(answers(), 3) << "the engine keeps the board";
   ASSERT_EQ(session_.open(albumGame(game->uuid())), std::nullopt);
   EXPECT_EQ(engine_.undoStack().size(), 3u) << "the history is read back from the file";
+}
+
+// The bytes the process has allocated and not freed: the sanitizer's count
+// where one replaces the allocator, else glibc's.
+std::size_t heapInUse() {
+#ifdef KIVARA_TEST_SANITIZED_HEAP
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 heap = mallinfo2();
+  return heap.uordblks + heap.hblkhd;
+#endif
+}
+
+// Sees when the freed memory is given back: how often, and how many of the
+// long game's undo entries were still alive then (a return before the last
+// holder let go gives nothing back). Runs on the return's own thread.
+class ReturnProbe {
+ public:
+  ReturnProbe() {
+    setFreedMemoryReturner([this] {
+      ++started_;
+      int alive = 0;
+      for (const std::weak_ptr<const UndoEntry>& entry : watched_) alive += !entry.expired();
+      aliveAtLast_ = alive;
+      ++ended_;
+    });
+  }
+  ~ReturnProbe() { setFreedMemoryReturner(nullptr); }
+  // Returns once the returns asked for so far have run, one more included:
+  // none is left to run later.
+  void drain() {
+    const int asked = started_;
+    returnFreedMemory();
+    ASSERT_EVENTUALLY(started_ > asked && ended_ == started_, 20000);
+  }
+  // The returns from now on are counted; called once drained.
+  void watch(const std::vector<UndoEntryRef>& entries) {
+    watched_.assign(entries.begin(), entries.end());
+    counted_ = ended_;
+  }
+  int returns() const { return ended_ - counted_; }
+  int aliveAtLast() const { return aliveAtLast_; }
+
+ private:
+  std::vector<std::weak_ptr<const UndoEntry>> watched_;
+  std::atomic<int> started_ = 0;
+  std::atomic<int> ended_ = 0;
+  int counted_ = 0;
+  std::atomic<int> aliveAtLast_ = -1;
+};
+
+// A long game read from its file, played and left: while its save-back is
+// being written nothing is given back; once the file holds it, the freed
+// memory is given back with none of its undo entries alive, and the heap is
+// back to what it was before the game opened.
+TEST_F(Session, LeavingALongGameGivesItsMemoryBackOnceItsFileHoldsIt) {
+  constexpr int kEntries = 400;  // 2 MB of entries and 3 MB of their texts
+  constexpr std::size_t kMarginBytes = 1 << 20;
+  ReturnProbe probe;
+  // A short game played and left first: what the first game opened makes
+  // once for the run is there before the heap is counted.
+  const SavedGameRef warmUp = addGame(SudokuDifficulty::easy);
+  ASSERT_EQ(session_.open(warmUp), std::nullopt);
+  play(1);
+  ASSERT_NE(leaveToDisk(), nullptr);
+  ASSERT_NO_FATAL_FAILURE(probe.drain());
+
+  const QByteArray board = squareBoard()->snapshotBytes();
+  std::vector<UndoEntryRef> history;
+  for (int i = 0; i < kEntries; ++i)
+    history.push_back(std::make_shared<const UndoEntry>(UndoEntry{board, i % 81, SudokuMarker::pen, true, false}));
+  const SavedGameRef game = makeGame({.difficulty = SudokuDifficulty::hard, .undoStack = std::move(history)});
+  ASSERT_EQ(album_.save(game), std::nullopt);
+  reloadAlbum();
+  ASSERT_TRUE(albumGame(game->uuid())->history().inFile());
+  const std::size_t before = heapInUse();
+
+  ASSERT_EQ(session_.open(albumGame(game->uuid())), std::nullopt);
+  ASSERT_EVENTUALLY(!engine_.historyPending(), 20000);
+  const qsizetype opened = fileBytes(*game).size();
+  play(2);
+  // The autosave keeps the entries' texts for its next write, as in play.
+  ASSERT_EVENTUALLY(fileBytes(*game).size() > opened, 20000);
+  album_.waitForBackgroundWrites();
+  ASSERT_EQ(engine_.undoStack().size(), std::size_t(kEntries + 2));
+  probe.watch(engine_.undoStack());
+  GatedDisk disk;
+  album_.setFileWriter(disk.writer());
+
+  ASSERT_NE(session_.leave(std::nullopt), nullptr);
+  bool ticked = false;
+  QTimer::singleShot(50, [&ticked] { ticked = true; });
+  ASSERT_EVENTUALLY(ticked && disk.started() == 1, 10000);
+  EXPECT_EQ(probe.returns(), 0) << "memory was given back while the play was still being written";
+  disk.open();
+  ASSERT_EVENTUALLY(probe.returns() == 1, 20000);
+  EXPECT_EQ(probe.aliveAtLast(), 0) << "undo entries of the game left were alive when its memory was given back";
+  QCoreApplication::processEvents();
+  const std::size_t after = heapInUse();
+  EXPECT_LT(after, before + kMarginBytes) << "the heap holds " << (after - before) / 1024
+                                          << " KiB more than before the game opened";
+  EXPECT_EQ(SavedGameStore().readStored(game->uuid())->undoStack().size(), std::size_t(kEntries + 2));
 }
 
 // One undo image that the bridge refuses among good ones: the game opens

@@ -1,0 +1,57 @@
+#include "app/freed_memory.h"
+
+#include <QMutex>
+#include <QThreadPool>
+
+#include <atomic>
+#include <malloc.h>
+#include <utility>
+
+namespace {
+
+void _trim() { malloc_trim(0); }
+
+QMutex& _returnerMutex() {
+  static QMutex mutex;
+  return mutex;
+}
+
+FreedMemoryReturner& _returner() {
+  static FreedMemoryReturner returner = _trim;
+  return returner;
+}
+
+// One thread: returns never overlap, and none waits behind the background
+// pool's long tasks.
+struct _ReturnThread : QThreadPool {
+  _ReturnThread() { setMaxThreadCount(1); }
+};
+
+std::atomic<bool> _returnWaiting{false};
+
+}  // namespace
+
+void setUpAllocator() {
+  mallopt(M_MMAP_THRESHOLD, static_cast<int>(kMappedBlockBytes));
+  mallopt(M_TRIM_THRESHOLD, static_cast<int>(kKeptTopBytes));
+  mallopt(M_MXFAST, 0);
+}
+
+void returnFreedMemory() {
+  static _ReturnThread thread;
+  if (_returnWaiting.exchange(true)) return;
+  thread.start([] {
+    _returnWaiting = false;  // what is freed from now on needs a return of its own
+    FreedMemoryReturner returner;
+    {
+      QMutexLocker lock(&_returnerMutex());
+      returner = _returner();
+    }
+    returner();
+  });
+}
+
+void setFreedMemoryReturner(FreedMemoryReturner returner) {
+  QMutexLocker lock(&_returnerMutex());
+  _returner() = returner ? std::move(returner) : FreedMemoryReturner(_trim);
+}
