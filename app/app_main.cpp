@@ -9,12 +9,16 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <unistd.h>
 
 #include "app/kivara_app.h"
 #include "app/app_version.h"
+#include "app/app_state.h"
+#include "app/models/puzzle_queue_store.h"
+#include "app/models/saved_game_store.h"
 #include "app/platform/kivara_host.h"
 #include "app/platform/init_group_maps_io.h"
 #include "app/platform/qt_platform_services.h"
@@ -57,8 +61,9 @@ QString _topPageName(const KivaraApp& root) {
 
 // KIVARA_SELF_CHECK=1 makes the program report on standard error what a
 // start-up test needs to see: the engine functions it binds, the window, the
-// home screen's first frame and rows, the end of the start-up, and where
-// each incoming link led.
+// home screen's first frame and rows, every change of the rows after it
+// (with the time since the process started, which shows how soon the counts
+// arrive), the end of the start-up, and where each incoming link led.
 void _selfCheck(QMainWindow* window, KivaraApp* root, long long entryMs) {
   std::fprintf(stderr, "self-check: application entry after %lld ms\n", entryMs);
   int count = 0;
@@ -74,6 +79,19 @@ void _selfCheck(QMainWindow* window, KivaraApp* root, long long entryMs) {
     std::fprintf(stderr, "self-check: home first frame after %lld ms\n", _msSinceProcessStart());
     std::fprintf(stderr, "self-check: home rows %s\n", qPrintable(_homeRows(*home)));
   });
+  // Connected after the home screen's own rebuild, so the rows read here are
+  // those just rebuilt.
+  auto lastRows = std::make_shared<QString>();
+  const auto rowsChanged = [home, lastRows] {
+    if (!home->hasDrawnFirstFrame()) return;
+    const QString rows = _homeRows(*home);
+    if (rows == *lastRows) return;
+    *lastRows = rows;
+    std::fprintf(stderr, "self-check: home rows changed after %lld ms %s\n", _msSinceProcessStart(), qPrintable(rows));
+  };
+  QObject::connect(home, &HomeScreen::firstFrameDrawn, home, [home, lastRows] { *lastRows = _homeRows(*home); });
+  QObject::connect(&root->state().savedGames(), &SavedGameStore::changed, home, rowsChanged);
+  QObject::connect(&root->state().queues(), &PuzzleQueueStore::changed, home, rowsChanged);
   QObject::connect(home, &HomeScreen::startUpDone, home, [home] {
     std::fprintf(stderr, "self-check: start-up done, home rows %s\n", qPrintable(_homeRows(*home)));
   });
