@@ -50,7 +50,8 @@ class SavedGameStore : public QObject {
   using KindCounts = std::array<int, 4>;
   // The number of games of the board kind: while a load parses the files,
   // the files whose first bytes name that kind; else the album's games of
-  // it. A file the full read skips drops out once the album arrives.
+  // it. A file the full read skips drops out once the album arrives. New
+  // games whose batch is still being written (addAllWhenWritten) count too.
   int kindCount(SudokuMapType mapType, SudokuAdjType adjType) const;
 
   // Reads every game file and the exemplars off the UI thread, then replaces
@@ -93,6 +94,15 @@ class SavedGameStore : public QObject {
   // game and notifies, and `done` is told on the UI thread. A write that
   // fails leaves the album as it was and tells why.
   void addWhenWritten(SavedGameRef game, SaveBackDone done);
+  // Each game's outcome, in order: none, or why its file was not written.
+  using BatchDone = std::function<void(const std::vector<std::optional<QString>>& failures)>;
+  // The same for new games written together, their files synced as one
+  // (writeStoredFiles): the games seeded at a first start. From this call on
+  // they count in kindCount, so the counts show at once, long before the
+  // files are on disk; once the batch is written, the album takes every game
+  // whose file was written and notifies once, and a game whose write failed
+  // drops out of the counts. `done` is told on the UI thread after that.
+  void addAllWhenWritten(std::vector<SavedGameRef> games, BatchDone done);
   // The game as its file holds it now, read as the load reads it; null when
   // there is no such file or it cannot be read as that game (the log says
   // why). The background writes of the game queued before come first (those
@@ -114,6 +124,12 @@ class SavedGameStore : public QObject {
   // (by a test, before the first write). Called on the writer thread too.
   using FileWriter = std::function<std::optional<QString>(const QString& path, const QByteArray& content)>;
   void setFileWriter(FileWriter writer) { fileWriter_ = std::move(writer); }
+  // What the files of addAllWhenWritten are written with, on the writer
+  // thread: one outcome for each file, in order, as writeStoredFiles gives
+  // them; writeStoredFiles unless replaced (by a test, before the first
+  // write).
+  using FilesWriter = std::function<std::vector<std::optional<QString>>(const std::vector<StoredFileWrite>& files)>;
+  void setFilesWriter(FilesWriter writer) { filesWriter_ = std::move(writer); }
   // Runs on the reader thread in every load, after the early counts are
   // posted and before the files are parsed: a test holds the parse there.
   void setBeforeParse(std::function<void()> hold) { beforeParse_ = std::move(hold); }
@@ -164,6 +180,8 @@ class SavedGameStore : public QObject {
   std::optional<QString> _writeLastOfPlay(const SavedGame& game);
   // Replaces the album game of that uuid, or appends the game, and notifies.
   void _putInAlbum(SavedGameRef game);
+  // Runs on the writer thread: the files of addAllWhenWritten.
+  std::vector<std::optional<QString>> _writeNewGames(const std::vector<SavedGameRef>& games);
 
   std::vector<SavedGameRef> games_;
   ExemplarMap exemplars_;
@@ -184,6 +202,8 @@ class SavedGameStore : public QObject {
   QThreadPool reader_;  // one thread: the loads, outside the pool that parses the files
   QString exemplarsDamage_;  // why the stored file could not be read, until it is kept aside
   bool exemplarsSaveFailing_ = false;
+  FilesWriter filesWriter_ = [](const std::vector<StoredFileWrite>& files) { return writeStoredFiles(files); };
+  KindCounts adding_{};  // games of each kind whose batch is still being written
 };
 
 // "<uuid>.<thumbSig>.png": the grid image of a game in its current state.
