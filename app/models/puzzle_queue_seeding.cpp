@@ -81,10 +81,12 @@ void _skipDamaged(const QString& problem) {
 
 }  // namespace
 
-// The seeding's batch: the entries taken, and the game made of each.
+// The seeding's batch: the entries taken, the game made of each, and the
+// queues they came from (damaged entries passed over included).
 struct PuzzleQueueStore::_Seeding {
   std::vector<PuzzleQueueEntry> entries;
   std::vector<SavedGameRef> games;
+  std::vector<QueueCombination> taken;
   QPromise<void> promise;
 };
 
@@ -97,10 +99,13 @@ QFuture<void> PuzzleQueueStore::seedAlbum(SavedGameStore& album) {
     _chooseSeeds(album, *seeding);
   } catch (...) {
     _putBack(seeding->entries);
+    _queuesChanged(seeding->taken);
     seeding->promise.setException(std::current_exception());
     seeding->promise.finish();
     return seeded;
   }
+  // Each queue is written once for all the entries it gave.
+  _queuesChanged(seeding->taken);
   if (seeding->games.empty()) {
     seeding->promise.finish();
     return seeded;
@@ -114,7 +119,7 @@ QFuture<void> PuzzleQueueStore::seedAlbum(SavedGameStore& album) {
           if (!first) first = failures[i];
           unwritten.push_back(seeding->entries[i]);
         }
-        if (self) self->_putBack(unwritten);
+        if (self) self->_queuesChanged(self->_putBack(unwritten));
         if (first) seeding->promise.setException(std::make_exception_ptr(std::runtime_error(first->toStdString())));
         seeding->promise.finish();
       });
@@ -139,8 +144,9 @@ void PuzzleQueueStore::_chooseSeeds(const SavedGameStore& album, _Seeding& seedi
       });
       if (fresh == queue.end()) break;
       std::optional<PuzzleQueueEntry> entry =
-          _dequeueAt(c.mapType, c.adjType, c.difficulty, static_cast<int>(fresh - queue.begin()));
+          _takeAt(c.mapType, c.adjType, c.difficulty, static_cast<int>(fresh - queue.begin()));
       if (!entry) break;
+      if (seeding.taken.empty() || queueKey(seeding.taken.back()) != queueKey(c)) seeding.taken.push_back(c);
       // A damaged entry would become an album game that cannot be opened.
       std::unique_ptr<PuzzleFFI> board;
       try {
@@ -163,15 +169,15 @@ void PuzzleQueueStore::_chooseSeeds(const SavedGameStore& album, _Seeding& seedi
 
 // Each entry goes back to the front of its queue, those of one queue in the
 // order they were taken.
-void PuzzleQueueStore::_putBack(const std::vector<PuzzleQueueEntry>& taken) {
-  if (taken.empty()) return;
-  std::vector<QString> keys;
+std::vector<QueueCombination> PuzzleQueueStore::_putBack(const std::vector<PuzzleQueueEntry>& taken) {
+  std::vector<QueueCombination> changedQueues;
   for (auto entry = taken.rbegin(); entry != taken.rend(); ++entry) {
-    const QString key = _key(entry->mapType, entry->adjType, entry->difficulty);
-    Queue& queue = queues_[key];
+    Queue& queue = queues_[_key(entry->mapType, entry->adjType, entry->difficulty)];
     queue.insert(queue.begin(), *entry);
-    if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+    const QueueCombination c{entry->mapType, entry->adjType, entry->difficulty};
+    if (std::none_of(changedQueues.begin(), changedQueues.end(),
+                     [&](const QueueCombination& q) { return queueKey(q) == queueKey(c); }))
+      changedQueues.push_back(c);
   }
-  for (const QString& key : keys) _persistQueue(key, queues_[key]);
-  Q_EMIT changed();
+  return changedQueues;
 }

@@ -123,11 +123,17 @@ class PuzzleQueueStore : public QObject {
   struct _Seeding;
   // Takes the entries of the seeding from their queues and makes their games.
   void _chooseSeeds(const SavedGameStore& album, _Seeding& seeding);
-  // Puts entries taken back at the front of their queues, in the order taken.
-  void _putBack(const std::vector<PuzzleQueueEntry>& taken);
+  // Puts entries taken back at the front of their queues, in the order
+  // taken; returns the queues changed.
+  std::vector<QueueCombination> _putBack(const std::vector<PuzzleQueueEntry>& taken);
 
-  // Takes the entry at `index` of the combination's queue, as dequeue takes the front.
-  std::optional<PuzzleQueueEntry> _dequeueAt(SudokuMapType m, SudokuAdjType a, SudokuDifficulty d, int index);
+  // Removes the entry at `index` of the combination's queue and returns it;
+  // the queue is neither written nor announced (_queuesChanged).
+  std::optional<PuzzleQueueEntry> _takeAt(SudokuMapType m, SudokuAdjType a, SudokuDifficulty d, int index);
+  // After entries were taken or given back: each queue of the list is
+  // written once, the listeners are told once, and a generation is tried
+  // for each.
+  void _queuesChanged(const std::vector<QueueCombination>& changedQueues);
 
   const PuzzleQueueStoreSetup setup_;
   std::map<QString, Queue> queues_;

@@ -268,11 +268,13 @@ TEST(AlbumSeedingBatch, TheCountsShowBeforeAnyFileAndDropWhereAWriteFails) {
     ASSERT_TRUE(waitFor(album.load()));
     album.setFilesWriter(held.writer());
     QSignalSpy changed(&album, &SavedGameStore::changed);
+    QSignalSpy queuesChanged(&queues, &PuzzleQueueStore::changed);
 
     QFuture<void> seeding = queues.seedAlbum(album);
     // Before the event loop has run once: counted, taken, nothing written.
     EXPECT_EQ(kindCounts(album), announced);
     EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(queuesChanged.count(), 1) << "the queues tell of all the entries taken at once";
     EXPECT_TRUE(album.games().empty()) << "no game is in the album before its file";
     EXPECT_EQ(gamesOnDisk(folder.path()), 0);
     for (const QueueCombination& q : {first, single})
@@ -291,6 +293,7 @@ TEST(AlbumSeedingBatch, TheCountsShowBeforeAnyFileAndDropWhereAWriteFails) {
     EXPECT_EQ(held.batchSizes(), std::vector{5}) << "the whole batch in one call";
     EXPECT_EQ(kindCounts(album), c.counts);
     EXPECT_EQ(changed.count(), 2) << "once when counted, once when written";
+    EXPECT_EQ(queuesChanged.count(), c.failing.empty() ? 1 : 2) << "and once more when entries come back";
     const int landed = 5 - static_cast<int>(c.failing.size());
     EXPECT_EQ(static_cast<int>(album.games().size()), landed);
     EXPECT_EQ(gamesOnDisk(folder.path()), landed);
