@@ -104,14 +104,18 @@ QFuture<void> PuzzleQueueStore::seedAlbum(SavedGameStore& album) {
     seeding->promise.finish();
     return seeded;
   }
-  // Each queue is written once for all the entries it gave.
-  _queuesChanged(seeding->taken);
+  // Each queue is written once for all the entries it gave, and the games'
+  // files only after that: a crash in between costs the puzzles taken, but
+  // never leaves a puzzle both in the album and in its queue, where it would
+  // come back as a new game.
+  QFuture<void> queuesWritten = _queuesChanged(seeding->taken);
   if (seeding->games.empty()) {
     seeding->promise.finish();
     return seeded;
   }
   album.addAllWhenWritten(
-      seeding->games, [self = QPointer(this), seeding](const std::vector<std::optional<QString>>& failures) {
+      seeding->games,
+      [self = QPointer(this), seeding](const std::vector<std::optional<QString>>& failures) {
         std::vector<PuzzleQueueEntry> unwritten;
         std::optional<QString> first;
         for (std::size_t i = 0; i < failures.size(); ++i) {
@@ -122,7 +126,8 @@ QFuture<void> PuzzleQueueStore::seedAlbum(SavedGameStore& album) {
         if (self) self->_queuesChanged(self->_putBack(unwritten));
         if (first) seeding->promise.setException(std::make_exception_ptr(std::runtime_error(first->toStdString())));
         seeding->promise.finish();
-      });
+      },
+      queuesWritten);
   return seeded;
 }
 

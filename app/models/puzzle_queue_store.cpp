@@ -247,11 +247,13 @@ std::optional<PuzzleQueueEntry> PuzzleQueueStore::_takeAt(SudokuMapType m, Sudok
   return entry;
 }
 
-void PuzzleQueueStore::_queuesChanged(const std::vector<QueueCombination>& changedQueues) {
-  if (changedQueues.empty()) return;
-  for (const QueueCombination& c : changedQueues) _persistQueue(queueKey(c), queues_[queueKey(c)]);
+QFuture<void> PuzzleQueueStore::_queuesChanged(const std::vector<QueueCombination>& changedQueues) {
+  if (changedQueues.empty()) return QtFuture::makeReadyFuture();
+  QList<QFuture<void>> writes;
+  for (const QueueCombination& c : changedQueues) writes.append(_persistQueue(queueKey(c), queues_[queueKey(c)]));
   Q_EMIT changed();
   for (const QueueCombination& c : changedQueues) _maybeKickWorker(c.mapType, c.adjType, c.difficulty);
+  return QtFuture::whenAll(writes.begin(), writes.end()).then([](const QList<QFuture<void>>&) {});
 }
 
 int PuzzleQueueStore::depth(SudokuMapType m, SudokuAdjType a, SudokuDifficulty d) const {

@@ -132,8 +132,8 @@ class PuzzleQueueStore : public QObject {
   std::optional<PuzzleQueueEntry> _takeAt(SudokuMapType m, SudokuAdjType a, SudokuDifficulty d, int index);
   // After entries were taken or given back: each queue of the list is
   // written once, the listeners are told once, and a generation is tried
-  // for each.
-  void _queuesChanged(const std::vector<QueueCombination>& changedQueues);
+  // for each. The future finishes once the queue files are written.
+  QFuture<void> _queuesChanged(const std::vector<QueueCombination>& changedQueues);
 
   const PuzzleQueueStoreSetup setup_;
   std::map<QString, Queue> queues_;

@@ -251,12 +251,17 @@ void SavedGameStore::addWhenWritten(SavedGameRef game, SaveBackDone done) {
   });
 }
 
-void SavedGameStore::addAllWhenWritten(std::vector<SavedGameRef> games, BatchDone done) {
+void SavedGameStore::addAllWhenWritten(std::vector<SavedGameRef> games, BatchDone done, QFuture<void> after) {
   for (const SavedGameRef& game : games)
     if (isCanonicalUuid(game->uuid())) ++adding_[_kindOf(*game)];
   Q_EMIT changed();
   // A task of its own after those queued, as for addWhenWritten.
-  writer_.start([this, games = std::move(games), done = std::move(done)] {
+  writer_.start([this, games = std::move(games), done = std::move(done), after = std::move(after)]() mutable {
+    try {
+      after.waitForFinished();
+    } catch (...) {
+      // What it stood for failed and said so; the games are written all the same.
+    }
     std::vector<std::optional<QString>> outcome = _writeNewGames(games);
     QMetaObject::invokeMethod(
         this,

@@ -102,7 +102,11 @@ class SavedGameStore : public QObject {
   // files are on disk; once the batch is written, the album takes every game
   // whose file was written and notifies once, and a game whose write failed
   // drops out of the counts. `done` is told on the UI thread after that.
-  void addAllWhenWritten(std::vector<SavedGameRef> games, BatchDone done);
+  // The writing begins once `after` has finished (other writes wait behind
+  // it): the seeding's queue files, which must no longer hold the games'
+  // puzzles when the games are on disk.
+  void addAllWhenWritten(std::vector<SavedGameRef> games, BatchDone done,
+                         QFuture<void> after = QtFuture::makeReadyFuture());
   // The game as its file holds it now, read as the load reads it; null when
   // there is no such file or it cannot be read as that game (the log says
   // why). The background writes of the game queued before come first (those

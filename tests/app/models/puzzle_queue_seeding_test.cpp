@@ -11,9 +11,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <functional>
 #include <map>
 #include <set>
 
+#include "app/background_pool.h"
 #include "app/models/puzzle_queue_store.h"
 #include "app/models/saved_game_store.h"
 #include "tests/app/models/puzzle_queue_fixtures.h"
@@ -178,12 +181,15 @@ TEST_F(AlbumSeeding, OnlyCombinationsWithoutAlbumGamesAreSeeded) {
 }
 
 // A batch writer held at a gate until the test opens it; the files at the
-// positions in `failing` are not written but fail.
+// positions in `failing` are not written but fail. `onEntry` runs on the
+// writer thread as the batch arrives.
 class HeldBatchWriter {
  public:
-  explicit HeldBatchWriter(std::set<int> failing) : failing_(std::move(failing)) {}
+  explicit HeldBatchWriter(std::set<int> failing, std::function<void()> onEntry = [] {})
+      : failing_(std::move(failing)), onEntry_(std::move(onEntry)) {}
   SavedGameStore::FilesWriter writer() {
     return [this](const std::vector<StoredFileWrite>& files) {
+      onEntry_();
       batchSizes_.push_back(static_cast<int>(files.size()));  // read once the gate is open
       entered_.release();
       gate_.acquire();
@@ -207,6 +213,7 @@ class HeldBatchWriter {
 
  private:
   std::set<int> failing_;
+  std::function<void()> onEntry_;
   QSemaphore entered_, gate_;
   bool opened_ = false;
   std::vector<int> batchSizes_;
@@ -217,9 +224,9 @@ int gamesOnDisk(const QString& folder) { return QDir(folder).entryList({"*.kvrjs
 // The seeding takes every entry at once and hands their games to the store
 // as one batch: the store counts them at once, long before a file is
 // written, while the UI thread goes on; the files come in one call of the
-// batch writer, and each game joins the album once its file is written. A
-// game whose write fails drops out of the counts, the seeding fails with the
-// first reason, and its entry goes back to the front of its queue.
+// batch writer, and each game joins the album once its file is written. A game whose write fails
+// drops out of the counts, the seeding fails with the first reason, and its
+// entry goes back to the front of its queue.
 TEST(AlbumSeedingBatch, TheCountsShowBeforeAnyFileAndDropWhereAWriteFails) {
   // The batch in order: two Square games of level 0, one Square X, two
   // Irregular X (of three entries queued).
@@ -324,6 +331,56 @@ TEST(AlbumSeedingBatch, TheCountsShowBeforeAnyFileAndDropWhereAWriteFails) {
     ASSERT_TRUE(waitFor(reloaded.load()));
     EXPECT_EQ(kindCounts(reloaded), c.counts);
   }
+}
+
+// The games' files are written only once the queue files no longer hold
+// their puzzles, so that a crash between the two never leaves a puzzle both
+// in the album and in its queue. The queue writes are held back by keeping
+// every thread of the pool they run on busy: meanwhile no game is written.
+TEST(AlbumSeedingBatch, TheGamesAreWrittenAfterTheQueueFilesThatGaveThem) {
+  GamesFolder folder;
+  const QueueCombination c = combinationOf("0_0_0");
+  folder.writeQueueFile("0_0_0", std::vector{boardEntry(c), boardEntry(c, 1), boardEntry(c, 2)});
+  PuzzleQueueStoreSetup setup;
+  setup.assetPath = folder.path() + "/no-stock.z";
+  PuzzleQueueStore queues(setup);
+  ASSERT_TRUE(waitFor(queues.load()));
+  queues.waitForPendingWrites();
+  std::atomic<bool> queueWritesHeld = true;
+  std::vector<QByteArray> filedAtBatch;  // the queue file as the batch arrives
+  HeldBatchWriter held({}, [&] {
+    EXPECT_FALSE(queueWritesHeld) << "a game file is written while its queue file still holds its puzzle";
+    for (const PuzzleQueueEntry& e : folder.queueFileEntries("0_0_0")) filedAtBatch.push_back(e.puzzleBytes);
+  });
+  held.open();
+  SavedGameStore album;
+  ASSERT_TRUE(waitFor(album.load()));
+  album.setFilesWriter(held.writer());
+  const int threads = backgroundPool().maxThreadCount();
+  QSemaphore holding, release;
+  // Let go before the store waits for its writes, however the test ends.
+  struct Released {
+    QSemaphore& release;
+    int threads;
+    ~Released() { release.release(threads); }
+  } released{release, threads};
+  for (int i = 0; i < threads; ++i)
+    backgroundPool().start([&] {
+      holding.release();
+      release.acquire();
+    });
+  ASSERT_EVENTUALLY(holding.available() == threads, 10000);
+
+  QFuture<void> seeding = queues.seedAlbum(album);
+  EXPECT_EQ(album.kindCount(c.mapType, c.adjType), 2);
+  EXPECT_FALSE(QTest::qWaitFor([&] { return held.entered(); }, 1000)) << "no game is written meanwhile";
+  queueWritesHeld = false;
+  release.release(threads);
+  EXPECT_EQ(seeded(seeding), std::nullopt);
+  EXPECT_TRUE(held.entered());
+  ASSERT_EQ(filedAtBatch.size(), 1u) << "the queue file holds the one puzzle left";
+  EXPECT_TRUE(filedAtBatch[0] == queues.entries(c.mapType, c.adjType, c.difficulty)[0].puzzleBytes);
+  EXPECT_EQ(album.games().size(), 2u);
 }
 
 // Entries the bridge refuses, or whose colours are not nine values 0-3, are
