@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -19,8 +20,11 @@
 
 #include "app/kivara_app.h"
 #include "app/app_version.h"
+#include "app/app_state.h"
 #include "app/freed_memory.h"
 #include "app/models/games_folder.h"
+#include "app/models/puzzle_queue_store.h"
+#include "app/models/saved_game_store.h"
 #include "app/models/stale_temporaries.h"
 #include "app/platform/kivara_host.h"
 #include "app/platform/init_group_maps_io.h"
@@ -64,8 +68,10 @@ QString _topPageName(const KivaraApp& root) {
 
 // KIVARA_SELF_CHECK=1 makes the program report on standard error what a
 // start-up test needs to see: the engine functions it binds, the window, the
-// home screen's first frame and rows, the end of the start-up, and where
-// each incoming link led.
+// home screen's first frame and rows, every change of the rows after it
+// (with the time since the process started, which shows how soon the counts
+// arrive), the end of the start-up, the temporary files of cut-short
+// writes removed, and where each incoming link led.
 void _selfCheck(QMainWindow* window, KivaraApp* root, long long entryMs, QFuture<int> sweep) {
   std::fprintf(stderr, "self-check: application entry after %lld ms\n", entryMs);
   sweep.then(window, [](int removed) {
@@ -84,6 +90,19 @@ void _selfCheck(QMainWindow* window, KivaraApp* root, long long entryMs, QFuture
     std::fprintf(stderr, "self-check: home first frame after %lld ms\n", _msSinceProcessStart());
     std::fprintf(stderr, "self-check: home rows %s\n", qPrintable(_homeRows(*home)));
   });
+  // Connected after the home screen's own rebuild, so the rows read here are
+  // those just rebuilt.
+  auto lastRows = std::make_shared<QString>();
+  const auto rowsChanged = [home, lastRows] {
+    if (!home->hasDrawnFirstFrame()) return;
+    const QString rows = _homeRows(*home);
+    if (rows == *lastRows) return;
+    *lastRows = rows;
+    std::fprintf(stderr, "self-check: home rows changed after %lld ms %s\n", _msSinceProcessStart(), qPrintable(rows));
+  };
+  QObject::connect(home, &HomeScreen::firstFrameDrawn, home, [home, lastRows] { *lastRows = _homeRows(*home); });
+  QObject::connect(&root->state().savedGames(), &SavedGameStore::changed, home, rowsChanged);
+  QObject::connect(&root->state().queues(), &PuzzleQueueStore::changed, home, rowsChanged);
   QObject::connect(home, &HomeScreen::startUpDone, home, [home] {
     std::fprintf(stderr, "self-check: start-up done, home rows %s\n", qPrintable(_homeRows(*home)));
   });

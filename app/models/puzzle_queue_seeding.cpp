@@ -6,6 +6,13 @@
 // clues. The seeded games of a board kind each come from a grid of their
 // own: a queue gives the first entry whose grid no seeded game of its kind
 // has yet, and entries passed over stay queued.
+//
+// Every entry is chosen at once, on the UI thread, and their games go to the
+// album store as one batch: the store counts them from then on, so the home
+// screen shows the seeded counts at once, while the files are written off the
+// UI thread with one sync for them all. An entry whose game could not be
+// written goes back to the front of its queue: a failed write costs no
+// puzzle.
 #include <QDateTime>
 #include <QDebug>
 #include <QPointer>
@@ -16,8 +23,10 @@
 #include <exception>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
+#include <vector>
 
 #include "app/models/puzzle_queue_store.h"
 #include "app/models/saved_game_store.h"
@@ -72,56 +81,77 @@ void _skipDamaged(const QString& problem) {
 
 }  // namespace
 
-// Where a seeding stands: it takes up to two entries of each combination in
-// turn, one at a time, and goes on once the album holds the game written.
+// The seeding's batch: the entries taken, the game made of each, and the
+// queues they came from (damaged entries passed over included).
 struct PuzzleQueueStore::_Seeding {
-  QPointer<SavedGameStore> album;
-  std::size_t combination = 0;
-  int seeded = 0;  // games given to that combination so far
-  // The grids given to seeded games so far, per map type and diagonal rule.
-  std::map<std::pair<SudokuMapType, SudokuAdjType>, std::set<QByteArray>> grids;
+  std::vector<PuzzleQueueEntry> entries;
+  std::vector<SavedGameRef> games;
+  std::vector<QueueCombination> taken;
   QPromise<void> promise;
 };
 
 QFuture<void> PuzzleQueueStore::seedAlbum(SavedGameStore& album) {
   qDebug().noquote() << "PuzzleQueueStore.seedAlbum: seeding album from queues";
   auto seeding = std::make_shared<_Seeding>();
-  seeding->album = &album;
   seeding->promise.start();
   QFuture<void> seeded = seeding->promise.future();
-  _seedNext(seeding);
+  try {
+    _chooseSeeds(album, *seeding);
+  } catch (...) {
+    _putBack(seeding->entries);
+    _queuesChanged(seeding->taken);
+    seeding->promise.setException(std::current_exception());
+    seeding->promise.finish();
+    return seeded;
+  }
+  // Each queue is written once for all the entries it gave, and the games'
+  // files only after that: a crash in between costs the puzzles taken, but
+  // never leaves a puzzle both in the album and in its queue, where it would
+  // come back as a new game.
+  QFuture<void> queuesWritten = _queuesChanged(seeding->taken);
+  if (seeding->games.empty()) {
+    seeding->promise.finish();
+    return seeded;
+  }
+  album.addAllWhenWritten(
+      seeding->games,
+      [self = QPointer(this), seeding](const std::vector<std::optional<QString>>& failures) {
+        std::vector<PuzzleQueueEntry> unwritten;
+        std::optional<QString> first;
+        for (std::size_t i = 0; i < failures.size(); ++i) {
+          if (!failures[i]) continue;
+          if (!first) first = failures[i];
+          unwritten.push_back(seeding->entries[i]);
+        }
+        if (self) self->_queuesChanged(self->_putBack(unwritten));
+        if (first) seeding->promise.setException(std::make_exception_ptr(std::runtime_error(first->toStdString())));
+        seeding->promise.finish();
+      },
+      queuesWritten);
   return seeded;
 }
 
-void PuzzleQueueStore::_seedNext(const std::shared_ptr<_Seeding>& seeding) {
-  try {
-    if (_seedOne(seeding)) return;
-  } catch (...) {
-    seeding->promise.setException(std::current_exception());
-  }
-  seeding->promise.finish();
-}
-
-bool PuzzleQueueStore::_seedOne(const std::shared_ptr<_Seeding>& seeding) {
-  const auto& combinations = queueCombinations();
-  for (; seeding->combination < combinations.size() && seeding->album; ++seeding->combination, seeding->seeded = 0) {
-    const QueueCombination& c = combinations[seeding->combination];
-    const auto& games = seeding->album->games();
-    if (seeding->seeded == 0 && std::any_of(games.begin(), games.end(), [&](const SavedGameRef& g) {
+void PuzzleQueueStore::_chooseSeeds(const SavedGameStore& album, _Seeding& seeding) {
+  // The grids given to seeded games so far, per map type and diagonal rule.
+  std::map<std::pair<SudokuMapType, SudokuAdjType>, std::set<QByteArray>> grids;
+  const auto& games = album.games();
+  for (const QueueCombination& c : queueCombinations()) {
+    if (std::any_of(games.begin(), games.end(), [&](const SavedGameRef& g) {
           return g->mapType() == c.mapType && g->adjType() == c.adjType && g->difficulty() == c.difficulty;
         }))
       continue;
-    std::set<QByteArray>& used = seeding->grids[{c.mapType, c.adjType}];
-    while (seeding->seeded < kSeedsPerCombination) {
+    std::set<QByteArray>& used = grids[{c.mapType, c.adjType}];
+    for (int seeded = 0; seeded < kSeedsPerCombination;) {
       const Queue& queue = entries(c.mapType, c.adjType, c.difficulty);
       const auto fresh = std::find_if(queue.begin(), queue.end(), [&](const PuzzleQueueEntry& e) {
         const QByteArray grid = _solutionGridOf(e);
         return grid.isEmpty() || !used.contains(grid);
       });
       if (fresh == queue.end()) break;
-      const std::optional<PuzzleQueueEntry> entry =
-          _dequeueAt(c.mapType, c.adjType, c.difficulty, static_cast<int>(fresh - queue.begin()));
+      std::optional<PuzzleQueueEntry> entry =
+          _takeAt(c.mapType, c.adjType, c.difficulty, static_cast<int>(fresh - queue.begin()));
       if (!entry) break;
+      if (seeding.taken.empty() || queueKey(seeding.taken.back()) != queueKey(c)) seeding.taken.push_back(c);
       // A damaged entry would become an album game that cannot be opened.
       std::unique_ptr<PuzzleFFI> board;
       try {
@@ -135,22 +165,24 @@ bool PuzzleQueueStore::_seedOne(const std::shared_ptr<_Seeding>& seeding) {
         continue;
       }
       used.insert(_solutionGrid(*board));
-      ++seeding->seeded;
-      // The file is written off the UI thread; the next entry is taken once
-      // the album holds this game, and none after a write that failed.
-      seeding->album->addWhenWritten(
-          _entryToSavedGame(*entry, *board), [self = QPointer(this), seeding](const std::optional<QString>& failure) {
-            if (failure) {
-              seeding->promise.setException(std::make_exception_ptr(std::runtime_error(failure->toStdString())));
-              seeding->promise.finish();
-            } else if (self) {
-              self->_seedNext(seeding);
-            } else {
-              seeding->promise.finish();
-            }
-          });
-      return true;
+      ++seeded;
+      seeding.games.push_back(_entryToSavedGame(*entry, *board));
+      seeding.entries.push_back(std::move(*entry));
     }
   }
-  return false;
+}
+
+// Each entry goes back to the front of its queue, those of one queue in the
+// order they were taken.
+std::vector<QueueCombination> PuzzleQueueStore::_putBack(const std::vector<PuzzleQueueEntry>& taken) {
+  std::vector<QueueCombination> changedQueues;
+  for (auto entry = taken.rbegin(); entry != taken.rend(); ++entry) {
+    Queue& queue = queues_[_key(entry->mapType, entry->adjType, entry->difficulty)];
+    queue.insert(queue.begin(), *entry);
+    const QueueCombination c{entry->mapType, entry->adjType, entry->difficulty};
+    if (std::none_of(changedQueues.begin(), changedQueues.end(),
+                     [&](const QueueCombination& q) { return queueKey(q) == queueKey(c); }))
+      changedQueues.push_back(c);
+  }
+  return changedQueues;
 }

@@ -233,19 +233,27 @@ void PuzzleQueueStore::_prefillFromAsset(const std::vector<PuzzleQueueEntry>& as
 }
 
 std::optional<PuzzleQueueEntry> PuzzleQueueStore::dequeue(SudokuMapType m, SudokuAdjType a, SudokuDifficulty d) {
-  return _dequeueAt(m, a, d, 0);
+  std::optional<PuzzleQueueEntry> entry = _takeAt(m, a, d, 0);
+  if (entry) _queuesChanged({{m, a, d}});
+  return entry;
 }
 
-std::optional<PuzzleQueueEntry> PuzzleQueueStore::_dequeueAt(SudokuMapType m, SudokuAdjType a, SudokuDifficulty d,
-                                                             int index) {
+std::optional<PuzzleQueueEntry> PuzzleQueueStore::_takeAt(SudokuMapType m, SudokuAdjType a, SudokuDifficulty d,
+                                                          int index) {
   const auto it = queues_.find(_key(m, a, d));
   if (it == queues_.end() || index < 0 || index >= static_cast<int>(it->second.size())) return std::nullopt;
   PuzzleQueueEntry entry = std::move(it->second[index]);
   it->second.erase(it->second.begin() + index);
-  _persistQueue(it->first, it->second);
-  Q_EMIT changed();
-  _maybeKickWorker(m, a, d);
   return entry;
+}
+
+QFuture<void> PuzzleQueueStore::_queuesChanged(const std::vector<QueueCombination>& changedQueues) {
+  if (changedQueues.empty()) return QtFuture::makeReadyFuture();
+  QList<QFuture<void>> writes;
+  for (const QueueCombination& c : changedQueues) writes.append(_persistQueue(queueKey(c), queues_[queueKey(c)]));
+  Q_EMIT changed();
+  for (const QueueCombination& c : changedQueues) _maybeKickWorker(c.mapType, c.adjType, c.difficulty);
+  return QtFuture::whenAll(writes.begin(), writes.end()).then([](const QList<QFuture<void>>&) {});
 }
 
 int PuzzleQueueStore::depth(SudokuMapType m, SudokuAdjType a, SudokuDifficulty d) const {

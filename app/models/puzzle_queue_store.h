@@ -56,10 +56,13 @@ class PuzzleQueueStore : public QObject {
   // that has none yet.
   void startWorkers();
   // Gives every combination that has no album game up to two games from its
-  // queue, saved as new games (not exemplars). The entries are taken on the
-  // UI thread one at a time, each once the game before it is written (off
-  // the UI thread) and in the album; the seeding stops at the first write
-  // that fails, and the future then fails with its reason.
+  // queue, saved as new games (not exemplars). The entries are all taken at
+  // once on the UI thread and their games handed to the album store as one
+  // batch, which counts them at once and writes their files off the UI
+  // thread (SavedGameStore::addAllWhenWritten). The future finishes once the
+  // album holds the games written; when a write failed, it fails with the
+  // reason of the first, and the entries of the games not written are back
+  // at the front of their queues.
   QFuture<void> seedAlbum(SavedGameStore& album);
 
   // Takes the front entry of the combination's queue; none when it is empty.
@@ -118,14 +121,19 @@ class PuzzleQueueStore : public QObject {
   void _pruneIdleWorkers(const QString& key);
 
   struct _Seeding;
-  // Seeds the next game of the seeding, or ends it (failed, when a step
-  // threw).
-  void _seedNext(const std::shared_ptr<_Seeding>& seeding);
-  // Starts writing the next seeded game; false when none is left.
-  bool _seedOne(const std::shared_ptr<_Seeding>& seeding);
+  // Takes the entries of the seeding from their queues and makes their games.
+  void _chooseSeeds(const SavedGameStore& album, _Seeding& seeding);
+  // Puts entries taken back at the front of their queues, in the order
+  // taken; returns the queues changed.
+  std::vector<QueueCombination> _putBack(const std::vector<PuzzleQueueEntry>& taken);
 
-  // Takes the entry at `index` of the combination's queue, as dequeue takes the front.
-  std::optional<PuzzleQueueEntry> _dequeueAt(SudokuMapType m, SudokuAdjType a, SudokuDifficulty d, int index);
+  // Removes the entry at `index` of the combination's queue and returns it;
+  // the queue is neither written nor announced (_queuesChanged).
+  std::optional<PuzzleQueueEntry> _takeAt(SudokuMapType m, SudokuAdjType a, SudokuDifficulty d, int index);
+  // After entries were taken or given back: each queue of the list is
+  // written once, the listeners are told once, and a generation is tried
+  // for each. The future finishes once the queue files are written.
+  QFuture<void> _queuesChanged(const std::vector<QueueCombination>& changedQueues);
 
   const PuzzleQueueStoreSetup setup_;
   std::map<QString, Queue> queues_;

@@ -168,6 +168,9 @@ SavedGameStore::KindCounts _countKinds(const QFileInfoList& files) {
   return counts;
 }
 
+// The index of the game's board kind among the kind counts.
+int _kindOf(const SavedGame& game) { return 2 * code(game.mapType()) + code(game.adjType()); }
+
 struct _Album {
   std::vector<SavedGameRef> games;
   std::optional<SavedGameStore::ExemplarMap> exemplars;
@@ -241,24 +244,77 @@ void SavedGameStore::writeAgain(SavedGameRef game, SaveBackDone done) {
   _queueWrite(std::move(game), std::move(done));
 }
 
-void SavedGameStore::addWhenWritten(SavedGameRef game, SaveBackDone done) {
-  if (!isCanonicalUuid(game->uuid())) {
-    done(QStringLiteral("Not a game name: %1").arg(game->uuid()));
-    return;
-  }
-  // A task of its own after those queued: the game is new, so no write of
-  // it waits, and the entry texts of the play being saved are not its.
-  writer_.start([this, game = std::move(game), done = std::move(done)] {
-    std::optional<QString> failure = _writeStored(*game, nullptr);
-    if (failure) qWarning().noquote() << "SavedGameStore: background write failed:" << *failure;
+void SavedGameStore::addAllWhenWritten(std::vector<SavedGameRef> games, BatchDone done, QFuture<void> after) {
+  for (const SavedGameRef& game : games)
+    if (isCanonicalUuid(game->uuid())) ++adding_[_kindOf(*game)];
+  Q_EMIT changed();
+  // A task of its own after those queued: the games are new, so no write of
+  // them waits, and the entry texts of the play being saved are not theirs.
+  writer_.start([this, games = std::move(games), done = std::move(done), after = std::move(after)]() mutable {
+    try {
+      after.waitForFinished();
+    } catch (...) {
+      // What it stood for failed and said so; the games are written all the same.
+    }
+    std::vector<std::optional<QString>> outcome = _writeNewGames(games);
     QMetaObject::invokeMethod(
         this,
-        [this, game, done, failure] {
-          if (!failure) _putInAlbum(game);
-          done(failure);
+        [this, games, outcome = std::move(outcome), done] {
+          for (std::size_t i = 0; i < games.size(); ++i) {
+            if (!isCanonicalUuid(games[i]->uuid())) continue;
+            --adding_[_kindOf(*games[i])];
+            if (outcome[i]) continue;
+            const auto same = std::find_if(games_.begin(), games_.end(),
+                                           [&](const SavedGameRef& g) { return g->uuid() == games[i]->uuid(); });
+            if (same != games_.end())
+              *same = games[i];
+            else
+              games_.push_back(games[i]);
+          }
+          Q_EMIT changed();
+          done(outcome);
         },
         Qt::QueuedConnection);
   });
+}
+
+std::vector<std::optional<QString>> SavedGameStore::_writeNewGames(const std::vector<SavedGameRef>& games) {
+  std::vector<std::optional<QString>> outcome(games.size());
+  const QString folder = ensureGamesFolder();
+  if (folder.isEmpty()) {
+    std::fill(outcome.begin(), outcome.end(), _noFolder());
+  } else {
+    std::vector<StoredFileWrite> files;
+    std::vector<std::size_t> written;  // the game of each file
+    std::vector<StackSpans> spans;
+    for (std::size_t i = 0; i < games.size(); ++i) {
+      const QString name = games[i]->uuid() + kGameFileSuffix;
+      if (!isCanonicalUuid(games[i]->uuid())) {
+        outcome[i] = QStringLiteral("Not a game name: %1").arg(games[i]->uuid());
+        continue;
+      }
+      try {
+        StackSpans stacks;
+        files.push_back({folder + "/" + name, games[i]->toFileText(&stacks)});
+        spans.push_back(stacks);
+        written.push_back(i);
+      } catch (const std::exception& error) {
+        outcome[i] = QStringLiteral("Could not write %1: %2").arg(name, QString::fromUtf8(error.what()));
+      }
+    }
+    const std::vector<std::optional<QString>> failures = filesWriter_(files);
+    for (std::size_t k = 0; k < files.size(); ++k) {
+      const SavedGame& game = *games[written[k]];
+      outcome[written[k]] = failures[k];
+      if (failures[k]) continue;
+      // As after every write of a game: its history stands in the file.
+      const std::string_view text(files[k].content.constData(), files[k].content.size());
+      game.history().storedAt({files[k].path, files[k].content.size(), fingerprintOutsideStacks(text, spans[k]), spans[k]});
+    }
+  }
+  for (const std::optional<QString>& failure : outcome)
+    if (failure) qWarning().noquote() << "SavedGameStore: background write failed:" << *failure;
+  return outcome;
 }
 
 void SavedGameStore::_putInAlbum(SavedGameRef game) {
@@ -411,8 +467,8 @@ void SavedGameStore::_tellTooLarge(const QStringList& skipped) {
 
 int SavedGameStore::kindCount(SudokuMapType mapType, SudokuAdjType adjType) const {
   const int kind = 2 * code(mapType) + code(adjType);
-  if (earlyKindCounts_) return (*earlyKindCounts_)[kind];
-  return static_cast<int>(std::count_if(games_.begin(), games_.end(), [&](const SavedGameRef& game) {
+  if (earlyKindCounts_) return (*earlyKindCounts_)[kind] + adding_[kind];
+  return adding_[kind] + static_cast<int>(std::count_if(games_.begin(), games_.end(), [&](const SavedGameRef& game) {
     return game->mapType() == mapType && game->adjType() == adjType;
   }));
 }

@@ -52,7 +52,8 @@ class SavedGameStore : public QObject {
   using KindCounts = std::array<int, 4>;
   // The number of games of the board kind: while a load parses the files,
   // the files whose first bytes name that kind; else the album's games of
-  // it. A file the full read skips drops out once the album arrives.
+  // it. A file the full read skips drops out once the album arrives. New
+  // games whose batch is still being written (addAllWhenWritten) count too.
   int kindCount(SudokuMapType mapType, SudokuAdjType adjType) const;
 
   // Reads every game file and the exemplars off the UI thread, then replaces
@@ -98,17 +99,26 @@ class SavedGameStore : public QObject {
   // album left as it is: a play that the album shows already, written
   // again after a write of it failed. `done` as for saveBack.
   void writeAgain(SavedGameRef game, SaveBackDone done);
-  // save() of a new game with its file written on the writer thread, after
-  // the writes queued before: once the file is written, the album takes the
-  // game and notifies, and `done` is told on the UI thread. A write that
-  // fails leaves the album as it was and tells why.
-  void addWhenWritten(SavedGameRef game, SaveBackDone done);
+  // Each game's outcome, in order: none, or why its file was not written.
+  using BatchDone = std::function<void(const std::vector<std::optional<QString>>& failures)>;
+  // save() of new games with their files written together on the writer
+  // thread, after the writes queued before, and synced as one
+  // (writeStoredFiles): the games seeded at a first start. From this call on
+  // they count in kindCount, so the counts show at once, long before the
+  // files are on disk; once the batch is written, the album takes every game
+  // whose file was written and notifies once, and a game whose write failed
+  // drops out of the counts. `done` is told on the UI thread after that.
+  // The writing begins once `after` has finished (other writes wait behind
+  // it): the seeding's queue files, which must no longer hold the games'
+  // puzzles when the games are on disk.
+  void addAllWhenWritten(std::vector<SavedGameRef> games, BatchDone done,
+                         QFuture<void> after = QtFuture::makeReadyFuture());
   // The game as its file holds it now, read as the load reads it; null when
   // there is no such file or it cannot be read as that game (the log says
   // why). The background writes of the game queued before come first (those
   // of other games go on). `read`, when given, receives the file's content,
   // which builds the game's history without reading the file again
-  // (GameHistory::openFrom).
+  // (GameHistory::sourceIn).
   SavedGameRef readStored(const QString& uuid, QByteArray* read = nullptr);
   // The same for a game of the album, `known`, without reading the file
   // whole while it still holds that game as it was read (the album's copy,
@@ -125,6 +135,12 @@ class SavedGameStore : public QObject {
   // (by a test, before the first write). Called on the writer thread too.
   using FileWriter = std::function<std::optional<QString>(const QString& path, const QByteArray& content)>;
   void setFileWriter(FileWriter writer) { fileWriter_ = std::move(writer); }
+  // What the files of addAllWhenWritten are written with, on the writer
+  // thread: one outcome for each file, in order, as writeStoredFiles gives
+  // them; writeStoredFiles unless replaced (by a test, before the first
+  // write).
+  using FilesWriter = std::function<std::vector<std::optional<QString>>(const std::vector<StoredFileWrite>& files)>;
+  void setFilesWriter(FilesWriter writer) { filesWriter_ = std::move(writer); }
   // Runs on the reader thread in every load, after the early counts are
   // posted and before the files are parsed: a test holds the parse there.
   void setBeforeParse(std::function<void()> hold) { beforeParse_ = std::move(hold); }
@@ -188,6 +204,8 @@ class SavedGameStore : public QObject {
   void _putInAlbum(SavedGameRef game);
   // Emits gameFilesTooLarge for the files of `skipped` not told before.
   void _tellTooLarge(const QStringList& skipped);
+  // Runs on the writer thread: the files of addAllWhenWritten.
+  std::vector<std::optional<QString>> _writeNewGames(const std::vector<SavedGameRef>& games);
 
   std::vector<SavedGameRef> games_;
   ExemplarMap exemplars_;
@@ -210,6 +228,8 @@ class SavedGameStore : public QObject {
   bool exemplarsSaveFailing_ = false;
   qint64 maxGameFileBytes_ = kMaxStoredGameBytes;
   std::set<QString> toldTooLarge_;  // the file names gameFilesTooLarge named
+  FilesWriter filesWriter_ = [](const std::vector<StoredFileWrite>& files) { return writeStoredFiles(files); };
+  KindCounts adding_{};  // games of each kind whose batch is still being written
 };
 
 // "<uuid>.<thumbSig>.png": the grid image of a game in its current state.

@@ -248,6 +248,79 @@ std::optional<QString> writeStoredFile(const QString& path, const QByteArray& co
   return std::nullopt;
 }
 
+// Why the data goes to disk before the renames, not after: a file renamed into
+// place before its data is on disk can be found empty after a power loss, and
+// an empty game file is a game that no longer reads; its puzzle has left its
+// queue, and a slot that kept its other game is not seeded again. So the
+// renames wait for the one sync of the data, and a crash at any point leaves
+// each file whole or not there (a temporary file at worst, as for a single
+// write). The one sync is syncfs, which also writes out whatever else the
+// file system holds unwritten; each fsync of a file would do much the same on
+// a journalling file system (a commit of the journal, with the data it
+// orders), once per file and once more per folder.
+std::vector<std::optional<QString>> writeStoredFiles(const std::vector<StoredFileWrite>& files,
+                                                     StoredFilesSync sync) {
+  std::vector<std::optional<QString>> outcome(files.size());
+  const auto fail = [&](std::size_t i, int error) {
+    outcome[i] = QStringLiteral("Could not write %1: %2").arg(QFileInfo(files[i].path).fileName(), _systemReason(error));
+  };
+  // Each content in a temporary file of its own; a name stays empty for a
+  // file that failed.
+  std::vector<QByteArray> temporaries(files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    _Descriptor file{_createTemporary(files[i].path, temporaries[i])};
+    if (file.fd < 0) {
+      fail(i, errno);
+      temporaries[i].clear();
+      continue;
+    }
+    const bool written = _writeAll(file.fd, files[i].content);
+    const int writeError = errno;
+    const bool closed = ::close(file.release()) == 0;
+    const int closeError = errno;
+    if (!written || !closed) {
+      ::unlink(temporaries[i].constData());
+      temporaries[i].clear();
+      fail(i, !written ? writeError : closeError);
+    }
+  }
+  const auto folderOf = [&](std::size_t i) { return QFileInfo(files[i].path).path(); };
+  const auto eachWritten = [&](const QString& folder, auto&& act) {
+    for (std::size_t i = 0; i < files.size(); ++i)
+      if (!temporaries[i].isEmpty() && folderOf(i) == folder) act(i);
+  };
+  std::vector<QString> folders;
+  for (std::size_t i = 0; i < files.size(); ++i)
+    if (!temporaries[i].isEmpty() && std::find(folders.begin(), folders.end(), folderOf(i)) == folders.end())
+      folders.push_back(folderOf(i));
+
+  for (const QString& folder : folders) {
+    _Descriptor descriptor{::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    const bool synced = descriptor.fd >= 0 && (sync ? sync(descriptor.fd) : ::syncfs(descriptor.fd)) == 0;
+    const int syncError = errno;
+    if (synced) continue;
+    eachWritten(folder, [&](std::size_t i) {
+      ::unlink(temporaries[i].constData());
+      temporaries[i].clear();
+      fail(i, syncError);
+    });
+  }
+  for (const QString& folder : folders) {
+    std::optional<std::size_t> renamed;  // a file now in place in the folder
+    eachWritten(folder, [&](std::size_t i) {
+      if (::rename(temporaries[i].constData(), QFile::encodeName(files[i].path).constData()) == 0) {
+        renamed = i;
+        return;
+      }
+      const int renameError = errno;
+      ::unlink(temporaries[i].constData());
+      fail(i, renameError);
+    });
+    if (renamed) _syncFolder(files[*renamed].path);
+  }
+  return outcome;
+}
+
 namespace {
 
 // "<path>.damaged", or the first of "<path>.damaged-2", "-3", ... that is free.

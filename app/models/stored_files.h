@@ -92,6 +92,26 @@ std::optional<QString> writeStoredFile(const QString& path, const QByteArray& co
 // write only when the write was cut short (a kill, a crash, a power cut).
 std::optional<QString> temporaryTargetName(const QString& name);
 
+// One file of a batch: its path and its whole new content.
+struct StoredFileWrite {
+  QString path;
+  QByteArray content;
+};
+
+// What puts a folder's file system on disk, given a descriptor of the folder:
+// syncfs, unless a test watches the calls. 0 on success, else -1 and errno.
+using StoredFilesSync = int (*)(int folder);
+
+// Replaces every file of the batch as writeStoredFile does, each through a
+// temporary file and a rename, with two syncs in all in the place of two for
+// every file: all the contents go to their temporary files, one sync of the
+// file system puts their data on disk, then the files are renamed into
+// place and one sync of the folder puts the new names there. The outcome of
+// each file, in order: none, or the reason as writeStoredFile says it. A
+// sync that fails fails every file of its folder, none of them renamed.
+std::vector<std::optional<QString>> writeStoredFiles(const std::vector<StoredFileWrite>& files,
+                                                     StoredFilesSync sync = nullptr);
+
 // Moves a stored file that could not be read out of the way before the first
 // write over it: it is renamed to "<name>.damaged" (or "<name>.damaged-2",
 // "-3", ... when that exists), which keeps its content for the user. The

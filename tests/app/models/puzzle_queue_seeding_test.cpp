@@ -1,16 +1,22 @@
 // Seeding the album from the queues: two games for every combination that
 // has none, made from the queue's front entries, and no two seeded games of
 // one board kind from one solution grid (in the shipped stock too).
+#include <QDir>
+#include <QFileInfo>
 #include <QSemaphore>
+#include <QSignalSpy>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <functional>
 #include <map>
 #include <set>
 
+#include "app/background_pool.h"
 #include "app/models/puzzle_queue_store.h"
 #include "app/models/saved_game_store.h"
 #include "tests/app/models/puzzle_queue_fixtures.h"
@@ -174,37 +180,207 @@ TEST_F(AlbumSeeding, OnlyCombinationsWithoutAlbumGamesAreSeeded) {
   EXPECT_EQ(reloaded->depth(three.mapType, three.adjType, three.difficulty), 1);
 }
 
-// The seeding leaves the files to the writer thread: while no write can end,
-// the UI thread goes on; each game joins the album once it is written, and
-// the next entry leaves its queue only then.
-TEST_F(AlbumSeeding, TheGamesAreWrittenOffTheUiThread) {
-  const QueueCombination first = combinationOf("0_0_0"), second = combinationOf("1_1_9");
-  folder_.writeQueueFile("0_0_0", std::vector{boardEntry(first), boardEntry(first, 1)});
-  folder_.writeQueueFile("1_1_9", std::vector{boardEntry(second), boardEntry(second, 1), boardEntry(second, 2)});
-  auto queues = loadQueues(false);
-  ASSERT_TRUE(waitFor(album_.load()));
-  QSemaphore gate;
-  album_.setFileWriter([&gate](const QString& path, const QByteArray& content) {
-    gate.tryAcquire(1, 10000);
-    return writeStoredFile(path, content);
+// A batch writer held at a gate until the test opens it; the files at the
+// positions in `failing` are not written but fail. `onEntry` runs on the
+// writer thread as the batch arrives.
+class HeldBatchWriter {
+ public:
+  explicit HeldBatchWriter(std::set<int> failing, std::function<void()> onEntry = [] {})
+      : failing_(std::move(failing)), onEntry_(std::move(onEntry)) {}
+  SavedGameStore::FilesWriter writer() {
+    return [this](const std::vector<StoredFileWrite>& files) {
+      onEntry_();
+      batchSizes_.push_back(static_cast<int>(files.size()));  // read once the gate is open
+      entered_.release();
+      gate_.acquire();
+      std::vector<StoredFileWrite> written;
+      for (int i = 0; i < static_cast<int>(files.size()); ++i)
+        if (!failing_.contains(i)) written.push_back(files[i]);
+      std::vector<std::optional<QString>> landed = writeStoredFiles(written), outcome;
+      for (int i = 0, k = 0; i < static_cast<int>(files.size()); ++i)
+        outcome.push_back(failing_.contains(i) ? std::optional(failureOf(files[i])) : landed[k++]);
+      return outcome;
+    };
+  }
+  static QString failureOf(const StoredFileWrite& file) {
+    return "Could not write " + QFileInfo(file.path).fileName() + ": No space left on device";
+  }
+  bool entered() { return entered_.available() > 0; }
+  void open() {
+    if (!std::exchange(opened_, true)) gate_.release(1000);
+  }
+  const std::vector<int>& batchSizes() const { return batchSizes_; }
+
+ private:
+  std::set<int> failing_;
+  std::function<void()> onEntry_;
+  QSemaphore entered_, gate_;
+  bool opened_ = false;
+  std::vector<int> batchSizes_;
+};
+
+int gamesOnDisk(const QString& folder) { return QDir(folder).entryList({"*.kvrjson"}, QDir::Files).size(); }
+
+// The seeding takes every entry at once and hands their games to the store
+// as one batch: the store counts them at once, long before a file is
+// written, while the UI thread goes on; the files come in one call of the
+// batch writer, and each game joins the album once its file is written. A game whose write fails
+// drops out of the counts, the seeding fails with the first reason, and its
+// entry goes back to the front of its queue.
+TEST(AlbumSeedingBatch, TheCountsShowBeforeAnyFileAndDropWhereAWriteFails) {
+  // The batch in order: two Square games of level 0, one Square X, two
+  // Irregular X (of three entries queued).
+  struct BatchCase {
+    const char* name;
+    std::set<int> failing;  // positions in the batch
+    std::array<int, 4> counts;  // per kind once written
+    std::array<int, 3> depths;  // of 0_0_0, 0_1_3, 1_1_9 once written
+  };
+  const BatchCase cases[] = {
+      {"every write lands", {}, {2, 1, 0, 2}, {0, 0, 1}},
+      {"the second write fails", {1}, {1, 1, 0, 2}, {1, 0, 1}},
+      {"the last two writes fail", {3, 4}, {2, 1, 0, 0}, {0, 0, 3}},
+      {"every write fails", {0, 1, 2, 3, 4}, {0, 0, 0, 0}, {2, 1, 3}},
+  };
+  const std::array<int, 4> announced = {2, 1, 0, 2};
+  const QueueCombination first = combinationOf("0_0_0"), single = combinationOf("0_1_3"),
+                         third = combinationOf("1_1_9");
+  const auto kindCounts = [](const SavedGameStore& album) {
+    std::array<int, 4> counts{};
+    for (int kind = 0; kind < 4; ++kind)
+      counts[kind] = album.kindCount(kind / 2 ? SudokuMapType::irregular : SudokuMapType::square,
+                                     kind % 2 ? SudokuAdjType::xSudoku : SudokuAdjType::normal);
+    return counts;
+  };
+  for (const BatchCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    DebugLines lines;
+    GamesFolder folder;
+    const std::vector<PuzzleQueueEntry> firstQueue{boardEntry(first), boardEntry(first, 1)};
+    const std::vector<PuzzleQueueEntry> thirdQueue{boardEntry(third), boardEntry(third, 1), boardEntry(third, 2)};
+    folder.writeQueueFile("0_0_0", firstQueue);
+    folder.writeQueueFile("0_1_3", std::vector{boardEntry(single)});
+    folder.writeQueueFile("1_1_9", thirdQueue);
+    PuzzleQueueStoreSetup setup;
+    setup.assetPath = folder.path() + "/no-stock.z";
+    PuzzleQueueStore queues(setup);
+    ASSERT_TRUE(waitFor(queues.load()));
+    HeldBatchWriter held(c.failing);
+    SavedGameStore album;
+    // Open before the store waits for its writes, however the case ends.
+    struct Opened {
+      HeldBatchWriter& held;
+      ~Opened() { held.open(); }
+    } opened{held};
+    ASSERT_TRUE(waitFor(album.load()));
+    album.setFilesWriter(held.writer());
+    QSignalSpy changed(&album, &SavedGameStore::changed);
+    QSignalSpy queuesChanged(&queues, &PuzzleQueueStore::changed);
+
+    QFuture<void> seeding = queues.seedAlbum(album);
+    // Before the event loop has run once: counted, taken, nothing written.
+    EXPECT_EQ(kindCounts(album), announced);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(queuesChanged.count(), 1) << "the queues tell of all the entries taken at once";
+    EXPECT_TRUE(album.games().empty()) << "no game is in the album before its file";
+    EXPECT_EQ(gamesOnDisk(folder.path()), 0);
+    for (const QueueCombination& q : {first, single})
+      EXPECT_EQ(queues.depth(q.mapType, q.adjType, q.difficulty), 0) << queueKey(q).toStdString();
+    EXPECT_EQ(queues.depth(third.mapType, third.adjType, third.difficulty), 1);
+    // The UI thread goes on while no write can end.
+    bool ticked = false;
+    QTimer::singleShot(0, [&ticked] { ticked = true; });
+    ASSERT_EVENTUALLY(ticked && held.entered(), 10000);
+    EXPECT_FALSE(seeding.isFinished());
+    EXPECT_EQ(kindCounts(album), announced);
+    EXPECT_TRUE(album.games().empty());
+
+    held.open();
+    const std::optional<QString> outcome = seeded(seeding);
+    EXPECT_EQ(held.batchSizes(), std::vector{5}) << "the whole batch in one call";
+    EXPECT_EQ(kindCounts(album), c.counts);
+    EXPECT_EQ(changed.count(), 2) << "once when counted, once when written";
+    EXPECT_EQ(queuesChanged.count(), c.failing.empty() ? 1 : 2) << "and once more when entries come back";
+    const int landed = 5 - static_cast<int>(c.failing.size());
+    EXPECT_EQ(static_cast<int>(album.games().size()), landed);
+    EXPECT_EQ(gamesOnDisk(folder.path()), landed);
+    const QStringList failures = lines.startingWith("SavedGameStore: background write failed:");
+    EXPECT_EQ(failures.size(), static_cast<int>(c.failing.size()));
+    if (c.failing.empty())
+      EXPECT_EQ(outcome, std::nullopt);
+    else
+      EXPECT_EQ(("SavedGameStore: background write failed: " + outcome.value_or("")).toStdString(),
+                failures.value(0).toStdString());
+    const QueueCombination combinations[] = {first, single, third};
+    for (int q = 0; q < 3; ++q)
+      EXPECT_EQ(queues.depth(combinations[q].mapType, combinations[q].adjType, combinations[q].difficulty),
+                c.depths[q])
+          << queueKey(combinations[q]).toStdString();
+    // The entries given back stand where they stood.
+    if (c.failing == std::set{0, 1, 2, 3, 4}) {
+      const auto bytesOf = [](const std::vector<PuzzleQueueEntry>& queue) {
+        std::vector<QByteArray> bytes;
+        for (const PuzzleQueueEntry& e : queue) bytes.push_back(e.puzzleBytes);
+        return bytes;
+      };
+      EXPECT_EQ(bytesOf(queues.entries(first.mapType, first.adjType, first.difficulty)), bytesOf(firstQueue));
+      EXPECT_EQ(bytesOf(queues.entries(third.mapType, third.adjType, third.difficulty)), bytesOf(thirdQueue));
+    }
+    queues.waitForPendingWrites();
+    SavedGameStore reloaded;
+    ASSERT_TRUE(waitFor(reloaded.load()));
+    EXPECT_EQ(kindCounts(reloaded), c.counts);
+  }
+}
+
+// The games' files are written only once the queue files no longer hold
+// their puzzles, so that a crash between the two never leaves a puzzle both
+// in the album and in its queue. The queue writes are held back by keeping
+// every thread of the pool they run on busy: meanwhile no game is written.
+TEST(AlbumSeedingBatch, TheGamesAreWrittenAfterTheQueueFilesThatGaveThem) {
+  GamesFolder folder;
+  const QueueCombination c = combinationOf("0_0_0");
+  folder.writeQueueFile("0_0_0", std::vector{boardEntry(c), boardEntry(c, 1), boardEntry(c, 2)});
+  PuzzleQueueStoreSetup setup;
+  setup.assetPath = folder.path() + "/no-stock.z";
+  PuzzleQueueStore queues(setup);
+  ASSERT_TRUE(waitFor(queues.load()));
+  queues.waitForPendingWrites();
+  std::atomic<bool> queueWritesHeld = true;
+  std::vector<QByteArray> filedAtBatch;  // the queue file as the batch arrives
+  HeldBatchWriter held({}, [&] {
+    EXPECT_FALSE(queueWritesHeld) << "a game file is written while its queue file still holds its puzzle";
+    for (const PuzzleQueueEntry& e : folder.queueFileEntries("0_0_0")) filedAtBatch.push_back(e.puzzleBytes);
   });
+  held.open();
+  SavedGameStore album;
+  ASSERT_TRUE(waitFor(album.load()));
+  album.setFilesWriter(held.writer());
+  const int threads = backgroundPool().maxThreadCount();
+  QSemaphore holding, release;
+  // Let go before the store waits for its writes, however the test ends.
+  struct Released {
+    QSemaphore& release;
+    int threads;
+    ~Released() { release.release(threads); }
+  } released{release, threads};
+  for (int i = 0; i < threads; ++i)
+    backgroundPool().start([&] {
+      holding.release();
+      release.acquire();
+    });
+  ASSERT_EVENTUALLY(holding.available() == threads, 10000);
 
-  QFuture<void> seeding = queues->seedAlbum(album_);
-  bool ticked = false;
-  QTimer::singleShot(0, [&ticked] { ticked = true; });
-  ASSERT_EVENTUALLY(ticked, 10000);
-  EXPECT_FALSE(seeding.isFinished());
-  EXPECT_TRUE(album_.games().empty()) << "no game is in the album before its file";
-  EXPECT_EQ(queues->depth(first.mapType, first.adjType, first.difficulty), 1) << "one entry taken at a time";
-
-  gate.release(1000);
+  QFuture<void> seeding = queues.seedAlbum(album);
+  EXPECT_EQ(album.kindCount(c.mapType, c.adjType), 2);
+  EXPECT_FALSE(QTest::qWaitFor([&] { return held.entered(); }, 1000)) << "no game is written meanwhile";
+  queueWritesHeld = false;
+  release.release(threads);
   EXPECT_EQ(seeded(seeding), std::nullopt);
-  EXPECT_EQ(gamesOf(first).size(), 2u);
-  EXPECT_EQ(gamesOf(second).size(), 2u);
-  EXPECT_EQ(queues->depth(second.mapType, second.adjType, second.difficulty), 1);
-  SavedGameStore reloaded;
-  ASSERT_TRUE(waitFor(reloaded.load()));
-  EXPECT_EQ(reloaded.games().size(), 4u);
+  EXPECT_TRUE(held.entered());
+  ASSERT_EQ(filedAtBatch.size(), 1u) << "the queue file holds the one puzzle left";
+  EXPECT_TRUE(filedAtBatch[0] == queues.entries(c.mapType, c.adjType, c.difficulty)[0].puzzleBytes);
+  EXPECT_EQ(album.games().size(), 2u);
 }
 
 // Entries the bridge refuses, or whose colours are not nine values 0-3, are
@@ -267,7 +443,9 @@ TEST_F(AlbumSeeding, EachSeededGameOfABoardKindHasAGridOfItsOwn) {
   EXPECT_EQ(left[2].puzzleBytes, gridEntry(moderate, 1, 3).puzzleBytes);
 }
 
-TEST_F(AlbumSeeding, StopsAtTheFirstSaveThatFails) {
+// A games folder that cannot be made fails every write: the seeding fails,
+// no count is left over and no puzzle is lost.
+TEST_F(AlbumSeeding, AFolderThatCannotBeWrittenFailsTheSeedingAndKeepsEveryPuzzle) {
   for (const QueueCombination& c : queueCombinations())
     folder_.writeQueueFile(queueKey(c), std::vector(desiredDepth(c), boardEntry(c)));
   auto queues = loadQueues(false);
@@ -279,14 +457,17 @@ TEST_F(AlbumSeeding, StopsAtTheFirstSaveThatFails) {
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   folder_.pointAt(blocked);
 
-  EXPECT_NE(seeded(queues->seedAlbum(album_)), std::nullopt);
+  EXPECT_EQ(seeded(queues->seedAlbum(album_)).value_or("seeded").toStdString(),
+            ("Could not create the games folder " + blocked).toStdString());
   queues->waitForPendingWrites();
   folder_.pointAt(folder_.path());
   EXPECT_TRUE(album_.games().empty());
+  for (SudokuMapType m : {SudokuMapType::square, SudokuMapType::irregular})
+    for (SudokuAdjType a : {SudokuAdjType::normal, SudokuAdjType::xSudoku}) EXPECT_EQ(album_.kindCount(m, a), 0);
   int taken = 0;
   for (const QueueCombination& c : queueCombinations())
     taken += desiredDepth(c) - queues->depth(c.mapType, c.adjType, c.difficulty);
-  EXPECT_EQ(taken, 1);
+  EXPECT_EQ(taken, 0);
 }
 
 }  // namespace

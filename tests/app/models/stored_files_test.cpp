@@ -182,6 +182,91 @@ TEST_F(Writing, ADamagedFileIsKeptBesideItselfOncePerDamage) {
   EXPECT_TRUE(keepDamagedFile(folder_ + "/settings.json", "gone")) << "nothing stands there";
 }
 
+// Entries as texts GoogleTest prints.
+using PrintableEntries = std::map<std::string, std::string>;
+PrintableEntries printable(const std::map<QString, QString>& entries) {
+  PrintableEntries texts;
+  for (const auto& [name, entry] : entries) texts[name.toStdString()] = entry.toStdString();
+  return texts;
+}
+std::vector<std::string> printable(const std::vector<std::optional<QString>>& outcome) {
+  std::vector<std::string> texts;
+  for (const std::optional<QString>& failure : outcome) texts.push_back(failure ? failure->toStdString() : "written");
+  return texts;
+}
+
+// What the sync of a batch saw, at each call: which files stood at the
+// batch's names and what the temporary files beside them held.
+struct BatchSyncSeen {
+  std::vector<PrintableEntries> atEachCall;
+  int error = 0;  // the sync fails with it when set
+};
+BatchSyncSeen* gBatchSyncSeen = nullptr;
+QString gBatchFolder;
+
+int watchedBatchSync(int folder) {
+  std::map<QString, QString> seen;
+  for (const QString& name :
+       QDir(gBatchFolder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot))
+    seen[name.endsWith(".tmp") ? "temporary " + name.section('.', 1, 2) : name] = entryAt(gBatchFolder + "/" + name);
+  gBatchSyncSeen->atEachCall.push_back(printable(seen));
+  if (gBatchSyncSeen->error == 0) return ::syncfs(folder);
+  errno = gBatchSyncSeen->error;
+  return -1;
+}
+
+// A batch writes every content to its temporary file, syncs once, and only
+// then renames: at the sync no file of the batch stands at its name yet.
+// A sync that fails leaves the folder as it was; a file whose own write
+// fails fails alone.
+TEST_F(Writing, ABatchSyncsItsDataOnceBeforeAnyRename) {
+  const auto plant = [this] {
+    QDir(folder_).removeRecursively();
+    QDir().mkpath(folder_);
+    writeBytes(folder_ + "/b.kvrjson", "old b");
+    makeLink(outside_, folder_ + "/d.kvrjson");
+  };
+  plant();
+  const std::vector<StoredFileWrite> batch = {{folder_ + "/a.kvrjson", "new a"},
+                                              {folder_ + "/b.kvrjson", "new b"},
+                                              {folder_ + "/absent/c.kvrjson", "new c"},
+                                              {folder_ + "/d.kvrjson", "new d"}};
+  const std::map<QString, QString> before = snapshot();
+  std::map<QString, QString> atSync = before;
+  for (const char* name : {"a.kvrjson", "b.kvrjson", "d.kvrjson"})
+    atSync[QString("temporary ") + name] = fileEntry(QByteArray("new ") + name[0]);
+  const QString noFolder = "Could not write c.kvrjson: No such file or directory";
+
+  struct BatchCase {
+    const char* name;
+    int syncError;
+    std::vector<std::optional<QString>> want;
+  };
+  const auto ioError = [](const char* file) { return QString("Could not write %1: Input/output error").arg(file); };
+  const BatchCase cases[] = {
+      {"the sync succeeds", 0, {std::nullopt, std::nullopt, noFolder, std::nullopt}},
+      {"the sync fails", EIO, {ioError("a.kvrjson"), ioError("b.kvrjson"), noFolder, ioError("d.kvrjson")}},
+  };
+  for (const BatchCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    plant();
+    BatchSyncSeen seen{.error = c.syncError};
+    gBatchSyncSeen = &seen;
+    gBatchFolder = folder_;
+    EXPECT_EQ(printable(writeStoredFiles(batch, watchedBatchSync)), printable(c.want));
+    gBatchSyncSeen = nullptr;
+
+    ASSERT_EQ(seen.atEachCall.size(), 1u) << "one sync for the folder's files";
+    EXPECT_EQ(seen.atEachCall[0], printable(atSync));
+    std::map<QString, QString> after = before;
+    if (c.syncError == 0)
+      for (const char* name : {"a.kvrjson", "b.kvrjson", "d.kvrjson"})
+        after[name] = fileEntry(QByteArray("new ") + name[0]);
+    EXPECT_EQ(printable(snapshot()), printable(after)) << "no temporary file is left";
+    EXPECT_EQ(entryAt(outside_), fileEntry(kPrecious));
+  }
+}
+
 // ---- The stores over hostile files -----------------------------------------
 
 // A game file's text with its clock at `seconds`.

@@ -139,6 +139,65 @@ TEST(HomeScreen, TheRealStartUpOnAnEmptyFolderSeedsTheAlbum) {
   saveScreenPng(running.root().grab().toImage(), "difficulty_irregular_1100x700");
 }
 
+// The rows count the starter games as soon as the seeding has chosen them,
+// while their files are still held back: the counts never wait for the
+// disk. The levels of a kind list what the album holds meanwhile (nothing
+// yet, the ready puzzles in the badges) and fill in once the files are
+// written.
+TEST(HomeScreen, TheRowsCountTheStarterGamesBeforeTheirFilesAreWritten) {
+  GamesFolder folder;
+  QSemaphore entered, gate;
+  RunningRoot running;
+  struct Opened {
+    QSemaphore& gate;
+    ~Opened() { gate.release(1000); }
+  } opened{gate};  // before the store waits for its writes, however the test ends
+  running.state().savedGames().setFilesWriter([&](const std::vector<StoredFileWrite>& files) {
+    entered.release();
+    gate.acquire();
+    return writeStoredFiles(files);
+  });
+  running.root().show();
+  HomeScreen& home = running.home();
+  const std::array<KindCounts, 4> want = seededFromStock();
+  const auto rowsShow = [&] {
+    for (int i = 0; i < 4; ++i)
+      if (home.rows()[i]->subtitle() != AppLocalizations::of().gameListSavedGamesCount(want[i].games)) return false;
+    return true;
+  };
+  ASSERT_EVENTUALLY(entered.available() == 1 && rowsShow(), 20000);
+  EXPECT_FALSE(home.isStartUpDone());
+  EXPECT_TRUE(running.state().savedGames().games().empty());
+  EXPECT_EQ(QDir(folder.path()).entryList({"*.kvrjson"}, QDir::Files).size(), 0);
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(readyText(home, i), want[i].ready > 0 ? QString::number(want[i].ready) + " ready" : QString()) << i;
+  saveScreenPng(running.root().grab().toImage(), "home_seeding_560x800");
+
+  QTest::mouseClick(home.rows()[2], Qt::LeftButton);
+  auto* levels = qobject_cast<DifficultyScreen*>(running.navigator().currentPage());
+  ASSERT_NE(levels, nullptr);
+  const auto levelTexts = [&] {
+    QStringList texts;
+    for (const AlbumRow* row : levels->rows()) texts.append(row->subtitle());
+    return texts;
+  };
+  EXPECT_EQ(levelTexts(), QStringList(kDifficultyCount, "0 saved"));
+  saveScreenPng(running.root().grab().toImage(), "difficulty_irregular_seeding_560x800");
+
+  gate.release(1000);
+  ASSERT_EVENTUALLY(home.isStartUpDone(), 20000);
+  QStringList seeded;
+  for (int level = 0; level < kDifficultyCount; ++level) {
+    const auto stock = stockEntries().find(queueKey(
+        SudokuMapType::irregular, SudokuAdjType::normal, static_cast<SudokuDifficulty>(level)));
+    seeded.append(QString::number(stock == stockEntries().end() ? 0 : std::min<int>(2, stock->second.size())) +
+                  " saved");
+  }
+  EXPECT_EQ(levelTexts(), seeded);
+  EXPECT_EQ(static_cast<int>(running.state().savedGames().games().size()),
+            want[0].games + want[1].games + want[2].games + want[3].games);
+}
+
 // Album and queue files written by the test; no stock image, so seeding
 // finds nothing to add (every queued puzzle's combination has a game).
 class HomeScreenWithFiles : public testing::Test {
