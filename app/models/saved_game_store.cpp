@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <mutex>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -328,7 +329,7 @@ void SavedGameStore::_putInAlbum(SavedGameRef game) {
 }
 
 void SavedGameStore::_queueWrite(SavedGameRef game, SaveBackDone done) {
-  QMutexLocker lock(&waitingMutex_);
+  std::lock_guard lock(waitingMutex_);
   Waiting& waiting = waiting_[game->uuid()];
   waiting.game = std::move(game);
   if (done) waiting.done = std::move(done);  // a save-back stays one when a later write takes its place
@@ -340,9 +341,9 @@ void SavedGameStore::_writeWaitingGames() {
   for (;;) {
     Waiting waiting;
     {
-      QMutexLocker lock(&waitingMutex_);
+      std::lock_guard lock(waitingMutex_);
       writingUuid_.clear();
-      written_.wakeAll();
+      written_.notify_all();
       if (waiting_.empty()) {
         writing_ = false;
         return;
@@ -398,8 +399,8 @@ std::optional<QString> SavedGameStore::_writeStored(const SavedGame& game, Entry
 
 void SavedGameStore::_waitForWritesOf(const QString& uuid) {
   // The writes of other games go on.
-  QMutexLocker lock(&waitingMutex_);
-  while (waiting_.contains(uuid) || writingUuid_ == uuid) written_.wait(&waitingMutex_);
+  std::unique_lock lock(waitingMutex_);
+  written_.wait(lock, [&] { return !waiting_.contains(uuid) && writingUuid_ != uuid; });
 }
 
 SavedGameRef SavedGameStore::readStored(const QString& uuid, QByteArray* read) {
@@ -489,7 +490,7 @@ std::optional<QString> SavedGameStore::deleteGame(const QString& uuid) {
   // No write of the game waiting may bring the file back, and the one
   // running ends first; the writes of other games go on.
   {
-    QMutexLocker lock(&waitingMutex_);
+    std::lock_guard lock(waitingMutex_);
     waiting_.erase(uuid);
   }
   _waitForWritesOf(uuid);

@@ -16,16 +16,16 @@
 #pragma once
 
 #include <QFuture>
-#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
-#include <QWaitCondition>
 
 #include <array>
+#include <condition_variable>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <utility>
@@ -211,7 +211,9 @@ class SavedGameStore : public QObject {
   ExemplarMap exemplars_;
   FileWriter fileWriter_ = writeStoredFile;
   QThreadPool writer_;  // one thread: the background writes, in call order
-  QMutex waitingMutex_;
+  // Standard ones, whose waits ThreadSanitizer follows (the distribution's
+  // Qt hides the unlock inside a wait from it).
+  std::mutex waitingMutex_;
   struct Waiting {
     SavedGameRef game;  // the newest play to write
     SaveBackDone done;  // set for a save-back
@@ -219,7 +221,7 @@ class SavedGameStore : public QObject {
   std::map<QString, Waiting> waiting_;       // under waitingMutex_: uuid -> its write
   bool writing_ = false;                     // under waitingMutex_: a writer task runs or is queued
   QString writingUuid_;                      // under waitingMutex_: of the write running
-  QWaitCondition written_;                   // a write ended
+  std::condition_variable written_;          // a write ended
   EntryTexts entryTexts_;  // of the game written last; the writer thread's
   std::function<void()> beforeParse_;
   std::optional<KindCounts> earlyKindCounts_;  // from a load's first pass, until its album arrives
