@@ -234,7 +234,10 @@ std::optional<QString> AlbumSession::open(const SavedGameRef& asked) {
   const SavedGameRef game = _latestPlay(asked, source);
   const bool offThread = game->history().building() || (source && source->at.fileSize >= historyOffThreadBytes_);
   BuiltHistory built;
-  if (!offThread) built = historyBuilder_(*game, source);
+  if (!offThread) {
+    built = historyBuilder_(*game, source);
+    _rememberBuilt(*game, source, built);
+  }
   try {
     engine_.loadSavedGame(game->puzzleBytes(), game->mapType(), game->adjType(), game->difficulty(),
                           game->colorMap(),
@@ -281,12 +284,20 @@ std::optional<QString> AlbumSession::open(const SavedGameRef& asked) {
 void AlbumSession::_adoptHistory() {
   QFuture<BuiltHistory> pending = std::exchange(open_->history, {});
   if (!pending.isValid()) return;
-  open_->source = nullptr;  // the plays saved from now on hold the whole history
+  // The plays saved from now on hold the whole history.
+  const GameHistory::SourceRef source = std::exchange(open_->source, nullptr);
   BuiltHistory built = pending.result();  // waits only when called before the worker ended
   // The engine holds another puzzle now: the history was the opened one's.
-  if (!open_->released && engine_.ffi() == open_->handle)
+  if (!open_->released && engine_.ffi() == open_->handle) {
+    _rememberBuilt(*open_->game, source, built);
     engine_.adoptHistory(std::move(built.stacks.undo), std::move(built.stacks.redo));
+  }
   if (!built.damage.isEmpty()) _tell(_damageText(built));
+}
+
+void AlbumSession::_rememberBuilt(const SavedGame& game, const GameHistory::SourceRef& source,
+                                  const BuiltHistory& built) {
+  if (source && built.damage.isEmpty()) album_.rememberBuiltHistory(game.uuid(), source->at, built.stacks);
 }
 
 QString AlbumSession::_damageText(const BuiltHistory& built) {

@@ -1,6 +1,7 @@
 #include "app/models/game_file_text.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
 
 #include <nlohmann/json.hpp>
 
@@ -292,6 +293,55 @@ std::size_t fingerprintOutsideStacks(std::string_view text, const StackSpans& sp
 
 std::size_t fingerprintOutsideStacks(const std::vector<std::string_view>& parts) {
   return std::hash<std::string_view>{}(_joinOutsideStacks(parts));
+}
+
+namespace {
+
+std::string _digest(std::string_view text) {
+  return QCryptographicHash::hash(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())),
+                                  QCryptographicHash::Sha256)
+      .toHex()
+      .toStdString();
+}
+
+}  // namespace
+
+std::string digestOutsideStacks(std::string_view text, const StackSpans& spans) {
+  return _digest(textOutsideStacks(text, spans));
+}
+
+std::string digestOutsideStacks(const std::vector<std::string_view>& parts) {
+  return _digest(_joinOutsideStacks(parts));
+}
+
+std::optional<LeadingEntries> leadingEntries(std::string_view array, std::optional<std::size_t> count) {
+  _Cursor c{array.data(), array.data() + array.size()};
+  if (!c.take('[')) return std::nullopt;
+  LeadingEntries leading{array.substr(0, 1), 0};
+  c.skipSpace();
+  if (c.peek() == ']') return count.value_or(0) == 0 ? std::optional(leading) : std::nullopt;
+  for (;;) {
+    if (count && leading.count == *count) return leading;
+    c.skipSpace();
+    if (!_skipValue(c)) return std::nullopt;
+    ++leading.count;
+    leading.text = array.substr(0, static_cast<std::size_t>(c.p - array.data()));
+    c.skipSpace();
+    if (c.take(',')) continue;
+    if (c.peek() == ']' && !count) return leading;
+    return count && leading.count == *count && c.peek() == ']' ? std::optional(leading) : std::nullopt;
+  }
+}
+
+std::string joinedStack(const LeadingEntries& leading, std::string_view more) {
+  std::string joined(leading.text);
+  const std::size_t open = more.find('[');
+  std::string_view rest = open == std::string_view::npos ? std::string_view("]") : more.substr(open + 1);
+  const std::size_t first = rest.find_first_not_of(" \t\r\n");
+  const bool moreIsEmpty = first == std::string_view::npos || rest[first] == ']';
+  if (leading.count > 0 && !moreIsEmpty) joined += ',';
+  if (moreIsEmpty) rest = "]";
+  return joined.append(rest);
 }
 
 std::vector<UndoEntryRef> buildStackFromText(std::string_view array) {

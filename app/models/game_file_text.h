@@ -60,6 +60,25 @@ std::size_t fingerprintOutsideStacks(std::string_view text, const StackSpans& sp
 // The same from the bytes of the parts outside the stacks, read on their own.
 std::size_t fingerprintOutsideStacks(const std::vector<std::string_view>& parts);
 
+// A digest of the bytes outside the stacks that names them in a file that
+// another run reads: the same in every run and build (SHA-256, in hex).
+std::string digestOutsideStacks(std::string_view text, const StackSpans& spans);
+std::string digestOutsideStacks(const std::vector<std::string_view>& parts);
+
+// The first entries of a stack's array text: the text from its opening
+// bracket to the end of the last of them (no comma after it), and how many
+// they are.
+struct LeadingEntries {
+  std::string_view text;
+  std::size_t count = 0;
+};
+// The first `count` entries of `array`, or all of them for none. None when
+// the array holds fewer entries, or is no list of values.
+std::optional<LeadingEntries> leadingEntries(std::string_view array, std::optional<std::size_t> count);
+// The array text of the `leading` entries followed by those of the array
+// text `more`.
+std::string joinedStack(const LeadingEntries& leading, std::string_view more);
+
 // The entries of one stack's array text (a span found above), each image
 // checked by the bridge. Throws UndoEntryError for any entry that cannot be
 // built, or the JSON parser's error.

@@ -80,6 +80,14 @@ std::optional<GameHistory::Location> GameHistory::_location() const {
   return std::nullopt;
 }
 
+GameHistory::State GameHistory::state() const {
+  QMutexLocker lock(&mutex_);
+  if (const auto* stacks = std::get_if<Stacks>(&state_)) return *stacks;
+  if (const auto* location = std::get_if<Location>(&state_)) return *location;
+  const Pending& pending = std::get<Pending>(state_);
+  return Building{pending.top, pending.source};
+}
+
 bool GameHistory::building() const {
   QMutexLocker lock(&mutex_);
   return std::holds_alternative<Pending>(state_);

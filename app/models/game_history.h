@@ -105,6 +105,17 @@ class GameHistory {
   // other history.
   std::optional<Stacks> topWhileBuilding() const;
 
+  // The history at one look (a write may store it in its file at any
+  // moment): its entries held, where it stands in its file, or the steps
+  // made on top of an older part still being built, with the file that part
+  // is built from (null when no file is).
+  struct Building {
+    Stacks top;
+    SourceRef source;
+  };
+  using State = std::variant<Stacks, Location, Building>;
+  State state() const;
+
   // Whether the entries are left in the game file rather than held.
   bool inFile() const { return _location().has_value(); }
   // Whether the older part is still to be built: asking for the entries

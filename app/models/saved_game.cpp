@@ -140,6 +140,12 @@ SavedGame::SavedGame(SavedGameFields fields, GameHistoryRef history) : SavedGame
   history_ = std::move(history);
 }
 
+SavedGame SavedGame::withHistory(GameHistoryRef history) const {
+  SavedGame game = *this;
+  game.history_ = std::move(history);
+  return game;
+}
+
 SavedGameFields SavedGame::fields() const {
   GameHistory::Stacks history = openHistory();
   return {.uuid = uuid_,

@@ -82,6 +82,8 @@ class SavedGame {
   // The game of `fields` with `history` for its stacks (those of `fields`
   // are not used): a play whose history is another game's, unchanged.
   SavedGame(SavedGameFields fields, GameHistoryRef history);
+  // The same game with `history` for its stacks.
+  SavedGame withHistory(GameHistoryRef history) const;
   // What the game is made of, its history opened and its codes as held:
   // the start of a copy with some fields changed.
   SavedGameFields fields() const;

@@ -6,17 +6,22 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QSet>
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <utility>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
 #include "app/background_pool.h"
 #include "app/models/games_folder.h"
+#include "app/models/play_journal.h"
 #include "app/models/stored_files.h"
 
 using nlohmann::ordered_json;
@@ -52,15 +57,57 @@ SavedGameRef _firstWithUuid(const std::vector<SavedGameRef>& games, const QStrin
   return game == games.end() ? nullptr : *game;
 }
 
+// The game file's text `text` with the play journal at `journalPath` joined
+// in, written to the file at `path` so that the file holds the play (the
+// program was stopped while the game was played); the journal is then
+// removed. A journal written for another state of the file is removed, one
+// that cannot be read is kept aside, and the file's text is returned as it
+// is. `onDisk` is set false when the joined text could not be written: it is
+// then only in memory.
+QByteArray _joinedWithJournal(const QString& path, QByteArray text, const QString& journalPath, bool& onDisk) {
+  const QString name = QFileInfo(journalPath).fileName();
+  const StoredFileRead journal = readStoredFile(journalPath, kMaxStoredGameBytes);
+  if (journal.status == StoredFileRead::Status::missing) return text;
+  if (journal.status != StoredFileRead::Status::read) {
+    keepDamagedFile(journalPath, journal.reason);
+    return text;
+  }
+  JoinedPlay joined = joinPlayJournal(std::string_view(text.constData(), text.size()),
+                                      std::string_view(journal.bytes.constData(), journal.bytes.size()));
+  if (joined.outcome == JoinedPlay::Outcome::damaged) {
+    keepDamagedFile(journalPath, joined.why);
+    return text;
+  }
+  if (joined.outcome == JoinedPlay::Outcome::stale) {
+    qInfo().noquote() << "SavedGameStore: removed" << name << "-" << joined.why;
+    QFile::remove(journalPath);
+    return text;
+  }
+  if (const std::optional<QString> failure = writeStoredFile(path, joined.text)) {
+    qWarning().noquote() << "SavedGameStore: the play of" << name << "stays beside its game file -" << *failure;
+    onDisk = false;
+  } else {
+    QFile::remove(journalPath);
+  }
+  return std::move(joined.text);
+}
+
 // One game file, or null when it is not a readable game whose uuid is its
-// file name; `read`, when given, receives the file's content.
-SavedGameRef _readGameFile(const QFileInfo& info, QByteArray* read = nullptr) {
+// file name; `read`, when given, receives the file's content. With
+// `journalPath`, the play journal there is joined into the file first.
+SavedGameRef _readGameFile(const QFileInfo& info, QByteArray* read = nullptr,
+                           const std::optional<QString>& journalPath = std::nullopt) {
   try {
-    const StoredFileRead file = readStoredFile(info.filePath(), kMaxStoredGameBytes);
+    StoredFileRead file = readStoredFile(info.filePath(), kMaxStoredGameBytes);
     if (file.status == StoredFileRead::Status::missing) throw std::runtime_error("it no longer exists");
     if (file.status != StoredFileRead::Status::read) throw std::runtime_error(file.reason.toStdString());
+    bool onDisk = true;
+    if (journalPath) file.bytes = _joinedWithJournal(info.filePath(), std::move(file.bytes), *journalPath, onDisk);
     const QByteArray& text = file.bytes;
-    auto game = std::make_shared<const SavedGame>(SavedGame::fromFileText(text, info.filePath()));
+    // A play that could not be joined into its file is held whole.
+    auto game = std::make_shared<const SavedGame>(
+        onDisk ? SavedGame::fromFileText(text, info.filePath())
+               : SavedGame::fromJson(ordered_json::parse(text.begin(), text.end())));
     const QString expectedUuid = info.fileName().chopped(kGameFileSuffix.size());
     if (!isCanonicalUuid(game->uuid()) || game->uuid() != expectedUuid)
       throw std::runtime_error("its uuid is not its file name");
@@ -190,6 +237,11 @@ _Album _readAlbum(const QString& folder, const std::function<void(SavedGameStore
   if (!QDir().mkpath(folder)) throw std::runtime_error("could not create the games folder");
   std::optional<QFileInfoList> files = _listFiles(folder);
   if (!files) throw std::runtime_error("could not list the games folder");
+  // The games played when the program was stopped, by the name of their file.
+  QSet<QString> journaled;
+  for (const QFileInfo& info : *files)
+    if (info.fileName().endsWith(kPlayJournalSuffix))
+      journaled.insert(info.fileName().chopped(kPlayJournalSuffix.size()) + kGameFileSuffix);
   // Only regular files are games: a link or a special file is passed over.
   files->removeIf([](const QFileInfo& info) {
     return !info.fileName().endsWith(kGameFileSuffix) || info.isSymLink() || !info.isFile();
@@ -200,7 +252,10 @@ _Album _readAlbum(const QString& folder, const std::function<void(SavedGameStore
 
   _Album album;
   album.games = QtConcurrent::blockingMapped<std::vector<SavedGameRef>>(
-      &backgroundPool(), *files, [](const QFileInfo& info) { return _readGameFile(info); });
+      &backgroundPool(), *files, [&journaled](const QFileInfo& info) {
+        if (!journaled.contains(info.fileName())) return _readGameFile(info);
+        return _readGameFile(info, nullptr, info.filePath().chopped(kGameFileSuffix.size()) + kPlayJournalSuffix);
+      });
   // The files skipped for their size, told to the player: the game is there,
   // only too large for the reader (the sizes are those of the listing).
   for (qsizetype i = 0; i < files->size(); ++i)
@@ -353,7 +408,7 @@ void SavedGameStore::_writeWaitingGames() {
       waiting_.erase(waiting_.begin());
     }
     const SavedGame& game = *waiting.game;
-    const std::optional<QString> failure = waiting.done ? _writeLastOfPlay(game) : _writeStored(game, &entryTexts_);
+    const std::optional<QString> failure = waiting.done ? _writeLastOfPlay(game) : _writePlay(game, false);
     if (failure) {
       qWarning().noquote() << "SavedGameStore: background write failed:" << *failure;
       Q_EMIT backgroundSaveFailed(game.uuid(), *failure);
@@ -367,10 +422,139 @@ void SavedGameStore::_writeWaitingGames() {
 }
 
 std::optional<QString> SavedGameStore::_writeLastOfPlay(const SavedGame& game) {
-  const std::optional<QString> failure = _writeStored(game, &entryTexts_);
-  // The next autosave is of another play and makes its own texts.
+  const std::optional<QString> failure = _writePlay(game, true);
+  // The next autosave is of another play and makes its own texts, and the
+  // entries of this one go.
   entryTexts_ = {};
+  std::lock_guard lock(fileStacksMutex_);
+  if (const auto known = fileStacks_.find(game.uuid()); known != fileStacks_.end()) known->second.entries.reset();
   return failure;
+}
+
+void SavedGameStore::rememberBuiltHistory(const QString& uuid, const GameHistory::Location& at,
+                                          GameHistory::Stacks stacks) {
+  // A write of the game since has replaced the file, or will: the writer
+  // finds that the file is no longer `at`, and writes it whole.
+  std::lock_guard lock(fileStacksMutex_);
+  fileStacks_[uuid] = {at, std::move(stacks)};
+}
+
+struct SavedGameStore::PlayOnFile {
+  GameHistory::Location file;                  // the game file as it stands on disk
+  std::shared_ptr<const HeldStoredFile> held;  // that file, held open for a whole write
+  std::string digest;                          // of its bytes outside the stacks
+  KeptSteps kept;                              // its steps that the play keeps
+  GameHistory::Stacks added;                   // the play's steps on top of them
+  std::optional<GameHistory::Stacks> whole;    // the play's stacks, when held
+};
+
+namespace {
+
+// How many of `onFile`, the oldest first, the stack `play` keeps: entries are
+// shared and never change, so the same entry is the same step.
+std::size_t _keptOf(const std::vector<UndoEntryRef>& play, const std::vector<UndoEntryRef>& onFile) {
+  std::size_t kept = 0;
+  while (kept < play.size() && kept < onFile.size() && play[kept] == onFile[kept]) ++kept;
+  return kept;
+}
+
+}  // namespace
+
+std::optional<SavedGameStore::PlayOnFile> SavedGameStore::_playOnFile(const SavedGame& game, const QString& path) {
+  PlayOnFile play;
+  const GameHistory::State state = game.history().state();
+  if (const auto* at = std::get_if<GameHistory::Location>(&state)) {
+    play.file = *at;  // the play keeps the file's steps, all of them
+  } else if (const auto* building = std::get_if<GameHistory::Building>(&state)) {
+    // The steps made on top of the history still being built from its
+    // file; once there are any, the redo steps are theirs.
+    if (!building->source) return std::nullopt;
+    play.file = building->source->at;
+    if (!building->top.undo.empty()) {
+      play.kept.redo = 0;
+      play.added = building->top;
+    }
+  } else {
+    const GameHistory::Stacks& held = std::get<GameHistory::Stacks>(state);
+    std::lock_guard lock(fileStacksMutex_);
+    const auto known = fileStacks_.find(game.uuid());
+    if (known == fileStacks_.end() || !known->second.entries) return std::nullopt;
+    play.file = known->second.at;
+    const GameHistory::Stacks& onFile = *known->second.entries;
+    play.kept = {_keptOf(held.undo, onFile.undo), _keptOf(held.redo, onFile.redo)};
+    play.added.undo.assign(held.undo.begin() + static_cast<std::ptrdiff_t>(*play.kept.undo), held.undo.end());
+    play.added.redo.assign(held.redo.begin() + static_cast<std::ptrdiff_t>(*play.kept.redo), held.redo.end());
+    play.whole = held;
+  }
+  if (play.file.path != path || play.file.fileSize < journalFromBytes_) return std::nullopt;
+  // The file must be on disk as it is known: its size and its bytes outside
+  // the stacks, which tell its play apart.
+  play.held = HeldStoredFile::open(path, kMaxStoredGameBytes);
+  if (!play.held || play.held->size() != play.file.fileSize) return std::nullopt;
+  std::vector<FileRange> ranges;
+  for (const TextSpan& part : partsOutsideStacks(play.file.fileSize, play.file.spans))
+    ranges.emplace_back(part.begin, part.end);
+  const StoredFileParts outside = play.held->readParts(ranges);
+  if (outside.status != StoredFileRead::Status::read) return std::nullopt;
+  std::vector<std::string_view> parts;
+  for (const QByteArray& part : outside.parts) parts.emplace_back(part.constData(), part.size());
+  if (fingerprintOutsideStacks(parts) != play.file.fingerprint) return std::nullopt;
+  play.digest = digestOutsideStacks(parts);
+  return play;
+}
+
+// A long game's play goes to its journal, a few kilobytes a move, while the
+// file holds the steps it starts from; the whole file is written only when
+// the journal has grown large, or the play ends, and then from the file's
+// own bytes with the journal joined in, so no step is turned into text
+// again. Anything else is written whole, as every game was.
+std::optional<QString> SavedGameStore::_writePlay(const SavedGame& game, bool lastOfPlay) {
+  const QString folder = ensureGamesFolder();
+  if (folder.isEmpty()) return _noFolder();
+  const QString path = folder + "/" + game.uuid() + kGameFileSuffix;
+  std::optional<PlayOnFile> play = _playOnFile(game, path);
+  if (!play) return _writeStored(game, &entryTexts_);
+  QByteArray journal;
+  try {
+    const SavedGame steps = game.withHistory(std::make_shared<const GameHistory>(play->added));
+    journal = playJournalText(play->file.fileSize, play->digest, play->kept, steps.toFileText(nullptr, &entryTexts_));
+  } catch (const std::exception& error) {
+    return QStringLiteral("Could not write %1: %2").arg(game.uuid() + kPlayJournalSuffix, QString::fromUtf8(error.what()));
+  }
+  entryTexts_.forgetUnused();
+  // Joined, the file would be too large to read: it is written whole, its
+  // oldest steps left out.
+  if (play->file.fileSize + journal.size() > maxGameFileBytes_) return _writeStored(game, &entryTexts_);
+  if (journal.size() <= std::min(maxJournalBytes_, play->file.fileSize / 4)) {
+    if (std::optional<QString> failure = fileWriter_(folder + "/" + game.uuid() + kPlayJournalSuffix, journal))
+      return failure;
+    if (!lastOfPlay) return std::nullopt;
+  }
+  const StoredFileRead file = play->held->readAll();
+  if (file.status != StoredFileRead::Status::read) return _writeStored(game, &entryTexts_);
+  const JoinedPlay joined = joinPlayJournal(std::string_view(file.bytes.constData(), file.bytes.size()),
+                                            std::string_view(journal.constData(), journal.size()));
+  if (joined.outcome != JoinedPlay::Outcome::joined) return _writeStored(game, &entryTexts_);
+  if (std::optional<QString> failure = fileWriter_(path, joined.text)) return failure;
+  _wroteWhole(game, path, joined.text, joined.spans, play->whole);
+  return std::nullopt;
+}
+
+void SavedGameStore::_wroteWhole(const SavedGame& game, const QString& path, const QByteArray& content,
+                                 const StackSpans& spans, std::optional<GameHistory::Stacks> entries) {
+  // The album keeps the game's history in the file just written, not in
+  // memory: the entries the current game plays with are its own.
+  const std::string_view written(content.constData(), content.size());
+  const GameHistory::Location at{path, content.size(), fingerprintOutsideStacks(written, spans), spans};
+  game.history().storedAt(at);
+  {
+    std::lock_guard lock(fileStacksMutex_);
+    fileStacks_[game.uuid()] = {at, std::move(entries)};
+  }
+  const QByteArray journal = QFile::encodeName(path.chopped(kGameFileSuffix.size()) + kPlayJournalSuffix);
+  if (::unlink(journal.constData()) != 0 && errno != ENOENT)
+    qWarning().noquote() << "SavedGameStore: could not remove" << QFile::decodeName(journal) << "-"
+                         << QString::fromLocal8Bit(std::strerror(errno));
 }
 
 // Writes the game's file with the entry texts kept from the last write, when
@@ -381,6 +565,11 @@ std::optional<QString> SavedGameStore::_writeStored(const SavedGame& game, Entry
   StackSpans spans;
   QByteArray content;
   bool shortened = false;
+  // The entries written, when the history holds them: the journals of the
+  // play name them in the file.
+  std::optional<GameHistory::Stacks> held;
+  if (GameHistory::State state = game.history().state(); auto* stacks = std::get_if<GameHistory::Stacks>(&state))
+    held = std::move(*stacks);
   try {
     content = game.toFileText(&spans, texts, maxGameFileBytes_, &shortened);
   } catch (const std::exception& error) {
@@ -390,10 +579,7 @@ std::optional<QString> SavedGameStore::_writeStored(const SavedGame& game, Entry
   const QString path = folder + "/" + game.uuid() + kGameFileSuffix;
   if (std::optional<QString> failure = fileWriter_(path, content)) return failure;
   if (shortened) Q_EMIT historyShortened(game.uuid());
-  // The album keeps the game's history in the file just written, not in
-  // memory: the entries the current game plays with are its own.
-  const std::string_view written(content.constData(), content.size());
-  game.history().storedAt({path, content.size(), fingerprintOutsideStacks(written, spans), spans});
+  _wroteWhole(game, path, content, spans, texts && !shortened ? held : std::nullopt);
   return std::nullopt;
 }
 
@@ -499,6 +685,11 @@ std::optional<QString> SavedGameStore::deleteGame(const QString& uuid) {
   QFile file(folder + "/" + uuid + kGameFileSuffix);
   if (file.exists() && !file.remove())
     return QStringLiteral("Could not delete %1: %2").arg(uuid + kGameFileSuffix, file.errorString());
+  QFile::remove(folder + "/" + uuid + kPlayJournalSuffix);
+  {
+    std::lock_guard lock(fileStacksMutex_);
+    fileStacks_.erase(uuid);
+  }
   if (auto error = deleteGridImage(uuid)) return error;
 
   std::erase_if(games_, [&](const SavedGameRef& g) { return g->uuid() == uuid; });

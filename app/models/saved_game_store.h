@@ -8,6 +8,8 @@
 //   <uuid>.kvrjson         one game (SavedGame::toJson, compact UTF-8 JSON)
 //   exemplars.json         combination key -> uuid, in insertion order
 //   <uuid>.<thumbSig>.png  the game's grid image, at most one per game
+//   <uuid>.kvrplay         the play of a long game on top of its file, while
+//                          it is played (play_journal.h)
 // Game files and exemplars.json are replaced atomically (a temporary file,
 // then a rename), so a crash or a full disk never destroys the only copy;
 // every file is read and written as stored_files.h describes.
@@ -82,7 +84,18 @@ class SavedGameStore : public QObject {
   // newer one. Every write records where the game's history now stands in
   // the file (GameHistory::storedAt). The
   // outcome is told by backgroundSaved or backgroundSaveFailed.
+  // A long game (its file of kPlayJournalFromBytes or more) whose file
+  // holds the steps the play starts from, as this writer wrote it or as the
+  // play's history was built from it (rememberBuiltHistory), is written as
+  // a play journal beside its file: only what the file does not hold. The
+  // file is written whole, the journal joined in and removed, once the
+  // journal would be larger than a quarter of the file or
+  // kMaxPlayJournalBytes.
   void saveInBackground(SavedGameRef game);
+  // The game's history as it was built from its file `at` when the game
+  // was opened: the autosaves of its play keep the file's steps in the file
+  // and write only those made on top of them.
+  void rememberBuiltHistory(const QString& uuid, const GameHistory::Location& at, GameHistory::Stacks stacks);
   // What a save-back is told with, on the UI thread: none, or why the write
   // failed.
   using SaveBackDone = std::function<void(const std::optional<QString>& failure)>;
@@ -91,7 +104,9 @@ class SavedGameStore : public QObject {
   // the writer thread, in the place of a background write of it still
   // waiting, after the write running. Once the file holds it, the album
   // keeps the game's history in the file and lets its entries go, and the
-  // entry texts kept for the autosave are let go. `done` is called when the
+  // entry texts kept for the autosave are let go. A long game's play goes
+  // first to its journal, which is quick, then to the whole file. `done` is
+  // called when the
   // write ended; a save-back that a newer one replaces before its write
   // starts is not told.
   void saveBack(SavedGameRef game, SaveBackDone done);
@@ -148,10 +163,19 @@ class SavedGameStore : public QObject {
   // bound, kMaxStoredGameBytes, unless lowered (by a test, before the first
   // write).
   void setMaxGameFileBytes(qint64 bytes) { maxGameFileBytes_ = bytes; }
+  // The file size from which a play is written as a journal, and the
+  // largest journal; kPlayJournalFromBytes and kMaxPlayJournalBytes unless
+  // changed (by a test, before the first write).
+  void setPlayJournalBytes(qint64 fromFileBytes, qint64 maxBytes) {
+    journalFromBytes_ = fromFileBytes;
+    maxJournalBytes_ = maxBytes;
+  }
+  static constexpr qint64 kPlayJournalFromBytes = 1024 * 1024;
+  static constexpr qint64 kMaxPlayJournalBytes = 4 * 1024 * 1024;
   // Removes the game's file, grid images, album entry and exemplar entries,
   // rewrites exemplars.json and notifies. A game without a file is still
   // removed from memory. Its writes still waiting are dropped, and the one
-  // running ends first.
+  // running ends first; its play journal goes too.
   std::optional<QString> deleteGame(const QString& uuid);
   // Replaces the game's grid image by `png`, named by the signature.
   std::optional<QString> saveGridImage(const QString& uuid, qint64 thumbSig, const QByteArray& png);
@@ -197,7 +221,22 @@ class SavedGameStore : public QObject {
   // newest play queued.
   void _waitForWritesOf(const QString& uuid);
   // Writes the game's file; once written, the game's history stands there.
+  // `texts` is given on the writer thread, which then remembers the entries
+  // written for the journals of the play.
   std::optional<QString> _writeStored(const SavedGame& game, EntryTexts* texts);
+  // On the writer thread: the play as a journal on top of the game's file,
+  // or the whole file; `lastOfPlay` writes the whole file, after the
+  // journal when that is small.
+  std::optional<QString> _writePlay(const SavedGame& game, bool lastOfPlay);
+  struct PlayOnFile;
+  // How the game's play stands on its file: none unless the file is long
+  // and holds, as it stands on disk now, the steps the play keeps.
+  std::optional<PlayOnFile> _playOnFile(const SavedGame& game, const QString& path);
+  // After a whole write of the game's file: the history stands there, the
+  // file's entries are those of `entries` when given, and the journal,
+  // older than the file now, is removed.
+  void _wroteWhole(const SavedGame& game, const QString& path, const QByteArray& content, const StackSpans& spans,
+                   std::optional<GameHistory::Stacks> entries);
   // The same for the last write of a play: the entry texts kept are let go.
   std::optional<QString> _writeLastOfPlay(const SavedGame& game);
   // Replaces the album game of that uuid, or appends the game, and notifies.
@@ -223,6 +262,16 @@ class SavedGameStore : public QObject {
   QString writingUuid_;                      // under waitingMutex_: of the write running
   std::condition_variable written_;          // a write ended
   EntryTexts entryTexts_;  // of the game written last; the writer thread's
+  // What each game's file holds as this run last wrote it or built a
+  // history from it, with its entries while they are known.
+  struct FileStacks {
+    GameHistory::Location at;
+    std::optional<GameHistory::Stacks> entries;
+  };
+  std::mutex fileStacksMutex_;
+  std::map<QString, FileStacks> fileStacks_;  // under fileStacksMutex_
+  qint64 journalFromBytes_ = kPlayJournalFromBytes;
+  qint64 maxJournalBytes_ = kMaxPlayJournalBytes;
   std::function<void()> beforeParse_;
   std::optional<KindCounts> earlyKindCounts_;  // from a load's first pass, until its album arrives
   QThreadPool reader_;  // one thread: the loads, outside the pool that parses the files

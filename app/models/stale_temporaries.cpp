@@ -19,8 +19,9 @@ namespace {
 
 // The names the program writes in the games folder, past the game's uuid:
 // its file, the copy of a damaged file of it (".damaged", ".damaged-2", ...),
-// its grid image ("<uuid>.<thumbSig>.png").
-const QRegularExpression kFileOfAGame(QStringLiteral(R"(^([^.]+)\.(kvrjson(\.damaged(-[0-9]+)?)?|[0-9]+\.png)$)"));
+// its play journal, its grid image ("<uuid>.<thumbSig>.png").
+const QRegularExpression kFileOfAGame(
+    QStringLiteral(R"(^([^.]+)\.(kvrjson(\.damaged(-[0-9]+)?)?|kvrplay|[0-9]+\.png)$)"));
 
 bool _isWrittenInTheGamesFolder(const QString& name) {
   if (name == QLatin1String("settings.json") || name == QLatin1String("exemplars.json")) return true;

@@ -8,7 +8,7 @@
 // Only what the program's own writer makes in the games folder is removed:
 // regular files (never a link, which is not followed either, nor a folder)
 // named as the temporary files of game files, the copies of damaged game
-// files, grid images, settings.json and exemplars.json. Any other name, and
+// files, play journals, grid images, settings.json and exemplars.json. Any other name, and
 // anything in another folder (the queues'), stays.
 //
 // A temporary file found there is a leftover only while no write of this

@@ -21,9 +21,11 @@
 #include <malloc.h>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "app/freed_memory.h"
 #include "app/models/game_autosave.h"
+#include "app/models/play_journal.h"
 #include "app/models/saved_game_store.h"
 #include "app/models/stored_files.h"
 #include "app/models/thumbnail_cache.h"
@@ -93,6 +95,7 @@ class Session : public testing::Test {
     ASSERT_EVENTUALLY(loading.isFinished(), 20000);
   }
   QString fileOf(const SavedGame& game) const { return folder_.path() + "/" + game.uuid() + ".kvrjson"; }
+  QString journalOf(const SavedGame& game) const { return folder_.path() + "/" + game.uuid() + ".kvrplay"; }
   QByteArray fileBytes(const SavedGame& game) const {
     QFile file(fileOf(game));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -494,10 +497,9 @@ TEST_F(Session, LeavingALongGameGivesItsMemoryBackOnceItsFileHoldsIt) {
 
   ASSERT_EQ(session_.open(albumGame(game->uuid())), std::nullopt);
   ASSERT_EVENTUALLY(!engine_.historyPending(), 20000);
-  const qsizetype opened = fileBytes(*game).size();
   play(2);
-  // The autosave keeps the entries' texts for its next write, as in play.
-  ASSERT_EVENTUALLY(fileBytes(*game).size() > opened, 20000);
+  // The autosave writes the play beside the long game's file, as in play.
+  ASSERT_EVENTUALLY(QFileInfo::exists(journalOf(*game)), 20000);
   album_.waitForBackgroundWrites();
   ASSERT_EQ(engine_.undoStack().size(), std::size_t(kEntries + 2));
   probe.watch(engine_.undoStack());
@@ -687,6 +689,72 @@ TEST_F(Session, TheAutosaveWritesAMoveBeforeTheHistoryIsBuilt) {
   ASSERT_NE(leaveToDisk(), nullptr);
   EXPECT_EQ(onDisk()->undoStack().size(), 5u);
   EXPECT_EQ(onDisk()->distance(), 46);
+}
+
+// A long game's moves go to its play journal, not to its long file, while
+// the history is built and after it has arrived (the history's entries
+// are known to be the file's), each within the autosave's delay: a stop at
+// any moment (a kill, a power loss) loses none older. The next start joins
+// the journal into the file; Back writes the file whole and removes it.
+TEST_F(Session, ALongGamesMovesReachItsJournalWhileAndAfterItsHistoryIsBuilt) {
+  for (const bool back : {false, true}) {
+    SCOPED_TRACE(back ? "then Back" : "then a stop");
+    album_.setPlayJournalBytes(64 * 1024, 1024 * 1024);
+    const QByteArray board = squareBoard()->snapshotBytes();
+    std::vector<UndoEntryRef> steps;
+    for (int i = 0; i < 30; ++i)
+      steps.push_back(std::make_shared<const UndoEntry>(UndoEntry{board, i % 81, SudokuMarker::pen, false, false}));
+    const SavedGameRef game = makeGame({.difficulty = SudokuDifficulty::hard, .undoStack = std::move(steps)});
+    ASSERT_EQ(album_.save(game), std::nullopt);
+    reloadAlbum();
+    const QByteArray longFile = fileBytes(*game);
+    ASSERT_GT(longFile.size(), 64 * 1024);
+    GatedHistory history(10000, GatedHistory::Order::readThenWait);
+    session_.setHistoryBuilder(history.builder());
+    QSignalSpy told(&session_, &AlbumSession::saveFailed);
+    ASSERT_EQ(session_.open(albumGame(game->uuid())), std::nullopt);
+    // The game as a start would read it now: its file with the journal joined.
+    const auto atAStart = [&]() -> std::optional<SavedGame> {
+      QFile journal(journalOf(*game));
+      if (!journal.open(QIODevice::ReadOnly)) return std::nullopt;
+      const QByteArray file = fileBytes(*game), play = journal.readAll();
+      const JoinedPlay joined = joinPlayJournal({file.constData(), std::size_t(file.size())},
+                                                {play.constData(), std::size_t(play.size())});
+      if (joined.outcome != JoinedPlay::Outcome::joined) return std::nullopt;
+      return SavedGame::fromJson(nlohmann::ordered_json::parse(joined.text.begin(), joined.text.end()));
+    };
+    const auto holds = [&](int moves) {
+      const std::optional<SavedGame> read = atAStart();
+      return read && read->distance() == 51 - moves && read->undoStack().size() == 30u + moves;
+    };
+
+    for (int moves = 1; moves <= 2; ++moves) {
+      play(1);
+      ASSERT_EVENTUALLY(holds(moves), 8000);
+      EXPECT_TRUE(engine_.historyPending()) << "the move was written while the history was built";
+    }
+    history.open();
+    ASSERT_EVENTUALLY(!engine_.historyPending(), 10000);
+    play(1);
+    ASSERT_EVENTUALLY(holds(3), 8000);
+    EXPECT_EQ(fileBytes(*game), longFile) << "no write put the long file on disk again";
+
+    if (back) {
+      ASSERT_NE(leaveToDisk(), nullptr);
+      EXPECT_FALSE(QFileInfo::exists(journalOf(*game)));
+    } else {
+      session_.abandon();
+      album_.waitForBackgroundWrites();
+      reloadAlbum();
+      EXPECT_FALSE(QFileInfo::exists(journalOf(*game))) << "the start joined the journal into the file";
+    }
+    const SavedGameRef onDisk = SavedGameStore().readStored(game->uuid());
+    ASSERT_NE(onDisk, nullptr);
+    EXPECT_EQ(onDisk->undoStack().size(), 33u);
+    EXPECT_EQ(onDisk->distance(), 48);
+    EXPECT_EQ(told.count(), 0);
+    session_.setHistoryBuilder(AlbumSession::buildHistory);
+  }
 }
 
 // Changes that are no moves (the answer check turned on and off) are

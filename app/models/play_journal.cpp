@@ -1,0 +1,118 @@
+#include "app/models/play_journal.h"
+
+#include <nlohmann/json.hpp>
+
+#include <exception>
+
+using nlohmann::ordered_json;
+
+namespace {
+
+constexpr int kJournalVersion = 1;
+
+ordered_json _keptToJson(const std::optional<std::size_t>& kept) {
+  return kept ? ordered_json(*kept) : ordered_json("all");
+}
+
+// A count of steps kept as the header spells it; false for anything else.
+bool _keptFromJson(const ordered_json& header, const char* stack, std::optional<std::size_t>& kept) {
+  const auto keep = header.find("keep");
+  if (keep == header.end() || !keep->is_object()) return false;
+  const auto value = keep->find(stack);
+  if (value == keep->end()) return false;
+  if (value->is_string() && value->get<std::string>() == "all") {
+    kept.reset();
+    return true;
+  }
+  if (!value->is_number_unsigned()) return false;
+  kept = value->get<std::size_t>();
+  return true;
+}
+
+JoinedPlay _notJoined(JoinedPlay::Outcome outcome, const QString& why) {
+  JoinedPlay result;
+  result.outcome = outcome;
+  result.why = why;
+  return result;
+}
+
+}  // namespace
+
+QByteArray playJournalText(qsizetype fileSize, const std::string& fileDigest, const KeptSteps& kept,
+                           const QByteArray& gameText) {
+  ordered_json header = {{"version", kJournalVersion},
+                         {"file", {{"size", fileSize}, {"outside", fileDigest}}},
+                         {"keep", {{"undo", _keptToJson(kept.undo)}, {"redo", _keptToJson(kept.redo)}}}};
+  QByteArray text = QByteArray::fromStdString(header.dump());
+  text.reserve(text.size() + 1 + gameText.size());
+  return text.append('\n').append(gameText);
+}
+
+JoinedPlay joinPlayJournal(std::string_view file, std::string_view journal) {
+  using Outcome = JoinedPlay::Outcome;
+  // The header is compact JSON, which holds no line break.
+  const std::size_t lineEnd = journal.find('\n');
+  if (lineEnd == std::string_view::npos) return _notJoined(Outcome::damaged, "it has no header line");
+  const ordered_json header = ordered_json::parse(journal.substr(0, lineEnd), nullptr, false);
+  const auto member = [](const ordered_json& object, const char* key) -> const ordered_json* {
+    if (!object.is_object()) return nullptr;
+    const auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+  };
+  const ordered_json* version = member(header, "version");
+  const ordered_json* named = member(header, "file");
+  const ordered_json* size = named ? member(*named, "size") : nullptr;
+  const ordered_json* outside = named ? member(*named, "outside") : nullptr;
+  KeptSteps kept;
+  if (!version || !version->is_number_unsigned() || version->get<std::size_t>() != kJournalVersion || !size ||
+      !size->is_number_unsigned() || !outside || !outside->is_string() || !_keptFromJson(header, "undo", kept.undo) ||
+      !_keptFromJson(header, "redo", kept.redo))
+    return _notJoined(Outcome::damaged, "its header is not one this program writes");
+
+  std::optional<StackSpans> fileSpans;
+  try {
+    fileSpans = findCheckedStacks(file);
+  } catch (const std::exception&) {
+  }
+  if (!fileSpans || file.size() != size->get<std::size_t>() ||
+      digestOutsideStacks(file, *fileSpans) != outside->get<std::string>())
+    return _notJoined(Outcome::stale, "the game file is no longer the one it was written for");
+
+  const std::string_view game = journal.substr(lineEnd + 1);
+  std::optional<StackSpans> gameSpans;
+  try {
+    gameSpans = findCheckedStacks(game);
+  } catch (const std::exception& error) {
+    return _notJoined(Outcome::damaged, QString::fromUtf8(error.what()));
+  }
+  if (!gameSpans || !gameSpans->undo || !gameSpans->redo || gameSpans->undo->end > gameSpans->redo->begin)
+    return _notJoined(Outcome::damaged, "its play is not laid out as this program writes it");
+
+  std::string stacks[2];
+  const std::optional<TextSpan> fileStacks[2] = {fileSpans->undo, fileSpans->redo};
+  const std::optional<std::size_t> keeps[2] = {kept.undo, kept.redo};
+  const TextSpan gameStacks[2] = {*gameSpans->undo, *gameSpans->redo};
+  for (int i = 0; i < 2; ++i) {
+    const std::string_view held = fileStacks[i] ? fileStacks[i]->of(file) : std::string_view("[]");
+    const std::optional<LeadingEntries> leading = leadingEntries(held, keeps[i]);
+    if (!leading) return _notJoined(Outcome::damaged, "it keeps more steps than the game file holds");
+    stacks[i] = joinedStack(*leading, gameStacks[i].of(game));
+  }
+
+  JoinedPlay joined;
+  joined.outcome = Outcome::joined;
+  const auto append = [&joined](std::string_view part) {
+    joined.text.append(part.data(), static_cast<qsizetype>(part.size()));
+  };
+  joined.text.reserve(static_cast<qsizetype>(game.size() + stacks[0].size() + stacks[1].size()));
+  qsizetype at = 0;
+  for (int i = 0; i < 2; ++i) {
+    append(game.substr(at, gameStacks[i].begin - at));
+    const qsizetype begin = joined.text.size();
+    append(stacks[i]);
+    (i == 0 ? joined.spans.undo : joined.spans.redo) = TextSpan{begin, joined.text.size()};
+    at = gameStacks[i].end;
+  }
+  append(game.substr(at));
+  return joined;
+}
