@@ -234,10 +234,7 @@ std::optional<QString> AlbumSession::open(const SavedGameRef& asked) {
   const SavedGameRef game = _latestPlay(asked, source);
   const bool offThread = game->history().building() || (source && source->at.fileSize >= historyOffThreadBytes_);
   BuiltHistory built;
-  if (!offThread) {
-    built = historyBuilder_(*game, source);
-    _rememberBuilt(*game, source, built);
-  }
+  if (!offThread) built = historyBuilder_(*game, source);
   try {
     engine_.loadSavedGame(game->puzzleBytes(), game->mapType(), game->adjType(), game->difficulty(),
                           game->colorMap(),

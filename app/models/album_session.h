@@ -124,8 +124,8 @@ class AlbumSession : public QObject {
   SavedGameRef _gameInPlay(Opened& opened, PendingHistory pending);
   // The game to open, and in `source` where its history is built from.
   SavedGameRef _latestPlay(const SavedGameRef& game, GameHistory::SourceRef& source);
-  // Tells the album the entries of a history built whole from its file:
-  // the autosaves of the play then write only the steps made on top.
+  // Tells the album the entries of a long history built whole from its
+  // file: the autosaves of the play then write only the steps made on top.
   void _rememberBuilt(const SavedGame& game, const GameHistory::SourceRef& source, const BuiltHistory& built);
   // The player's text for a history that could not be built.
   static QString _damageText(const BuiltHistory& built);

@@ -1,13 +1,15 @@
 // The autosave of the game being played. A short time after the current game
 // changes, its state is written to its album file in the background
-// (atomically, like every game file), so a crash, a kill or a power loss
-// loses at most the last kDelayMs of play and the write's own time. The
-// clock alone changes every second; it is written with the next move, or on
-// its own every kClockOnlySeconds. A write that fails (a full disk, a folder
-// that cannot be written) is told once, by `failed`, until a write succeeds
-// again; the play stays in memory and is written again every kRetryMs until
-// it reaches the file. The save-back when the game screen closes stays as it
-// is; this only keeps the file close to the play meanwhile.
+// (atomically, like every game file; a long game's play goes to the journal
+// beside its file, SavedGameStore::saveInBackground), so a crash, a kill or
+// a power loss loses at most the last kDelayMs of play and the write's own
+// time. The clock alone changes every second; it is written with the next
+// move, or on its own every kClockOnlySeconds. A write that fails (a full
+// disk, a folder that cannot be written) is told once, by `failed`, until a
+// write succeeds again; the play stays in memory and is written again every
+// kRetryMs until it reaches the file. The save-back when the game screen
+// closes stays as it is; this only keeps the file close to the play
+// meanwhile.
 #pragma once
 
 #include <QByteArray>

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSet>
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -58,13 +57,14 @@ SavedGameRef _firstWithUuid(const std::vector<SavedGameRef>& games, const QStrin
 }
 
 // The game file's text `text` with the play journal at `journalPath` joined
-// in, written to the file at `path` so that the file holds the play (the
-// program was stopped while the game was played); the journal is then
-// removed. A journal written for another state of the file is removed, one
-// that cannot be read is kept aside, and the file's text is returned as it
-// is. `onDisk` is set false when the joined text could not be written: it is
-// then only in memory.
-QByteArray _joinedWithJournal(const QString& path, QByteArray text, const QString& journalPath, bool& onDisk) {
+// in (the program was stopped while the game was played), or `text` as it is
+// when there is no journal there. With `writeJoined`, the joined text is
+// written to the file at `path`, which then holds the play, and the journal
+// is removed; `inMemoryOnly` is set when the play is in the text returned
+// but not in the file. A journal written for another state of the file is
+// removed, and one that cannot be read is kept aside.
+QByteArray _joinedWithJournal(const QString& path, QByteArray text, const QString& journalPath, bool writeJoined,
+                              bool& inMemoryOnly) {
   const QString name = QFileInfo(journalPath).fileName();
   const StoredFileRead journal = readStoredFile(journalPath, kMaxStoredGameBytes);
   if (journal.status == StoredFileRead::Status::missing) return text;
@@ -83,31 +83,34 @@ QByteArray _joinedWithJournal(const QString& path, QByteArray text, const QStrin
     QFile::remove(journalPath);
     return text;
   }
+  inMemoryOnly = true;
+  if (!writeJoined) return std::move(joined.text);
   if (const std::optional<QString> failure = writeStoredFile(path, joined.text)) {
     qWarning().noquote() << "SavedGameStore: the play of" << name << "stays beside its game file -" << *failure;
-    onDisk = false;
   } else {
     QFile::remove(journalPath);
+    inMemoryOnly = false;
   }
   return std::move(joined.text);
 }
 
 // One game file, or null when it is not a readable game whose uuid is its
-// file name; `read`, when given, receives the file's content. With
-// `journalPath`, the play journal there is joined into the file first.
-SavedGameRef _readGameFile(const QFileInfo& info, QByteArray* read = nullptr,
-                           const std::optional<QString>& journalPath = std::nullopt) {
+// file name; `read`, when given, receives the file's content. A play
+// journal beside the file is joined in first, and with `writeJoined` into
+// the file too; a play that is then only in memory is held whole.
+SavedGameRef _readGameFile(const QFileInfo& info, QByteArray* read = nullptr, bool writeJoined = false) {
   try {
     StoredFileRead file = readStoredFile(info.filePath(), kMaxStoredGameBytes);
     if (file.status == StoredFileRead::Status::missing) throw std::runtime_error("it no longer exists");
     if (file.status != StoredFileRead::Status::read) throw std::runtime_error(file.reason.toStdString());
-    bool onDisk = true;
-    if (journalPath) file.bytes = _joinedWithJournal(info.filePath(), std::move(file.bytes), *journalPath, onDisk);
+    const QString journal = info.filePath().chopped(kGameFileSuffix.size()) + kPlayJournalSuffix;
+    bool inMemoryOnly = false;
+    if (QFileInfo::exists(journal))
+      file.bytes = _joinedWithJournal(info.filePath(), std::move(file.bytes), journal, writeJoined, inMemoryOnly);
     const QByteArray& text = file.bytes;
-    // A play that could not be joined into its file is held whole.
     auto game = std::make_shared<const SavedGame>(
-        onDisk ? SavedGame::fromFileText(text, info.filePath())
-               : SavedGame::fromJson(ordered_json::parse(text.begin(), text.end())));
+        inMemoryOnly ? SavedGame::fromJson(ordered_json::parse(text.begin(), text.end()))
+                     : SavedGame::fromFileText(text, info.filePath()));
     const QString expectedUuid = info.fileName().chopped(kGameFileSuffix.size());
     if (!isCanonicalUuid(game->uuid()) || game->uuid() != expectedUuid)
       throw std::runtime_error("its uuid is not its file name");
@@ -237,11 +240,6 @@ _Album _readAlbum(const QString& folder, const std::function<void(SavedGameStore
   if (!QDir().mkpath(folder)) throw std::runtime_error("could not create the games folder");
   std::optional<QFileInfoList> files = _listFiles(folder);
   if (!files) throw std::runtime_error("could not list the games folder");
-  // The games played when the program was stopped, by the name of their file.
-  QSet<QString> journaled;
-  for (const QFileInfo& info : *files)
-    if (info.fileName().endsWith(kPlayJournalSuffix))
-      journaled.insert(info.fileName().chopped(kPlayJournalSuffix.size()) + kGameFileSuffix);
   // Only regular files are games: a link or a special file is passed over.
   files->removeIf([](const QFileInfo& info) {
     return !info.fileName().endsWith(kGameFileSuffix) || info.isSymLink() || !info.isFile();
@@ -252,10 +250,7 @@ _Album _readAlbum(const QString& folder, const std::function<void(SavedGameStore
 
   _Album album;
   album.games = QtConcurrent::blockingMapped<std::vector<SavedGameRef>>(
-      &backgroundPool(), *files, [&journaled](const QFileInfo& info) {
-        if (!journaled.contains(info.fileName())) return _readGameFile(info);
-        return _readGameFile(info, nullptr, info.filePath().chopped(kGameFileSuffix.size()) + kPlayJournalSuffix);
-      });
+      &backgroundPool(), *files, [](const QFileInfo& info) { return _readGameFile(info, nullptr, true); });
   // The files skipped for their size, told to the player: the game is there,
   // only too large for the reader (the sizes are those of the listing).
   for (qsizetype i = 0; i < files->size(); ++i)
@@ -505,9 +500,9 @@ std::optional<SavedGameStore::PlayOnFile> SavedGameStore::_playOnFile(const Save
 
 // A long game's play goes to its journal, a few kilobytes a move, while the
 // file holds the steps it starts from; the whole file is written only when
-// the journal has grown large, or the play ends, and then from the file's
-// own bytes with the journal joined in, so no step is turned into text
-// again. Anything else is written whole, as every game was.
+// the journal has grown past its share of the file, or the play ends, and
+// then from the file's own bytes with the journal joined in, so no step is
+// turned into text again. Anything else is written whole, as every game was.
 std::optional<QString> SavedGameStore::_writePlay(const SavedGame& game, bool lastOfPlay) {
   const QString folder = ensureGamesFolder();
   if (folder.isEmpty()) return _noFolder();
@@ -525,11 +520,12 @@ std::optional<QString> SavedGameStore::_writePlay(const SavedGame& game, bool la
   // Joined, the file would be too large to read: it is written whole, its
   // oldest steps left out.
   if (play->file.fileSize + journal.size() > maxGameFileBytes_) return _writeStored(game, &entryTexts_);
-  if (journal.size() <= std::min(maxJournalBytes_, play->file.fileSize / 4)) {
+  // The journal goes first whenever it is quick to write, also before a
+  // whole write: the play is on disk before that long write begins.
+  if (journal.size() <= maxJournalBytes_)
     if (std::optional<QString> failure = fileWriter_(folder + "/" + game.uuid() + kPlayJournalSuffix, journal))
       return failure;
-    if (!lastOfPlay) return std::nullopt;
-  }
+  if (!lastOfPlay && journal.size() <= std::min(maxJournalBytes_, play->file.fileSize / 4)) return std::nullopt;
   const StoredFileRead file = play->held->readAll();
   if (file.status != StoredFileRead::Status::read) return _writeStored(game, &entryTexts_);
   const JoinedPlay joined = joinPlayJournal(std::string_view(file.bytes.constData(), file.bytes.size()),

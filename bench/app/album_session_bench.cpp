@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "app/background_pool.h"
 #include "app/models/album_session.h"
 #include "app/models/games_folder.h"
+#include "app/models/play_journal.h"
 #include "app/models/saved_game_store.h"
 #include "app/models/stored_files.h"
 #include "app/models/thumbnail_cache.h"
@@ -38,22 +40,33 @@ void pump(int ms) {
   loop.exec();
 }
 
-// The writes that reached the disk: how many undo entries each held (every
-// entry is one JSON object) and when each ended.
+// The writes that reached the disk: how many undo entries the game held
+// with each (every entry is one JSON object) and when each ended.
 struct WriteLog {
   QMutex mutex;
   QElapsedTimer clock;
   std::vector<std::pair<qsizetype, qint64>> writes;
   qint64 bytes = 0;
+  qsizetype fileEntries = 0;  // those of the game file as last written whole
 };
 
-// The store's file writer, logging each write that reached the disk.
+// The store's file writer, logging each write that reached the disk. A play
+// journal holds the steps it keeps of the file, then its own.
 SavedGameStore::FileWriter loggedWriter(std::shared_ptr<WriteLog> log) {
   return [log](const QString& path, const QByteArray& content) {
     std::optional<QString> failure = writeStoredFile(path, content);
-    const qsizetype entries = std::count(content.begin(), content.end(), '{') - 1;
+    const qint64 ended = log->clock.elapsed();
     QMutexLocker lock(&log->mutex);
-    log->writes.emplace_back(entries, log->clock.elapsed());
+    qsizetype entries = std::count(content.begin(), content.end(), '{') - 1;
+    if (path.endsWith(kPlayJournalSuffix)) {
+      const qsizetype line = content.indexOf('\n');
+      const nlohmann::json kept = nlohmann::json::parse(content.left(line).toStdString())["keep"]["undo"];
+      entries = (kept.is_number() ? kept.get<qsizetype>() : log->fileEntries) +
+                std::count(content.begin() + line, content.end(), '{') - 1;
+    } else {
+      log->fileEntries = entries;
+    }
+    log->writes.emplace_back(entries, ended);
     log->bytes += content.size();
     return failure;
   };

@@ -697,9 +697,9 @@ TEST_F(Session, TheAutosaveWritesAMoveBeforeTheHistoryIsBuilt) {
 // any moment (a kill, a power loss) loses none older. The next start joins
 // the journal into the file; Back writes the file whole and removes it.
 TEST_F(Session, ALongGamesMovesReachItsJournalWhileAndAfterItsHistoryIsBuilt) {
+  album_.setPlayJournalBytes(64 * 1024, 1024 * 1024);
   for (const bool back : {false, true}) {
     SCOPED_TRACE(back ? "then Back" : "then a stop");
-    album_.setPlayJournalBytes(64 * 1024, 1024 * 1024);
     const QByteArray board = squareBoard()->snapshotBytes();
     std::vector<UndoEntryRef> steps;
     for (int i = 0; i < 30; ++i)

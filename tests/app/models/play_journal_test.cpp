@@ -216,13 +216,19 @@ class PlayJournal : public testing::Test {
 // Moves, undos, redos, answers and the answer check at random, each
 // autosaved: after every write, the file with its journal joined is the
 // play's own file. The journal is what most writes write; the file is
-// written whole again only when the journal has grown past its share.
+// written whole again only when the journal has grown past its share, and
+// then only after the journal.
 TEST_F(PlayJournal, EveryAutosaveJoinedToItsFileIsThePlay) {
   openLongGame(12);
   const qsizetype firstFile = bytesOf(fileOf(uuid_)).size();
   ASSERT_GT(firstFile, 64 * 1024);
   QRandomGenerator random(20261217);
   int journals = 0, wholeWrites = 0;
+  QStringList written;  // the kinds of file each step wrote
+  album_.setFileWriter([&written](const QString& path, const QByteArray& content) {
+    written.last() += QFileInfo(path).suffix() + " ";
+    return writeStoredFile(path, content);
+  });
   for (int step = 1; step <= 80; ++step) {
     const int action = random.bounded(10);
     if (action < 4) {
@@ -241,13 +247,17 @@ TEST_F(PlayJournal, EveryAutosaveJoinedToItsFileIsThePlay) {
     const SavedGameRef play = snapshot(step);
     const QByteArray expected = play->toFileText();
     const QByteArray fileBefore = bytesOf(fileOf(uuid_));
+    written.append(QString());
     album_.saveInBackground(play);
     album_.waitForBackgroundWrites();
     ASSERT_EQ(readAtAStart(uuid_), expected) << "after step " << step;
     const bool wroteWhole = bytesOf(fileOf(uuid_)) != fileBefore;
     wholeWrites += wroteWhole;
     journals += !wroteWhole;
-    if (wroteWhole) EXPECT_FALSE(QFileInfo::exists(journalOf(uuid_))) << "a whole write removes the journal";
+    if (wroteWhole) {
+      EXPECT_FALSE(QFileInfo::exists(journalOf(uuid_))) << "a whole write removes the journal";
+      EXPECT_EQ(written.last(), "kvrplay kvrjson ") << "the journal goes first, before the long write";
+    }
   }
   EXPECT_GT(journals, 2 * wholeWrites) << "most writes are journals";
   EXPECT_GT(wholeWrites, 0) << "a journal past its share is joined into the file";
@@ -410,7 +420,8 @@ TEST_F(PlayJournal, AStartJoinsTheJournalLeftIntoItsFile) {
 }
 
 // With no room for the joined file, a start shows the play all the same,
-// held in memory, and leaves the journal for the next start.
+// held in memory, and opens it so, and leaves the journal for the next
+// start.
 TEST_F(PlayJournal, AStartThatCannotWriteTheJoinedFileHoldsThePlay) {
   openLongGame(12);
   engine_.selectCell(3);
@@ -428,6 +439,9 @@ TEST_F(PlayJournal, AStartThatCannotWriteTheJoinedFileHoldsThePlay) {
   EXPECT_FALSE(started.games()[0]->history().inFile());
   EXPECT_EQ(bytesOf(fileOf(uuid_)), fileBefore);
   EXPECT_TRUE(QFileInfo::exists(journalOf(uuid_)));
+  const SavedGameRef reopened = started.latestOf(started.games()[0]);
+  ASSERT_NE(reopened, nullptr);
+  EXPECT_EQ(reopened->undoStack().size(), 13u) << "opening it reads the play, not the older file";
 }
 
 }  // namespace

@@ -161,6 +161,7 @@ const LeftoverCase kLeftoverCases[] = {
     {"a damaged copy's", "." + kU + ".kvrjson.damaged.1a.tmp", LeftoverKind::file, true},
     {"a later damaged copy's", "." + kU + ".kvrjson.damaged-3.0.tmp", LeftoverKind::file, true},
     {"a grid image's", "." + kU + ".8031214.png.zz.tmp", LeftoverKind::file, true},
+    {"a play journal's", "." + kU + ".kvrplay.k3v9q2xw1ab.tmp", LeftoverKind::file, true},
     {"the settings'", ".settings.json.q.tmp", LeftoverKind::file, true},
     {"the exemplars'", ".exemplars.json.1x2y.tmp", LeftoverKind::file, true},
     // Names the writer never gives in the games folder.

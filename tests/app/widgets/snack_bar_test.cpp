@@ -13,8 +13,9 @@
 
 namespace {
 
-// Qt's default timers may fire up to 5% of their interval early.
-int earliestEnd(int durationMs) { return durationMs * 95 / 100; }
+// Qt's default timers may fire up to 5% of their interval early, and the
+// test's clock counts whole milliseconds, a part of one lost to rounding.
+int earliestEnd(int durationMs) { return durationMs * 95 / 100 - 1; }
 
 class SnackBarTest : public testing::Test {
  protected:
