@@ -1,6 +1,7 @@
 // The open game's costs with a long history: how far the autosave's file
 // falls behind steady play (a move every 100 ms, then the time from the last
-// move until a write holding it has ended, and what was written meanwhile),
+// move until a write holding it has ended, and what was written meanwhile;
+// also on a slow disk),
 // how soon a move made while the history is still being built reaches the
 // file, and how long opening a game and leaving it (the save-back) hold the
 // UI thread, each a synchronous call on it.
@@ -51,10 +52,13 @@ struct WriteLog {
 };
 
 // The store's file writer, logging each write that reached the disk. A play
-// journal holds the steps it keeps of the file, then its own.
-SavedGameStore::FileWriter loggedWriter(std::shared_ptr<WriteLog> log) {
-  return [log](const QString& path, const QByteArray& content) {
+// journal holds the steps it keeps of the file, then its own. With
+// `megabytesPerSecond`, each write takes as long as on a disk of that speed
+// (a hard disk or a memory card busy with other work, a network home).
+SavedGameStore::FileWriter loggedWriter(std::shared_ptr<WriteLog> log, int megabytesPerSecond = 0) {
+  return [log, megabytesPerSecond](const QString& path, const QByteArray& content) {
     std::optional<QString> failure = writeStoredFile(path, content);
+    if (megabytesPerSecond > 0) QThread::usleep(static_cast<unsigned long>(content.size() / megabytesPerSecond));
     const qint64 ended = log->clock.elapsed();
     QMutexLocker lock(&log->mutex);
     qsizetype entries = std::count(content.begin(), content.end(), '{') - 1;
@@ -100,6 +104,7 @@ struct PlayedAlbum {
 
 void BM_AutosaveLag(benchmark::State& state) {
   const int entries = int(state.range(0));
+  const int diskMBps = int(state.range(1));
   constexpr int kMoves = 20;
   double lag = 0, written = 0, writes = 0;
   for (auto _ : state) {
@@ -109,6 +114,7 @@ void BM_AutosaveLag(benchmark::State& state) {
     auto played =
         std::make_unique<PlayedAlbum>(state, benchPlayedGame(SudokuDifficulty::moderate, entries), loggedWriter(log));
     if (!played->saved) return;
+    played->album.setFileWriter(loggedWriter(log, diskMBps));
     PuzzleEngine& engine = played->engine;
     if (played->session.open(played->album.games().back())) state.SkipWithError("open failed");
     pump(50);
@@ -118,11 +124,12 @@ void BM_AutosaveLag(benchmark::State& state) {
       log->bytes = 0;
     }
     state.ResumeTiming();
+    qint64 lastMove = 0;
     for (int move = 0; move < kMoves; ++move) {
       engine.selectCell((move * 7 + 3) % 81);
-      pump(100);
+      lastMove = log->clock.elapsed();
+      if (move + 1 < kMoves) pump(100);
     }
-    const qint64 lastMove = log->clock.elapsed();
     const auto entries = static_cast<qsizetype>(engine.undoStack().size());
     const auto holdsLastMove = [&] {
       QMutexLocker lock(&log->mutex);
@@ -143,7 +150,11 @@ void BM_AutosaveLag(benchmark::State& state) {
   state.counters["written_MB"] = written / double(state.iterations());
   state.counters["writes"] = writes / double(state.iterations());
 }
-BENCHMARK(BM_AutosaveLag)->ArgName("entries")->Arg(500)->Arg(2500)->Arg(5000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AutosaveLag)
+    ->ArgNames({"entries", "disk_MBps"})
+    ->ArgsProduct({{500, 2500, 5000}, {0, 20}})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 // A move made at once after opening the game, while its history is still
 // being built: the time from the move until a write holding it has ended,
