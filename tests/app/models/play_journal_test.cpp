@@ -162,11 +162,10 @@ TEST(PlayJournalJoin, RefusesAJournalForAnotherFileOrOneThatCannotBeRead) {
 
 class PlayJournal : public testing::Test {
  public:
-  PlayJournal() {
-    // Short games stand for long ones: a file of 64 KiB is long, and a
-    // journal may take a quarter of the file.
-    album_.setPlayJournalBytes(64 * 1024, 1024 * 1024);
-  }
+  // Short games stand for long ones: a file of 64 KiB is long, and a
+  // journal may take a quarter of the file.
+  static constexpr qint64 kLongFileBytes = 64 * 1024, kMaxJournalBytes = 1024 * 1024;
+  PlayJournal() { album_.setPlayJournalBytes(kLongFileBytes, kMaxJournalBytes); }
   ~PlayJournal() override {
     album_.waitForBackgroundWrites();
     engine_.dispose();
@@ -199,12 +198,18 @@ class PlayJournal : public testing::Test {
                                                              .undoStack = engine_.undoStack(),
                                                              .redoStack = engine_.redoStack()});
   }
+  // The autosave of the game in the engine, once written; the game written.
+  SavedGameRef autosave(int seconds) {
+    const SavedGameRef play = snapshot(seconds);
+    album_.saveInBackground(play);
+    album_.waitForBackgroundWrites();
+    return play;
+  }
   // Opens a game of `steps` selections, its file written by the writer.
   void openLongGame(int steps) {
     engine_.loadFromFFI(squareBoard(), {0, 1, 0, 1, 0, 1, 0, 1, 0});
     for (int i = 0; i < steps; ++i) engine_.selectCell((i * 7) % 81);
-    album_.saveInBackground(snapshot(0));
-    album_.waitForBackgroundWrites();
+    autosave(0);
   }
 
   TemporaryGamesFolder games_;
@@ -221,7 +226,7 @@ class PlayJournal : public testing::Test {
 TEST_F(PlayJournal, EveryAutosaveJoinedToItsFileIsThePlay) {
   openLongGame(12);
   const qsizetype firstFile = bytesOf(fileOf(uuid_)).size();
-  ASSERT_GT(firstFile, 64 * 1024);
+  ASSERT_GT(firstFile, kLongFileBytes);
   QRandomGenerator random(20261217);
   int journals = 0, wholeWrites = 0;
   QStringList written;  // the kinds of file each step wrote
@@ -298,8 +303,7 @@ TEST_F(PlayJournal, TheStepsKeptAreTheFilesOwnEntries) {
 TEST_F(PlayJournal, TheSaveBackWritesTheJournalFirstThenTheWholeFile) {
   openLongGame(12);
   engine_.selectCell(3);
-  album_.saveInBackground(snapshot(1));
-  album_.waitForBackgroundWrites();
+  autosave(1);
   ASSERT_TRUE(QFileInfo::exists(journalOf(uuid_)));
   engine_.selectCell(4);
   const SavedGameRef left = snapshot(2);
@@ -316,40 +320,40 @@ TEST_F(PlayJournal, TheSaveBackWritesTheJournalFirstThenTheWholeFile) {
   EXPECT_FALSE(QFileInfo::exists(journalOf(uuid_)));
 }
 
-// A game whose file is short is written whole, as every game was.
-TEST_F(PlayJournal, AShortGameIsWrittenWhole) {
-  album_.setPlayJournalBytes(1024 * 1024, 1024 * 1024);
-  openLongGame(12);
-  engine_.selectCell(3);
-  const SavedGameRef play = snapshot(1);
-  album_.saveInBackground(play);
-  album_.waitForBackgroundWrites();
-  EXPECT_FALSE(QFileInfo::exists(journalOf(uuid_)));
-  EXPECT_EQ(bytesOf(fileOf(uuid_)), play->toFileText());
-}
-
-// A file that another program changed is not the one the play stands on:
-// the play is written whole over it, as a reopened game's would be.
-TEST_F(PlayJournal, AFileChangedMeanwhileIsWrittenWhole) {
-  openLongGame(12);
-  QFile file(fileOf(uuid_));
-  ASSERT_TRUE(file.open(QIODevice::Append));
-  file.write(" ");
-  file.close();
-  engine_.selectCell(3);
-  const SavedGameRef play = snapshot(1);
-  album_.saveInBackground(play);
-  album_.waitForBackgroundWrites();
-  EXPECT_FALSE(QFileInfo::exists(journalOf(uuid_)));
-  EXPECT_EQ(bytesOf(fileOf(uuid_)), play->toFileText());
+// A play that does not stand on a long file as this run knows it is written
+// whole, as every game was: a game whose file is short, and one whose file
+// another program changed meanwhile (the play is written over it, as a
+// reopened game's would be).
+TEST_F(PlayJournal, APlayOnNoLongFileKnownIsWrittenWhole) {
+  const struct {
+    const char* name;
+    std::function<void(PlayJournal& test)> before;
+  } cases[] = {
+      {"a short game", [](PlayJournal& test) { test.album_.setPlayJournalBytes(1024 * 1024, kMaxJournalBytes); }},
+      {"a file changed meanwhile",
+       [](PlayJournal& test) {
+         QFile file(test.fileOf(test.uuid_));
+         ASSERT_TRUE(file.open(QIODevice::Append));
+         file.write(" ");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    album_.setPlayJournalBytes(kLongFileBytes, kMaxJournalBytes);
+    openLongGame(12);
+    ASSERT_NO_FATAL_FAILURE(c.before(*this));
+    engine_.selectCell(3);
+    const SavedGameRef play = autosave(1);
+    EXPECT_FALSE(QFileInfo::exists(journalOf(uuid_)));
+    EXPECT_EQ(bytesOf(fileOf(uuid_)), play->toFileText());
+  }
 }
 
 // Deleting the game takes its journal with it.
 TEST_F(PlayJournal, DeletingAGameRemovesItsJournal) {
   openLongGame(12);
   engine_.selectCell(3);
-  album_.saveInBackground(snapshot(1));
-  album_.waitForBackgroundWrites();
+  autosave(1);
   ASSERT_TRUE(QFileInfo::exists(journalOf(uuid_)));
   EXPECT_EQ(album_.deleteGame(uuid_), std::nullopt);
   EXPECT_FALSE(QFileInfo::exists(journalOf(uuid_)));
@@ -396,11 +400,9 @@ TEST_F(PlayJournal, AStartJoinsTheJournalLeftIntoItsFile) {
     openLongGame(30);
     for (int move = 0; move < 3; ++move) {
       engine_.selectCell(move);
-      album_.saveInBackground(snapshot(move + 1));
-      album_.waitForBackgroundWrites();
+      autosave(move + 1);
     }
     ASSERT_TRUE(QFileInfo::exists(journalOf(uuid_)));
-    const QByteArray fileBefore = bytesOf(fileOf(uuid_));
     const int shown = c.change(*this, journalOf(uuid_), 33);
     const QByteArray expected = c.journalJoined ? readAtAStart(uuid_) : QByteArray();
 
@@ -425,8 +427,7 @@ TEST_F(PlayJournal, AStartJoinsTheJournalLeftIntoItsFile) {
 TEST_F(PlayJournal, AStartThatCannotWriteTheJoinedFileHoldsThePlay) {
   openLongGame(12);
   engine_.selectCell(3);
-  album_.saveInBackground(snapshot(1));
-  album_.waitForBackgroundWrites();
+  autosave(1);
   const QByteArray fileBefore = bytesOf(fileOf(uuid_));
   SavedGameStore started;
   {
