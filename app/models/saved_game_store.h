@@ -82,15 +82,16 @@ class SavedGameStore : public QObject {
   // running. Writes of a game run in call order, and save() waits for those
   // of its game started before it, so an older state never lands over a
   // newer one. Every write records where the game's history now stands in
-  // the file (GameHistory::storedAt). The
-  // outcome is told by backgroundSaved or backgroundSaveFailed.
+  // the file (GameHistory::storedAt). The outcome is told by
+  // backgroundSaved or backgroundSaveFailed.
   // A long game (its file of kPlayJournalFromBytes or more) whose file
   // holds the steps the play starts from, as this writer wrote it or as the
   // play's history was built from it (rememberBuiltHistory), is written as
   // a play journal beside its file: only what the file does not hold. The
   // file is written whole, the journal joined in and removed, once the
   // journal would be larger than a quarter of the file or
-  // kMaxPlayJournalBytes.
+  // kMaxPlayJournalBytes; the journal still goes first when it is no larger
+  // than that bound.
   void saveInBackground(SavedGameRef game);
   // The game's history as it was built from its file `at` when the game
   // was opened: the autosaves of its play keep the file's steps in the file
@@ -106,9 +107,8 @@ class SavedGameStore : public QObject {
   // keeps the game's history in the file and lets its entries go, and the
   // entry texts kept for the autosave are let go. A long game's play goes
   // first to its journal, which is quick, then to the whole file. `done` is
-  // called when the
-  // write ended; a save-back that a newer one replaces before its write
-  // starts is not told.
+  // called when the write ended; a save-back that a newer one replaces
+  // before its write starts is not told.
   void saveBack(SavedGameRef game, SaveBackDone done);
   // Writes the game's file on the writer thread as a save-back does, the
   // album left as it is: a play that the album shows already, written
@@ -226,7 +226,7 @@ class SavedGameStore : public QObject {
   std::optional<QString> _writeStored(const SavedGame& game, EntryTexts* texts);
   // On the writer thread: the play as a journal on top of the game's file,
   // or the whole file; `lastOfPlay` writes the whole file, after the
-  // journal when that is small.
+  // journal.
   std::optional<QString> _writePlay(const SavedGame& game, bool lastOfPlay);
   struct PlayOnFile;
   // How the game's play stands on its file: none unless the file is long
