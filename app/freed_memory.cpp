@@ -38,9 +38,12 @@ void setUpAllocator() {
 }
 
 void returnFreedMemory() {
-  static _ReturnThread thread;
+  // Never destroyed: a pool ends its thread when it goes, and at exit that
+  // thread would still be leaving as the process ends; an idle thread is
+  // simply stopped with it.
+  static _ReturnThread* const thread = new _ReturnThread;
   if (_returnWaiting.exchange(true)) return;
-  thread.start([] {
+  thread->start([] {
     _returnWaiting = false;  // what is freed from now on needs a return of its own
     FreedMemoryReturner returner;
     {
