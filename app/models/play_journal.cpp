@@ -14,12 +14,19 @@ ordered_json _keptToJson(const std::optional<std::size_t>& kept) {
   return kept ? ordered_json(*kept) : ordered_json("all");
 }
 
+// The value of `key` in `object`; null when there is none, or `object` is no
+// JSON object.
+const ordered_json* _member(const ordered_json& object, const char* key) {
+  if (!object.is_object()) return nullptr;
+  const auto it = object.find(key);
+  return it == object.end() ? nullptr : &*it;
+}
+
 // A count of steps kept as the header spells it; false for anything else.
 bool _keptFromJson(const ordered_json& header, const char* stack, std::optional<std::size_t>& kept) {
-  const auto keep = header.find("keep");
-  if (keep == header.end() || !keep->is_object()) return false;
-  const auto value = keep->find(stack);
-  if (value == keep->end()) return false;
+  const ordered_json* keep = _member(header, "keep");
+  const ordered_json* value = keep ? _member(*keep, stack) : nullptr;
+  if (!value) return false;
   if (value->is_string() && value->get<std::string>() == "all") {
     kept.reset();
     return true;
@@ -54,15 +61,10 @@ JoinedPlay joinPlayJournal(std::string_view file, std::string_view journal) {
   const std::size_t lineEnd = journal.find('\n');
   if (lineEnd == std::string_view::npos) return _notJoined(Outcome::damaged, "it has no header line");
   const ordered_json header = ordered_json::parse(journal.substr(0, lineEnd), nullptr, false);
-  const auto member = [](const ordered_json& object, const char* key) -> const ordered_json* {
-    if (!object.is_object()) return nullptr;
-    const auto it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
-  };
-  const ordered_json* version = member(header, "version");
-  const ordered_json* named = member(header, "file");
-  const ordered_json* size = named ? member(*named, "size") : nullptr;
-  const ordered_json* outside = named ? member(*named, "outside") : nullptr;
+  const ordered_json* version = _member(header, "version");
+  const ordered_json* named = _member(header, "file");
+  const ordered_json* size = named ? _member(*named, "size") : nullptr;
+  const ordered_json* outside = named ? _member(*named, "outside") : nullptr;
   KeptSteps kept;
   if (!version || !version->is_number_unsigned() || version->get<std::size_t>() != kJournalVersion || !size ||
       !size->is_number_unsigned() || !outside || !outside->is_string() || !_keptFromJson(header, "undo", kept.undo) ||
