@@ -152,18 +152,21 @@ GameHistory::SourceRef GameHistory::sourceIn(QByteArray read) const {
 
 GameHistory::SourceRef GameHistory::holdIfUnchanged() const {
   std::optional<Location> location = _location();
-  if (!location) return nullptr;
-  std::shared_ptr<const HeldStoredFile> file = HeldStoredFile::open(location->path, location->fileSize);
-  if (!file || file->size() != location->fileSize) return nullptr;
+  return location ? holdIfUnchanged(std::move(*location)) : nullptr;
+}
+
+GameHistory::SourceRef GameHistory::holdIfUnchanged(Location at, std::string* digest) {
+  std::shared_ptr<const HeldStoredFile> file = HeldStoredFile::open(at.path, at.fileSize);
+  if (!file || file->size() != at.fileSize) return nullptr;
   std::vector<FileRange> ranges;
-  for (const TextSpan& part : partsOutsideStacks(location->fileSize, location->spans))
-    ranges.emplace_back(part.begin, part.end);
+  for (const TextSpan& part : partsOutsideStacks(at.fileSize, at.spans)) ranges.emplace_back(part.begin, part.end);
   const StoredFileParts outside = file->readParts(ranges);
   if (outside.status != StoredFileRead::Status::read) return nullptr;
   std::vector<std::string_view> parts;
   for (const QByteArray& part : outside.parts) parts.emplace_back(part.constData(), part.size());
-  if (fingerprintOutsideStacks(parts) != location->fingerprint) return nullptr;
-  return std::make_shared<const Source>(Source{std::move(*location), {}, std::move(file)});
+  if (fingerprintOutsideStacks(parts) != at.fingerprint) return nullptr;
+  if (digest) *digest = digestOutsideStacks(parts);
+  return std::make_shared<const Source>(Source{std::move(at), {}, std::move(file)});
 }
 
 qsizetype GameHistory::fileSize() const {

@@ -87,6 +87,9 @@ class GameHistory {
   // stacks) but reading only those few bytes: the file, held open from
   // then on. Null when the file changed, and for a held history.
   SourceRef holdIfUnchanged() const;
+  // The same for the file `at`; `digest`, when given, receives the digest
+  // of its bytes outside the stacks (digestOutsideStacks).
+  static SourceRef holdIfUnchanged(Location at, std::string* digest = nullptr);
 
   // The stacks' text in the file for a stored history, byte for byte; none
   // for a held history or one still being built. Throws

@@ -9,12 +9,9 @@
 #include <QtConcurrent>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <mutex>
 #include <utility>
-#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -484,17 +481,9 @@ std::optional<SavedGameStore::PlayOnFile> SavedGameStore::_playOnFile(const Save
   if (play.file.path != path || play.file.fileSize < journalFromBytes_) return std::nullopt;
   // The file must be on disk as it is known: its size and its bytes outside
   // the stacks, which tell its play apart.
-  play.held = HeldStoredFile::open(path, kMaxStoredGameBytes);
-  if (!play.held || play.held->size() != play.file.fileSize) return std::nullopt;
-  std::vector<FileRange> ranges;
-  for (const TextSpan& part : partsOutsideStacks(play.file.fileSize, play.file.spans))
-    ranges.emplace_back(part.begin, part.end);
-  const StoredFileParts outside = play.held->readParts(ranges);
-  if (outside.status != StoredFileRead::Status::read) return std::nullopt;
-  std::vector<std::string_view> parts;
-  for (const QByteArray& part : outside.parts) parts.emplace_back(part.constData(), part.size());
-  if (fingerprintOutsideStacks(parts) != play.file.fingerprint) return std::nullopt;
-  play.digest = digestOutsideStacks(parts);
+  const GameHistory::SourceRef held = GameHistory::holdIfUnchanged(play.file, &play.digest);
+  if (!held) return std::nullopt;
+  play.held = held->file;
   return play;
 }
 
@@ -547,10 +536,9 @@ void SavedGameStore::_wroteWhole(const SavedGame& game, const QString& path, con
     std::lock_guard lock(fileStacksMutex_);
     fileStacks_[game.uuid()] = {at, std::move(entries)};
   }
-  const QByteArray journal = QFile::encodeName(path.chopped(kGameFileSuffix.size()) + kPlayJournalSuffix);
-  if (::unlink(journal.constData()) != 0 && errno != ENOENT)
-    qWarning().noquote() << "SavedGameStore: could not remove" << QFile::decodeName(journal) << "-"
-                         << QString::fromLocal8Bit(std::strerror(errno));
+  QFile journal(path.chopped(kGameFileSuffix.size()) + kPlayJournalSuffix);
+  if (journal.exists() && !journal.remove())
+    qWarning().noquote() << "SavedGameStore: could not remove" << journal.fileName() << "-" << journal.errorString();
 }
 
 // Writes the game's file with the entry texts kept from the last write, when
@@ -561,11 +549,12 @@ std::optional<QString> SavedGameStore::_writeStored(const SavedGame& game, Entry
   StackSpans spans;
   QByteArray content;
   bool shortened = false;
-  // The entries written, when the history holds them: the journals of the
-  // play name them in the file.
+  // On the writer thread, the entries written, when the history holds them:
+  // the journals of the play name them in the file.
   std::optional<GameHistory::Stacks> held;
-  if (GameHistory::State state = game.history().state(); auto* stacks = std::get_if<GameHistory::Stacks>(&state))
-    held = std::move(*stacks);
+  if (texts)
+    if (GameHistory::State state = game.history().state(); auto* stacks = std::get_if<GameHistory::Stacks>(&state))
+      held = std::move(*stacks);
   try {
     content = game.toFileText(&spans, texts, maxGameFileBytes_, &shortened);
   } catch (const std::exception& error) {
@@ -575,7 +564,7 @@ std::optional<QString> SavedGameStore::_writeStored(const SavedGame& game, Entry
   const QString path = folder + "/" + game.uuid() + kGameFileSuffix;
   if (std::optional<QString> failure = fileWriter_(path, content)) return failure;
   if (shortened) Q_EMIT historyShortened(game.uuid());
-  _wroteWhole(game, path, content, spans, texts && !shortened ? held : std::nullopt);
+  _wroteWhole(game, path, content, spans, shortened ? std::nullopt : held);
   return std::nullopt;
 }
 
