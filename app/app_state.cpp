@@ -30,6 +30,12 @@ SavedGameStore& AppState::savedGames() {
     QObject::connect(store.get(), &SavedGameStore::exemplarsSaveFailed, store.get(), [this](const QString& reason) {
       _reportStoreFailure(QStringLiteral("Could not save the album: ") + reason);
     });
+    QObject::connect(store.get(), &SavedGameStore::playJournalsKeptAside, store.get(), [this](const QStringList& games) {
+      _reportStoreFailure(QStringLiteral("The last moves of your %1 %2 could not be joined to the saved game; they are "
+                                         "kept beside it in the games folder")
+                              .arg(games.join(QStringLiteral(", ")),
+                                   games.size() == 1 ? QStringLiteral("game") : QStringLiteral("games")));
+    });
     return store;
   });
 }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -59,16 +60,39 @@ void KivaraApp::leaveOpenGames() {
   for (GameScreen* screen : navigator_->findChildren<GameScreen*>()) screen->captureAndLeave();
 }
 
-void KivaraApp::saveBeforeClosing() {
+QString KivaraApp::unsavedPlayTitle() { return QStringLiteral("Your latest moves are not saved"); }
+
+QString KivaraApp::unsavedPlayText(const std::vector<GameFiles::Unsaved>& unsaved) {
+  QStringList games;
+  for (const GameFiles::Unsaved& play : unsaved) games.append(playerNameOf(*play.play));
+  games.removeDuplicates();
+  const QString reason = !unsaved.empty() && unsaved.front().failure
+                             ? QStringLiteral(" (%1)").arg(AlbumSession::reasonOf(*unsaved.front().failure))
+                             : QString();
+  return QStringLiteral("The latest moves of your %1 %2 could not be saved in %3%4.\n\nKeep Kivara open to make the "
+                        "folder writable again: the moves are saved as soon as it is. Or quit without them.")
+      .arg(games.join(QStringLiteral(", ")), games.size() == 1 ? QStringLiteral("game") : QStringLiteral("games"),
+           AlbumSession::folderForPlayer(), reason);
+}
+
+QString KivaraApp::keepOpenLabel() { return QStringLiteral("Keep Kivara Open"); }
+
+QString KivaraApp::quitAnywayLabel() { return QStringLiteral("Quit Without These Moves"); }
+
+bool KivaraApp::saveBeforeClosing() {
   leaveOpenGames();
   AlbumSession* session = state_.albumSessionIfMade();  // none: no game was opened
-  const QStringList failures = session ? session->writeUnsavedPlay() : QStringList();
-  if (failures.isEmpty()) return;
-  QMessageBox box(QMessageBox::Warning, QStringLiteral("Kivara"),
-                  QStringLiteral("Your latest moves could not be saved.\n\n") + failures.join('\n'), QMessageBox::Ok,
-                  window());
+  const std::vector<GameFiles::Unsaved> unsaved = session ? session->writeUnsavedPlay() : std::vector<GameFiles::Unsaved>();
+  if (unsaved.empty()) return true;
+  QMessageBox box(QMessageBox::Warning, unsavedPlayTitle(), unsavedPlayText(unsaved), QMessageBox::NoButton, window());
   box.setObjectName("unsavedPlayBox");
+  QPushButton* keep = box.addButton(keepOpenLabel(), QMessageBox::RejectRole);
+  keep->setObjectName("keepOpenButton");
+  box.addButton(quitAnywayLabel(), QMessageBox::DestructiveRole)->setObjectName("quitAnywayButton");
+  box.setDefaultButton(keep);
+  box.setEscapeButton(keep);
   box.exec();
+  return box.clickedButton() != keep;
 }
 
 // The program's window holds the root; a root shown on its own is its window.
@@ -78,12 +102,15 @@ void KivaraApp::showEvent(QShowEvent* event) {
 }
 
 void KivaraApp::closeEvent(QCloseEvent* event) {
-  saveBeforeClosing();
+  if (!saveBeforeClosing()) return event->ignore();
   QWidget::closeEvent(event);
 }
 
 bool KivaraApp::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == window() && event->type() == QEvent::Close) saveBeforeClosing();
+  if (watched == window() && event->type() == QEvent::Close && !saveBeforeClosing()) {
+    event->ignore();
+    return true;  // the window stays
+  }
   return QWidget::eventFilter(watched, event);
 }
 

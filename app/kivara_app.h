@@ -6,6 +6,8 @@
 // with the link's text.
 #pragma once
 
+#include "app/models/game_files.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -56,9 +58,16 @@ class KivaraApp : public QWidget {
   // program is about to quit, while the window still exists.
   void leaveOpenGames();
   // When the window closes, before it goes: the games open leave, and every
-  // play not yet in its file gets one last write; a play that still cannot
-  // be written is told in a message box, which the player closes.
-  void saveBeforeClosing();
+  // play not yet in its file gets one last write. When a play still cannot
+  // be written, a message box names the games and the folder and offers two
+  // ways on: keep Kivara open (the play stays, and is written once it can
+  // be) or quit without those moves. Returns whether the window may close.
+  bool saveBeforeClosing();
+  // The close box's title, text and buttons.
+  static QString unsavedPlayTitle();
+  static QString unsavedPlayText(const std::vector<GameFiles::Unsaved>& unsaved);
+  static QString keepOpenLabel();
+  static QString quitAnywayLabel();
 
  Q_SIGNALS:
   // A link has been handled; `launching` for the one the program started with.

@@ -1,21 +1,16 @@
 #include "app/models/album_session.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
-#include <QFuture>
+#include <QDir>
 #include <QPointer>
 #include <QUuid>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
 #include <utility>
 
-#include "app/background_pool.h"
-#include "app/freed_memory.h"
 #include "app/models/game_autosave.h"
 #include "app/models/games_folder.h"
 #include "app/models/saved_game_store.h"
-#include "app/models/stored_files.h"
 #include "app/models/thumbnail_cache.h"
 #include "app/puzzle/puzzle_engine.h"
 
@@ -23,7 +18,7 @@ namespace {
 
 // `game` (its uuid, creation time, origin and kind) with the engine's play:
 // the image `bytes`, the flags, clock, colours and history, or `history`
-// when given (the engine's stands there unchanged).
+// when given (the engine's stands on a history still being built).
 SavedGameRef _withPlayOf(const PuzzleEngine& engine, QByteArray bytes, SavedGameFields game,
                          GameHistoryRef history = nullptr) {
   game.userHasWon = engine.userHasWon();
@@ -41,6 +36,17 @@ SavedGameRef _withPlayOf(const PuzzleEngine& engine, QByteArray bytes, SavedGame
 
 }  // namespace
 
+QString AlbumSession::folderForPlayer() {
+  const QString folder = gamesFolderPath(), home = QDir::homePath();
+  return folder.startsWith(home + '/') ? '~' + folder.mid(home.size()) : folder;
+}
+
+QString AlbumSession::reasonOf(const QString& failure) {
+  if (!failure.startsWith(QStringLiteral("Could not "))) return failure;
+  const qsizetype colon = failure.indexOf(QStringLiteral(": "));
+  return colon < 0 ? failure : failure.mid(colon + 2);
+}
+
 struct AlbumSession::Opened {
   SavedGameRef asked;  // the game as the caller passed it
   SavedGameRef game;   // the game as it was loaded: its latest play
@@ -56,71 +62,42 @@ struct AlbumSession::Opened {
   SavedGameRef replacementGame;
   QMetaObject::Connection watch;
   std::unique_ptr<GameAutosave> autosave;
-  // Where the opened game's history is built from, and copied from while
-  // it is built; let go once the engine has the history.
-  GameHistory::SourceRef source;
-  // The history being built off the UI thread, until the engine adopts it.
-  QFuture<AlbumSession::BuiltHistory> history;
+  // The file the history is being built from, until the engine adopts it:
+  // the plays saved meanwhile stand on it, their moves on top.
+  std::optional<GameHistory::InFile> building;
 };
-
-AlbumSession::BuiltHistory AlbumSession::buildHistory(const SavedGame& game, const GameHistory::SourceRef& source) {
-  BuiltHistory built;
-  if (!source) {
-    built.stacks = game.history().open(&built.damage);
-    return built;
-  }
-  bool changed = false;
-  built.stacks = GameHistory::build(*source, &built.damage, &changed);
-  // What could not be read stays only in the file as it was held, which
-  // the next write replaces: a copy of those bytes is kept now.
-  if (!built.damage.isEmpty() && !changed) {
-    std::optional<QByteArray> held;
-    if (source->file) {
-      if (StoredFileRead read = source->file->readAll(); read.status == StoredFileRead::Status::read)
-        held = std::move(read.bytes);
-    } else {
-      held = source->read;
-    }
-    built.kept = keepDamagedCopy(source->at.path, built.damage, held);
-  }
-  return built;
-}
 
 AlbumSession::AlbumSession(PuzzleEngine& engine, SavedGameStore& album, ThumbnailCache& thumbnails, QObject* parent)
     : QObject(parent), engine_(engine), album_(album), thumbnails_(thumbnails) {
-  retry_.setSingleShot(true);
-  retry_.setInterval(GameAutosave::kRetryMs);
-  connect(&retry_, &QTimer::timeout, this, &AlbumSession::_retryFailedSaves);
-  // Told from the writer thread; the calls come queued.
   connect(&album_, &SavedGameStore::historyShortened, this, &AlbumSession::_historyShortened);
+  connect(&album_, &SavedGameStore::playFailed, this, &AlbumSession::_playFailed);
 }
 
 AlbumSession::~AlbumSession() { _stopWatching(); }
 
 SavedGameRef AlbumSession::openedGame() const { return open_ ? open_->asked : nullptr; }
 
-SavedGameRef AlbumSession::gameInPlay() { return open_ ? _gameInPlay(*open_, PendingHistory::wait) : nullptr; }
+SavedGameRef AlbumSession::gameInPlay() { return open_ ? _gameInPlay(*open_) : nullptr; }
 
-SavedGameRef AlbumSession::_gameInPlay(Opened& opened, PendingHistory pending) {
+QString AlbumSession::saveFailureText(const QString& gameName, const QString& failure) {
+  return QStringLiteral("Could not save your %1 game in %2: %3. Kivara tries again; your moves stay until then.")
+      .arg(gameName, folderForPlayer(), reasonOf(failure));
+}
+
+QString AlbumSession::historyDamageText(const SavedGame& game, const GameFiles::BuiltHistory& built) {
+  return built.kept ? QStringLiteral("The undo history of your %1 game could not be read; its file is kept as %2")
+                          .arg(playerNameOf(game), *built.kept)
+                    : QStringLiteral("The undo history of your %1 game could not be read: %2")
+                          .arg(playerNameOf(game), built.damage);
+}
+
+SavedGameRef AlbumSession::_gameInPlay(Opened& opened) {
   const bool opensHere = !opened.released && engine_.ffi() == opened.handle;
-  // The play saved holds the whole history. While it is still being built,
-  // a play without a move since the opening has the opened game's history;
-  // after a move the history is waited for, or the play is saved with the
-  // moves on top of the history to come, whose text is copied from the
-  // file it is built from. A puzzle that replaced the opened one has a
-  // history of its own.
+  // While the history is still being built, the moves made stand on top of
+  // the file it is built from.
   GameHistoryRef history;
-  if (opened.history.isValid() && opensHere) {
-    if (engine_.undoStack().empty()) {
-      history = opened.game->historyRef();
-    } else if (pending == PendingHistory::wait) {
-      _adoptHistory();
-    } else {
-      history = std::make_shared<const GameHistory>([built = opened.history] { return built.result().stacks; },
-                                                    GameHistory::Stacks{engine_.undoStack(), engine_.redoStack()},
-                                                    opened.source);
-    }
-  }
+  if (opensHere && opened.building && engine_.historyPending())
+    history = std::make_shared<const GameHistory>(GameHistory::Building{*opened.building, engine_.undoStack()});
   const std::optional<QByteArray> bytes = engine_.snapshotBytes();
   if (!bytes) return nullptr;
   const SavedGame& game = *opened.game;
@@ -154,99 +131,65 @@ SavedGameRef AlbumSession::_gameInPlay(Opened& opened, PendingHistory pending) {
 }
 
 // The album shows the game as left at once; its file is written in the
-// background, and until it holds the play, the play is kept here. A play
-// whose write fails stays here and is written again every kRetryMs; the
-// player is told once, at the save-back.
+// background, and again until it holds the play (the owner keeps it).
 void AlbumSession::_saveBack(const SavedGameRef& game, const QString& asked) {
-  unsaved_[game->uuid()] = Unsaved{game};
+  saved_[game->uuid()] = {playerNameOf(*game), asked};
   thumbnails_.evict(game->uuid());
-  const QPointer<AlbumSession> self(this);
-  album_.saveBack(game, [self, game, asked](const std::optional<QString>& failure) {
-    if (!self) return;
-    if (failure) Q_EMIT self->saveFailed(QStringLiteral("Could not save the game: ") + *failure, asked);
-    self->_written(game, failure);
-    // The write is over: once written, nothing holds the play's history any
-    // more (the engine let it go at Back, or when another puzzle replaced
-    // it), and the memory it took goes back to the system.
-    returnFreedMemory();
-  });
+  // Once the file holds it, the owner gives the memory its history took
+  // back to the system.
+  album_.saveBack(game);
 }
 
-void AlbumSession::_written(const SavedGameRef& game, const std::optional<QString>& failure) {
-  const auto kept = unsaved_.find(game->uuid());
-  if (kept == unsaved_.end() || kept->second.game != game) return;  // a newer play took its place
-  if (!failure) {
-    unsaved_.erase(kept);
-    return;
-  }
-  kept->second.failed = true;
-  if (!retry_.isActive()) retry_.start();
-}
-
-void AlbumSession::_retryFailedSaves() {
-  const QPointer<AlbumSession> self(this);
-  const bool opensHere = open_ && !open_->released && engine_.ffi() == open_->handle;
-  for (const auto& [uuid, unsaved] : unsaved_) {
-    if (!unsaved.failed || (opensHere && open_->game->uuid() == uuid)) continue;
-    album_.writeAgain(unsaved.game, [self, game = unsaved.game](const std::optional<QString>& failure) {
-      if (self) self->_written(game, failure);
-    });
+void AlbumSession::_playFailed(const QString& uuid, const QString& reason) {
+  const auto saved = saved_.find(uuid);
+  const bool inPlay = open_ && (uuid == open_->game->uuid() || uuid == open_->replacementUuid);
+  if (inPlay) {
+    if (const SavedGameRef game = _gameInPlay(*open_)) _tell(saveFailureText(playerNameOf(*game), reason));
+  } else if (saved != saved_.end()) {
+    Q_EMIT saveFailed(saveFailureText(saved->second.name, reason), saved->second.asked);
   }
 }
 
-QStringList AlbumSession::writeUnsavedPlay() {
-  // The writes still running tell their end first.
-  album_.waitForBackgroundWrites();
-  QCoreApplication::sendPostedEvents(&album_, QEvent::MetaCall);
-  retry_.stop();
-  QStringList failures;
-  for (const auto& [uuid, unsaved] : std::map(unsaved_)) {
-    if (const std::optional<QString> failure = album_.save(unsaved.game))
-      failures.append(*failure);
-    else
-      unsaved_.erase(uuid);
-  }
-  return failures;
-}
-
-SavedGameRef AlbumSession::_latestPlay(const SavedGameRef& game, GameHistory::SourceRef& source) {
-  source = nullptr;
-  if (const auto kept = unsaved_.find(game->uuid()); kept != unsaved_.end()) {
-    const SavedGameRef& play = kept->second.game;
-    // A play kept whose history its file holds: that file, held open, unless
-    // something newer was put there since.
-    if (!play->history().inFile()) return play;
-    if ((source = play->history().holdIfUnchanged())) return play;
-  }
-  if (SavedGameRef stored = album_.latestOf(game, &source)) return stored;
-  source = nullptr;
-  return game;
-}
+std::vector<GameFiles::Unsaved> AlbumSession::writeUnsavedPlay() { return album_.flush(); }
 
 std::optional<QString> AlbumSession::open(const SavedGameRef& asked) {
-  // The album's copy may be older than the file (the autosave wrote it, or
-  // it was put in place since the album was read): the game opens as its
-  // file holds it now, or as this session last failed to write it.
-  // The board, clock and flags load at once; a long history (its file is
-  // large) is built on a worker, from the file read there unless it was
-  // read whole here, and adopted by the engine when it is ready.
-  GameHistory::SourceRef source;
-  const SavedGameRef game = _latestPlay(asked, source);
-  const bool offThread = game->history().building() || (source && source->at.fileSize >= historyOffThreadBytes_);
-  BuiltHistory built;
-  if (!offThread) built = historyBuilder_(*game, source);
+  const SavedGameRef game = album_.latestOf(asked);
+  if (!game) return QStringLiteral("Could not open the game: it was deleted");
+  GameHistory::Stacks stacks;
+  std::vector<UndoEntryRef> top;  // the moves on top of a history still to build
+  std::optional<GameHistory::InFile> building;
+  GameFiles::BuiltHistory damaged;
+  const GameHistory::State& state = game->history().state();
+  if (const auto* held = std::get_if<GameHistory::Stacks>(&state)) {
+    stacks = *held;
+  } else if (const auto* in = std::get_if<GameHistory::InFile>(&state)) {
+    std::optional<GameFiles::BuiltHistory> built;
+    if (in->fileSize < historyOffThreadBytes_) built = album_.files().buildHistoryNow(game->uuid(), *in);
+    if (built) {
+      stacks = std::move(built->stacks);
+      damaged = std::move(*built);
+    } else {
+      building = *in;
+    }
+  } else {
+    const auto& on = std::get<GameHistory::Building>(state);
+    building = on.base;
+    top = on.top;
+  }
   try {
     engine_.loadSavedGame(game->puzzleBytes(), game->mapType(), game->adjType(), game->difficulty(),
                           game->colorMap(),
-                          PuzzleEngine::LoadOptions{std::move(built.stacks.undo), std::move(built.stacks.redo),
-                                                    game->elapsedSeconds(), game->digitAssistant(),
-                                                    game->checkAnswer(), game->userHasWon(), offThread});
+                          PuzzleEngine::LoadOptions{building ? std::move(top) : std::move(stacks.undo),
+                                                    std::move(stacks.redo), game->elapsedSeconds(),
+                                                    game->digitAssistant(), game->checkAnswer(), game->userHasWon(),
+                                                    building.has_value()});
   } catch (const std::exception& error) {
     return QStringLiteral("Could not open the game: ") + QString::fromUtf8(error.what());
   }
   _stopWatching();
 
   open_ = std::make_unique<Opened>(Opened{.asked = asked, .game = game, .handle = engine_.ffi()});
+  open_->building = building;
   shortenedTold_.erase(game->uuid());  // a new play of the game
   const quint64 serial = ++openSerial_;
   // Before anything else replaces the game in the engine (the opened one,
@@ -254,60 +197,37 @@ std::optional<QString> AlbumSession::open(const SavedGameRef& asked) {
   open_->watch = connect(&engine_, &PuzzleEngine::aboutToReplacePuzzle, this, &AlbumSession::_saveBeforeReplace);
   // While the game is open, the play goes to the album file in the
   // background a short time after each change.
-  open_->autosave =
-      std::make_unique<GameAutosave>(engine_, album_, [this] { return _gameInPlay(*open_, PendingHistory::onTop); });
-  connect(open_->autosave.get(), &GameAutosave::failed, this,
-          [this](const QString& reason) { _tell(QStringLiteral("Could not save the game: ") + reason); });
-  if (!offThread) {
-    if (!built.damage.isEmpty()) _tell(_damageText(built));
-    return std::nullopt;
-  }
-  open_->source = source;
-  const HistoryBuilder build = historyBuilder_;
-  // Continued on the application object, which outlives the worker; the
-  // session may not. A game left meanwhile is told of a history that could
-  // not be read.
-  open_->history = QtConcurrent::run(&backgroundPool(), [build, game, source] { return build(*game, source); });
-  open_->history.then(qApp, [self = QPointer(this), serial, opened = asked->uuid()](const BuiltHistory& built) {
-    if (!self) return;
-    if (self->open_ && self->openSerial_ == serial)
-      self->_adoptHistory();
-    else if (!built.damage.isEmpty())
-      Q_EMIT self->saveFailed(_damageText(built), opened);
-  });
+  open_->autosave = std::make_unique<GameAutosave>(engine_, album_, [this] { return _gameInPlay(*open_); });
+  if (!damaged.damage.isEmpty()) _tell(historyDamageText(*game, damaged));
+  if (building)
+    album_.files().buildHistory(game->uuid(), *building,
+                                [self = QPointer(this), serial, opened = asked->uuid(), game](GameFiles::BuiltHistory built) {
+                                  if (self) self->_historyBuilt(serial, opened, game, built);
+                                });
   return std::nullopt;
 }
 
-void AlbumSession::_adoptHistory() {
-  QFuture<BuiltHistory> pending = std::exchange(open_->history, {});
-  if (!pending.isValid()) return;
-  // The plays saved from now on hold the whole history.
-  const GameHistory::SourceRef source = std::exchange(open_->source, nullptr);
-  BuiltHistory built = pending.result();  // waits only when called before the worker ended
-  // The engine holds another puzzle now: the history was the opened one's.
-  if (!open_->released && engine_.ffi() == open_->handle) {
-    _rememberBuilt(*open_->game, source, built);
-    engine_.adoptHistory(std::move(built.stacks.undo), std::move(built.stacks.redo));
+void AlbumSession::_historyBuilt(quint64 serial, const QString& opened, const SavedGameRef& game,
+                                 const GameFiles::BuiltHistory& built) {
+  const bool ours = open_ && openSerial_ == serial;
+  if (ours) {
+    open_->building.reset();
+    // The engine holds another puzzle now: the history was the opened one's.
+    if (!open_->released && engine_.ffi() == open_->handle)
+      engine_.adoptHistory(built.stacks.undo, built.stacks.redo);
   }
-  if (!built.damage.isEmpty()) _tell(_damageText(built));
+  if (built.damage.isEmpty()) return;
+  if (ours)
+    _tell(historyDamageText(*game, built));
+  else
+    Q_EMIT saveFailed(historyDamageText(*game, built), opened);
 }
 
-void AlbumSession::_rememberBuilt(const SavedGame& game, const GameHistory::SourceRef& source,
-                                  const BuiltHistory& built) {
-  if (source && built.damage.isEmpty()) album_.rememberBuiltHistory(game.uuid(), source->at, built.stacks);
-}
-
-QString AlbumSession::_damageText(const BuiltHistory& built) {
-  return built.kept
-             ? QStringLiteral("The game's undo history could not be read; its file is kept as %1").arg(*built.kept)
-             : QStringLiteral("The game's undo history could not be read: %1").arg(built.damage);
-}
-
-// The play replaced goes to its file as at Back, on the writer thread: the
-// album shows it at once, and a history still being built is not waited for.
+// The play replaced goes to its file as at Back: the album shows it at once,
+// and a history still being built is not waited for.
 void AlbumSession::_saveBeforeReplace() {
   if (!open_) return;
-  const SavedGameRef kept = _gameInPlay(*open_, PendingHistory::onTop);
+  const SavedGameRef kept = _gameInPlay(*open_);
   if (!open_->released && engine_.ffi() == open_->handle) {
     open_->released = true;
   } else {
@@ -323,15 +243,13 @@ void AlbumSession::_saveBeforeReplace() {
 SavedGameRef AlbumSession::leave(const std::optional<QByteArray>& picture) {
   if (!open_) return nullptr;
   _stopWatching();  // no background write starts after the save-back
-  // The history still being built is not waited for: the file is written
-  // once it is there, and the album shows the play at once.
-  SavedGameRef saved = _gameInPlay(*open_, PendingHistory::onTop);
+  SavedGameRef saved = _gameInPlay(*open_);
   if (saved) {
     // The picture goes first: the save notifies, and every view of the game
     // then asks for the picture of its new signature at once.
     if (picture) {
       if (std::optional<QString> failure = album_.saveGridImage(saved->uuid(), saved->thumbSig(), *picture))
-        _tell(QStringLiteral("Could not save the board picture: ") + *failure);
+        _tell(QStringLiteral("Could not save the board picture: ") + reasonOf(*failure));
     }
     _saveBack(saved, open_->asked->uuid());
   }

@@ -287,14 +287,6 @@ std::string textOutsideStacks(std::string_view text, const StackSpans& spans) {
   return _joinOutsideStacks(parts);
 }
 
-std::size_t fingerprintOutsideStacks(std::string_view text, const StackSpans& spans) {
-  return std::hash<std::string_view>{}(textOutsideStacks(text, spans));
-}
-
-std::size_t fingerprintOutsideStacks(const std::vector<std::string_view>& parts) {
-  return std::hash<std::string_view>{}(_joinOutsideStacks(parts));
-}
-
 namespace {
 
 std::string _digest(std::string_view text) {
@@ -308,10 +300,6 @@ std::string _digest(std::string_view text) {
 
 std::string digestOutsideStacks(std::string_view text, const StackSpans& spans) {
   return _digest(textOutsideStacks(text, spans));
-}
-
-std::string digestOutsideStacks(const std::vector<std::string_view>& parts) {
-  return _digest(_joinOutsideStacks(parts));
 }
 
 std::optional<LeadingEntries> leadingEntries(std::string_view array, std::optional<std::size_t> count) {
@@ -350,4 +338,11 @@ std::vector<UndoEntryRef> buildStackFromText(std::string_view array) {
   _scanStack(c, &entries);
   if (c.p != c.end) _refuse("text after the list");
   return entries;
+}
+
+StackTexts stackTextsIn(std::string_view text, const StackSpans& spans) {
+  StackTexts stacks;
+  if (spans.undo) stacks.undo = spans.undo->of(text);
+  if (spans.redo) stacks.redo = spans.redo->of(text);
+  return stacks;
 }

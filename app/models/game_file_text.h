@@ -36,6 +36,14 @@ struct StackSpans {
   std::optional<TextSpan> redo;
 };
 
+// The two stacks as JSON array texts, as they stand in a game file.
+struct StackTexts {
+  std::string undo = "[]";
+  std::string redo = "[]";
+};
+// The stacks' array texts of a file's text; "[]" for a stack without a span.
+StackTexts stackTextsIn(std::string_view text, const StackSpans& spans);
+
 // Finds both stacks of a game file's text and checks every entry (see the
 // top). None when the text is not laid out the way this reader follows (a
 // top-level key written with escapes, a stack key given twice, text that is
@@ -54,16 +62,9 @@ std::vector<TextSpan> partsOutsideStacks(qsizetype size, const StackSpans& spans
 // fields, small enough for the JSON reader.
 std::string textOutsideStacks(std::string_view text, const StackSpans& spans);
 
-// A signature of the bytes outside the stacks, to tell later whether a file
-// still holds the game it held when its stacks were found.
-std::size_t fingerprintOutsideStacks(std::string_view text, const StackSpans& spans);
-// The same from the bytes of the parts outside the stacks, read on their own.
-std::size_t fingerprintOutsideStacks(const std::vector<std::string_view>& parts);
-
 // A digest of the bytes outside the stacks that names them in a file that
 // another run reads: the same in every run and build (SHA-256, in hex).
 std::string digestOutsideStacks(std::string_view text, const StackSpans& spans);
-std::string digestOutsideStacks(const std::vector<std::string_view>& parts);
 
 // The first entries of a stack's array text: the text from its opening
 // bracket to the end of the last of them (no comma after it), and how many

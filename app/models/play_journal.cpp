@@ -2,13 +2,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
+
 #include <exception>
+
+#include "app/models/saved_game.h"
 
 using nlohmann::ordered_json;
 
 namespace {
 
-constexpr int kJournalVersion = 1;
+constexpr int kJournalVersion = 2;
 
 ordered_json _keptToJson(const std::optional<std::size_t>& kept) {
   return kept ? ordered_json(*kept) : ordered_json("all");
@@ -45,10 +49,13 @@ JoinedPlay _notJoined(JoinedPlay::Outcome outcome, const QString& why) {
 
 }  // namespace
 
-QByteArray playJournalText(qsizetype fileSize, const std::string& fileDigest, const KeptSteps& kept,
-                           const QByteArray& gameText) {
+GameFileState gameFileStateOf(std::string_view text, const StackSpans& spans, qint64 revision) {
+  return {revision, static_cast<qsizetype>(text.size()), digestOutsideStacks(text, spans)};
+}
+
+QByteArray playJournalText(const GameFileState& file, const KeptSteps& kept, const QByteArray& gameText) {
   ordered_json header = {{"version", kJournalVersion},
-                         {"file", {{"size", fileSize}, {"outside", fileDigest}}},
+                         {"file", {{"revision", file.revision}, {"size", file.size}, {"outside", file.digest}}},
                          {"keep", {{"undo", _keptToJson(kept.undo)}, {"redo", _keptToJson(kept.redo)}}}};
   QByteArray text = QByteArray::fromStdString(header.dump());
   text.reserve(text.size() + 1 + gameText.size());
@@ -63,22 +70,30 @@ JoinedPlay joinPlayJournal(std::string_view file, std::string_view journal) {
   const ordered_json header = ordered_json::parse(journal.substr(0, lineEnd), nullptr, false);
   const ordered_json* version = _member(header, "version");
   const ordered_json* named = _member(header, "file");
+  const ordered_json* revision = named ? _member(*named, "revision") : nullptr;
   const ordered_json* size = named ? _member(*named, "size") : nullptr;
   const ordered_json* outside = named ? _member(*named, "outside") : nullptr;
   KeptSteps kept;
-  if (!version || !version->is_number_unsigned() || version->get<std::size_t>() != kJournalVersion || !size ||
-      !size->is_number_unsigned() || !outside || !outside->is_string() || !_keptFromJson(header, "undo", kept.undo) ||
-      !_keptFromJson(header, "redo", kept.redo))
+  if (!version || !version->is_number_unsigned() || version->get<std::size_t>() != kJournalVersion || !revision ||
+      !revision->is_number_unsigned() || !size || !size->is_number_unsigned() || !outside || !outside->is_string() ||
+      !_keptFromJson(header, "undo", kept.undo) || !_keptFromJson(header, "redo", kept.redo))
     return _notJoined(Outcome::damaged, "its header is not one this program writes");
 
   std::optional<StackSpans> fileSpans;
   try {
     fileSpans = findCheckedStacks(file);
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    return _notJoined(Outcome::damaged, QStringLiteral("the game file's history cannot be read: %1")
+                                            .arg(QString::fromUtf8(error.what())));
   }
-  if (!fileSpans || file.size() != size->get<std::size_t>() ||
-      digestOutsideStacks(file, *fileSpans) != outside->get<std::string>())
-    return _notJoined(Outcome::stale, "the game file is no longer the one it was written for");
+  if (!fileSpans) return _notJoined(Outcome::damaged, "the game file is not laid out as this program writes it");
+  const qint64 fileRevision = gameFileRevision(file, *fileSpans);
+  const GameFileState named_{static_cast<qint64>(revision->get<std::uint64_t>()),
+                             static_cast<qsizetype>(size->get<std::uint64_t>()), outside->get<std::string>()};
+  if (named_.revision < fileRevision)
+    return _notJoined(Outcome::older, "the game file was written whole after it");
+  if (gameFileStateOf(file, *fileSpans, fileRevision) != named_)
+    return _notJoined(Outcome::stale, "the game file is not the one it was written for");
 
   const std::string_view game = journal.substr(lineEnd + 1);
   std::optional<StackSpans> gameSpans;

@@ -24,6 +24,9 @@ using nlohmann::ordered_json;
 namespace {
 
 constexpr int kSchemaVersion = 2;
+// The field, after every other, that counts the whole writes of a game file:
+// what names the file's state for the play journal beside it.
+constexpr const char* kRevisionKey = "revision";
 
 [[noreturn]] void _fail(const std::string& what) { throw SavedGameFormatError("saved game: " + what); }
 
@@ -114,6 +117,13 @@ std::vector<int> _readColorMap(const ordered_json& json, const QByteArray& puzzl
   return colorMapFromGroupMap(groups);
 }
 
+// The revision a game file was written with; 0 for a file without one.
+qint64 _fileRevision(const ordered_json& json) {
+  const auto value = json.find(kRevisionKey);
+  if (value == json.end() || !value->is_number_integer()) return 0;
+  return std::max<qint64>(value->get<qint64>(), 0);
+}
+
 }  // namespace
 
 SavedGame::SavedGame(SavedGameFields f)
@@ -147,7 +157,7 @@ SavedGame SavedGame::withHistory(GameHistoryRef history) const {
 }
 
 SavedGameFields SavedGame::fields() const {
-  GameHistory::Stacks history = openHistory();
+  GameHistory::Stacks history = heldHistory();
   return {.uuid = uuid_,
           .created = created_,
           .difficulty = difficulty_,
@@ -191,7 +201,7 @@ void SavedGame::_writeFieldsAfterStacks(ordered_json& json) const {
 ordered_json SavedGame::toJson() const {
   ordered_json json = ordered_json::object();
   _writeFieldsBeforeStacks(json);
-  const GameHistory::Stacks stacks = openHistory();
+  const GameHistory::Stacks stacks = heldHistory();
   json["undoStack"] = _stackToJson(stacks.undo);
   json["redoStack"] = _stackToJson(stacks.redo);
   _writeFieldsAfterStacks(json);
@@ -243,7 +253,8 @@ struct _ArrayText {
 // entries and then the redo entries farthest ahead (the first of each stack)
 // left out while the two arrays would take more than `room` bytes.
 std::pair<_ArrayText, _ArrayText> _boundedStackTexts(const GameHistory::Stacks& held, EntryTexts& texts,
-                                                      qint64 room, const QString& uuid, bool& shortened) {
+                                                      qint64 room, const QString& uuid, std::size_t& undoLeftOut,
+                                                      std::size_t& redoLeftOut) {
   _ArrayText undo, redo;
   qint64 undoBytes = 0, redoBytes = 0;
   for (const UndoEntryRef& entry : held.undo)
@@ -260,8 +271,9 @@ std::pair<_ArrayText, _ArrayText> _boundedStackTexts(const GameHistory::Stacks& 
     undoBytes -= static_cast<qint64>(undo.entries[undoFrom++].size());
   while (size() > room && redoFrom < redo.entries.size())
     redoBytes -= static_cast<qint64>(redo.entries[redoFrom++].size());
-  shortened = undoFrom + redoFrom > 0;
-  if (shortened)
+  undoLeftOut = undoFrom;
+  redoLeftOut = redoFrom;
+  if (undoFrom + redoFrom > 0)
     qWarning().noquote() << "SavedGame:" << uuid << "keeps its latest" << undo.entries.size() - undoFrom << "undo and"
                          << redo.entries.size() - redoFrom
                          << "redo steps: all of them would make its file too large to read";
@@ -270,30 +282,23 @@ std::pair<_ArrayText, _ArrayText> _boundedStackTexts(const GameHistory::Stacks& 
   return {std::move(undo), std::move(redo)};
 }
 
-// The stacks of a history still being built: its older part's text as it
-// stands in the file, with the steps made since spliced onto the undo
-// array; once steps were made, the redo steps are theirs. None when that
-// would take more than `room` bytes: the whole history is then built and
-// bounded as a held one.
-std::optional<GameHistory::StoredText> _stackedTexts(const GameHistory::PendingText& pending, EntryTexts& texts,
-                                                     qint64 room) {
-  if (pending.top.undo.empty()) return pending.base;
-  GameHistory::StoredText stacked = pending.base;
+// The stacks of a history still being built: the undo array of its file,
+// as the file spells it, with the moves made since spliced onto it; the
+// file's redo steps while no move was made, else none. None when that would
+// take more than `room` bytes.
+std::optional<StackTexts> _stackedTexts(const StackTexts& base, const std::vector<UndoEntryRef>& top,
+                                        EntryTexts& texts, qint64 room) {
+  if (top.empty()) return base;
+  StackTexts stacked{base.undo, "[]"};
   std::string& undo = stacked.undo;
-  // The array's text as the file spells it, up to its closing bracket.
+  // The array's text up to its closing bracket.
   undo.erase(undo.find_last_not_of(" \t\r\n", undo.size() - 2) + 1);
   bool first = undo.size() == 1;  // just the opening bracket
-  for (const UndoEntryRef& entry : pending.top.undo) {
+  for (const UndoEntryRef& entry : top) {
     if (!std::exchange(first, false)) undo += ',';
     undo += texts.textOf(entry);
   }
   undo += ']';
-  stacked.redo = "[";
-  for (const UndoEntryRef& entry : pending.top.redo) {
-    if (stacked.redo.size() > 1) stacked.redo += ',';
-    stacked.redo += texts.textOf(entry);
-  }
-  stacked.redo += ']';
   if (static_cast<qint64>(undo.size() + stacked.redo.size()) > room) return std::nullopt;
   return stacked;
 }
@@ -305,31 +310,35 @@ std::optional<GameHistory::StoredText> _stackedTexts(const GameHistory::PendingT
 // The text is made in one buffer of its final size: a long history's text
 // runs to tens of megabytes, and every copy of it on the way would be as
 // much memory again while the file is written.
-QByteArray SavedGame::toFileText(StackSpans* spans, EntryTexts* texts, qint64 maxBytes, bool* shortened) const {
+SavedGame::FileText SavedGame::toFileText(const FileTextOptions& options) const {
   ordered_json before = ordered_json::object(), after = ordered_json::object();
   _writeFieldsBeforeStacks(before);
   _writeFieldsAfterStacks(after);
+  if (options.revision > 0) after[kRevisionKey] = options.revision;
   std::string beforeText = _compactUtf8(before);
   beforeText.pop_back();  // its closing brace
   const std::string afterText = _compactUtf8(after).substr(1);  // without its opening brace
 
   EntryTexts once;
+  EntryTexts& texts = options.texts ? *options.texts : once;
   const qint64 outside = static_cast<qint64>(beforeText.size() + afterText.size()) + 1 + 26;  // the keys and commas
-  std::optional<GameHistory::StoredText> stored = history_->storedText();
-  if (!stored)
-    if (const std::optional<GameHistory::PendingText> pending = history_->pendingText())
-      stored = _stackedTexts(*pending, texts ? *texts : once, maxBytes - outside);
+  const qint64 room = options.maxBytes - outside;
+  FileText result;
   _ArrayText undo, redo;
-  bool leftOut = false;
-  if (stored) {
+  std::optional<StackTexts> stored;
+  if (const GameHistory::Stacks* held = history_->held()) {
+    std::tie(undo, redo) = _boundedStackTexts(*held, texts, room, uuid_, result.undoLeftOut, result.redoLeftOut);
+    result.shortened = result.undoLeftOut + result.redoLeftOut > 0;
+  } else {
+    if (!options.stored) throw std::runtime_error("its undo history is in its file, which was not given");
+    const auto* building = std::get_if<GameHistory::Building>(&history_->state());
+    stored = building ? _stackedTexts(*options.stored, building->top, texts, room) : *options.stored;
+    if (!stored) throw std::runtime_error("its undo history would make its file too large to read");
     undo.stored = stored->undo;
     redo.stored = stored->redo;
-  } else {
-    std::tie(undo, redo) = _boundedStackTexts(openHistory(), texts ? *texts : once, maxBytes - outside, uuid_, leftOut);
   }
-  if (shortened) *shortened = leftOut;
   constexpr std::string_view kUndoKey = R"(,"undoStack":)", kRedoKey = R"(,"redoStack":)";
-  QByteArray text;
+  QByteArray& text = result.text;
   text.reserve(static_cast<qsizetype>(beforeText.size() + kUndoKey.size() + kRedoKey.size() + 1 + afterText.size()) +
                undo.size() + redo.size());
   text.append(beforeText.data(), static_cast<qsizetype>(beforeText.size()));
@@ -339,11 +348,10 @@ QByteArray SavedGame::toFileText(StackSpans* spans, EntryTexts* texts, qint64 ma
     stack.appendTo(text);
     return TextSpan{begin, text.size()};
   };
-  const TextSpan undoSpan = append(kUndoKey, undo);
-  const TextSpan redoSpan = append(kRedoKey, redo);
+  result.spans.undo = append(kUndoKey, undo);
+  result.spans.redo = append(kRedoKey, redo);
   text.append(',').append(afterText.data(), static_cast<qsizetype>(afterText.size()));
-  if (spans) *spans = StackSpans{undoSpan, redoSpan};
-  return text;
+  return result;
 }
 
 SavedGame SavedGame::fromJson(const ordered_json& json) {
@@ -387,14 +395,31 @@ SavedGame SavedGame::fromJson(const ordered_json& json) {
                     .origin = origin == json.end() ? std::nullopt : PuzzleOriginInfo::fromJson(*origin)});
 }
 
-SavedGame SavedGame::fromFileText(const QByteArray& text, const QString& path) {
+SavedGame SavedGame::fromFileText(const QByteArray& text, qint64* revision) {
   const std::string_view view(text.constData(), text.size());
   const std::optional<StackSpans> spans = findCheckedStacks(view);
-  if (!spans) return fromJson(ordered_json::parse(text.begin(), text.end()));
-  SavedGame game = fromJson(ordered_json::parse(textOutsideStacks(view, *spans)));
-  game.history_ = std::make_shared<const GameHistory>(
-      GameHistory::Location{path, text.size(), fingerprintOutsideStacks(view, *spans), *spans});
+  if (!spans) {
+    const ordered_json json = ordered_json::parse(text.begin(), text.end());
+    if (revision) *revision = _fileRevision(json);
+    return fromJson(json);
+  }
+  const ordered_json outside = ordered_json::parse(textOutsideStacks(view, *spans));
+  SavedGame game = fromJson(outside);
+  const qint64 at = _fileRevision(outside);
+  if (revision) *revision = at;
+  game.history_ = std::make_shared<const GameHistory>(GameHistory::InFile{at, text.size(), *spans});
   return game;
+}
+
+qint64 gameFileRevision(std::string_view text, const StackSpans& spans) {
+  const ordered_json outside = ordered_json::parse(textOutsideStacks(text, spans), nullptr, false);
+  return outside.is_object() ? _fileRevision(outside) : 0;
+}
+
+QString playerNameOf(const SavedGame& game) {
+  QString kind = game.mapType() == SudokuMapType::square ? QStringLiteral("Square") : QStringLiteral("Irregular");
+  if (game.adjType() == SudokuAdjType::xSudoku) kind += QStringLiteral(" X");
+  return kind + ' ' + label(game.difficulty());
 }
 
 qint64 thumbSigOf(const QByteArray& puzzleBytes) {

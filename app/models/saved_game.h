@@ -14,6 +14,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -103,12 +104,14 @@ class SavedGame {
   int elapsedSeconds() const { return elapsedSeconds_; }
   bool digitAssistant() const { return digitAssistant_; }
   bool checkAnswer() const { return checkAnswer_; }
-  // The undo and redo stacks. A game read from its file builds them from
-  // the file on each call, so whoever opens the game asks once; `failure`
-  // receives why a stored history could not be built whole.
-  GameHistory::Stacks openHistory(QString* failure = nullptr) const { return history_->open(failure); }
-  std::vector<UndoEntryRef> undoStack() const { return openHistory().undo; }
-  std::vector<UndoEntryRef> redoStack() const { return openHistory().redo; }
+  // The undo and redo stacks the game holds; empty for a history left in
+  // its file, which only the album's owner of the game files reads back.
+  GameHistory::Stacks heldHistory() const {
+    const GameHistory::Stacks* held = history_->held();
+    return held ? *held : GameHistory::Stacks{};
+  }
+  std::vector<UndoEntryRef> undoStack() const { return heldHistory().undo; }
+  std::vector<UndoEntryRef> redoStack() const { return heldHistory().redo; }
   const GameHistory& history() const { return *history_; }
   const GameHistoryRef& historyRef() const { return history_; }
   const std::optional<PuzzleOriginInfo>& origin() const { return origin_; }
@@ -119,19 +122,32 @@ class SavedGame {
 
   // The game file's object, keys in the file's order, schemaVersion 2.
   nlohmann::ordered_json toJson() const;
-  // The game file's content: toJson as compact UTF-8 JSON, except that the
-  // stacks of a history still in its file are copied from there byte for
-  // byte, and so is the older part of a history still being built from its
-  // file, the steps made since written after it. `spans`, when given,
-  // receives where the stacks stand in it;
-  // `texts`, when given, supplies and keeps the entries' texts. A held
-  // history that would make the file larger than `maxBytes` (the largest
-  // game file the reader takes) loses its oldest undo steps, then the redo
-  // steps farthest ahead, until it fits, and the log says so; `shortened`,
-  // when given, tells whether it did. Throws std::runtime_error when a
-  // stored history's file no longer holds it (see GameHistory::storedText).
-  QByteArray toFileText(StackSpans* spans = nullptr, EntryTexts* texts = nullptr, qint64 maxBytes = kMaxStoredGameBytes,
-                        bool* shortened = nullptr) const;
+  // How a game file's content is made.
+  struct FileTextOptions {
+    // The file's revision, written after every other field; 0 writes none.
+    qint64 revision = 0;
+    // The stacks' array texts of the file a history that is not held stands
+    // on, copied from there byte for byte (for a history still being built,
+    // the moves made since are spliced onto its undo array).
+    const StackTexts* stored = nullptr;
+    // Supplies and keeps the entries' texts.
+    EntryTexts* texts = nullptr;
+    // The largest game file the reader takes: a held history that would
+    // make the file larger loses its oldest undo steps, then the redo steps
+    // farthest ahead, until it fits, and the log says so.
+    qint64 maxBytes = kMaxStoredGameBytes;
+  };
+  struct FileText {
+    QByteArray text;
+    StackSpans spans;        // where the stacks stand in it
+    bool shortened = false;  // steps were left out to fit: the oldest undo
+    std::size_t undoLeftOut = 0;  // steps and the redo steps farthest ahead
+    std::size_t redoLeftOut = 0;
+  };
+  // The game file's content: toJson as compact UTF-8 JSON with the file's
+  // revision after it. Throws std::runtime_error for a history that is not
+  // held when no stored texts are given, or that would not fit.
+  FileText toFileText(const FileTextOptions& options) const;
   // Reads a game file's object. Throws SavedGameFormatError (or the undo
   // entries' UndoEntryError) for a missing required key, a value of the
   // wrong type, text that is not Base64 or a date, and any byte image the
@@ -141,10 +157,10 @@ class SavedGame {
   static SavedGame fromJson(const nlohmann::ordered_json& json);
   // Reads a game file's content as fromJson reads its object and refuses
   // what fromJson refuses, but leaves the undo and redo stacks in the file
-  // at `path` (checked, not built; see game_file_text.h): a stack image that
-  // the bridge refuses is found when the game is opened, which then opens
-  // without its history.
-  static SavedGame fromFileText(const QByteArray& text, const QString& path);
+  // (checked, not built; see game_file_text.h), standing at its revision,
+  // which `revision` receives too. A stack image that the bridge refuses is
+  // found when the history is built, and the game then opens without it.
+  static SavedGame fromFileText(const QByteArray& text, qint64* revision = nullptr);
 
  private:
   void _writeFieldsBeforeStacks(nlohmann::ordered_json& json) const;
@@ -171,6 +187,15 @@ class SavedGame {
 };
 
 using SavedGameRef = std::shared_ptr<const SavedGame>;
+
+// The revision of the game file `text`, whose stacks stand at `spans`, as
+// fromFileText reads it (0 for a file without one, and for one whose fields
+// outside the stacks do not read as JSON).
+qint64 gameFileRevision(std::string_view text, const StackSpans& spans);
+
+// The game as the player knows it: its board kind and level, such as
+// "Square X Easy".
+QString playerNameOf(const SavedGame& game);
 
 // The signature of a byte image: a non-negative integer that depends only on
 // the bytes.

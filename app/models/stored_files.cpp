@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -29,12 +30,19 @@ struct _Descriptor {
   int release() { return std::exchange(fd, -1); }
 };
 
-// Writes all of `content`, resuming after interruptions and short writes.
-bool _writeAll(int fd, const QByteArray& content) {
+// Writes all of `content`, resuming after interruptions and short writes; a
+// long content goes in pieces, between which `stop`, when given and set,
+// ends the write (ECANCELED).
+bool _writeAll(int fd, const QByteArray& content, const std::atomic<bool>* stop = nullptr) {
+  constexpr qint64 kPiece = 4 * 1024 * 1024;
   const char* data = content.constData();
   qint64 left = content.size();
   while (left > 0) {
-    const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
+    if (stop && stop->load()) {
+      errno = ECANCELED;
+      return false;
+    }
+    const ssize_t written = ::write(fd, data, static_cast<size_t>(std::min(left, kPiece)));
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) {
       if (written == 0) errno = EIO;
@@ -66,13 +74,13 @@ int _createTemporary(const QString& path, QByteArray& temporaryName) {
   return -1;
 }
 
-// The folder's entry for the renamed file reaches the disk too, so a power
-// loss right after the rename finds the new file under its name.
-void _syncFolder(const QString& path) {
-  const int fd = ::open(QFile::encodeName(QFileInfo(path).path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
+// The folder's entries (a file renamed into place, a file removed) reach the
+// disk too, so a power loss right after finds the folder as it was left: 0,
+// else the reason's errno.
+int _syncFolder(const QString& path) {
+  _Descriptor folder{::open(QFile::encodeName(QFileInfo(path).path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  if (folder.fd < 0 || ::fsync(folder.fd) != 0) return errno;
+  return 0;
 }
 
 // Opens `path` for reading when it is a regular file of at most `maxBytes`
@@ -133,83 +141,6 @@ StoredFileRead readStoredFile(const QString& path, qint64 maxBytes) {
   return result;
 }
 
-StoredFileParts readStoredFileParts(const QString& path, qint64 size, const std::vector<FileRange>& ranges) {
-  StoredFileParts result;
-  StoredFileRead notOpened;
-  const std::shared_ptr<const HeldStoredFile> file = HeldStoredFile::open(path, size, &notOpened);
-  if (!file || file->size() != size) {
-    result.status = file ? StoredFileRead::Status::refused : notOpened.status;
-    result.reason = file ? QStringLiteral("its size is not %1 bytes").arg(size) : notOpened.reason;
-    return result;
-  }
-  return file->readParts(ranges);
-}
-
-std::shared_ptr<const HeldStoredFile> HeldStoredFile::open(const QString& path, qint64 maxBytes,
-                                                           StoredFileRead* failure) {
-  StoredFileRead notOpened;
-  _Descriptor file;
-  qint64 size = 0;
-  if (!_openStoredFile(path, maxBytes, file, size, notOpened)) {
-    if (failure) *failure = std::move(notOpened);
-    return nullptr;
-  }
-  return std::shared_ptr<const HeldStoredFile>(new HeldStoredFile(path, file.release(), size));
-}
-
-HeldStoredFile::~HeldStoredFile() { ::close(fd_); }
-
-namespace {
-
-// Fills `part` from `offset` on; false (and the reason) when the file ends
-// first or a read fails.
-bool _readAt(int fd, QByteArray& part, qint64 offset, QString& reason) {
-  qint64 filled = 0;
-  while (filled < part.size()) {
-    const ssize_t got =
-        ::pread(fd, part.data() + filled, static_cast<size_t>(part.size() - filled), offset + filled);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      reason = got < 0 ? _systemReason(errno) : QStringLiteral("it is shorter than it was");
-      return false;
-    }
-    filled += got;
-  }
-  return true;
-}
-
-}  // namespace
-
-StoredFileParts HeldStoredFile::readParts(const std::vector<FileRange>& ranges) const {
-  StoredFileParts result;
-  for (const auto& [begin, end] : ranges) {
-    QByteArray& part = result.parts.emplace_back();
-    part.resize(static_cast<qsizetype>(std::max<qint64>(end - begin, 0)));
-    if (!_readAt(fd_, part, begin, result.reason)) {
-      result.status = StoredFileRead::Status::refused;
-      result.parts.clear();
-      return result;
-    }
-  }
-  result.status = StoredFileRead::Status::read;
-  return result;
-}
-
-StoredFileRead HeldStoredFile::readAll() const {
-  StoredFileRead result;
-  QByteArray bytes(static_cast<qsizetype>(size_), Qt::Uninitialized);
-  QByteArray extra(1, '\0');  // a byte past the size tells a file that grew
-  QString reason;
-  if (!_readAt(fd_, bytes, 0, reason) || _readAt(fd_, extra, size_, reason)) {
-    result.status = StoredFileRead::Status::refused;
-    result.reason = reason.isEmpty() ? QStringLiteral("its size is not %1 bytes").arg(size_) : reason;
-    return result;
-  }
-  result.status = StoredFileRead::Status::read;
-  result.bytes = std::move(bytes);
-  return result;
-}
-
 std::optional<QString> temporaryTargetName(const QString& name) {
   if (!name.startsWith('.') || !name.endsWith(kTemporarySuffix)) return std::nullopt;
   const QString inner = name.mid(1, name.size() - 1 - kTemporarySuffix.size());
@@ -222,14 +153,14 @@ std::optional<QString> temporaryTargetName(const QString& name) {
   return inner.left(dot);
 }
 
-std::optional<QString> writeStoredFile(const QString& path, const QByteArray& content) {
+std::optional<QString> writeStoredFile(const QString& path, const QByteArray& content, const std::atomic<bool>* stop) {
   const auto failed = [&path](int error) {
     return QStringLiteral("Could not write %1: %2").arg(QFileInfo(path).fileName(), _systemReason(error));
   };
   QByteArray temporary;
   _Descriptor file{_createTemporary(path, temporary)};
   if (file.fd < 0) return failed(errno);
-  const bool written = _writeAll(file.fd, content) && ::fsync(file.fd) == 0;
+  const bool written = _writeAll(file.fd, content, stop) && ::fsync(file.fd) == 0;
   const int writeError = errno;
   const bool closed = ::close(file.release()) == 0;
   const int closeError = errno;
@@ -244,7 +175,19 @@ std::optional<QString> writeStoredFile(const QString& path, const QByteArray& co
     ::unlink(temporary.constData());
     return failed(renameError);
   }
-  _syncFolder(path);
+  // The new content is in place, but its name may not last: the write is
+  // not done, and is made again.
+  if (const int syncError = _syncFolder(path)) return failed(syncError);
+  return std::nullopt;
+}
+
+std::optional<QString> removeStoredFile(const QString& path) {
+  if (::unlink(QFile::encodeName(path).constData()) != 0) {
+    if (errno == ENOENT) return std::nullopt;
+    return QStringLiteral("Could not remove %1: %2").arg(QFileInfo(path).fileName(), _systemReason(errno));
+  }
+  if (const int syncError = _syncFolder(path))
+    return QStringLiteral("Could not remove %1: %2").arg(QFileInfo(path).fileName(), _systemReason(syncError));
   return std::nullopt;
 }
 
@@ -316,7 +259,13 @@ std::vector<std::optional<QString>> writeStoredFiles(const std::vector<StoredFil
       ::unlink(temporaries[i].constData());
       fail(i, renameError);
     });
-    if (renamed) _syncFolder(files[*renamed].path);
+    // The names may not last: every file renamed there fails, to be written
+    // again.
+    if (!renamed) continue;
+    if (const int syncError = _syncFolder(files[*renamed].path))
+      eachWritten(folder, [&](std::size_t i) {
+        if (!outcome[i]) fail(i, syncError);
+      });
   }
   return outcome;
 }
@@ -345,6 +294,8 @@ bool keepDamagedFile(const QString& path, const QString& why) {
                                 .arg(QFileInfo(path).fileName(), why, _systemReason(errno));
     return false;
   }
+  if (const int syncError = _syncFolder(kept))
+    qWarning().noquote() << QStringLiteral("The new name of %1 may not last: %2").arg(QFileInfo(kept).fileName(), _systemReason(syncError));
   qWarning().noquote() << QStringLiteral("%1 could not be read (%2); it is kept as %3 and written anew")
                               .arg(QFileInfo(path).fileName(), why, QFileInfo(kept).fileName());
   return true;

@@ -11,7 +11,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include <memory>
+#include <atomic>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -39,52 +39,18 @@ struct StoredFileRead {
 // reason.
 StoredFileRead readStoredFile(const QString& path, qint64 maxBytes);
 
-// The bytes [first, second) of a file.
-using FileRange = std::pair<qint64, qint64>;
-
-struct StoredFileParts {
-  StoredFileRead::Status status = StoredFileRead::Status::missing;
-  std::vector<QByteArray> parts;  // each range's bytes when read
-  QString reason;                 // why the file was refused
-};
-
-// Reads only the `ranges` of the file at `path`, each into its own part, when
-// it is a regular file (as readStoredFile judges it) of exactly `size` bytes:
-// a caller that knows the file reads the few bytes it needs of it. A file of
-// any other size is refused.
-StoredFileParts readStoredFileParts(const QString& path, qint64 size, const std::vector<FileRange>& ranges);
-
-// A stored file held open for reading: it gives the bytes the file held when
-// it was opened, whatever write replaces its name meanwhile (a write renames
-// a new file over the name; the one held open stays readable, and its space
-// on disk taken, until it is let go). Reads may come from any thread.
-class HeldStoredFile {
- public:
-  // Opens `path` when it is a regular file (as readStoredFile judges it) of
-  // at most `maxBytes` bytes; null when it is not, and `failure` says why.
-  static std::shared_ptr<const HeldStoredFile> open(const QString& path, qint64 maxBytes,
-                                                    StoredFileRead* failure = nullptr);
-  ~HeldStoredFile();
-  HeldStoredFile(const HeldStoredFile&) = delete;
-  HeldStoredFile& operator=(const HeldStoredFile&) = delete;
-
-  const QString& path() const { return path_; }
-  qint64 size() const { return size_; }
-  // The whole file, refused when it is no longer `size` bytes long.
-  StoredFileRead readAll() const;
-  // Only the `ranges`, each into its own part.
-  StoredFileParts readParts(const std::vector<FileRange>& ranges) const;
-
- private:
-  HeldStoredFile(QString path, int fd, qint64 size) : path_(std::move(path)), fd_(fd), size_(size) {}
-  QString path_;
-  int fd_;
-  qint64 size_;
-};
-
 // Replaces the file at `path` by `content` atomically; none on success, else
-// "Could not write <file name>: <the system's reason>".
-std::optional<QString> writeStoredFile(const QString& path, const QByteArray& content);
+// "Could not write <file name>: <the system's reason>". The write is done
+// once the folder's new entry is on disk too: a failed sync of the folder
+// fails it. `stop`, when given and set meanwhile, ends a long write before
+// its rename, the previous file left as it was.
+std::optional<QString> writeStoredFile(const QString& path, const QByteArray& content,
+                                       const std::atomic<bool>* stop = nullptr);
+
+// Removes the file at `path`, then puts the folder's entries on disk; none
+// on success (and for a path that is not there), else "Could not remove
+// <file name>: <the system's reason>".
+std::optional<QString> removeStoredFile(const QString& path);
 
 // The name of the file a temporary file of writeStoredFile named `name` was
 // made for (".settings.json.k3v9q2xw1.tmp" for "settings.json"); none for a
@@ -108,7 +74,8 @@ using StoredFilesSync = int (*)(int folder);
 // file system puts their data on disk, then the files are renamed into
 // place and one sync of the folder puts the new names there. The outcome of
 // each file, in order: none, or the reason as writeStoredFile says it. A
-// sync that fails fails every file of its folder, none of them renamed.
+// sync of the data that fails fails every file of its folder, none of them
+// renamed; a sync of the folder that fails fails every file renamed there.
 std::vector<std::optional<QString>> writeStoredFiles(const std::vector<StoredFileWrite>& files,
                                                      StoredFilesSync sync = nullptr);
 

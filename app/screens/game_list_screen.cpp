@@ -323,13 +323,13 @@ void GameListScreen::_deleteGame(const QString& uuid) {
       this, QStringLiteral("Delete game?"), QString(), QStringLiteral("Cancel"), QStringLiteral("Delete"),
       [self, uuid, &album = state_.savedGames(), &thumbnails = state_.thumbnails()](bool confirmed) {
         if (!confirmed) return;
-        // The album and the cache forget the game only once its files are gone.
-        if (std::optional<QString> failure = album.deleteGame(uuid)) {
+        // The album forgets the game at once; the cache once its files are
+        // gone. A game whose file could not be removed comes back.
+        album.deleteGame(uuid, [self, uuid, &thumbnails](const std::optional<QString>& failure) {
+          if (!failure) return thumbnails.evict(uuid);
           if (self)
             if (SnackBar* bar = SnackBar::of(self)) bar->showMessage(QStringLiteral("Could not delete: ") + *failure);
-          return;
-        }
-        thumbnails.evict(uuid);
+        });
       },
       ButtonKind::destructive);
 }

@@ -55,7 +55,7 @@ struct WriteLog {
 // journal holds the steps it keeps of the file, then its own. With
 // `megabytesPerSecond`, each write takes as long as on a disk of that speed
 // (a hard disk or a memory card busy with other work, a network home).
-SavedGameStore::FileWriter loggedWriter(std::shared_ptr<WriteLog> log, int megabytesPerSecond = 0) {
+GameFiles::FileWriter loggedWriter(std::shared_ptr<WriteLog> log, int megabytesPerSecond = 0) {
   return [log, megabytesPerSecond](const QString& path, const QByteArray& content) {
     std::optional<QString> failure = writeStoredFile(path, content);
     if (megabytesPerSecond > 0) QThread::usleep(static_cast<unsigned long>(content.size() / megabytesPerSecond));
@@ -87,7 +87,7 @@ struct PlayedAlbum {
 
   // Saves `game`, its file written by `writer` when given; the benchmark
   // skips with the reason when it cannot be saved.
-  PlayedAlbum(benchmark::State& state, const SavedGameRef& game, SavedGameStore::FileWriter writer = nullptr) {
+  PlayedAlbum(benchmark::State& state, const SavedGameRef& game, GameFiles::FileWriter writer = nullptr) {
     setGamesFolderForTests(dir.path());
     if (writer) album.setFileWriter(std::move(writer));
     const std::optional<QString> failure = album.save(game);

@@ -32,6 +32,7 @@
 #include "app/puzzle/puzzle_engine.h"
 #include "tests/app/models/puzzle_queue_fixtures.h"
 #include "tests/app/models/saved_game_fixtures.h"
+#include "tests/app/support/album_on_disk.h"
 #include "tests/app/support/wait_for.h"
 
 // Under a sanitizer the heap is the sanitizer's own, which counts it.
@@ -106,6 +107,8 @@ class Session : public testing::Test {
     ASSERT_EQ(file.write(bytes), bytes.size());
   }
 
+  // Every history is built on the pool, behind `history`'s gate.
+  void useBuilder(GatedHistory& history);
   SavedGameRef reopenedBehind(GatedHistory& history, int undone);
   SavedGameRef reopenedWithAMove(GatedHistory& history);
   // Plays three moves into the game's file, then puts an image the bridge
@@ -273,7 +276,8 @@ TEST_F(Session, ASaveBackThatCannotBeWrittenSaysSo) {
   EXPECT_FALSE(session_.isOpen());
   ASSERT_EVENTUALLY(failures.count() == 2, 20000);
   EXPECT_TRUE(failures[0][0].toString().startsWith("Could not save the board picture: "));
-  EXPECT_TRUE(failures[1][0].toString().startsWith("Could not save the game: "));
+  EXPECT_TRUE(failures[1][0].toString().startsWith("Could not save your Square Hard game in "))
+      << failures[1][0].toString().toStdString();
   EXPECT_EQ(failures[1][1].toString(), opened->uuid());
   EXPECT_EQ(QFileInfo(blocked).size(), 0) << "nothing was written";
   EXPECT_EQ(albumGame(opened->uuid())->distance(), 50) << "the album shows the play";
@@ -286,11 +290,11 @@ TEST_F(Session, ASaveBackThatCannotBeWrittenSaysSo) {
 // seconds pass, so that a test that waits for a write fails, not hangs).
 class GatedDisk {
  public:
-  SavedGameStore::FileWriter writer() {
-    return [this](const QString& path, const QByteArray& content) {
+  GameFiles::FileWriter writer() {
+    return [this](const QString& path, const QByteArray& content, const std::atomic<bool>* stop) {
       started_.fetchAndAddRelaxed(1);
       gate_.tryAcquire(1, 10000);
-      std::optional<QString> failure = writeStoredFile(path, content);
+      std::optional<QString> failure = writeStoredFile(path, content, stop);
       ended_.fetchAndAddRelaxed(1);
       return failure;
     };
@@ -308,10 +312,11 @@ class GatedDisk {
 // A disk that can be filled and freed again, as a full partition is.
 class FillableDisk {
  public:
-  SavedGameStore::FileWriter writer() {
-    return [this](const QString& path, const QByteArray& content) -> std::optional<QString> {
+  GameFiles::FileWriter writer() {
+    return [this](const QString& path, const QByteArray& content,
+                  const std::atomic<bool>* stop) -> std::optional<QString> {
       if (full_) return QStringLiteral("Could not write %1: No space left on device").arg(QFileInfo(path).fileName());
-      return writeStoredFile(path, content);
+      return writeStoredFile(path, content, stop);
     };
   }
   void fill() { full_ = true; }
@@ -344,7 +349,7 @@ TEST_F(Session, APlayWhoseSaveBackFailedReachesItsFileOnceTheDiskIsFree) {
     SCOPED_TRACE(c.what);
     const SavedGameRef game = addGame(SudokuDifficulty::hard);
     const auto movesOnDisk = [&] {
-      const SavedGameRef stored = SavedGameStore().readStored(game->uuid());
+      const SavedGameRef stored = gameOnDisk(game->uuid());
       return stored ? 51 - stored->distance() : -1;
     };
     ASSERT_EQ(session_.open(game), std::nullopt);
@@ -355,18 +360,23 @@ TEST_F(Session, APlayWhoseSaveBackFailedReachesItsFileOnceTheDiskIsFree) {
     QSignalSpy told(&session_, &AlbumSession::saveFailed);
     ASSERT_NE(leaveToDisk(), nullptr);
     ASSERT_EVENTUALLY(!told.isEmpty(), 8000);
-    EXPECT_TRUE(told.back()[0].toString().startsWith("Could not save the game: ")) << told.back()[0].toString().toStdString();
+    EXPECT_EQ(told.back()[0].toString(),
+              AlbumSession::saveFailureText("Square Hard", "Could not write " + game->uuid() +
+                                                               ".kvrjson: No space left on device"));
     EXPECT_EQ(albumGame(game->uuid())->distance(), 48) << "the album shows the play";
 
     if (c.freed) disk.free();
     if (c.quit) {
-      const QStringList failures = session_.writeUnsavedPlay();
-      if (c.freed)
-        EXPECT_TRUE(failures.isEmpty()) << failures.join(' ').toStdString();
-      else
-        EXPECT_TRUE(failures.size() == 1 && failures[0].contains("No space left")) << failures.join(' ').toStdString();
+      const std::vector<GameFiles::Unsaved> unsaved = session_.writeUnsavedPlay();
+      if (c.freed) {
+        EXPECT_TRUE(unsaved.empty());
+      } else {
+        ASSERT_EQ(unsaved.size(), 1u);
+        EXPECT_EQ(unsaved[0].play->uuid(), game->uuid());
+        EXPECT_TRUE(unsaved[0].failure && unsaved[0].failure->contains("No space left"));
+      }
     } else {
-      ASSERT_EVENTUALLY(movesOnDisk() == 3, 4 * GameAutosave::kRetryMs);
+      ASSERT_EVENTUALLY(movesOnDisk() == 3, 4 * GameFiles::Limits{}.retryMs);
     }
     EXPECT_EQ(movesOnDisk(), c.movesOnDisk);
     const int toldBefore = static_cast<int>(told.count());
@@ -405,7 +415,7 @@ TEST_F(Session, BackLeavesTheFileToTheWriterAndTheAlbumShowsThePlayAtOnce) {
   play(1);
   disk.open();
   ASSERT_NE(leaveToDisk(), nullptr);
-  EXPECT_EQ(SavedGameStore().readStored(game->uuid())->distance(), 47) << "the file holds the last play";
+  EXPECT_EQ(gameOnDisk(game->uuid())->distance(), 47) << "the file holds the last play";
 }
 
 TEST_F(Session, LeavingLetsTheHistoryGoOnceItIsOnDisk) {
@@ -492,7 +502,7 @@ TEST_F(Session, LeavingALongGameGivesItsMemoryBackOnceItsFileHoldsIt) {
   const SavedGameRef game = makeGame({.difficulty = SudokuDifficulty::hard, .undoStack = std::move(history)});
   ASSERT_EQ(album_.save(game), std::nullopt);
   reloadAlbum();
-  ASSERT_TRUE(albumGame(game->uuid())->history().inFile());
+  ASSERT_TRUE(albumGame(game->uuid())->history().file());
   const std::size_t before = heapInUse();
 
   ASSERT_EQ(session_.open(albumGame(game->uuid())), std::nullopt);
@@ -518,7 +528,7 @@ TEST_F(Session, LeavingALongGameGivesItsMemoryBackOnceItsFileHoldsIt) {
   const std::size_t after = heapInUse();
   EXPECT_LT(after, before + kMarginBytes) << "the heap holds " << (after - before) / 1024
                                           << " KiB more than before the game opened";
-  EXPECT_EQ(SavedGameStore().readStored(game->uuid())->undoStack().size(), std::size_t(kEntries + 2));
+  EXPECT_EQ(gameOnDisk(game->uuid())->undoStack().size(), std::size_t(kEntries + 2));
 }
 
 // One undo image that the bridge refuses among good ones: the game opens
@@ -535,13 +545,13 @@ TEST_F(Session, AHistoryThatCannotBeBuiltIsKeptAsideAndTold) {
   EXPECT_TRUE(engine_.undoStack().empty());
   ASSERT_EQ(told.count(), 1);
   const QString kept = fileOf(*game).section('/', -1) + ".damaged";
-  EXPECT_EQ(told[0][0].toString(), "The game's undo history could not be read; its file is kept as " + kept);
+  EXPECT_EQ(told[0][0].toString(), "The undo history of your Square Hard game could not be read; its file is kept as " + kept);
   play(1);
   ASSERT_NE(leaveToDisk(), nullptr);
   QFile copy(folder_.path() + "/" + kept);
   ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
   EXPECT_EQ(copy.readAll(), damaged) << "the history is kept as it was";
-  EXPECT_EQ(SavedGameStore().readStored(game->uuid())->distance(), 47) << "the play goes on in the game's file";
+  EXPECT_EQ(gameOnDisk(game->uuid())->distance(), 47) << "the play goes on in the game's file";
 }
 
 // A history builder that waits at a gate until the test opens it (or
@@ -557,32 +567,33 @@ class GatedHistory {
   // A build still waiting goes on at once: the builders share what they
   // count with this gate, and outlive it.
   ~GatedHistory() { open(); }
-  AlbumSession::HistoryBuilder builder() {
-    return [state = state_, waitMs = waitMs_, order = order_](const SavedGame& game,
-                                                               const GameHistory::SourceRef& source) {
+  GameFiles::HistoryBuilder builder() {
+    return [state = state_, waitMs = waitMs_, order = order_](const QString& path, const QByteArray& text,
+                                                               const GameHistory::InFile& at) {
       if (order == Order::waitThenRead) state->gate.tryAcquire(1, waitMs);
-      state->unread = source && source->read.isNull();
-      AlbumSession::BuiltHistory built = AlbumSession::buildHistory(game, source);
+      GameFiles::BuiltHistory built = GameFiles::buildFrom(path, text, at);
       if (order == Order::readThenWait) state->gate.tryAcquire(1, waitMs);
       ++state->built;
       return built;
     };
   }
   void open() { state_->gate.release(1000); }
-  // Whether the last history was built from a file the opening left unread.
-  bool builtFromUnreadFile() const { return state_->unread; }
   int built() const { return state_->built; }
 
  private:
   struct State {
     QSemaphore gate;
-    std::atomic<bool> unread = false;
     std::atomic<int> built = 0;
   };
   const int waitMs_;
   const Order order_;
   std::shared_ptr<State> state_ = std::make_shared<State>();
 };
+
+void Session::useBuilder(GatedHistory& history) {
+  album_.files().setHistoryBuilder(history.builder());
+  session_.setHistoryOffThreadBytes(1);
+}
 
 // Three moves go to the game's file, the last `undone` of them taken back;
 // the game is opened again with its history built behind `history`'s gate.
@@ -592,7 +603,7 @@ SavedGameRef Session::reopenedBehind(GatedHistory& history, int undone) {
   play(3);
   for (int i = 0; i < undone; ++i) engine_.undo();
   EXPECT_NE(leaveToDisk(), nullptr);
-  session_.setHistoryBuilder(history.builder());
+  useBuilder(history);
   EXPECT_EQ(session_.open(albumGame(game->uuid())), std::nullopt);
   return game;
 }
@@ -624,7 +635,6 @@ TEST_F(Session, AGameOpensBeforeItsHistoryIsBuilt) {
 
   history.open();
   ASSERT_EVENTUALLY(!engine_.historyPending(), 10000);
-  EXPECT_TRUE(history.builtFromUnreadFile()) << "the opening reads only the bytes outside the history";
   EXPECT_EQ(engine_.undoStack().size(), 3u) << "the move goes on top of the history";
   EXPECT_FALSE(engine_.hasRedo()) << "the move made meanwhile cleared the redo step";
   for (int i = 0; i < 3; ++i) engine_.undo();
@@ -651,14 +661,14 @@ TEST_F(Session, LeavingBeforeTheHistoryArrivesLosesNothing) {
   play(3);
   ASSERT_NE(leaveToDisk(), nullptr);
   GatedHistory history(200);
-  session_.setHistoryBuilder(history.builder());
+  useBuilder(history);
 
   for (const int moves : {0, 1}) {
     ASSERT_EQ(session_.open(albumGame(game->uuid())), std::nullopt);
     ASSERT_TRUE(engine_.historyPending());
     play(moves);
     ASSERT_NE(leaveToDisk(), nullptr);
-    const SavedGameRef onDisk = SavedGameStore().readStored(game->uuid());
+    const SavedGameRef onDisk = gameOnDisk(game->uuid());
     ASSERT_NE(onDisk, nullptr);
     EXPECT_EQ(onDisk->undoStack().size(), 3u + moves) << moves << " moves made meanwhile";
     EXPECT_EQ(onDisk->distance(), 48 - moves);
@@ -673,7 +683,7 @@ TEST_F(Session, LeavingBeforeTheHistoryArrivesLosesNothing) {
 TEST_F(Session, TheAutosaveWritesAMoveBeforeTheHistoryIsBuilt) {
   GatedHistory history;
   const SavedGameRef game = reopenedWithAMove(history);
-  const auto onDisk = [&] { return SavedGameStore().readStored(game->uuid()); };
+  const auto onDisk = [&] { return gameOnDisk(game->uuid()); };
 
   ASSERT_EVENTUALLY(onDisk() && onDisk()->distance() == 47, 8000);
   EXPECT_TRUE(engine_.historyPending()) << "no autosave waited for the history";
@@ -697,7 +707,7 @@ TEST_F(Session, TheAutosaveWritesAMoveBeforeTheHistoryIsBuilt) {
 // any moment (a kill, a power loss) loses none older. The next start joins
 // the journal into the file; Back writes the file whole and removes it.
 TEST_F(Session, ALongGamesMovesReachItsJournalWhileAndAfterItsHistoryIsBuilt) {
-  album_.setPlayJournalBytes(64 * 1024, 1024 * 1024);
+  album_.setLimits({.journalFromBytes = 64 * 1024, .maxJournalBytes = 1024 * 1024});
   for (const bool back : {false, true}) {
     SCOPED_TRACE(back ? "then Back" : "then a stop");
     const QByteArray board = squareBoard()->snapshotBytes();
@@ -710,21 +720,12 @@ TEST_F(Session, ALongGamesMovesReachItsJournalWhileAndAfterItsHistoryIsBuilt) {
     const QByteArray longFile = fileBytes(*game);
     ASSERT_GT(longFile.size(), 64 * 1024);
     GatedHistory history(10000, GatedHistory::Order::readThenWait);
-    session_.setHistoryBuilder(history.builder());
+    useBuilder(history);
     QSignalSpy told(&session_, &AlbumSession::saveFailed);
     ASSERT_EQ(session_.open(albumGame(game->uuid())), std::nullopt);
     // The game as a start would read it now: its file with the journal joined.
-    const auto atAStart = [&]() -> std::optional<SavedGame> {
-      QFile journal(journalOf(*game));
-      if (!journal.open(QIODevice::ReadOnly)) return std::nullopt;
-      const QByteArray file = fileBytes(*game), play = journal.readAll();
-      const JoinedPlay joined = joinPlayJournal({file.constData(), std::size_t(file.size())},
-                                                {play.constData(), std::size_t(play.size())});
-      if (joined.outcome != JoinedPlay::Outcome::joined) return std::nullopt;
-      return SavedGame::fromJson(nlohmann::ordered_json::parse(joined.text.begin(), joined.text.end()));
-    };
     const auto holds = [&](int moves) {
-      const std::optional<SavedGame> read = atAStart();
+      const SavedGameRef read = QFileInfo::exists(journalOf(*game)) ? gameOnDisk(game->uuid()) : nullptr;
       return read && read->distance() == 51 - moves && read->undoStack().size() == 30u + moves;
     };
 
@@ -748,12 +749,12 @@ TEST_F(Session, ALongGamesMovesReachItsJournalWhileAndAfterItsHistoryIsBuilt) {
       reloadAlbum();
       EXPECT_FALSE(QFileInfo::exists(journalOf(*game))) << "the start joined the journal into the file";
     }
-    const SavedGameRef onDisk = SavedGameStore().readStored(game->uuid());
+    const SavedGameRef onDisk = gameOnDisk(game->uuid());
     ASSERT_NE(onDisk, nullptr);
     EXPECT_EQ(onDisk->undoStack().size(), 33u);
     EXPECT_EQ(onDisk->distance(), 48);
     EXPECT_EQ(told.count(), 0);
-    session_.setHistoryBuilder(AlbumSession::buildHistory);
+    album_.files().setHistoryBuilder(GameFiles::buildFrom);
   }
 }
 
@@ -769,7 +770,7 @@ TEST_F(Session, WritesWhileTheHistoryIsBuiltLeaveItWhereItStands) {
     GatedHistory history(10000, order);
     const SavedGameRef game = reopenedBehind(history, 0);
     QSignalSpy told(&session_, &AlbumSession::saveFailed);
-    const auto onDisk = [&] { return SavedGameStore().readStored(game->uuid()); };
+    const auto onDisk = [&] { return gameOnDisk(game->uuid()); };
     for (const bool check : {true, false}) {
       engine_.setCheckAnswer(check);
       ASSERT_EVENTUALLY(onDisk() && onDisk()->checkAnswer() == check, 8000);
@@ -789,7 +790,7 @@ TEST_F(Session, WritesWhileTheHistoryIsBuiltLeaveItWhereItStands) {
     play(1);
     ASSERT_NE(leaveToDisk(), nullptr);
     EXPECT_EQ(onDisk()->undoStack().size(), 4u) << "the next Back writes over nothing older";
-    session_.setHistoryBuilder(AlbumSession::buildHistory);
+    album_.files().setHistoryBuilder(GameFiles::buildFrom);
   }
 }
 
@@ -811,7 +812,7 @@ TEST_F(Session, BackAfterAMoveWaitsForNoHistory) {
   ASSERT_EVENTUALLY(!engine_.historyPending(), 10000);
   EXPECT_EQ(engine_.undoStack().size(), 4u) << "the move stands on top of the history";
   ASSERT_NE(leaveToDisk(), nullptr);
-  const SavedGameRef onDisk = SavedGameStore().readStored(game->uuid());
+  const SavedGameRef onDisk = gameOnDisk(game->uuid());
   ASSERT_NE(onDisk, nullptr);
   EXPECT_EQ(onDisk->undoStack().size(), 4u);
   EXPECT_EQ(onDisk->distance(), 47);
@@ -825,21 +826,21 @@ TEST_F(Session, AGameReplacedInTheEngineIsSavedWithoutWaiting) {
   GatedHistory history;
   const SavedGameRef game = reopenedWithAMove(history);
   QSemaphore disk;
-  album_.setFileWriter([&disk](const QString& path, const QByteArray& content) {
+  album_.setFileWriter([&disk](const QString& path, const QByteArray& content, const std::atomic<bool>* stop) {
     disk.tryAcquire(1, 10000);
-    return writeStoredFile(path, content);
+    return writeStoredFile(path, content, stop);
   });
 
   engine_.loadSavedGame(squareBoard()->snapshotBytes(), SudokuMapType::square, SudokuAdjType::normal,
                         SudokuDifficulty::easy, {0, 1, 0, 1, 0, 1, 0, 1, 0}, {});
   EXPECT_EQ(history.built(), 0) << "the replacement did not wait for the history";
   EXPECT_EQ(albumGame(game->uuid())->distance(), 47) << "the album shows the play at once";
-  EXPECT_EQ(SavedGameStore().readStored(game->uuid())->distance(), 48) << "the file is not written yet";
+  EXPECT_EQ(gameOnDisk(game->uuid())->distance(), 48) << "the file is not written yet";
 
   history.open();
   disk.release(1000);
   album_.waitForBackgroundWrites();
-  const SavedGameRef onDisk = SavedGameStore().readStored(game->uuid());
+  const SavedGameRef onDisk = gameOnDisk(game->uuid());
   ASSERT_NE(onDisk, nullptr);
   EXPECT_EQ(onDisk->undoStack().size(), 4u);
   EXPECT_EQ(onDisk->distance(), 47);
@@ -851,7 +852,7 @@ TEST_F(Session, AHistoryThatCannotBeBuiltAfterBackIsKeptAsideAndTold) {
   const SavedGameRef game = addGame(SudokuDifficulty::hard);
   const QByteArray damaged = damagedHistoryOf(game);
   GatedHistory history;
-  session_.setHistoryBuilder(history.builder());
+  useBuilder(history);
   QSignalSpy told(&session_, &AlbumSession::saveFailed);
   ASSERT_EQ(session_.open(albumGame(game->uuid())), std::nullopt);
   play(1);
@@ -861,12 +862,12 @@ TEST_F(Session, AHistoryThatCannotBeBuiltAfterBackIsKeptAsideAndTold) {
   album_.waitForBackgroundWrites();
   const QString kept = fileOf(*game).section('/', -1) + ".damaged";
   ASSERT_EVENTUALLY(told.count() == 1, 10000);
-  EXPECT_EQ(told[0][0].toString(), "The game's undo history could not be read; its file is kept as " + kept);
+  EXPECT_EQ(told[0][0].toString(), "The undo history of your Square Hard game could not be read; its file is kept as " + kept);
   EXPECT_EQ(told[0][1].toString(), game->uuid());
   QFile copy(folder_.path() + "/" + kept);
   ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
   EXPECT_EQ(copy.readAll(), damaged) << "the history is kept as it was";
-  EXPECT_EQ(SavedGameStore().readStored(game->uuid())->distance(), 47) << "the play goes on in the game's file";
+  EXPECT_EQ(gameOnDisk(game->uuid())->distance(), 47) << "the play goes on in the game's file";
 }
 
 // What a reopened game must show: its answers and the sizes of its stacks.
@@ -883,8 +884,9 @@ void PrintTo(const PlayShown& p, std::ostream* out) {
 
 class ReopenedGame;
 
-// Each case plays the game and leaves its file newer than the album's copy
-// in its own way, then says what the reopened game must show.
+// Each case plays the game so that its latest play is not the one its
+// file first held, in its own way, then says what the reopened game must
+// show.
 struct NewerFileCase {
   const char* what;
   PlayShown (ReopenedGame::*make)(const SavedGameRef&);
@@ -900,7 +902,7 @@ class ReopenedGame : public Session, public testing::WithParamInterface<NewerFil
     play(2);
     const PlayShown autosaved = shown();
     const auto onDiskUndo = [&] {
-      const SavedGameRef stored = SavedGameStore().readStored(game->uuid());
+      const SavedGameRef stored = gameOnDisk(game->uuid());
       return stored ? stored->undoStack().size() : 0u;
     };
     [&] { ASSERT_EVENTUALLY(onDiskUndo() == autosaved.undo, 10000); }();
@@ -912,26 +914,41 @@ class ReopenedGame : public Session, public testing::WithParamInterface<NewerFil
     EXPECT_EQ(told.count(), 1) << "the save-back fails";
     return played;
   }
-  // The album is read; then a newer copy of the game is put in its place.
-  PlayShown newerCopyPutInPlace(const SavedGameRef& game) {
-    playAndLeave(game, 3, 0);
-    const QByteArray listed = fileBytes(*game);
-    const PlayShown newer = playAndLeave(game, 3, 0);
-    const QByteArray newerFile = fileBytes(*game);
-    putFile(*game, listed);
-    reloadAlbum();
-    putFile(*game, newerFile);
-    return newer;
-  }
-  // The album is read; then one space is appended to the file.
-  PlayShown trailingSpaceAppended(const SavedGameRef& game) {
-    const PlayShown played = playAndLeave(game, 4, 1);
-    reloadAlbum();
-    putFile(*game, fileBytes(*game) + " ");
+  // The save-back fails on a full disk and the game is opened again at
+  // once; the disk is freed and a move made. The retry of the failed Back
+  // runs while the game is open: it must not put the older play over the
+  // newer one.
+  PlayShown failedBackRetriedWhileOpenAgain(const SavedGameRef& game) {
+    album_.setLimits({.retryMs = 200});
+    album_.setFileWriter(disk_.writer());
+    const auto onDiskUndo = [&] {
+      const SavedGameRef stored = gameOnDisk(game->uuid());
+      return stored ? stored->undoStack().size() : 0u;
+    };
+    EXPECT_EQ(session_.open(game), std::nullopt);
+    play(2);
+    [&] { ASSERT_EVENTUALLY(onDiskUndo() == 2u, 10000); }();
+    disk_.fill();
+    play(1);
+    QSignalSpy told(&session_, &AlbumSession::saveFailed);
+    EXPECT_NE(leaveToDisk(), nullptr);
+    EXPECT_EQ(told.count(), 1) << "the save-back fails";
+    EXPECT_EQ(session_.open(albumGame(game->uuid())), std::nullopt);
+    EXPECT_EQ(answers(), 3) << "the failed play opens";
+    play(1);
+    disk_.free();
+    const PlayShown played = shown();
+    [&] { ASSERT_EVENTUALLY(onDiskUndo() == 4u, 10000); }();
+    QTest::qWait(5 * 200);
+    EXPECT_EQ(onDiskUndo(), 4u) << "a retry put the older play over the newer one";
+    EXPECT_NE(leaveToDisk(), nullptr);
     return played;
   }
 
  protected:
+  // The store's writer may still call the disk until the writes end.
+  ~ReopenedGame() override { album_.waitForBackgroundWrites(); }
+  FillableDisk disk_;
   PlayShown shown() const { return {answers(), engine_.undoStack().size(), engine_.redoStack().size()}; }
   // Opens the game, answers `moves` cells, takes `undos` back and leaves it.
   PlayShown playAndLeave(const SavedGameRef& game, int moves, int undos) {
@@ -953,7 +970,7 @@ TEST_P(ReopenedGame, ShowsTheLatestPlayAndWritesNothingOlderOverIt) {
   ASSERT_EQ(session_.open(albumGame(game->uuid())), std::nullopt);
   EXPECT_EQ(shown(), latest) << "the reopened game";
   ASSERT_NE(leaveToDisk(), nullptr);
-  const SavedGameRef onDisk = SavedGameStore().readStored(game->uuid());
+  const SavedGameRef onDisk = gameOnDisk(game->uuid());
   ASSERT_NE(onDisk, nullptr);
   EXPECT_EQ(onDisk->distance(), 51 - latest.answers) << "the file after Back";
   EXPECT_EQ(onDisk->undoStack().size(), latest.undo);
@@ -963,8 +980,7 @@ TEST_P(ReopenedGame, ShowsTheLatestPlayAndWritesNothingOlderOverIt) {
 INSTANTIATE_TEST_SUITE_P(
     NewerFiles, ReopenedGame,
     testing::Values(NewerFileCase{"diskFullAfterTheAutosave", &ReopenedGame::diskFullAfterTheAutosave},
-                    NewerFileCase{"newerCopyPutInPlace", &ReopenedGame::newerCopyPutInPlace},
-                    NewerFileCase{"trailingSpaceAppended", &ReopenedGame::trailingSpaceAppended}),
+                    NewerFileCase{"failedBackRetriedWhileOpenAgain", &ReopenedGame::failedBackRetriedWhileOpenAgain}),
     [](const testing::TestParamInfo<NewerFileCase>& info) { return std::string(info.param.what); });
 
 }  // namespace

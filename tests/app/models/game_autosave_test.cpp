@@ -26,6 +26,8 @@ using namespace kivara::test;
 
 namespace {
 
+constexpr int kRetryMs = GameFiles::Limits{}.retryMs;
+
 // What reached the disk through the store's writer: each write's answers
 // and when it ended; the writer may be slowed down or made to fail.
 class RecordedDisk {
@@ -35,8 +37,8 @@ class RecordedDisk {
     qint64 endedMs;
   };
 
-  SavedGameStore::FileWriter writer() {
-    return [this](const QString& path, const QByteArray& content) -> std::optional<QString> {
+  GameFiles::FileWriter writer() {
+    return [this](const QString& path, const QByteArray& content, const std::atomic<bool>*) -> std::optional<QString> {
       QThread::msleep(static_cast<unsigned long>(delayMs_.loadRelaxed()));
       if (full_.loadRelaxed()) return QStringLiteral("Could not write the game: No space left on device");
       const int answers = 51 - nlohmann::json::parse(content.toStdString())["distance"].get<int>();
@@ -125,14 +127,16 @@ TEST_F(Autosave, AFailedWriteIsToldOnceAndRetriedUntilThePlayIsOnDisk) {
   disk_.setFull(true);
   answerOne();
   ASSERT_EVENTUALLY(told.count() == 1, 5000);
-  EXPECT_EQ(told[0][0].toString(), "Could not save the game: Could not write the game: No space left on device");
+  EXPECT_EQ(told[0][0].toString(),
+            AlbumSession::saveFailureText(playerNameOf(*game), "Could not write the game: No space left on device"));
+  EXPECT_TRUE(told[0][0].toString().contains(AlbumSession::folderForPlayer())) << "the folder is named";
   answerOne();
   answerOne();
-  QTest::qWait(GameAutosave::kDelayMs + GameAutosave::kRetryMs + 500);
+  QTest::qWait(GameAutosave::kDelayMs + kRetryMs + 500);
   EXPECT_EQ(told.count(), 1) << "told once while the writes fail";
 
   disk_.setFull(false);
-  ASSERT_EVENTUALLY(disk_.lastAnswers() == 3, GameAutosave::kRetryMs + 5000) << "retried without a further move";
+  ASSERT_EVENTUALLY(disk_.lastAnswers() == 3, kRetryMs + 5000) << "retried without a further move";
   EXPECT_EQ(told.count(), 1);
   disk_.setFull(true);
   answerOne();
@@ -148,16 +152,15 @@ TEST_F(Autosave, UndoStepsLeftOutOfTheFileAreToldOnceAPlay) {
   const SavedGameRef game = gameWithHistory(20);
   ASSERT_EQ(album_.save(game), std::nullopt);
   // Room for 21 steps, not for 22: the second move leaves one out.
-  const qint64 entry = gameWithHistory(21)->toFileText().size() - game->toFileText().size();
-  album_.setMaxGameFileBytes(game->toFileText().size() + entry + entry / 2);
-  int written = 0;  // the writes ended, told queued as the session is
-  QObject receiver;
-  QObject::connect(&album_, &SavedGameStore::backgroundSaved, &receiver, [&written] { ++written; });
+  const qint64 entry = gameWithHistory(21)->toFileText({}).text.size() - game->toFileText({}).text.size();
+  album_.setLimits({.maxGameFileBytes = game->toFileText({}).text.size() + entry + entry / 2});
   QSignalSpy told(&session_, &AlbumSession::saveFailed);
   const auto moveAndWrite = [&] {
-    const int before = written;
+    const std::size_t before = disk_.writes().size();
     answerOne();
-    ASSERT_EVENTUALLY(written > before, 10000);
+    ASSERT_EVENTUALLY(disk_.writes().size() > before, 10000);
+    album_.waitForBackgroundWrites();
+    QCoreApplication::processEvents();  // what the writer told, queued
   };
 
   for (int play = 1; play <= 2; ++play) {

@@ -3,6 +3,7 @@
 // skips, and builds the same entries; only an image the bridge refuses is
 // left for the opening to find.
 #include "app/models/game_file_text.h"
+#include "app/models/game_files.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -72,8 +73,9 @@ class StackText : public testing::Test {
     if (!out.open(QIODevice::WriteOnly) || out.write(file) != file.size()) ADD_FAILURE() << "cannot write " << path.toStdString();
     out.close();
     try {
-      const SavedGame game = SavedGame::fromFileText(file, path);
-      const GameHistory::Stacks stacks = game.openHistory();
+      const SavedGame game = SavedGame::fromFileText(file);
+      const std::optional<GameHistory::InFile> at = game.history().file();
+      const GameHistory::Stacks stacks = at ? GameFiles::buildFrom(path, file, *at).stacks : game.heldHistory();
       return {true, entriesOf(stacks.undo), entriesOf(stacks.redo)};
     } catch (const std::exception&) {
       return {};
@@ -189,7 +191,7 @@ TEST_F(StackText, AnImageTheBridgeRefusesIsFoundWhenTheStackIsBuilt) {
   EXPECT_TRUE(album.undo.empty());
 }
 
-TEST_F(StackText, SpansCoverTheArraysAndTheFingerprintTheRest) {
+TEST_F(StackText, SpansCoverTheArraysAndTheDigestTheRest) {
   const QByteArray golden = goldenGameFile();
   const std::string_view text(golden.constData(), golden.size());
   const std::optional<StackSpans> spans = findCheckedStacks(text);
@@ -201,15 +203,13 @@ TEST_F(StackText, SpansCoverTheArraysAndTheFingerprintTheRest) {
   EXPECT_EQ(outside.find("\"b\""), std::string::npos);
   EXPECT_NE(outside.find(R"("undoStack":[],"redoStack":[],"origin")"), std::string::npos);
 
-  // The fingerprint follows the bytes outside the stacks only.
-  const std::size_t fingerprint = fingerprintOutsideStacks(text, *spans);
+  // The digest follows the bytes outside the stacks only.
+  const std::string digest = digestOutsideStacks(text, *spans);
   QByteArray otherSelection = golden, otherClock = golden;
   otherSelection.replace(R"("s":40)", R"("s":41)");
   otherClock.replace(R"("elapsedSeconds":754)", R"("elapsedSeconds":755)");
-  EXPECT_EQ(fingerprintOutsideStacks(std::string_view(otherSelection.constData(), otherSelection.size()), *spans),
-            fingerprint);
-  EXPECT_NE(fingerprintOutsideStacks(std::string_view(otherClock.constData(), otherClock.size()), *spans),
-            fingerprint);
+  EXPECT_EQ(digestOutsideStacks(std::string_view(otherSelection.constData(), otherSelection.size()), *spans), digest);
+  EXPECT_NE(digestOutsideStacks(std::string_view(otherClock.constData(), otherClock.size()), *spans), digest);
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,7 @@
 #include "app/puzzle/puzzle_engine.h"
 #include "tests/app/models/puzzle_queue_fixtures.h"
 #include "tests/app/models/saved_game_fixtures.h"
+#include "tests/app/support/album_on_disk.h"
 #include "tests/app/support/temporary_games_folder.h"
 #include "tests/app/support/wait_for.h"
 
@@ -27,21 +30,30 @@ namespace {
 
 std::string_view viewOf(const QByteArray& bytes) { return {bytes.constData(), static_cast<std::size_t>(bytes.size())}; }
 
-// A game file's text and the digest that names it.
+// A game file's text and the state that names it.
 struct FileText {
   QByteArray text;
-  std::string digest;
+  GameFileState state;
 };
 FileText fileText(const QByteArray& text) {
   const std::optional<StackSpans> spans = findCheckedStacks(viewOf(text));
   EXPECT_TRUE(spans.has_value());
-  return {text, spans ? digestOutsideStacks(viewOf(text), *spans) : std::string()};
+  if (!spans) return {text, {}};
+  return {text, gameFileStateOf(viewOf(text), *spans, gameFileRevision(viewOf(text), *spans))};
 }
 
-// `game` with the stacks `undo` and `redo` in place of its own.
-QByteArray withStacks(const SavedGameRef& game, std::vector<UndoEntryRef> undo, std::vector<UndoEntryRef> redo) {
+// The revision a game file's text was written with.
+qint64 revisionOf(const QByteArray& text) {
+  const std::optional<StackSpans> spans = findCheckedStacks(viewOf(text));
+  return spans ? gameFileRevision(viewOf(text), *spans) : -1;
+}
+
+// `game` with the stacks `undo` and `redo` in place of its own, at `revision`.
+QByteArray withStacks(const SavedGameRef& game, std::vector<UndoEntryRef> undo, std::vector<UndoEntryRef> redo,
+                      qint64 revision = 3) {
   return game->withHistory(std::make_shared<const GameHistory>(GameHistory::Stacks{std::move(undo), std::move(redo)}))
-      .toFileText();
+      .toFileText({.revision = revision})
+      .text;
 }
 
 UndoEntryRef entry(int cell) {
@@ -80,8 +92,7 @@ TEST(PlayJournalJoin, GivesThePlaysOwnFileByteForByte) {
     for (int i = 0; i < c.addedUndo; ++i) addedUndo.push_back(entry(40 + i));
     for (int i = 0; i < c.addedRedo; ++i) addedRedo.push_back(entry(60 + i));
     const FileText file = fileText(withStacks(goldenGame(), fileUndo, fileRedo));
-    const QByteArray journal =
-        playJournalText(file.text.size(), file.digest, c.kept, withStacks(game, addedUndo, addedRedo));
+    const QByteArray journal = playJournalText(file.state, c.kept, withStacks(game, addedUndo, addedRedo, 4));
 
     const JoinedPlay joined = joinPlayJournal(viewOf(file.text), viewOf(journal));
     ASSERT_EQ(joined.outcome, c.outcome) << joined.why.toStdString();
@@ -92,7 +103,7 @@ TEST(PlayJournalJoin, GivesThePlaysOwnFileByteForByte) {
     std::vector<UndoEntryRef> undo = keep(fileUndo, c.kept.undo), redo = keep(fileRedo, c.kept.redo);
     undo.insert(undo.end(), addedUndo.begin(), addedUndo.end());
     redo.insert(redo.end(), addedRedo.begin(), addedRedo.end());
-    EXPECT_EQ(joined.text, withStacks(game, undo, redo));
+    EXPECT_EQ(joined.text, withStacks(game, undo, redo, 4)) << "the play's own file at the next revision";
     EXPECT_EQ(findCheckedStacks(viewOf(joined.text))->undo, joined.spans.undo);
     EXPECT_EQ(findCheckedStacks(viewOf(joined.text))->redo, joined.spans.redo);
   }
@@ -109,7 +120,7 @@ TEST(PlayJournalJoin, KeepsAFileSpeltWithSpaces) {
   spaced.insert(close, " ");
   for (const KeptSteps kept : {KeptSteps{}, KeptSteps{1, 0}}) {
     const FileText file = fileText(spaced);
-    const QByteArray journal = playJournalText(file.text.size(), file.digest, kept, withStacks(goldenGame(), {entry(3)}, {}));
+    const QByteArray journal = playJournalText(file.state, kept, withStacks(goldenGame(), {entry(3)}, {}, 4));
     const JoinedPlay joined = joinPlayJournal(viewOf(file.text), viewOf(journal));
     ASSERT_EQ(joined.outcome, JoinedPlay::Outcome::joined) << joined.why.toStdString();
     const SavedGame read = SavedGame::fromJson(nlohmann::ordered_json::parse(joined.text.begin(), joined.text.end()));
@@ -125,15 +136,27 @@ struct RefusedJournalCase {
   JoinedPlay::Outcome outcome;
 };
 
+// The file the journal goes with is at revision 3.
 const RefusedJournalCase kRefused[] = {
     {"the file grew by a byte", [](QByteArray& file, QByteArray&) { file.append(' '); }, JoinedPlay::Outcome::stale},
     {"the file holds another play of the same size",
      [](QByteArray& file, QByteArray&) { file.replace("\"elapsedSeconds\":754", "\"elapsedSeconds\":755"); },
      JoinedPlay::Outcome::stale},
-    {"the file is no game file", [](QByteArray& file, QByteArray&) { file = "not a game"; }, JoinedPlay::Outcome::stale},
+    // A won game's clock stands still: two states of its file can look the
+    // same but for their revision.
+    {"the file written whole since, the same to the byte but its revision",
+     [](QByteArray& file, QByteArray&) { file.replace("\"revision\":3", "\"revision\":4"); },
+     JoinedPlay::Outcome::older},
+    {"the file of an earlier revision (put back from a copy)",
+     [](QByteArray& file, QByteArray&) { file.replace("\"revision\":3", "\"revision\":2"); },
+     JoinedPlay::Outcome::stale},
+    {"the file is no game file", [](QByteArray& file, QByteArray&) { file = "not a game"; }, JoinedPlay::Outcome::damaged},
+    {"the file's stacks cannot be read",
+     [](QByteArray& file, QByteArray&) { file.replace("\"undoStack\":[{", "\"undoStack\":[7,{"); },
+     JoinedPlay::Outcome::damaged},
     {"no header line", [](QByteArray&, QByteArray& journal) { journal.replace('\n', ' '); }, JoinedPlay::Outcome::damaged},
-    {"a header of another version",
-     [](QByteArray&, QByteArray& journal) { journal.replace("\"version\":1", "\"version\":2"); },
+    {"a header of another version (an older program's)",
+     [](QByteArray&, QByteArray& journal) { journal.replace("\"version\":2", "\"version\":1"); },
      JoinedPlay::Outcome::damaged},
     {"a header without its counts",
      [](QByteArray&, QByteArray& journal) { journal.replace("\"keep\"", "\"kept\""); }, JoinedPlay::Outcome::damaged},
@@ -148,8 +171,8 @@ const RefusedJournalCase kRefused[] = {
 TEST(PlayJournalJoin, RefusesAJournalForAnotherFileOrOneThatCannotBeRead) {
   for (const RefusedJournalCase& c : kRefused) {
     SCOPED_TRACE(c.name);
-    FileText file = fileText(goldenGameFile());
-    QByteArray journal = playJournalText(file.text.size(), file.digest, {}, withStacks(goldenGame(), {entry(5)}, {}));
+    FileText file = fileText(withStacks(goldenGame(), {entry(1), entry(2)}, {}));
+    QByteArray journal = playJournalText(file.state, {}, withStacks(goldenGame(), {entry(5)}, {}, 4));
     c.change(file.text, journal);
     const JoinedPlay joined = joinPlayJournal(viewOf(file.text), viewOf(journal));
     EXPECT_EQ(joined.outcome, c.outcome);
@@ -165,7 +188,7 @@ class PlayJournal : public testing::Test {
   // Short games stand for long ones: a file of 64 KiB is long, and a
   // journal may take a quarter of the file.
   static constexpr qint64 kLongFileBytes = 64 * 1024, kMaxJournalBytes = 1024 * 1024;
-  PlayJournal() { album_.setPlayJournalBytes(kLongFileBytes, kMaxJournalBytes); }
+  PlayJournal() { album_.setLimits({.journalFromBytes = kLongFileBytes, .maxJournalBytes = kMaxJournalBytes}); }
   ~PlayJournal() override {
     album_.waitForBackgroundWrites();
     engine_.dispose();
@@ -186,6 +209,10 @@ class PlayJournal : public testing::Test {
     EXPECT_EQ(joined.outcome, JoinedPlay::Outcome::joined) << joined.why.toStdString();
     return joined.text;
   }
+  // The play's own file at the revision of `text`.
+  static QByteArray expectedAs(const SavedGameRef& play, const QByteArray& text) {
+    return play->toFileText({.revision = revisionOf(text)}).text;
+  }
   // The game in the engine as the autosave snapshots it.
   SavedGameRef snapshot(int seconds) const {
     return std::make_shared<const SavedGame>(SavedGameFields{.uuid = uuid_,
@@ -201,7 +228,7 @@ class PlayJournal : public testing::Test {
   // The autosave of the game in the engine, once written; the game written.
   SavedGameRef autosave(int seconds) {
     const SavedGameRef play = snapshot(seconds);
-    album_.saveInBackground(play);
+    album_.putPlay(play);
     album_.waitForBackgroundWrites();
     return play;
   }
@@ -210,6 +237,22 @@ class PlayJournal : public testing::Test {
     engine_.loadFromFFI(squareBoard(), {0, 1, 0, 1, 0, 1, 0, 1, 0});
     for (int i = 0; i < steps; ++i) engine_.selectCell((i * 7) % 81);
     autosave(0);
+  }
+  // Starts as the next run would, on the folder as it is.
+  struct Started {
+    std::vector<SavedGameRef> games;
+    QStringList keptAside;  // as told to the player
+  };
+  Started start() const {
+    SavedGameStore started;
+    Started result;
+    QObject::connect(&started, &SavedGameStore::playJournalsKeptAside,
+                     [&result](const QStringList& games) { result.keptAside += games; });
+    QFuture<void> loading = started.load();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return loading.isFinished(); }, 20000));
+    QCoreApplication::processEvents();
+    result.games = started.games();
+    return result;
   }
 
   TemporaryGamesFolder games_;
@@ -230,9 +273,9 @@ TEST_F(PlayJournal, EveryAutosaveJoinedToItsFileIsThePlay) {
   QRandomGenerator random(20261217);
   int journals = 0, wholeWrites = 0;
   QStringList written;  // the kinds of file each step wrote
-  album_.setFileWriter([&written](const QString& path, const QByteArray& content) {
+  album_.setFileWriter([&written](const QString& path, const QByteArray& content, const std::atomic<bool>* stop) {
     written.last() += QFileInfo(path).suffix() + " ";
-    return writeStoredFile(path, content);
+    return writeStoredFile(path, content, stop);
   });
   for (int step = 1; step <= 80; ++step) {
     const int action = random.bounded(10);
@@ -249,19 +292,21 @@ TEST_F(PlayJournal, EveryAutosaveJoinedToItsFileIsThePlay) {
     } else {
       engine_.setCheckAnswer(!engine_.checkAnswer());
     }
-    const SavedGameRef play = snapshot(step);
-    const QByteArray expected = play->toFileText();
+    // A clock far enough on that an unchanged board is written too.
+    const SavedGameRef play = snapshot(step * GameFiles::kClockOnlySeconds);
     const QByteArray fileBefore = bytesOf(fileOf(uuid_));
     written.append(QString());
-    album_.saveInBackground(play);
+    album_.putPlay(play);
     album_.waitForBackgroundWrites();
-    ASSERT_EQ(readAtAStart(uuid_), expected) << "after step " << step;
+    const QByteArray atAStart = readAtAStart(uuid_);
+    ASSERT_EQ(atAStart, expectedAs(play, atAStart)) << "after step " << step;
     const bool wroteWhole = bytesOf(fileOf(uuid_)) != fileBefore;
     wholeWrites += wroteWhole;
     journals += !wroteWhole;
     if (wroteWhole) {
       EXPECT_FALSE(QFileInfo::exists(journalOf(uuid_))) << "a whole write removes the journal";
       EXPECT_EQ(written.last(), "kvrplay kvrjson ") << "the journal goes first, before the long write";
+      EXPECT_EQ(revisionOf(bytesOf(fileOf(uuid_))), revisionOf(fileBefore) + 1) << "each whole write raises it";
     }
   }
   EXPECT_GT(journals, 2 * wholeWrites) << "most writes are journals";
@@ -277,7 +322,7 @@ TEST_F(PlayJournal, TheStepsKeptAreTheFilesOwnEntries) {
   const SavedGameRef base = std::make_shared<const SavedGame>(SavedGameFields{
       .uuid = uuid_, .distance = 51, .puzzleBytes = squareBoard()->snapshotBytes(), .colorMap = {0, 1, 0, 1, 0, 1, 0, 1, 0},
       .undoStack = undo, .redoStack = redo});
-  album_.saveInBackground(base);
+  album_.putPlay(base);
   album_.waitForBackgroundWrites();
   const auto played = [&](std::vector<UndoEntryRef> playUndo, std::vector<UndoEntryRef> playRedo) {
     SavedGameFields fields = base->fields();
@@ -289,11 +334,11 @@ TEST_F(PlayJournal, TheStepsKeptAreTheFilesOwnEntries) {
   otherLast.back() = entry(80);
   const SavedGameRef plays[] = {played(otherLast, redo), played(undo, {entry(72), redo[1]}), played(undo, {})};
   for (const SavedGameRef& play : plays) {
-    const QByteArray expected = play->toFileText();
-    album_.saveInBackground(play);
+    album_.putPlay(play);
     album_.waitForBackgroundWrites();
     ASSERT_TRUE(QFileInfo::exists(journalOf(uuid_)));
-    EXPECT_EQ(readAtAStart(uuid_), expected);
+    const QByteArray atAStart = readAtAStart(uuid_);
+    EXPECT_EQ(atAStart, expectedAs(play, atAStart));
   }
 }
 
@@ -308,44 +353,56 @@ TEST_F(PlayJournal, TheSaveBackWritesTheJournalFirstThenTheWholeFile) {
   engine_.selectCell(4);
   const SavedGameRef left = snapshot(2);
   QStringList written;
-  album_.setFileWriter([&written](const QString& path, const QByteArray& content) {
+  album_.setFileWriter([&written](const QString& path, const QByteArray& content, const std::atomic<bool>* stop) {
     written << QFileInfo(path).suffix();
-    return writeStoredFile(path, content);
+    return writeStoredFile(path, content, stop);
   });
-  bool done = false;
-  album_.saveBack(left, [&done](const std::optional<QString>& failure) { done = !failure; });
-  ASSERT_EVENTUALLY(done, 10000);
+  std::optional<GameFiles::Outcome> done;
+  album_.saveBack(left, [&done](const GameFiles::Outcome& outcome) { done = outcome; });
+  ASSERT_EVENTUALLY(done.has_value(), 10000);
+  EXPECT_EQ(done->failure, std::nullopt);
+  album_.waitForBackgroundWrites();
   EXPECT_EQ(written, QStringList({"kvrplay", "kvrjson"}));
-  EXPECT_EQ(bytesOf(fileOf(uuid_)), left->toFileText());
+  EXPECT_EQ(bytesOf(fileOf(uuid_)), expectedAs(left, bytesOf(fileOf(uuid_))));
   EXPECT_FALSE(QFileInfo::exists(journalOf(uuid_)));
 }
 
-// A play that does not stand on a long file as this run knows it is written
-// whole, as every game was: a game whose file is short, and one whose file
-// another program changed meanwhile (the play is written over it, as a
-// reopened game's would be).
-TEST_F(PlayJournal, APlayOnNoLongFileKnownIsWrittenWhole) {
+// Where the journal cannot be written or would not serve, the play is
+// written to the game file whole: a short game; a journal's name taken by a
+// folder (a journal that cannot be written never keeps the play from the
+// file); and a journal larger than its cap, though within a quarter of the
+// file.
+TEST_F(PlayJournal, APlayWhoseJournalCannotServeIsWrittenWhole) {
   const struct {
     const char* name;
+    GameFiles::Limits limits;
     std::function<void(PlayJournal& test)> before;
+    int moves;
   } cases[] = {
-      {"a short game", [](PlayJournal& test) { test.album_.setPlayJournalBytes(1024 * 1024, kMaxJournalBytes); }},
-      {"a file changed meanwhile",
-       [](PlayJournal& test) {
-         QFile file(test.fileOf(test.uuid_));
-         ASSERT_TRUE(file.open(QIODevice::Append));
-         file.write(" ");
-       }},
+      {"a short game", {.journalFromBytes = 1024 * 1024, .maxJournalBytes = kMaxJournalBytes}, nullptr, 1},
+      {"a folder where the journal goes",
+       {.journalFromBytes = kLongFileBytes, .maxJournalBytes = kMaxJournalBytes},
+       [](PlayJournal& test) { ASSERT_TRUE(QDir().mkpath(test.journalOf(test.uuid_))); },
+       3},
+      {"a journal past its cap, below a quarter of the file",
+       {.journalFromBytes = kLongFileBytes, .maxJournalBytes = 4 * 1024},
+       nullptr,
+       3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    album_.setPlayJournalBytes(kLongFileBytes, kMaxJournalBytes);
-    openLongGame(12);
-    ASSERT_NO_FATAL_FAILURE(c.before(*this));
-    engine_.selectCell(3);
-    const SavedGameRef play = autosave(1);
-    EXPECT_FALSE(QFileInfo::exists(journalOf(uuid_)));
-    EXPECT_EQ(bytesOf(fileOf(uuid_)), play->toFileText());
+    album_.setLimits(c.limits);
+    openLongGame(40);
+    ASSERT_GT(bytesOf(fileOf(uuid_)).size() / 4, 4 * 1024) << "the cap is below a quarter of the file";
+    if (c.before) ASSERT_NO_FATAL_FAILURE(c.before(*this));
+    for (int move = 1; move <= c.moves; ++move) {
+      engine_.selectCell(move);
+      const SavedGameRef play = autosave(move);
+      const QByteArray file = bytesOf(fileOf(uuid_));
+      EXPECT_EQ(file, expectedAs(play, file)) << "move " << move << ": the file holds it";
+      EXPECT_FALSE(QFileInfo(journalOf(uuid_)).isFile());
+    }
+    QDir(journalOf(uuid_)).removeRecursively();
   }
 }
 
@@ -355,7 +412,10 @@ TEST_F(PlayJournal, DeletingAGameRemovesItsJournal) {
   engine_.selectCell(3);
   autosave(1);
   ASSERT_TRUE(QFileInfo::exists(journalOf(uuid_)));
-  EXPECT_EQ(album_.deleteGame(uuid_), std::nullopt);
+  std::optional<std::optional<QString>> deleted;
+  album_.deleteGame(uuid_, [&deleted](const std::optional<QString>& failure) { deleted = failure; });
+  ASSERT_EVENTUALLY(deleted.has_value(), 10000);
+  EXPECT_EQ(*deleted, std::nullopt);
   EXPECT_FALSE(QFileInfo::exists(journalOf(uuid_)));
   EXPECT_FALSE(QFileInfo::exists(fileOf(uuid_)));
 }
@@ -365,32 +425,76 @@ struct StartCase {
   // Done to the folder after the play's journal was written; returns the
   // play a start must show (the number of its undo steps).
   std::function<int(PlayJournal& test, const QString& journal, int played)> change;
-  bool journalJoined;   // the file holds the play afterwards
+  bool journalJoined;      // the file holds the play afterwards
   QStringList leftBeside;  // the journal's files left
 };
 
+// Changes the play in a journal (the text after its header line).
+void changeJournalBody(const QString& journal, const std::function<void(QByteArray& body)>& change) {
+  QFile file(journal);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  QByteArray text = file.readAll();
+  file.close();
+  const qsizetype body = text.indexOf('\n') + 1;
+  QByteArray play = text.mid(body);
+  change(play);
+  text = text.left(body) + play;
+  ASSERT_EQ(writeStoredFile(journal, text), std::nullopt);
+}
+
 // A program stopped while a long game was played leaves its journal: the
 // next start joins it into the file, which then holds every move, and
-// removes it. A journal for another state of the file (one replaced since)
-// is removed unjoined; one that cannot be read is kept aside.
-TEST_F(PlayJournal, AStartJoinsTheJournalLeftIntoItsFile) {
+// removes it. A journal older than its file (a stop right after a whole
+// write) is removed. Any other journal is never joined: the file stays as
+// it was, byte for byte, the game is listed, the journal is kept aside and
+// the player told.
+TEST_F(PlayJournal, AStartJoinsTheJournalLeftIntoItsFileOrKeepsItAside) {
+  const auto aside = [](const char* name, std::function<void(QByteArray&)> change) {
+    return StartCase{name,
+                     [change](PlayJournal&, const QString& journal, int) {
+                       changeJournalBody(journal, change);
+                       return 30;
+                     },
+                     false,
+                     {".kvrplay.damaged"}};
+  };
   const StartCase cases[] = {
       {"the journal as the stop left it", [](PlayJournal&, const QString&, int played) { return played; }, true, {}},
       {"a file written whole after the journal, which was not removed",
        [](PlayJournal& test, const QString& journal, int played) {
          const QByteArray kept = bytesOf(journal);
-         EXPECT_EQ(test.album_.save(test.snapshot(99)), std::nullopt);
-         QFile put(journal);
-         EXPECT_TRUE(put.open(QIODevice::WriteOnly) && put.write(kept) == kept.size());
+         test.album_.saveBack(test.snapshot(99));
+         test.album_.waitForBackgroundWrites();
+         EXPECT_EQ(writeStoredFile(journal, kept), std::nullopt);
          return played;
        },
        false,
        {}},
       {"a journal that cannot be read",
        [](PlayJournal&, const QString& journal, int) {
-         QFile put(journal);
-         EXPECT_TRUE(put.open(QIODevice::WriteOnly | QIODevice::Truncate) && put.write("{\n{") == 3);
+         EXPECT_EQ(writeStoredFile(journal, "{\n{"), std::nullopt);
          return 30;
+       },
+       false,
+       {".kvrplay.damaged"}},
+      aside("one character of the play's uuid changed",
+            [](QByteArray& play) { play[play.indexOf("\"uuid\":\"") + 8] = play[play.indexOf("\"uuid\":\"") + 8] == 'a' ? 'b' : 'a'; }),
+      aside("one Base64 character of its puzzle bytes changed",
+            [](QByteArray& play) { play[play.indexOf("\"puzzleBytes\":\"") + 20] = '!'; }),
+      aside("bytes appended", [](QByteArray& play) { play.append("}{\"more\":1}"); }),
+      aside("a clock that is the string \"0\"",
+            [](QByteArray& play) {
+              const qsizetype at = play.indexOf("\"elapsedSeconds\":") + 17;
+              qsizetype end = at;
+              while (end < play.size() && std::isdigit(static_cast<unsigned char>(play[end]))) ++end;
+              play.replace(at, end - at, "\"0\"");
+            }),
+      {"the game file's stacks damaged",
+       [](PlayJournal& test, const QString&, int) {
+         QByteArray file = bytesOf(test.fileOf(test.uuid_));
+         file.replace("\"undoStack\":[{", "\"undoStack\":[{\"x\":");
+         EXPECT_EQ(writeStoredFile(test.fileOf(test.uuid_), file), std::nullopt);
+         return -1;  // the file itself cannot be read any more
        },
        false,
        {".kvrplay.damaged"}},
@@ -404,15 +508,25 @@ TEST_F(PlayJournal, AStartJoinsTheJournalLeftIntoItsFile) {
     }
     ASSERT_TRUE(QFileInfo::exists(journalOf(uuid_)));
     const int shown = c.change(*this, journalOf(uuid_), 33);
+    album_.waitForBackgroundWrites();
     const QByteArray expected = c.journalJoined ? readAtAStart(uuid_) : QByteArray();
+    const QByteArray fileBefore = bytesOf(fileOf(uuid_));
 
-    SavedGameStore started;
-    QFuture<void> loading = started.load();
-    ASSERT_EVENTUALLY(loading.isFinished(), 20000);
-    ASSERT_EQ(started.games().size(), 1u);
-    EXPECT_EQ(started.games()[0]->undoStack().size(), std::size_t(shown));
-    EXPECT_TRUE(started.games()[0]->history().inFile()) << "the album holds no history in memory";
-    if (c.journalJoined) EXPECT_EQ(bytesOf(fileOf(uuid_)), expected) << "the file holds the play";
+    const Started started = start();
+    if (shown >= 0) {
+      ASSERT_EQ(started.games.size(), 1u) << "the game is listed";
+      const SavedGameRef game = gameOnDisk(uuid_);
+      ASSERT_TRUE(game);
+      EXPECT_EQ(game->undoStack().size(), std::size_t(shown));
+      EXPECT_TRUE(started.games[0]->history().file()) << "the album holds no history in memory";
+    }
+    if (c.journalJoined)
+      EXPECT_EQ(bytesOf(fileOf(uuid_)), expected) << "the file holds the play";
+    else
+      EXPECT_EQ(bytesOf(fileOf(uuid_)), fileBefore) << "the file is left as it was";
+    ASSERT_EQ(started.keptAside.size(), c.leftBeside.size()) << "the player is told of a journal kept aside";
+    if (shown >= 0 && !c.leftBeside.isEmpty())
+      EXPECT_EQ(started.keptAside[0], playerNameOf(*snapshot(0))) << "by the game's name";
     QStringList beside = QDir(games_.path()).entryList({uuid_ + ".kvrplay*"}, QDir::Files);
     beside.replaceInStrings(uuid_, "");
     EXPECT_EQ(beside, c.leftBeside);
@@ -437,12 +551,19 @@ TEST_F(PlayJournal, AStartThatCannotWriteTheJoinedFileHoldsThePlay) {
   }
   ASSERT_EQ(started.games().size(), 1u);
   EXPECT_EQ(started.games()[0]->undoStack().size(), 13u);
-  EXPECT_FALSE(started.games()[0]->history().inFile());
+  EXPECT_FALSE(started.games()[0]->history().file());
   EXPECT_EQ(bytesOf(fileOf(uuid_)), fileBefore);
   EXPECT_TRUE(QFileInfo::exists(journalOf(uuid_)));
   const SavedGameRef reopened = started.latestOf(started.games()[0]);
   ASSERT_NE(reopened, nullptr);
   EXPECT_EQ(reopened->undoStack().size(), 13u) << "opening it reads the play, not the older file";
+
+  // The next whole write of the game puts the play in its file, and the
+  // journal goes.
+  started.saveBack(reopened);
+  started.waitForBackgroundWrites();
+  EXPECT_FALSE(QFileInfo::exists(journalOf(uuid_)));
+  EXPECT_EQ(gameOnDisk(uuid_)->undoStack().size(), 13u);
 }
 
 }  // namespace

@@ -187,7 +187,7 @@ class HeldBatchWriter {
  public:
   explicit HeldBatchWriter(std::set<int> failing, std::function<void()> onEntry = [] {})
       : failing_(std::move(failing)), onEntry_(std::move(onEntry)) {}
-  SavedGameStore::FilesWriter writer() {
+  GameFiles::FilesWriter writer() {
     return [this](const std::vector<StoredFileWrite>& files) {
       onEntry_();
       batchSizes_.push_back(static_cast<int>(files.size()));  // read once the gate is open
@@ -304,12 +304,12 @@ TEST(AlbumSeedingBatch, TheCountsShowBeforeAnyFileAndDropWhereAWriteFails) {
     const int landed = 5 - static_cast<int>(c.failing.size());
     EXPECT_EQ(static_cast<int>(album.games().size()), landed);
     EXPECT_EQ(gamesOnDisk(folder.path()), landed);
-    const QStringList failures = lines.startingWith("SavedGameStore: background write failed:");
+    const QStringList failures = lines.startingWith("GameFiles: a new game could not be written:");
     EXPECT_EQ(failures.size(), static_cast<int>(c.failing.size()));
     if (c.failing.empty())
       EXPECT_EQ(outcome, std::nullopt);
     else
-      EXPECT_EQ(("SavedGameStore: background write failed: " + outcome.value_or("")).toStdString(),
+      EXPECT_EQ(("GameFiles: a new game could not be written: " + outcome.value_or("")).toStdString(),
                 failures.value(0).toStdString());
     const QueueCombination combinations[] = {first, single, third};
     for (int q = 0; q < 3; ++q)

@@ -154,8 +154,8 @@ std::vector<int> stepsOf(const std::vector<UndoEntryRef>& stack) {
 // always reads back.
 TEST(SavedGameJson, AHistoryTooLargeToReadKeepsItsLatestSteps) {
   const SavedGameRef game = gameWithHistory(30, 6);
-  const qint64 whole = game->toFileText().size();
-  const qint64 entry = (whole - gameWithHistory(0)->toFileText().size()) / 36;
+  const qint64 whole = game->toFileText({}).text.size();
+  const qint64 entry = (whole - gameWithHistory(0)->toFileText({}).text.size()) / 36;
   const struct {
     const char* what;
     qint64 bound;
@@ -167,7 +167,7 @@ TEST(SavedGameJson, AHistoryTooLargeToReadKeepsItsLatestSteps) {
   };
   for (const auto& c : kBounds) {
     SCOPED_TRACE(c.what);
-    const QByteArray text = game->toFileText(nullptr, nullptr, c.bound);
+    const QByteArray text = game->toFileText({.maxBytes = c.bound}).text;
     EXPECT_LE(text.size(), c.bound);
     const SavedGame back = SavedGame::fromJson(ordered_json::parse(text.begin(), text.end()));
     const std::vector<UndoEntryRef> undo = game->undoStack(), redo = game->redoStack();
@@ -180,10 +180,10 @@ TEST(SavedGameJson, AHistoryTooLargeToReadKeepsItsLatestSteps) {
 TEST(SavedGameJson, EntryTextsAreMadeOnceAndWriteTheSameBytes) {
   const SavedGameRef game = gameWithHistory(5);
   EntryTexts texts;
-  const QByteArray first = game->toFileText(nullptr, &texts);
-  EXPECT_EQ(first, game->toFileText()) << "the same bytes as without kept texts";
+  const QByteArray first = game->toFileText({.texts = &texts}).text;
+  EXPECT_EQ(first, game->toFileText({}).text) << "the same bytes as without kept texts";
   const std::string* kept = &texts.textOf(game->undoStack()[2]);
-  EXPECT_EQ(game->toFileText(nullptr, &texts), first);
+  EXPECT_EQ(game->toFileText({.texts = &texts}).text, first);
   EXPECT_EQ(&texts.textOf(game->undoStack()[2]), kept);
 }
 

@@ -101,36 +101,24 @@ TEST_F(Reading, OnlyRegularFilesWithinTheirBound) {
   makeLink(outside_, folder_ + "/link-out");
   makeLink("/dev/zero", folder_ + "/zero");
   makeFifo(folder_ + "/pipe");
-  // The bound is also the size the parts [1, 3) and [4, 5) are read at.
   struct Case {
     const char* name;
     qint64 bound;
     StoredFileRead::Status status;
     const char* content;
-    StoredFileRead::Status partsStatus;
-    std::vector<QByteArray> parts;
   };
   using enum StoredFileRead::Status;
   const Case cases[] = {
-      {"plain", 5, read, "12345", read, {"23", "5"}},
-      {"plain", 4, refused, "", refused, {}},
-      {"plain", 6, read, "12345", refused, {}},
-      {"absent", 5, missing, "", missing, {}},
-      {"link-out", 1024, refused, "", refused, {}},
-      {"zero", 1024, refused, "", refused, {}},
-      {"pipe", 1024, refused, "", refused, {}},
+      {"plain", 5, read, "12345"},      {"plain", 4, refused, ""},     {"plain", 6, read, "12345"},
+      {"absent", 5, missing, ""},       {"link-out", 1024, refused, ""}, {"zero", 1024, refused, ""},
+      {"pipe", 1024, refused, ""},
   };
   for (const Case& c : cases) {
     const StoredFileRead whole = readStoredFile(folder_ + "/" + c.name, c.bound);
     EXPECT_EQ(whole.status, c.status) << c.name << " " << c.bound;
     EXPECT_EQ(whole.bytes, QByteArray(c.content)) << c.name;
     EXPECT_EQ(whole.reason.isEmpty(), c.status != refused) << c.name;
-    const StoredFileParts parts = readStoredFileParts(folder_ + "/" + c.name, c.bound, {{1, 3}, {4, 5}});
-    EXPECT_EQ(parts.status, c.partsStatus) << c.name << " in parts at " << c.bound;
-    EXPECT_EQ(parts.parts, c.parts) << c.name << " in parts at " << c.bound;
-    EXPECT_EQ(parts.reason.isEmpty(), c.partsStatus != refused) << c.name << " in parts at " << c.bound;
   }
-  EXPECT_EQ(readStoredFileParts(folder_ + "/plain", 6, {}).reason, "its size is not 6 bytes");
   EXPECT_EQ(readStoredFile(folder_ + "/pipe", 1).reason, "it is not a regular file");
   EXPECT_EQ(readStoredFile(folder_ + "/link-out", 1).reason, "it is a symbolic link");
   EXPECT_EQ(readStoredFile(folder_ + "/plain", 4).reason, "it is larger than 4 bytes");

@@ -26,6 +26,7 @@
 #include "tests/app/screens/album_fixtures.h"
 #include "tests/app/import/parse_cases.h"
 #include "tests/app/screens/kivara_app_fixtures.h"
+#include "tests/app/support/album_on_disk.h"
 
 using namespace kivara::test;
 
@@ -303,7 +304,7 @@ TEST(AlbumInstalled, EachImportFromTheGameScreenIsOneAlbumGameOfItsOwnLevel) {
 
   std::map<QString, SavedGameRef> files;
   for (const QString& name : QDir(gamesFolderPath()).entryList({"*.kvrjson"}, QDir::Files)) {
-    const SavedGameRef stored = SavedGameStore().readStored(name.chopped(8));
+    const SavedGameRef stored = kivara::test::gameOnDisk(name.chopped(8));
     ASSERT_NE(stored, nullptr) << name.toStdString();
     files[stored->uuid()] = stored;
   }
@@ -335,7 +336,7 @@ TEST(AlbumInstalled, UndoStepsLeftOutOfTheFileAreToldOnTheGameScreen) {
     AppState& state = running.state();
     const SavedGameRef played = gameWithHistory(20);
     ASSERT_EQ(state.savedGames().save(played), std::nullopt);
-    state.savedGames().setMaxGameFileBytes(played->toFileText().size() + 1000);  // less than a step more
+    state.savedGames().setLimits({.maxGameFileBytes = played->toFileText({}).text.size() + 1000});  // less than a step more
     auto* slideshow =
         running.root().routes().openSlideshow(played->mapType(), played->adjType(), played->difficulty(), 0);
     QTest::qWait(0);

@@ -125,7 +125,7 @@ TEST_F(DifficultyScreenOfSquareX, RowsFollowTheStores) {
   ASSERT_NE(row(SudokuDifficulty::easy)->thumbnail()->picture(), nullptr);
   EXPECT_EQ(row(SudokuDifficulty::easy)->thumbnail()->game()->uuid(), easy->uuid());
 
-  ASSERT_FALSE(album().deleteGame(exemplar->uuid()));
+  album().deleteGame(exemplar->uuid());
   EXPECT_EQ(row(SudokuDifficulty::quickie)->subtitle(), "1 saved");
   EXPECT_NE(row(SudokuDifficulty::quickie)->thumbnail()->game()->uuid(), exemplar->uuid());
 

@@ -244,7 +244,7 @@ TEST_F(HomeScreenWithFiles, RowsFollowEveryNotificationOfTheStores) {
   ASSERT_NE(home().rows()[1]->thumbnail()->picture(), nullptr);
   EXPECT_EQ(home().rows()[1]->thumbnail()->game()->uuid(), added->uuid());
 
-  ASSERT_FALSE(state().savedGames().deleteGame(added->uuid()));
+  state().savedGames().deleteGame(added->uuid());
   EXPECT_EQ(home().rows()[1]->subtitle(), "0 games");
   EXPECT_EQ(home().rows()[1]->thumbnail()->picture(), nullptr);
 

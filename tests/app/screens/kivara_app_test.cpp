@@ -7,12 +7,14 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <atomic>
@@ -31,6 +33,7 @@
 #include "tests/app/models/saved_game_fixtures.h"
 #include "tests/app/screens/kivara_app_fixtures.h"
 #include "tests/app/support/screen_pictures.h"
+#include "tests/app/support/wait_for.h"
 
 namespace kivara::test {
 namespace {
@@ -228,20 +231,32 @@ TEST(KivaraApp, FailedSettingsAndExemplarWritesAreShownOnce) {
 }
 
 // A play whose save-back failed gets one last write when the window closes:
-// written when the disk takes it again; else the player reads why in a
-// message box before the window goes.
-TEST(KivaraApp, ClosingTheWindowWritesThePlayAFailedBackLeftAndSaysWhyItCannot) {
-  for (const bool freed : {true, false}) {
-    SCOPED_TRACE(freed ? "the disk freed before closing" : "the disk still full");
+// written when the disk takes it again; else the close box names the game and
+// the folder, and offers to keep Kivara open (the play is written once the
+// disk takes it) or to quit without the moves (the file stays as it was).
+TEST(KivaraApp, ClosingTheWindowWritesThePlayOrOffersAWayOut) {
+  const struct {
+    const char* what;
+    bool freed;          // the disk takes writes again before the close
+    const char* button;  // the close box's button pressed
+    bool closes;
+    int distance;  // the file's afterwards
+  } kCases[] = {
+      {"the disk freed before closing", true, nullptr, true, 50},
+      {"quit without the moves", false, "quitAnywayButton", true, 51},
+      {"keep Kivara open, then free the disk", false, "keepOpenButton", false, 50},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
     GamesFolder folder;
     RunningRoot running(false);
     running.showAndStart();
     AppState& state = running.state();
     SavedGameStore& album = state.savedGames();
     std::atomic<bool> full = false;
-    album.setFileWriter([&full](const QString& path, const QByteArray& content) -> std::optional<QString> {
-      if (full) return QStringLiteral("Could not write %1: No space left on device").arg(QFileInfo(path).fileName());
-      return writeStoredFile(path, content);
+    album.setFileWriter([&full](const QString& path, const QByteArray& content, const std::atomic<bool>* stop) {
+      if (full) return std::optional<QString>(QStringLiteral("Could not write %1: No space left on device").arg(QFileInfo(path).fileName()));
+      return writeStoredFile(path, content, stop);
     });
     const SavedGameRef game = makeGame({});
     ASSERT_EQ(album.save(game), std::nullopt);
@@ -253,23 +268,41 @@ TEST(KivaraApp, ClosingTheWindowWritesThePlayAFailedBackLeftAndSaysWhyItCannot) 
     ASSERT_NE(session.leave(std::nullopt), nullptr);
     album.waitForBackgroundWrites();
     QCoreApplication::processEvents();
-    full = !freed;
+    full = !c.freed;
+    const auto distanceOnDisk = [&] {
+      const StoredFileRead file = readStoredFile(folder.path() + "/" + game->uuid() + ".kvrjson", kMaxStoredGameBytes);
+      return SavedGame::fromJson(nlohmann::ordered_json::parse(file.bytes.begin(), file.bytes.end())).distance();
+    };
 
-    QString told;
-    QTimer::singleShot(0, [&told] {
-      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        told = box->text();
-        saveScreenPng(box->grab().toImage(), "unsaved_play_at_closing");
-        box->accept();
-      }
+    QString told, title;
+    QStringList buttons;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      told = box->text();
+      title = box->windowTitle();
+      for (QAbstractButton* button : box->buttons()) buttons.append(button->text());
+      saveScreenPng(box->grab().toImage(), "unsaved_play_at_closing");
+      if (auto* press = box->findChild<QPushButton*>(c.button)) press->click();
     });
-    running.root().close();
-    EXPECT_EQ(SavedGameStore().readStored(game->uuid())->distance(), freed ? 50 : 51);
-    if (freed)
+    EXPECT_EQ(running.root().close(), c.closes);
+    if (c.freed) {
       EXPECT_TRUE(told.isEmpty()) << told.toStdString();
-    else
-      EXPECT_EQ(told, "Your latest moves could not be saved.\n\nCould not write " + game->uuid() +
-                          ".kvrjson: No space left on device");
+    } else {
+      EXPECT_EQ(title, KivaraApp::unsavedPlayTitle());
+      EXPECT_EQ(buttons, QStringList({KivaraApp::keepOpenLabel(), KivaraApp::quitAnywayLabel()}));
+      for (const QString& named : {playerNameOf(*game), AlbumSession::folderForPlayer(), QStringLiteral("No space left on device")})
+        EXPECT_TRUE(told.contains(named)) << told.toStdString() << " names " << named.toStdString();
+      EXPECT_FALSE(told.contains(".kvrjson")) << "the game is named as the player knows it, not by its file";
+    }
+    if (!c.closes) {
+      EXPECT_TRUE(running.root().isVisible());
+      EXPECT_EQ(distanceOnDisk(), 51);
+      full = false;
+      ASSERT_EVENTUALLY(distanceOnDisk() == c.distance, 3 * GameFiles::Limits{}.retryMs);
+    } else {
+      EXPECT_EQ(distanceOnDisk(), c.distance);
+    }
   }
 }
 

@@ -164,7 +164,7 @@ TEST_F(Slideshow, AGameOpensWithTheHistoryOfItsFile) {
   for (int cell = 0; cell < 12; ++cell)
     history.push_back(std::make_shared<const UndoEntry>(UndoEntry{bytes, cell, SudokuMarker::pen, false, false}));
   const SavedGameRef g = world_.addGame({.difficulty = kLevel, .undoStack = history});
-  ASSERT_TRUE(g->history().inFile());
+  ASSERT_TRUE(world_.album.games().back()->history().file()) << "the album keeps the history in the file";
   SlideshowScreen* slideshow = open(0);
   tapPage(slideshow);
   ASSERT_TRUE(world_.gameScreen);

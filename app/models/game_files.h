@@ -1,0 +1,248 @@
+// The one owner of the album's game files during a run. Every read and write
+// of a game's "<uuid>.kvrjson" and of the play journal beside it
+// ("<uuid>.kvrplay", play_journal.h) is made here, almost all of it on the
+// owner's own writer thread, the start's load and journal join included; so
+// whatever this owner knows of a file is what the file is, and nobody else
+// needs to ask the disk.
+//
+// For each game it holds:
+// - the state of its file on disk: its revision (raised by every whole write,
+//   0 for a file written by no revision-counting writer), size and digest,
+//   which name the file exactly, and where its stacks stand;
+// - the entries whose text the file holds, by identity, once known (the
+//   owner wrote them, or built them from the file);
+// - the journal on disk, if any;
+// - the newest play not yet on disk, and who waits for it;
+// - the last failure, with the time of its retry.
+//
+// The rest of the program asks and hears back on the UI thread: put a play
+// (the autosave's and the one at leaving alike; a newer play takes the place
+// of one not yet written), add new games, remove a game, the latest play of a
+// game, its history built from the file, and the flush at quit.
+//
+// A long game's play goes to its journal while the file holds the steps it
+// stands on: a few kilobytes a move instead of the whole history. The file
+// is written whole, the journal joined in, when the journal grows past its
+// share, and at the end of a play (the journal first when it is quick to
+// write, so a stop during the long write loses nothing). A journal that
+// cannot be written never keeps the play from the game file: it is written
+// whole instead.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "app/models/game_history.h"
+#include "app/models/play_journal.h"
+#include "app/models/saved_game.h"
+#include "app/models/stored_files.h"
+
+class GameFiles : public QObject {
+  Q_OBJECT
+
+ public:
+  inline static const QString kGameFileSuffix = QStringLiteral(".kvrjson");
+
+  // What every game file and journal is written with (writeStoredFile,
+  // given the owner's stop flag), and the files of a batch of new games
+  // (writeStoredFiles); tests replace them before the first write.
+  using FileWriter =
+      std::function<std::optional<QString>(const QString& path, const QByteArray& content, const std::atomic<bool>* stop)>;
+  using FilesWriter = std::function<std::vector<std::optional<QString>>(const std::vector<StoredFileWrite>& files)>;
+
+  struct Limits {
+    qint64 maxGameFileBytes = kMaxStoredGameBytes;
+    // A play of a game whose file is this long or longer goes to a journal.
+    qint64 journalFromBytes = 1024 * 1024;
+    // The largest journal; one past a quarter of its file or this size has
+    // the file written whole.
+    qint64 maxJournalBytes = 4 * 1024 * 1024;
+    // A failed write of a play is made again after this long.
+    int retryMs = 3000;
+  };
+
+  explicit GameFiles(QObject* parent = nullptr);
+  // Writes what is queued, except that a long write whose play a journal
+  // already holds is cut short (the next start joins the journal), and a
+  // play that failed is not tried again: quitting leaves its file as it is.
+  ~GameFiles() override;
+
+  void setLimits(const Limits& limits) { limits_ = limits; }
+  void setFileWriter(FileWriter writer) { fileWriter_ = std::move(writer); }
+  void setFilesWriter(FilesWriter writer) { filesWriter_ = std::move(writer); }
+  // Told on the UI thread when the file of the game was written whole with
+  // the play `put`: `inFile` is that play with its history left in the file,
+  // which the album may now keep instead of the entries.
+  using WroteWhole = std::function<void(const SavedGameRef& put, const SavedGameRef& inFile)>;
+  void setWroteWholeListener(WroteWhole listener) { wroteWhole_ = std::move(listener); }
+
+  // --- The start
+
+  using KindCounts = std::array<int, 4>;  // by the index 2 x map type + rule
+  struct Album {
+    std::optional<QString> failure;  // the folder could not be made or listed
+    std::vector<SavedGameRef> games;  // newest first
+    QStringList tooLarge;             // game files skipped for their size
+    // The games whose journal was kept aside, "<uuid>.kvrplay.damaged",
+    // their files left as they were: "<board kind> <level>" each.
+    QStringList journalsKeptAside;
+  };
+  // Reads the games folder on the writer thread, before anything else there:
+  // leftover journals are joined into their files (only into the very state
+  // of the file each names, and only once the joined text reads as that
+  // game; otherwise the file stays as it is and the journal is kept aside),
+  // then every game file is read, on the background pool. `counted` receives
+  // the board kinds the files' first bytes name before they are parsed, on
+  // the UI thread; `beforeParse` runs on the writer thread then (a test holds
+  // the parse there). `done` receives the album on the UI thread.
+  void load(std::function<void(KindCounts)> counted, std::function<void()> beforeParse,
+            std::function<void(Album)> done);
+
+  // --- Plays
+
+  struct Outcome {
+    std::optional<QString> failure;  // why the play is not on disk yet
+    bool deleted = false;            // the game was removed first
+  };
+  using Done = std::function<void(const Outcome&)>;
+  enum class PlayKind {
+    ongoing,   // an autosave: a journal is enough, the clock alone waits a while
+    finished,  // the play ends (leaving, a replacement): the file is written whole
+  };
+  // Puts the newest play of its game: it takes the place of one not yet
+  // written. `done` hears on the UI thread once the play (or a newer one) is
+  // on disk, or the first failure to write it; a failed play stays and is
+  // written again every retryMs, until a newer one or a removal takes its
+  // place. An ongoing play that differs from the last one put only in its
+  // clock is written once kClockOnlySeconds have passed on that clock.
+  static constexpr int kClockOnlySeconds = 30;
+  void put(SavedGameRef play, PlayKind kind, Done done = {});
+  // Writes new games, each a file of its own, synced as one: at once on the
+  // calling thread (writeNew; only a write of the same game comes first), or
+  // on the writer thread after what is queued there (addNew, which tells
+  // `done` on the UI thread). Each game's outcome, in order: none, or why
+  // its file was not written.
+  using BatchDone = std::function<void(const std::vector<std::optional<QString>>& failures)>;
+  std::vector<std::optional<QString>> writeNew(const std::vector<SavedGameRef>& games);
+  void addNew(std::vector<SavedGameRef> games, BatchDone done);
+  // Removes the game's file and journal on the writer thread; from this
+  // call on, its play waiting or failed is dropped (whoever waits for it
+  // hears "deleted"), and nothing writes the game again. `done` says on the
+  // UI thread whether the files are gone.
+  void remove(const QString& uuid, std::function<void(std::optional<QString>)> done);
+  // Lets the game be written again after a removal that failed.
+  void keep(const QString& uuid);
+
+  // The newest play of the game this run put or wrote; null when there is
+  // none (the album's copy is the latest then), or the game was removed.
+  SavedGameRef latestPlay(const QString& uuid) const;
+  // A play not on disk, as it was put, and why (none while it is written).
+  struct Unsaved {
+    SavedGameRef play;
+    std::optional<QString> failure;
+  };
+  std::vector<Unsaved> unsavedPlays() const;
+  // Whether the game's file stands at `revision`, as far as this owner knows.
+  bool standsAt(const QString& uuid, qint64 revision) const;
+
+  // --- Histories
+
+  struct BuiltHistory {
+    GameHistory::Stacks stacks;
+    QString damage;                 // why the history could not be built whole
+    std::optional<QString> kept;    // the copy of the file then kept beside it
+  };
+  // Builds the history left in the game's file at `at` on the background
+  // pool, from the file's bytes read on the writer thread, and tells `done`
+  // on the UI thread. The owner learns the file's entries from it.
+  void buildHistory(const QString& uuid, const GameHistory::InFile& at, std::function<void(BuiltHistory)> done);
+  // What builds a history from the bytes of its file `path` (the one below
+  // unless a test holds it); called on the pool, or on the calling thread
+  // of buildHistoryNow.
+  using HistoryBuilder =
+      std::function<BuiltHistory(const QString& path, const QByteArray& text, const GameHistory::InFile& at)>;
+  static BuiltHistory buildFrom(const QString& path, const QByteArray& text, const GameHistory::InFile& at);
+  void setHistoryBuilder(HistoryBuilder builder) { historyBuilder_ = std::move(builder); }
+  // The same at once on the calling thread, for a short file; none when the
+  // file is not at `at` now (a write of it is under way or came since).
+  std::optional<BuiltHistory> buildHistoryNow(const QString& uuid, const GameHistory::InFile& at);
+
+  // --- Quit
+
+  // Waits until every play put is on disk (a journal that holds it is
+  // enough; the next start joins it), or has failed since this call;
+  // returns the plays that are not on disk.
+  std::vector<Unsaved> flush();
+  // Waits until nothing is queued or running (tests and benchmarks).
+  void waitUntilIdle();
+
+ Q_SIGNALS:
+  // Emitted from the writer thread (connect queued).
+  // A play's first failure since its game's last success.
+  void playFailed(const QString& uuid, const QString& reason);
+  // A play reached the disk after failures.
+  void playRecovered(const QString& uuid);
+  // A write left out the game's oldest undo steps: with them its file would
+  // be too large to read.
+  void historyShortened(const QString& uuid);
+
+ private:
+  struct Journal;
+  struct Record;
+  struct WriteResult;
+
+  // Runs on the writer thread: tasks in order, and failed plays again at
+  // their time.
+  void _run();
+  void _queue(std::function<void()> task);
+  void _queuePlayWrite(const QString& uuid, Record& record);
+  Record& _record(const QString& uuid);  // under mutex_
+  Record& _lockedRecord(const QString& uuid);
+  // Writes the game's play waiting, on the writer thread.
+  void _writeWaiting(const QString& uuid);
+  // `put` is the play as it was put, `play` the same resolved.
+  WriteResult _writePlay(Record& record, const SavedGameRef& put, const SavedGame& play, bool finished);
+  // The play with its history held, when it stands on a file state whose
+  // entries are now known; else the play itself.
+  SavedGameRef _resolved(Record& record, const SavedGameRef& play) const;
+  std::optional<QString> _writeWhole(Record& record, const SavedGameRef& put, const SavedGame& play, bool finished,
+                                     WriteResult& result);
+  void _wroteWholeFile(Record& record, const SavedGameRef& put, const SavedGame& play, const SavedGame::FileText& file,
+                       qint64 revision, std::optional<GameHistory::Stacks> entries, bool finished);
+  void _builtOnPool(const QString& uuid, qint64 revision, BuiltHistory built);
+  std::vector<std::optional<QString>> _writeNewFiles(const std::vector<SavedGameRef>& games);
+  Album _loadAlbum(const std::function<void(KindCounts)>& counted, const std::function<void()>& beforeParse);
+  void _tell(std::function<void()> call);
+  QString _path(const QString& uuid, const QString& suffix) const;
+
+  Limits limits_;
+  FileWriter fileWriter_;
+  FilesWriter filesWriter_;
+  WroteWhole wroteWhole_;
+  HistoryBuilder historyBuilder_ = buildFrom;
+
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;   // a task, a retry time or the end
+  std::condition_variable idle_;   // a task or a record's write ended
+  std::deque<std::function<void()>> tasks_;
+  std::map<QString, Record> records_;
+  bool running_ = false;           // a task runs
+  int buildsOnPool_ = 0;
+  bool quitting_ = false;          // flush: a journal is enough
+  bool ending_ = false;
+  std::atomic<bool> stop_{false};  // cuts a long write short at the end
+  std::thread thread_;
+};
