@@ -956,7 +956,8 @@ std::vector<GameFiles::Unsaved> GameFiles::flush() {
 void GameFiles::waitUntilIdle() {
   std::unique_lock lock(mutex_);
   idle_.wait(lock, [this] {
-    return tasks_.empty() && !running_ && buildsOnPool_ == 0 &&
+    // A history built on the pool counts only while a write waits for it.
+    return tasks_.empty() && !running_ &&
            std::none_of(records_.begin(), records_.end(), [](const auto& entry) {
              const Record& record = entry.second;
              return record.queued || record.writing || (record.deferred && record.builds > 0);

@@ -186,7 +186,8 @@ class GameFiles : public QObject {
   // enough; the next start joins it), or has failed since this call;
   // returns the plays that are not on disk.
   std::vector<Unsaved> flush();
-  // Waits until nothing is queued or running (tests and benchmarks).
+  // Waits until nothing is queued or being written, a history built only
+  // while a write waits for it (tests and benchmarks).
   void waitUntilIdle();
 
  Q_SIGNALS:

@@ -386,6 +386,109 @@ TEST_F(Session, APlayWhoseSaveBackFailedReachesItsFileOnceTheDiskIsFree) {
   }
 }
 
+// A disk that can be filled and freed, and whose writes can be held at a
+// gate until the test opens it (or ten seconds pass).
+class TroubledDisk {
+ public:
+  GameFiles::FileWriter writer() {
+    return [this](const QString& path, const QByteArray& content,
+                  const std::atomic<bool>* stop) -> std::optional<QString> {
+      if (held_) {
+        started_.fetchAndAddRelaxed(1);
+        gate_.tryAcquire(1, 10000);
+      }
+      if (full_) return QStringLiteral("Could not write %1: No space left on device").arg(QFileInfo(path).fileName());
+      return writeStoredFile(path, content, stop);
+    };
+  }
+  void fill() { full_ = true; }
+  void free() { full_ = false; }
+  void hold() { held_ = true; }
+  void open() {
+    held_ = false;
+    gate_.release(1000);
+  }
+  int started() const { return started_.loadRelaxed(); }
+
+ private:
+  std::atomic<bool> full_ = false, held_ = false;
+  QSemaphore gate_;
+  QAtomicInt started_ = 0;
+};
+
+// A game deleted stays deleted, whatever of its play was still to be
+// written: a Back that failed on a full disk and is retried once the disk
+// is free, the last write at quit, and a Back waiting behind the game's own
+// write. Neither the folder nor the next start shows it again.
+struct DeletedGameCase {
+  const char* what;
+  // Plays the game and leaves it so that a write of its play is still to
+  // come; returns once the game may be deleted.
+  std::function<void(TroubledDisk& disk)> leave;
+  // After the deletion: what lets that write come (frees the disk, opens
+  // the gate, quits).
+  std::function<void(TroubledDisk& disk)> after;
+};
+
+TEST_F(Session, ADeletedGameStaysDeleted) {
+  const auto failedBack = [this](TroubledDisk& disk) {
+    play(2);
+    disk.fill();
+    QSignalSpy told(&session_, &AlbumSession::saveFailed);
+    ASSERT_NE(session_.leave(std::nullopt), nullptr);
+    ASSERT_EVENTUALLY(!told.isEmpty(), 8000);
+  };
+  const auto quit = [this]() {
+    EXPECT_TRUE(session_.writeUnsavedPlay().empty()) << "a deleted game is no play left unsaved";
+  };
+  const DeletedGameCase cases[] = {
+      {"a failed Back, the disk freed, the retries", failedBack,
+       [](TroubledDisk& disk) {
+         disk.free();
+         QTest::qWait(3 * 200);
+       }},
+      {"a failed Back, the disk freed, a quit", failedBack,
+       [quit](TroubledDisk& disk) {
+         disk.free();
+         quit();
+       }},
+      {"a Back waiting behind the game's own write, a quit",
+       [this](TroubledDisk& disk) {
+         disk.hold();
+         play(2);
+         ASSERT_EVENTUALLY(disk.started() == 1, 8000) << "the autosave's write runs";
+         ASSERT_NE(session_.leave(std::nullopt), nullptr);
+       },
+       [quit](TroubledDisk& disk) {
+         disk.open();
+         quit();
+       }},
+  };
+  album_.setLimits({.retryMs = 200});
+  TroubledDisk disk;
+  album_.setFileWriter(disk.writer());
+  for (const DeletedGameCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const SavedGameRef game = addGame(SudokuDifficulty::hard);
+    ASSERT_EQ(session_.open(game), std::nullopt);
+    ASSERT_NO_FATAL_FAILURE(c.leave(disk));
+
+    std::optional<std::optional<QString>> deleted;
+    album_.deleteGame(game->uuid(), [&deleted](const std::optional<QString>& failure) { deleted = failure; });
+    ASSERT_NO_FATAL_FAILURE(c.after(disk));
+    ASSERT_EVENTUALLY(deleted.has_value(), 10000);
+    EXPECT_EQ(*deleted, std::nullopt);
+    album_.waitForBackgroundWrites();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(QFileInfo::exists(fileOf(*game))) << "deleted after the retry or the quit";
+    EXPECT_FALSE(QFileInfo::exists(journalOf(*game)));
+    for (const SavedGameRef& listed : albumOnDisk())
+      EXPECT_NE(listed->uuid(), game->uuid()) << "deleted after a restart";
+    disk.free();
+    disk.open();
+  }
+}
+
 // Back returns while the file is still being written; every screen shows
 // the game as left at once, and opening it again meanwhile shows that play.
 TEST_F(Session, BackLeavesTheFileToTheWriterAndTheAlbumShowsThePlayAtOnce) {

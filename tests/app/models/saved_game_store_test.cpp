@@ -21,10 +21,12 @@
 #include <gtest/gtest.h>
 
 #include "app/background_pool.h"
+#include "app/models/game_file_text.h"
 #include "app/models/games_folder.h"
 #include "app/puzzle/puzzle_engine.h"
 #include "tests/app/models/puzzle_queue_fixtures.h"
 #include "tests/app/models/saved_game_fixtures.h"
+#include "tests/app/support/album_on_disk.h"
 #include "tests/app/support/own_time.h"
 #include "tests/app/support/temporary_games_folder.h"
 #include "tests/app/support/wait_for.h"
@@ -83,23 +85,49 @@ QByteArray goldenFileAs(const QString& uuid, const std::function<void(ordered_js
 
 QString fileOf(const QString& uuid) { return uuid + ".kvrjson"; }
 
+// The golden file as the writer spells it at `revision`, the field after
+// every other.
+QByteArray goldenFileAt(qint64 revision) {
+  return goldenGameFile().chopped(1) + ",\"revision\":" + QByteArray::number(revision) + "}";
+}
+
+// Deletes the game and waits until its files are gone; why they are not.
+std::optional<QString> deleted(SavedGameStore& store, const QString& uuid) {
+  std::optional<std::optional<QString>> outcome;
+  store.deleteGame(uuid, [&outcome](const std::optional<QString>& failure) { outcome = failure; });
+  if (!QTest::qWaitFor([&] { return outcome.has_value(); }, 10000)) return QStringLiteral("not told");
+  return *outcome;
+}
+
+// The file's content as the writer makes it, its history held.
+qsizetype fileSizeOf(const SavedGame& game) { return game.toFileText({}).text.size(); }
+
 QStringList sorted(QStringList names) {
   names.sort();
   return names;
+}
+
+// Waits for the writer, then for what it told on this thread.
+void settle(SavedGameStore& store) {
+  store.waitForBackgroundWrites();
+  QCoreApplication::processEvents();
 }
 
 TEST_F(AlbumFolder, TheGoldenGameFileIsWrittenAndReadBackByteIdentical) {
   SavedGameStore store;
   ASSERT_EQ(store.save(goldenGame()), std::nullopt);
   const QString name = fileOf(goldenGame()->uuid());
-  EXPECT_EQ(read(name), goldenGameFile());
+  EXPECT_EQ(read(name), goldenFileAt(1));
 
+  // Read and written back whole, its stacks copied from the file: the same
+  // bytes at the next revision.
   SavedGameStore again;
   ASSERT_TRUE(load(again));
   ASSERT_EQ(again.games().size(), 1u);
-  EXPECT_EQ(QByteArray::fromStdString(again.games()[0]->toJson().dump()), goldenGameFile());
-  ASSERT_EQ(again.save(again.games()[0]), std::nullopt);
-  EXPECT_EQ(read(name), goldenGameFile());
+  EXPECT_TRUE(again.games()[0]->history().file().has_value()) << "the history is left in the file";
+  again.saveBack(again.games()[0]);
+  settle(again);
+  EXPECT_EQ(read(name), goldenFileAt(2));
 }
 
 struct DamagedFile {
@@ -286,10 +314,13 @@ TEST_F(AlbumFolder, AGameFileJustPastTheOldBoundLoadsAgain) {
   SavedGameStore restarted;
   ASSERT_TRUE(load(restarted));
   ASSERT_EQ(uuidsOf(restarted), QStringList{game->uuid()});
-  const std::optional<GameHistory::StoredText> stacks = restarted.games()[0]->history().storedText();
-  ASSERT_TRUE(stacks.has_value()) << "the history is read from the file";
-  EXPECT_EQ(std::count(stacks->undo.begin(), stacks->undo.end(), '{'), 9800);
-  EXPECT_EQ(std::count(stacks->redo.begin(), stacks->redo.end(), '{'), 3);
+  const std::optional<GameHistory::InFile> stacks = restarted.games()[0]->history().file();
+  ASSERT_TRUE(stacks && stacks->spans.undo && stacks->spans.redo) << "the history is left in the file";
+  const QByteArray file = read(fileOf(game->uuid()));
+  const std::string_view text(file.constData(), file.size());
+  const std::string_view undo = stacks->spans.undo->of(text), redo = stacks->spans.redo->of(text);
+  EXPECT_EQ(std::count(undo.begin(), undo.end(), '{'), 9800);
+  EXPECT_EQ(std::count(redo.begin(), redo.end(), '{'), 3);
 }
 
 // A game file over the reader's bound is left out of the album, and the
@@ -328,18 +359,20 @@ TEST_F(AlbumFolder, AGameFileTooLargeToReadIsToldOnceByName) {
 TEST_F(AlbumFolder, AWriteThatLeavesOutUndoStepsSaysSo) {
   const SavedGameRef fits = gameWithHistory(10), tooLong = gameWithHistory(30);
   SavedGameStore store;
-  store.setMaxGameFileBytes(fits->toFileText().size() + 100);
+  store.setLimits({.maxGameFileBytes = fileSizeOf(*fits) + 100});
   QSignalSpy shortened(&store, &SavedGameStore::historyShortened);
   ASSERT_EQ(store.save(fits), std::nullopt);
+  QCoreApplication::processEvents();
   EXPECT_EQ(shortened.count(), 0);
   ASSERT_EQ(store.save(tooLong), std::nullopt);
+  QCoreApplication::processEvents();  // told queued, from whichever thread wrote
   ASSERT_EQ(shortened.count(), 1);
   EXPECT_EQ(shortened[0][0].toString(), tooLong->uuid());
-  EXPECT_LE(QFileInfo(path(fileOf(tooLong->uuid()))).size(), fits->toFileText().size() + 100);
+  EXPECT_LE(QFileInfo(path(fileOf(tooLong->uuid()))).size(), fileSizeOf(*fits) + 100);
 
   // On the writer thread too.
-  store.saveInBackground(gameWithHistory(30));
-  store.waitForBackgroundWrites();
+  store.saveBack(gameWithHistory(30));
+  settle(store);
   EXPECT_EQ(shortened.count(), 2);
 }
 
@@ -413,13 +446,13 @@ class OneFileHeld {
  public:
   explicit OneFileHeld(QString held) : held_(std::move(held)) {}
   ~OneFileHeld() { open(); }
-  SavedGameStore::FileWriter writer() {
-    return [this](const QString& path, const QByteArray& content) {
+  GameFiles::FileWriter writer() {
+    return [this](const QString& path, const QByteArray& content, const std::atomic<bool>* stop) {
       if (path.endsWith("/" + held_)) {
         started_.fetchAndAddRelaxed(1);
         gate_.tryAcquire(1, 10000);
       }
-      return writeStoredFile(path, content);
+      return writeStoredFile(path, content, stop);
     };
   }
   void open() { gate_.release(1000); }
@@ -434,7 +467,8 @@ class OneFileHeld {
 // While the save-back of one game is still being written, a save of a new
 // game (the "+" of the lists, an import, the grid editor) and the deletion
 // of another game take the UI thread only for their own files; the deletion
-// of the game being written drops its write still waiting.
+// of the game being written drops its write still waiting, and whoever
+// waited for that play hears that the game was deleted.
 TEST_F(AlbumFolder, ASaveOrADeleteWaitsForNoWriteOfAnotherGame) {
   SavedGameStore album;
   const SavedGameRef other = makeGame({});
@@ -442,16 +476,21 @@ TEST_F(AlbumFolder, ASaveOrADeleteWaitsForNoWriteOfAnotherGame) {
   const SavedGameRef written = makeGame({});
   OneFileHeld disk(written->uuid() + ".kvrjson");
   album.setFileWriter(disk.writer());
-  album.saveBack(written, [](const std::optional<QString>&) {});
+  album.saveBack(written, [](const GameFiles::Outcome&) {});
   ASSERT_EVENTUALLY(disk.started() == 1, 10000);
 
+  std::optional<std::optional<QString>> otherDeleted;
   struct Action {
     const char* what;
     std::function<std::optional<QString>()> run;
   };
   const Action actions[] = {
       {"a save of a new game", [&] { return album.save(makeGame({})); }},
-      {"a deletion of another game", [&] { return album.deleteGame(other->uuid()); }},
+      {"a deletion of another game",
+       [&] {
+         album.deleteGame(other->uuid(), [&](const std::optional<QString>& failure) { otherDeleted = failure; });
+         return std::optional<QString>();
+       }},
   };
   for (const Action& action : actions) {
     SCOPED_TRACE(action.what);
@@ -461,12 +500,23 @@ TEST_F(AlbumFolder, ASaveOrADeleteWaitsForNoWriteOfAnotherGame) {
   }
   EXPECT_EQ(disk.started(), 1) << "the held write is still running";
 
-  album.saveInBackground(written);  // waits behind the write running
+  // A newer play of the game waits behind the write running; the deletion
+  // drops it.
+  std::optional<GameFiles::Outcome> waitingTold;
+  album.saveBack(makeGame({.uuid = written->uuid(), .difficulty = SudokuDifficulty::hard}),
+                 [&](const GameFiles::Outcome& outcome) { waitingTold = outcome; });
+  bool writtenDeleted = false;
+  album.deleteGame(written->uuid(), [&](const std::optional<QString>& failure) { writtenDeleted = !failure; });
   disk.open();
-  EXPECT_EQ(album.deleteGame(written->uuid()), std::nullopt);
-  album.waitForBackgroundWrites();
+  ASSERT_EVENTUALLY(writtenDeleted, 10000);
+  settle(album);
+  ASSERT_TRUE(otherDeleted.has_value());
+  EXPECT_EQ(*otherDeleted, std::nullopt);
+  ASSERT_TRUE(waitingTold.has_value()) << "whoever waited for the dropped play hears so";
+  EXPECT_TRUE(waitingTold->deleted);
   EXPECT_FALSE(QFileInfo::exists(path(written->uuid() + ".kvrjson"))) << "no write waiting brought the file back";
   EXPECT_EQ(disk.started(), 1) << "the write waiting was dropped";
+  EXPECT_EQ(gameOnDisk(written->uuid()), nullptr);
 }
 
 // An autosave waiting behind a write of the same game is replaced by the
@@ -484,17 +534,19 @@ TEST_F(AlbumFolder, TheSaveBackReplacesTheAutosaveWaitingBehindAWrite) {
   };
   OneFileHeld disk(uuid + ".kvrjson");
   album.setFileWriter(disk.writer());
-  album.saveInBackground(playAt(50));
+  album.putPlay(playAt(50));
   ASSERT_EVENTUALLY(disk.started() == 1, 10000);
-  album.saveInBackground(playAt(49));
-  std::optional<std::optional<QString>> told;
-  album.saveBack(playAt(48), [&told](const std::optional<QString>& failure) { told = failure; });
+  album.putPlay(playAt(49));
+  std::optional<GameFiles::Outcome> told;
+  album.saveBack(playAt(48), [&told](const GameFiles::Outcome& outcome) { told = outcome; });
 
   disk.open();
   ASSERT_EVENTUALLY(told.has_value(), 10000);
-  EXPECT_EQ(*told, std::nullopt);
+  EXPECT_EQ(told->failure, std::nullopt);
   EXPECT_EQ(disk.started(), 2) << "the autosave waiting was not written";
-  EXPECT_EQ(SavedGameStore().readStored(uuid)->distance(), 48) << "the file holds the save-back's play";
+  const SavedGameRef onDisk = gameOnDisk(uuid);
+  ASSERT_TRUE(onDisk);
+  EXPECT_EQ(onDisk->distance(), 48) << "the file holds the save-back's play";
 }
 
 TEST_F(AlbumFolder, OnlyCanonicalUuidsBecomeFileNames) {
@@ -502,7 +554,7 @@ TEST_F(AlbumFolder, OnlyCanonicalUuidsBecomeFileNames) {
   QSignalSpy changed(&store, &SavedGameStore::changed);
   for (const QString& uuid : {QString("../escape"), newUuid().toUpper(), QString()}) {
     EXPECT_TRUE(store.save(makeGame({.uuid = uuid})).has_value()) << uuid.toStdString();
-    EXPECT_TRUE(store.deleteGame(uuid).has_value());
+    EXPECT_TRUE(deleted(store, uuid).has_value());
     EXPECT_TRUE(store.saveGridImage(uuid, 1, "png").has_value());
     EXPECT_TRUE(store.deleteGridImage(uuid).has_value());
   }
@@ -539,7 +591,7 @@ TEST_F(AlbumFolder, DeletingRemovesFileImagesEntryAndExemplars) {
   store.setExemplar(SudokuMapType::square, SudokuAdjType::xSudoku, SudokuDifficulty::easy, gone->uuid());
 
   QSignalSpy changed(&store, &SavedGameStore::changed);
-  ASSERT_EQ(store.deleteGame(gone->uuid()), std::nullopt);
+  ASSERT_EQ(deleted(store, gone->uuid()), std::nullopt);
   EXPECT_EQ(changed.count(), 1);
   EXPECT_EQ(uuidsOf(store), QStringList{kept->uuid()});
   EXPECT_EQ(store.exemplars(), (SavedGameStore::ExemplarMap{{"0_0_5", kept->uuid()}}));
@@ -551,7 +603,7 @@ TEST_F(AlbumFolder, DeletingRemovesFileImagesEntryAndExemplars) {
   QFile::remove(path(fileOf(kept->uuid())));
   QFile::remove(path("exemplars.json"));
   write(kept->uuid() + ".7.png", "png");
-  ASSERT_EQ(store.deleteGame(kept->uuid()), std::nullopt);
+  ASSERT_EQ(deleted(store, kept->uuid()), std::nullopt);
   EXPECT_EQ(changed.count(), 2);
   EXPECT_TRUE(store.games().empty());
   EXPECT_EQ(files(), QStringList{"exemplars.json"});
@@ -631,7 +683,7 @@ TEST_F(AlbumFolder, ExemplarLookUpsFallBackToTheSlotsFirstGame) {
   EXPECT_EQ(store.typeExemplarFor(SudokuMapType::irregular, SudokuAdjType::normal), irregular);
   EXPECT_EQ(store.typeExemplarFor(SudokuMapType::irregular, SudokuAdjType::xSudoku), nullptr);
 
-  ASSERT_EQ(store.deleteGame(hard2->uuid()), std::nullopt);
+  ASSERT_EQ(deleted(store, hard2->uuid()), std::nullopt);
   EXPECT_EQ(exemplarFor(SudokuDifficulty::hard), hard1);
 }
 
@@ -701,7 +753,6 @@ struct LongHistory {
   SavedGameStore& album;
   SavedGameRef listed;
   std::vector<std::string> undo, redo;
-  const DebugLines& log;
   std::function<QByteArray()> onDisk;
 };
 
@@ -718,39 +769,59 @@ void replaceOnDisk(const LongHistory& h, const QByteArray& content) {
   ASSERT_EQ(file.write(content), content.size());
 }
 
-bool openedWithoutHistory(const LongHistory& h) {
-  return !h.log.startingWith("SavedGame: " + h.name + " opened without its undo history").isEmpty();
+// The history of the listed game as its owner builds it on opening.
+GameFiles::BuiltHistory opened(const LongHistory& h) {
+  std::optional<GameFiles::BuiltHistory> built;
+  h.album.files().buildHistory(h.listed->uuid(), *h.listed->history().file(),
+                               [&built](GameFiles::BuiltHistory history) { built = std::move(history); });
+  if (!QTest::qWaitFor([&] { return built.has_value(); }, 20000)) {
+    ADD_FAILURE() << "the history was never built";
+    return {};
+  }
+  return *built;
+}
+
+// The stacks' array texts of a game file.
+StackTexts stacksOf(const QByteArray& file) {
+  const std::string_view text(file.constData(), file.size());
+  const std::optional<StackSpans> spans = findCheckedStacks(text);
+  return spans ? stackTextsIn(text, *spans) : StackTexts{"not found", "not found"};
 }
 
 const LongHistoryCase kLongHistoryCases[] = {
     {"listed with its history left in the file", nullptr,
      [](LongHistory& h) {
-       EXPECT_TRUE(h.listed->history().inFile());
+       EXPECT_TRUE(h.listed->history().file());
        EXPECT_EQ(h.listed->elapsedSeconds(), 321);
        EXPECT_EQ(h.listed->thumbSig(), thumbSigOf(h.listed->puzzleBytes()));
+       EXPECT_EQ(h.album.latestOf(h.listed), h.listed) << "nothing newer was put";
      }},
     {"opened: the stacks of a JSON read", nullptr,
      [](LongHistory& h) {
-       const GameHistory::Stacks opened = h.listed->openHistory();
-       EXPECT_EQ(entriesOf(opened.undo), h.undo);
-       EXPECT_EQ(entriesOf(opened.redo), h.redo);
-       EXPECT_TRUE(h.listed->history().inFile()) << "the album does not keep what an opening built";
+       const GameFiles::BuiltHistory built = opened(h);
+       EXPECT_EQ(built.damage, QString());
+       EXPECT_EQ(entriesOf(built.stacks.undo), h.undo);
+       EXPECT_EQ(entriesOf(built.stacks.redo), h.redo);
+       EXPECT_TRUE(h.listed->history().file()) << "the album does not keep what an opening built";
        EXPECT_EQ(h.onDisk(), h.file);
      }},
-    {"saved unopened: the same bytes", nullptr,
+    {"written back unopened: the stacks copied byte for byte", nullptr,
      [](LongHistory& h) {
-       ASSERT_EQ(h.album.save(h.listed), std::nullopt);
-       EXPECT_EQ(h.onDisk(), h.file);
-       EXPECT_TRUE(h.listed->history().inFile());
-       EXPECT_EQ(entriesOf(h.listed->openHistory().undo), h.undo);
+       h.album.saveBack(h.listed);
+       settle(h.album);
+       const QByteArray after = h.onDisk();
+       EXPECT_NE(after, h.file) << "the file is written at its next revision";
+       EXPECT_EQ(stacksOf(after).undo, stacksOf(h.file).undo);
+       EXPECT_EQ(stacksOf(after).redo, stacksOf(h.file).redo);
+       EXPECT_TRUE(h.album.games()[0]->history().file()) << "still kept in the file";
      }},
-    {"saved after a move: one entry more, no redo", nullptr,
+    {"written back after a move: one entry more, no redo", nullptr,
      [](LongHistory& h) {
+       GameHistory::Stacks built = opened(h).stacks;
        PuzzleEngine engine;
-       GameHistory::Stacks opened = h.listed->openHistory();
        engine.loadSavedGame(h.listed->puzzleBytes(), h.listed->mapType(), h.listed->adjType(),
                             h.listed->difficulty(), h.listed->colorMap(),
-                            {std::move(opened.undo), std::move(opened.redo), h.listed->elapsedSeconds()});
+                            {std::move(built.undo), std::move(built.redo), h.listed->elapsedSeconds()});
        engine.selectCell(engine.selectedCell() == 0 ? 1 : 0);
        const SavedGameRef played = withPlay(engine,
                                             {.uuid = h.listed->uuid(),
@@ -759,81 +830,35 @@ const LongHistoryCase kLongHistoryCases[] = {
                                              .mapType = h.listed->mapType(),
                                              .adjType = h.listed->adjType()},
                                             400);
-       ASSERT_EQ(h.album.save(played), std::nullopt);
-       EXPECT_TRUE(played->history().inFile()) << "the album lets the played entries go";
+       h.album.saveBack(played);
+       settle(h.album);
+       EXPECT_TRUE(h.album.games()[0]->history().file()) << "the album lets the played entries go";
 
-       SavedGameStore restarted;
-       ASSERT_TRUE(load(restarted));
-       ASSERT_EQ(restarted.games().size(), 1u);
-       const GameHistory::Stacks again = restarted.games()[0]->openHistory();
-       const std::vector<std::string> undo = entriesOf(again.undo);
+       const SavedGameRef again = gameOnDisk(h.listed->uuid());
+       ASSERT_TRUE(again);
+       const std::vector<std::string> undo = entriesOf(again->undoStack());
        ASSERT_EQ(undo.size(), h.undo.size() + 1);
        EXPECT_EQ(std::vector<std::string>(undo.begin(), undo.end() - 1), h.undo);
-       EXPECT_TRUE(again.redo.empty());
+       EXPECT_TRUE(again->redoStack().empty());
      }},
-    {"a damaged history found on opening",
+    {"a damaged history found on opening: kept aside, the file left as it is",
      [](QByteArray& file) {
        const QByteArray refused = QByteArray(81 * 64, '\0').toBase64();
        const qsizetype image = file.indexOf(R"("b":")", file.indexOf("undoStack")) + 5;
        file.replace(image, refused.size(), refused);
      },
      [](LongHistory& h) {
-       EXPECT_FALSE(openedWithoutHistory(h));
-       const GameHistory::Stacks opened = h.listed->openHistory();
-       EXPECT_TRUE(opened.undo.empty() && opened.redo.empty());
-       EXPECT_TRUE(openedWithoutHistory(h));
+       const GameFiles::BuiltHistory built = opened(h);
+       EXPECT_TRUE(built.stacks.undo.empty() && built.stacks.redo.empty());
+       EXPECT_NE(built.damage, QString());
+       ASSERT_TRUE(built.kept);
+       EXPECT_EQ(QFileInfo(gamesFolderPath() + "/" + *built.kept).size(), h.file.size());
        EXPECT_EQ(h.onDisk(), h.file) << "neither the load nor the opening rewrites the file";
      }},
-    {"the file replaced after the load", nullptr,
+    {"the file replaced by another program after the load: opened without the history", nullptr,
      [](LongHistory& h) {
-       replaceOnDisk(h, QByteArray(h.file).replace(R"("elapsedSeconds":321)", R"("elapsedSeconds":322)"));
-       EXPECT_TRUE(h.listed->openHistory().undo.empty());
-       EXPECT_TRUE(openedWithoutHistory(h));
-     }},
-    // The latest play of a game opened from the album.
-    {"the latest play of a file as it was read: the album's game, its history read where it is built", nullptr,
-     [](LongHistory& h) {
-       GameHistory::SourceRef source;
-       EXPECT_EQ(h.album.latestOf(h.listed, &source), h.listed);
-       ASSERT_TRUE(source);
-       EXPECT_TRUE(source->read.isNull()) << "the file is not read whole";
-       EXPECT_TRUE(source->file) << "the file is held open";
-       EXPECT_EQ(entriesOf(GameHistory::build(*source).undo), h.undo);
-     }},
-    {"the latest play of a file as it was read, the file written anew meanwhile: built as it was held", nullptr,
-     [](LongHistory& h) {
-       GameHistory::SourceRef source;
-       EXPECT_EQ(h.album.latestOf(h.listed, &source), h.listed);
-       ASSERT_TRUE(source);
-       ASSERT_EQ(writeStoredFile(gamesFolderPath() + "/" + h.name, "{}"), std::nullopt);
-       bool changed = false;
-       EXPECT_EQ(entriesOf(GameHistory::build(*source, nullptr, &changed).undo), h.undo);
-       EXPECT_FALSE(changed);
-     }},
-    {"the latest play of a file one byte longer: read again", nullptr,
-     [](LongHistory& h) {
-       replaceOnDisk(h, h.file + " ");
-       GameHistory::SourceRef source;
-       const SavedGameRef latest = h.album.latestOf(h.listed, &source);
-       ASSERT_TRUE(latest);
-       EXPECT_NE(latest, h.listed);
-       ASSERT_TRUE(source);
-       EXPECT_EQ(source->read, h.file + " ");
-       EXPECT_EQ(entriesOf(GameHistory::build(*source).undo), h.undo);
-     }},
-    {"the latest play of a file of the same size whose clock changed: read again", nullptr,
-     [](LongHistory& h) {
-       replaceOnDisk(h, QByteArray(h.file).replace(R"("elapsedSeconds":321)", R"("elapsedSeconds":322)"));
-       const SavedGameRef latest = h.album.latestOf(h.listed);
-       ASSERT_TRUE(latest);
-       EXPECT_EQ(latest->elapsedSeconds(), 322);
-     }},
-    {"the latest play of a file replaced by a link to its copy: none", nullptr,
-     [](LongHistory& h) {
-       const QString path = gamesFolderPath() + "/" + h.name;
-       ASSERT_TRUE(QFile::rename(path, path + ".copy"));
-       ASSERT_TRUE(QFile::link(path + ".copy", path));
-       EXPECT_EQ(h.album.latestOf(h.listed), nullptr);
+       replaceOnDisk(h, QByteArray(h.file).replace(R"("elapsedSeconds":321)", R"("elapsedSeconds":3210)"));
+       EXPECT_TRUE(opened(h).stacks.undo.empty());
      }},
 };
 
@@ -853,12 +878,11 @@ TEST_F(AlbumFolder, LongHistoriesAreListedFromTheFileAndBuiltWhenOpened) {
     const QString name = fileOf(played->uuid());
     write(name, file);
 
-    DebugLines log;
     SavedGameStore album;
     ASSERT_TRUE(load(album));
     ASSERT_EQ(album.games().size(), 1u);
     LongHistory h{name, file, album, album.games()[0], entriesOf(asJson.undoStack()), entriesOf(asJson.redoStack()),
-                  log, [&] { return read(name); }};
+                  [&] { return read(name); }};
     c.check(h);
   }
 }
