@@ -56,8 +56,8 @@ struct WriteLog {
 // `megabytesPerSecond`, each write takes as long as on a disk of that speed
 // (a hard disk or a memory card busy with other work, a network home).
 GameFiles::FileWriter loggedWriter(std::shared_ptr<WriteLog> log, int megabytesPerSecond = 0) {
-  return [log, megabytesPerSecond](const QString& path, const QByteArray& content) {
-    std::optional<QString> failure = writeStoredFile(path, content);
+  return [log, megabytesPerSecond](const QString& path, const QByteArray& content, const std::atomic<bool>* stop) {
+    std::optional<QString> failure = writeStoredFile(path, content, stop);
     if (megabytesPerSecond > 0) QThread::usleep(static_cast<unsigned long>(content.size() / megabytesPerSecond));
     const qint64 ended = log->clock.elapsed();
     QMutexLocker lock(&log->mutex);

@@ -7,6 +7,7 @@
 // The albums are written once per run into temporary folders (500-entry
 // games make about 3.5 GB of files) and read from the page cache.
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QDateTime>
 #include <QEventLoop>
@@ -42,7 +43,7 @@ QString album(int games, int undoEntries) {
   if (!dir) {
     dir = std::make_unique<QTemporaryDir>();
     const SavedGameRef model = benchPlayedGame(SudokuDifficulty::moderate, undoEntries);
-    const QByteArray text = model->toFileText();
+    const QByteArray text = model->toFileText({}).text;
     const QByteArray uuid = model->uuid().toUtf8();
     const QByteArray created = QByteArray::fromStdString(localTimeToJson(model->created()));
     for (int i = 0; i < games; ++i) {
@@ -98,7 +99,7 @@ BENCHMARK(BM_LoadAlbum)->ArgNames({"games", "undo"})->Args({1000, 500})->Unit(be
 // Checking one game file's stacks in memory, as the load does for every
 // file after reading it: the reader's throughput without the disk.
 void BM_CheckStacks(benchmark::State& state) {
-  const QByteArray text = benchPlayedGame(SudokuDifficulty::moderate, int(state.range(0)))->toFileText();
+  const QByteArray text = benchPlayedGame(SudokuDifficulty::moderate, int(state.range(0)))->toFileText({}).text;
   for (auto _ : state)
     benchmark::DoNotOptimize(findCheckedStacks(std::string_view(text.constData(), text.size())));
   state.SetBytesProcessed(state.iterations() * text.size());
@@ -123,7 +124,11 @@ void BM_OpenGame(benchmark::State& state) {
   const SavedGameRef g = store.games().at(0);
   PuzzleEngine engine;
   for (auto _ : state) {
-    GameHistory::Stacks history = g->openHistory();
+    std::optional<GameFiles::BuiltHistory> built;
+    store.files().buildHistory(g->uuid(), *g->history().file(),
+                               [&built](GameFiles::BuiltHistory history) { built = std::move(history); });
+    while (!built) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    GameHistory::Stacks& history = built->stacks;
     if (static_cast<int>(history.undo.size()) != state.range(0)) state.SkipWithError("history not built");
     engine.loadSavedGame(g->puzzleBytes(), g->mapType(), g->adjType(), g->difficulty(), g->colorMap(),
                          {std::move(history.undo), std::move(history.redo), g->elapsedSeconds()});

@@ -144,7 +144,7 @@ bool writeGame(const QString& folder, const SavedGame& game, const QByteArray& t
 // its own uuid (the same length), about 3.5 GB.
 bool writeBigAlbum(const QString& folder) {
   const SavedGameRef model = benchPlayedGame(SudokuDifficulty::moderate, kBigAlbumEntries);
-  const QByteArray text = model->toFileText();
+  const QByteArray text = model->toFileText({}).text;
   const QByteArray uuid = model->uuid().toUtf8();
   for (int i = 0; i < kBigAlbumGames; ++i) {
     const QString other = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -291,7 +291,7 @@ Session& smallSession(benchmark::State* timed = nullptr) {
   gGame5000 = benchPlayedGame(SudokuDifficulty::easy, 5000);
   gGame2000 = benchPlayedGame(SudokuDifficulty::moderate, 2000);
   for (const SavedGameRef& game : {gGame5000, gGame2000})
-    writeGame(gSmall->folder.path(), *game, game->toFileText());
+    writeGame(gSmall->folder.path(), *game, game->toFileText({}).text);
   gSmall->start(timed, 2);
   return *gSmall;
 }

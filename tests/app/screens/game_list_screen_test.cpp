@@ -14,6 +14,7 @@
 #include "app/widgets/overlay_dialog.h"
 #include "tests/app/screens/album_fixtures.h"
 #include "tests/app/support/own_time.h"
+#include "tests/app/support/wait_for.h"
 
 using namespace kivara::test;
 
@@ -216,9 +217,11 @@ TEST_F(GameList, DeleteAsksFirstThenRemovesTheFilesAndMovesTheFrame) {
   EXPECT_EQ(world_.navigator->depth(), 3) << "the press opened no slideshow";
   dialog()->button("Delete")->click();
   QTest::qWait(0);
-  EXPECT_EQ(world_.album.games().size(), 2u);
-  EXPECT_FALSE(world_.hasFile(games[1]->uuid() + ".kvrjson"));
-  EXPECT_FALSE(world_.hasFile(gridImageFileName(games[1]->uuid(), games[1]->thumbSig())));
+  EXPECT_EQ(world_.album.games().size(), 2u) << "the list drops the game at once";
+  // The files go on the album's writer thread, the grid image once they have.
+  ASSERT_EVENTUALLY(!world_.hasFile(games[1]->uuid() + ".kvrjson") &&
+                        !world_.hasFile(gridImageFileName(games[1]->uuid(), games[1]->thumbSig())),
+                    5000);
   ASSERT_EQ(list->cards().size(), 2u);
   EXPECT_TRUE(list->cards()[0]->isExemplar()) << "the frame moves to the slot's first game";
 }

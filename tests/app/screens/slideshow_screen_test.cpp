@@ -203,7 +203,8 @@ TEST_F(Slideshow, AHistoryThatCannotBeReadIsToldAndKeptAside) {
   EXPECT_TRUE(world_.engine.undoStack().empty());
   SnackBar* bar = SnackBar::of(slideshow);
   ASSERT_NE(bar, nullptr);
-  EXPECT_EQ(bar->message(), "The game's undo history could not be read; its file is kept as " + name + ".damaged");
+  EXPECT_EQ(bar->message(), "The undo history of your " + playerNameOf(*g) + " game could not be read; its file is kept as " +
+                                name + ".damaged");
   EXPECT_TRUE(world_.hasFile(name + ".damaged"));
   world_.gameScreen->closeWith(std::nullopt);
   QTest::qWait(0);
