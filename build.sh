@@ -59,39 +59,55 @@ install_desktop_entry() {
   fi
 }
 
+# The program and the tests are built alike: clang, optimised, line tables
+# (enough for a stack trace and the sanitizers' reports), and lld, which links
+# the many test executables in a fraction of the default linker's time.
+# Clang compiles in well under half the time of GCC and reads a precompiled
+# header only as far as a file uses it.
+program_flags=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+  -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld)
+
+# Whether any test file is labelled as a test of concurrent use (its first
+# line "// ctest-labels: tsan").
+has_concurrency_tests() { grep -rqE '^// ctest-labels:.*tsan' tests --include='*_test.cpp'; }
+
 cmd=${1:-}
 case "$cmd" in
   run)
     install_packages
-    configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVARA_BUILD_TESTS=OFF
+    configure_and_build build "${program_flags[@]}" -DKIVARA_BUILD_TESTS=OFF
     install_desktop_entry
     exec build/bin/Kivara "${@:2}"
     ;;
   test)
     install_packages
     export QT_QPA_PLATFORM=offscreen
-    # Line tables are enough for the sanitizers' reports, and lld links the
-    # many test executables in a fraction of the default linker's time. The
-    # sanitized builds compile with clang, which does it in well under half the time of
-    # GCC and reads a precompiled header only as far as a file uses it.
-    test_flags=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
-      "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
-      -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld)
-    # The tests of concurrent use (first line "// ctest-labels: tsan") under
-    # ThreadSanitizer; only the executables of those files are built for it.
-    if grep -rqE '^// ctest-labels:.*tsan' tests --include='*_test.cpp'; then
-      configure build/tsan "${test_flags[@]}" -DKIVARA_TSAN=ON
+    # The tests of concurrent use under ThreadSanitizer; only their
+    # executables are built for it.
+    if has_concurrency_tests; then
+      configure build/tsan "${program_flags[@]}" -DKIVARA_TSAN=ON
       cmake --build build/tsan -j "$JOBS" --target kivara_tsan_tests
       TSAN_OPTIONS="halt_on_error=1 suppressions=$ROOT/tests/tsan.supp" ctest --test-dir build/tsan --output-on-failure -j "$JOBS" -L tsan
     fi
     # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer.
-    configure_and_build build/sanitize "${test_flags[@]}" -DKIVARA_SANITIZE=ON
+    configure_and_build build/sanitize "${program_flags[@]}" -DKIVARA_SANITIZE=ON
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
     # Leaks wholly inside system libraries (the audio server's client, GLib's
     # own threads) are not the project's; tests/lsan.supp says why for each.
     export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp"
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     ctest --test-dir build/sanitize --output-on-failure -j "$JOBS"
+    # The tests of concurrent use once more in the program as it ships,
+    # built as `run` builds it (the sanitizers slow threads and hide the
+    # races that only full speed reaches), each test three times over. It
+    # shares build/ with `run`: the program's objects are the same.
+    if has_concurrency_tests; then
+      configure build "${program_flags[@]}" -DKIVARA_BUILD_TESTS=ON
+      cmake --build build -j "$JOBS" --target kivara_tsan_tests
+      unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
+      ctest --test-dir build --output-on-failure -j "$JOBS" -L tsan --repeat until-fail:3
+    fi
     ;;
   bench)
     install_packages
