@@ -483,7 +483,7 @@ TEST_F(Session, ADeletedGameStaysDeleted) {
     EXPECT_FALSE(QFileInfo::exists(fileOf(*game))) << "deleted after the retry or the quit";
     EXPECT_FALSE(QFileInfo::exists(journalOf(*game)));
     for (const SavedGameRef& listed : albumOnDisk())
-      EXPECT_NE(listed->uuid(), game->uuid()) << "deleted after a restart";
+      EXPECT_NE(listed->uuid().toStdString(), game->uuid().toStdString()) << "deleted after a restart";
     disk.free();
     disk.open();
   }

@@ -108,7 +108,7 @@ struct AlbumRun {
     album.setFileWriter(stops.writer());
     // Every game's play goes to a journal, a journal past a few moves has
     // the file written whole, and every history is built on the pool.
-    album.setLimits({.journalFromBytes = 1, .maxJournalBytes = 48 * 1024, .retryMs = 200});
+    album.setLimits({.journalFromBytes = 1, .maxJournalBytes = 24 * 1024, .retryMs = 200});
     session.setHistoryOffThreadBytes(1);
   }
   ~AlbumRun() { engine.dispose(); }
@@ -130,8 +130,8 @@ class AlbumStops : public testing::Test {
   // Every play put or left so far is on disk: the last clock of each game
   // is acknowledged.
   void settle() {
+    QCoreApplication::processEvents();  // the session's own autosave may put a play
     run_->album.waitForBackgroundWrites();
-    QCoreApplication::processEvents();
     ASSERT_TRUE(run_->album.unsavedPlays().empty());
     for (const auto& [uuid, clock] : put_) stops_.acknowledge(uuid, clock);
   }
@@ -263,23 +263,28 @@ class AlbumStops : public testing::Test {
 };
 
 TEST_F(AlbumStops, EveryStopKeepsTheLastPlayAcknowledgedOrANewerOne) {
-  const PlayStep kSteps[] = {PlayStep::move,   PlayStep::move, PlayStep::move,   PlayStep::undo,   PlayStep::redo,   PlayStep::autosave,
-                         PlayStep::autosave, PlayStep::back, PlayStep::reopen, PlayStep::remove, PlayStep::import, PlayStep::quit};
-  constexpr int kSequences = 4;
-  constexpr int kStepsEach = 28;
+  const PlayStep kSteps[] = {PlayStep::move,     PlayStep::move,     PlayStep::move,   PlayStep::move,
+                             PlayStep::undo,     PlayStep::redo,     PlayStep::autosave, PlayStep::autosave,
+                             PlayStep::autosave, PlayStep::back,     PlayStep::back,   PlayStep::reopen,
+                             PlayStep::remove,   PlayStep::import,   PlayStep::quit};
+  constexpr int kSequences = 3;
+  constexpr int kStepsEach = 36;
   for (int sequence = 0; sequence < kSequences; ++sequence) {
     SCOPED_TRACE("sequence " + std::to_string(sequence));
     std::mt19937 random(1000 + sequence);
     ASSERT_NO_FATAL_FAILURE(start());
     for (int game = 0; game < 3; ++game) {
-      const SavedGameRef made = makeGame({.difficulty = SudokuDifficulty::hard});
+      // Long enough that a few moves stay in its journal.
+      const SavedGameRef made = gameWithHistory(16);
       ASSERT_EQ(run_->album.save(made), std::nullopt);
       made_.insert(made->uuid());
       putIt(made);
       stops_.acknowledge(made->uuid(), made->elapsedSeconds());
     }
     for (int i = 0; i < kStepsEach; ++i) {
-      const PlayStep step = kSteps[random() % std::size(kSteps)];
+      // Mostly a game is played: from the list, one is soon opened again.
+      const bool inAGame = run_->session.isOpen();
+      const PlayStep step = !inAGame && random() % 4 != 0 ? PlayStep::reopen : kSteps[random() % std::size(kSteps)];
       ASSERT_NO_FATAL_FAILURE(apply(step, random));
       if (random() % 3 == 0) stops_.take("between two steps");
       if (random() % 2 == 0) ASSERT_NO_FATAL_FAILURE(settle());
