@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/kivara_app.h"
+#include "app/l10n/app_localizations.h"
 #include "app/models/game_autosave.h"
 #include "app/app_routes.h"
 #include "app/import/import_classification.h"
@@ -22,11 +23,13 @@
 #include "app/screens/import_screen.h"
 #include "app/screens/slideshow_screen.h"
 #include "app/widgets/game_card.h"
+#include "app/widgets/overlay_dialog.h"
 #include "app/widgets/snack_bar.h"
 #include "tests/app/screens/album_fixtures.h"
 #include "tests/app/import/parse_cases.h"
 #include "tests/app/screens/kivara_app_fixtures.h"
 #include "tests/app/support/album_on_disk.h"
+#include "tests/app/support/wait_for.h"
 
 using namespace kivara::test;
 
@@ -375,6 +378,117 @@ TEST(AlbumInstalled, QuittingWithAGameOpenSavesItsPlayBack) {
   const SavedGameRef saved = state.savedGames().games()[0];
   EXPECT_EQ(saved->uuid(), uuid);
   EXPECT_EQ(saved->distance(), 50) << "the answer made before quitting is in the album";
+}
+
+// The pages under a game screen follow what is done to the album above it:
+// a game imported from the game screen ("Add to Album", then Back twice), or
+// also one of the slot's games deleted in the game list the import opened.
+// On coming back, the slideshow counts and shows the album's games of its
+// slot with the game opened still on screen, and the game list, the level's
+// row and the home's row under it count them too.
+TEST(AlbumInstalled, PagesUnderTheGameScreenShowTheAlbumChangedAboveIt) {
+  const struct {
+    const char* what;
+    QSize size;
+    bool deleteOne;  // deletes the slot's last game in the import's game list
+  } kCases[] = {
+      {"an import", kPortraitSize, false},
+      {"an import", QSize(1280, 720), false},
+      {"an import, then a delete", kPortraitSize, true},
+  };
+  const SudokuDifficulty level = *classifyParsed(*TextFormatDetector().parse(kSquarePuzzleText)).difficulty;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(c.size.width()));
+    GamesFolder folder;
+    RunningRoot running(false, c.size);
+    running.showAndStart();
+    SavedGameStore& album = running.state().savedGames();
+    Navigator& navigator = running.navigator();
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(album.save(makeGame({.difficulty = level})), std::nullopt);
+    const auto slotUuids = [&] {
+      QStringList uuids;
+      for (const SavedGameRef& g : album.games())
+        if (g->mapType() == SudokuMapType::square && g->adjType() == SudokuAdjType::normal && g->difficulty() == level)
+          uuids.append(g->uuid());
+      return uuids;
+    };
+    const QString opened = slotUuids()[0];
+
+    // Home, the square kind, the level, the first card, its page.
+    QTest::mouseClick(running.home().rows()[0], Qt::LeftButton);
+    auto* levels = dynamic_cast<DifficultyScreen*>(navigator.currentPage());
+    ASSERT_NE(levels, nullptr);
+    QTest::mouseClick(levels->rows()[code(level)], Qt::LeftButton);
+    auto* list = dynamic_cast<GameListScreen*>(navigator.currentPage());
+    ASSERT_NE(list, nullptr);
+    QTest::mouseClick(list->cards()[0], Qt::LeftButton);
+    auto* slideshow = dynamic_cast<SlideshowScreen*>(navigator.currentPage());
+    ASSERT_NE(slideshow, nullptr);
+    ASSERT_EQ(slideshow->counterText(), "1 / 3");
+    QWidget* view = slideshow->pageWidget(0)->parentWidget();
+    QTest::mouseClick(view, Qt::LeftButton, {}, view->rect().center());
+    auto* game = dynamic_cast<GameScreen*>(navigator.currentPage());
+    ASSERT_NE(game, nullptr);
+
+    QTest::mouseClick(game->actionButton("Import puzzle"), Qt::LeftButton);
+    auto* import = dynamic_cast<ImportScreen*>(navigator.currentPage());
+    ASSERT_NE(import, nullptr);
+    QGuiApplication::clipboard()->setText(kSquarePuzzleText);
+    QTest::mouseClick(import->findChild<QPushButton*>("paste"), Qt::LeftButton);
+    ASSERT_EVENTUALLY(!import->isReading(), 20000);
+    QTest::mouseClick(import->findChild<QPushButton*>("addToAlbum"), Qt::LeftButton);
+    auto* importsList = dynamic_cast<GameListScreen*>(navigator.currentPage());
+    ASSERT_NE(importsList, nullptr);
+    ASSERT_EQ(importsList->difficulty(), level);
+    ASSERT_EQ(slotUuids().size(), 4) << "the import is of the slot's level";
+    if (c.deleteOne) {
+      GameCard* last = importsList->cards()[2];
+      const QString gone = last->game()->uuid();
+      ASSERT_NE(gone, opened);
+      QTest::mouseClick(last, Qt::RightButton);
+      auto* dialog = dynamic_cast<OverlayDialog*>(navigator.topRoute());
+      ASSERT_NE(dialog, nullptr);
+      dialog->button("Delete")->click();
+      QTest::qWait(0);
+      ASSERT_FALSE(slotUuids().contains(gone));
+    }
+    const QStringList want = slotUuids();
+
+    navigator.pop();  // Back to the game screen
+    QTest::qWait(0);
+    ASSERT_EQ(navigator.currentPage(), game);
+    game->captureAndLeave();  // Back to the slideshow
+    QTest::qWait(0);
+    ASSERT_EQ(navigator.currentPage(), slideshow);
+
+    const int games = int(want.size());
+    const QString count = QString::number(games);
+    EXPECT_EQ(slideshow->counterText(), "1 / " + count);
+    QStringList shown;
+    for (const SavedGameRef& g : slideshow->games()) shown.append(g->uuid());
+    EXPECT_EQ(shown.join(' ').toStdString(), want.join(' ').toStdString());
+    EXPECT_EQ(slideshow->games()[0]->uuid(), opened) << "the game opened stays on screen";
+    EXPECT_TRUE(slideshow->isRightArrowShown());
+    EXPECT_EQ(int(list->games().size()), games) << "the game list under it";
+    EXPECT_EQ(levels->rows()[code(level)]->subtitle(), count + " saved");
+    EXPECT_EQ(running.home().rows()[0]->subtitle(), AppLocalizations::of().gameListSavedGamesCount(games));
+    if (!c.deleteOne) {
+      const QString name = QStringLiteral("slideshow_after_import_%1x%2").arg(c.size.width()).arg(c.size.height());
+      ASSERT_EVENTUALLY(slideshow->pageWidget(0)->findChild<CachedThumbnail*>()->showsImage(), 10000);
+      saveScreenPng(running.root().grab().toImage(), name);
+    }
+    // The last page is the newest game, the import.
+    slideshow->_nextPage();
+    ASSERT_EVENTUALLY(slideshow->currentIndex() == 1, 5000);
+    slideshow->_nextPage();
+    ASSERT_EVENTUALLY(slideshow->currentIndex() == 2, 5000);
+    if (!c.deleteOne) {
+      slideshow->_nextPage();
+      ASSERT_EVENTUALLY(slideshow->currentIndex() == 3, 5000);
+    }
+    EXPECT_FALSE(slideshow->isRightArrowShown());
+    EXPECT_EQ(slideshow->counterText(), count + " / " + count);
+  }
 }
 
 }  // namespace
