@@ -381,20 +381,23 @@ TEST(AlbumInstalled, QuittingWithAGameOpenSavesItsPlayBack) {
 }
 
 // The pages under a game screen follow what is done to the album above it:
-// a game imported from the game screen ("Add to Album", then Back twice), or
-// also one of the slot's games deleted in the game list the import opened.
-// On coming back, the slideshow counts and shows the album's games of its
-// slot with the game opened still on screen, and the game list, the level's
-// row and the home's row under it count them too.
+// a game imported from the game screen ("Add to Album", then Back twice), and
+// then perhaps one of the slot's games deleted in the game list the import
+// opened, the game open on the game screen included. On coming back, the
+// slideshow counts and shows the album's games of its slot, the game opened
+// still on screen while it is there, and the game list, the level's row and
+// the home's row under it count them too.
 TEST(AlbumInstalled, PagesUnderTheGameScreenShowTheAlbumChangedAboveIt) {
+  constexpr int kNone = -1;
   const struct {
     const char* what;
     QSize size;
-    bool deleteOne;  // deletes the slot's last game in the import's game list
+    int deleted;  // the card deleted in the import's game list, or kNone
   } kCases[] = {
-      {"an import", kPortraitSize, false},
-      {"an import", QSize(1280, 720), false},
-      {"an import, then a delete", kPortraitSize, true},
+      {"an import", kPortraitSize, kNone},
+      {"an import", QSize(1280, 720), kNone},
+      {"an import, then a delete of another game", kPortraitSize, 2},
+      {"an import, then a delete of the game open", kPortraitSize, 0},
   };
   const SudokuDifficulty level = *classifyParsed(*TextFormatDetector().parse(kSquarePuzzleText)).difficulty;
   for (const auto& c : kCases) {
@@ -441,18 +444,16 @@ TEST(AlbumInstalled, PagesUnderTheGameScreenShowTheAlbumChangedAboveIt) {
     ASSERT_NE(importsList, nullptr);
     ASSERT_EQ(importsList->difficulty(), level);
     ASSERT_EQ(slotUuids().size(), 4) << "the import is of the slot's level";
-    if (c.deleteOne) {
-      GameCard* last = importsList->cards()[2];
-      const QString gone = last->game()->uuid();
-      ASSERT_NE(gone, opened);
-      QTest::mouseClick(last, Qt::RightButton);
+    if (c.deleted != kNone) {
+      GameCard* card = importsList->cards()[c.deleted];
+      const QString gone = card->game()->uuid();
+      QTest::mouseClick(card, Qt::RightButton);
       auto* dialog = dynamic_cast<OverlayDialog*>(navigator.topRoute());
       ASSERT_NE(dialog, nullptr);
       dialog->button("Delete")->click();
       QTest::qWait(0);
       ASSERT_FALSE(slotUuids().contains(gone));
     }
-    const QStringList want = slotUuids();
 
     navigator.pop();  // Back to the game screen
     QTest::qWait(0);
@@ -460,31 +461,30 @@ TEST(AlbumInstalled, PagesUnderTheGameScreenShowTheAlbumChangedAboveIt) {
     game->captureAndLeave();  // Back to the slideshow
     QTest::qWait(0);
     ASSERT_EQ(navigator.currentPage(), slideshow);
+    album.waitForBackgroundWrites();
+    QCoreApplication::processEvents();
 
+    const QStringList want = slotUuids();
     const int games = int(want.size());
+    ASSERT_EQ(games, c.deleted == kNone ? 4 : 3);
     const QString count = QString::number(games);
     EXPECT_EQ(slideshow->counterText(), "1 / " + count);
     QStringList shown;
     for (const SavedGameRef& g : slideshow->games()) shown.append(g->uuid());
     EXPECT_EQ(shown.join(' ').toStdString(), want.join(' ').toStdString());
-    EXPECT_EQ(slideshow->games()[0]->uuid(), opened) << "the game opened stays on screen";
-    EXPECT_TRUE(slideshow->isRightArrowShown());
+    if (c.deleted != 0) EXPECT_EQ(slideshow->games()[0]->uuid(), opened) << "the game opened stays on screen";
     EXPECT_EQ(int(list->games().size()), games) << "the game list under it";
     EXPECT_EQ(levels->rows()[code(level)]->subtitle(), count + " saved");
     EXPECT_EQ(running.home().rows()[0]->subtitle(), AppLocalizations::of().gameListSavedGamesCount(games));
-    if (!c.deleteOne) {
-      const QString name = QStringLiteral("slideshow_after_import_%1x%2").arg(c.size.width()).arg(c.size.height());
-      ASSERT_EVENTUALLY(slideshow->pageWidget(0)->findChild<CachedThumbnail*>()->showsImage(), 10000);
-      saveScreenPng(running.root().grab().toImage(), name);
-    }
-    // The last page is the newest game, the import.
-    slideshow->_nextPage();
-    ASSERT_EVENTUALLY(slideshow->currentIndex() == 1, 5000);
-    slideshow->_nextPage();
-    ASSERT_EVENTUALLY(slideshow->currentIndex() == 2, 5000);
-    if (!c.deleteOne) {
+    ASSERT_EVENTUALLY(slideshow->pageWidget(0)->findChild<CachedThumbnail*>()->showsImage(), 10000);
+    if (c.deleted == kNone)
+      saveScreenPng(running.root().grab().toImage(),
+                    QStringLiteral("slideshow_after_import_%1x%2").arg(c.size.width()).arg(c.size.height()));
+    // Every game has its page; the last is the newest, the import.
+    for (int page = 1; page < games; ++page) {
+      EXPECT_TRUE(slideshow->isRightArrowShown()) << page;
       slideshow->_nextPage();
-      ASSERT_EVENTUALLY(slideshow->currentIndex() == 3, 5000);
+      ASSERT_EVENTUALLY(slideshow->currentIndex() == page, 5000);
     }
     EXPECT_FALSE(slideshow->isRightArrowShown());
     EXPECT_EQ(slideshow->counterText(), count + " / " + count);
