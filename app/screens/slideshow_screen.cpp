@@ -469,7 +469,8 @@ SavedGameRef SlideshowScreen::_albumGame(const QString& uuid) const {
 // The page of the game, wherever the album's changes have moved it since it
 // was opened, shows the state it was saved with.
 void SlideshowScreen::_savedBack(const SavedGameRef& game) {
-  const auto it = std::find_if(games_.begin(), games_.end(), [&](const SavedGameRef& g) { return g->uuid() == game->uuid(); });
+  const auto it =
+      std::find_if(games_.begin(), games_.end(), [&](const SavedGameRef& g) { return g->uuid() == game->uuid(); });
   if (it == games_.end() || *it == game) return;
   *it = game;
   pageView_->setGames(games_);
