@@ -133,6 +133,9 @@ AlbumRow::AlbumRow(AppState& state, int thumbnailSide, QFont::Weight titleWeight
   title_->setWordWrap(false);
   title_->setFont(_pixelFont(title_->font(), 16, titleWeight));
   subtitle_->setWordWrap(false);
+  subtitle_->setObjectName("albumRowSubtitle");
+  // The line keeps its height while it shows nothing.
+  subtitle_->setMinimumHeight(subtitle_->fontMetrics().height());
 
   auto* texts = new QVBoxLayout();
   texts->setSpacing(2);

@@ -129,7 +129,8 @@ void HomeScreen::_rebuild() {
     for (int level = 0; level < kDifficultyCount; ++level)
       ready += queues.depth(kind.mapType, kind.adjType, static_cast<SudokuDifficulty>(level));
     rows_[i]->setGame(album.typeExemplarFor(kind.mapType, kind.adjType));
-    rows_[i]->setSubtitle(texts.gameListSavedGamesCount(album.kindCount(kind.mapType, kind.adjType)));
+    const int games = album.kindCount(kind.mapType, kind.adjType);
+    rows_[i]->setSubtitle(games > 0 || countsSettled_ ? texts.gameListSavedGamesCount(games) : QString());
     rows_[i]->setSelected(lastChosenKind_ == std::pair(kind.mapType, kind.adjType));
     readyLabels_[i]->setText(ready > 0 ? texts.gameListQueueReady(ready) : QString());
     readyLabels_[i]->setVisible(ready > 0);
@@ -204,13 +205,23 @@ void HomeScreen::_afterQueueLoad(bool albumLoaded) {
   std::optional<QFuture<void>> seeding;
   if (!_tryStep("seeding the album", [this, &seeding] { seeding = state_.queues().seedAlbum(state_.savedGames()); }))
     return _endStartUp();
+  // The seeding has chosen its games and the album counts them already,
+  // while their files are still being written.
+  _settleCounts();
   _whenDone(*seeding, this, [this](std::optional<QString> failure) {
     if (failure) _log("Start-up: could not seed the album: " + *failure);
     _endStartUp();
   });
 }
 
+void HomeScreen::_settleCounts() {
+  if (countsSettled_) return;
+  countsSettled_ = true;
+  _rebuild();
+}
+
 void HomeScreen::_endStartUp() {
+  _settleCounts();
   startUpDone_ = true;
   Q_EMIT startUpDone();
 }

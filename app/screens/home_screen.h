@@ -3,7 +3,12 @@
 // its exemplar game, the number of saved games and the number of queued
 // puzzles ready; a tap opens the kind's difficulty screen. The app bar
 // leads to the import screen and the settings. The rows follow the album and
-// the queues, so counts and thumbnails fill in while the stores load.
+// the queues, so counts and thumbnails fill in while the stores load. A
+// row shows no count of games until the start-up can no longer raise it from
+// nothing: before the seeding has handed its games to the album, a kind with
+// no game shows an empty line, since on a first start every kind is about to
+// get its starter games; a kind with games shows them as soon as they are
+// counted.
 //
 // After its first frame the home screen runs the rest of the start-up:
 // the album loads, then the queues (topped up from the stock image), then
@@ -51,6 +56,9 @@ class HomeScreen : public QWidget {
   std::optional<std::pair<SudokuMapType, SudokuAdjType>> lastChosenKind() const { return lastChosenKind_; }
   bool hasDrawnFirstFrame() const { return firstFrameDrawn_; }
   bool isStartUpDone() const { return startUpDone_; }
+  // The start-up has come past the seeding: a kind's count of none is then
+  // what the album holds, no longer a count the start-up is about to raise.
+  bool areCountsSettled() const { return countsSettled_; }
 
   // What the snack bar says of game files the album load skipped for their
   // size: each file named, up to kTooLargeNamesShown of them.
@@ -79,6 +87,7 @@ class HomeScreen : public QWidget {
   void _startUp();
   void _afterAlbumLoad(bool albumLoaded);
   void _afterQueueLoad(bool albumLoaded);
+  void _settleCounts();
   void _endStartUp();
 
   AppState& state_;
@@ -87,4 +96,5 @@ class HomeScreen : public QWidget {
   std::vector<QLabel*> readyLabels_;
   bool firstFrameDrawn_ = false;
   bool startUpDone_ = false;
+  bool countsSettled_ = false;
 };

@@ -298,6 +298,7 @@ SlideshowScreen::SlideshowScreen(AppState& state, SudokuMapType mapType, SudokuA
   connect(&state_.albumSession(), &AlbumSession::saveFailed, this, [this](const QString& message, const QString& game) {
     if (game == openedUuid_) _report(this, message);
   });
+  connect(&state_.savedGames(), &SavedGameStore::changed, this, &SlideshowScreen::_followAlbum);
   connect(adder_, &AlbumAdder::busyChanged, this, [this] { _showState(); });
   connect(adder_, &AlbumAdder::waitingChanged, this, [this] { _showState(); });
   _syncGames();
@@ -382,6 +383,21 @@ void SlideshowScreen::_syncGames() {
   pageView_->setGames(games_);
 }
 
+void SlideshowScreen::_followAlbum() {
+  std::vector<SavedGameRef> games = slotGames(state_.savedGames(), mapType_, adjType_, difficulty_);
+  if (games == games_) return;
+  const bool anyShown = currentIndex_ >= 0 && currentIndex_ < static_cast<int>(games_.size());
+  const QString shown = anyShown ? games_[currentIndex_]->uuid() : QString();
+  games_ = std::move(games);
+  const auto it = std::find_if(games_.begin(), games_.end(), [&](const SavedGameRef& g) { return g->uuid() == shown; });
+  const int last = std::max(0, static_cast<int>(games_.size()) - 1);
+  const int index = it != games_.end() ? static_cast<int>(it - games_.begin()) : std::min(currentIndex_, last);
+  pageView_->setGames(games_);
+  if (index != pageView_->page()) pageView_->jumpTo(index);
+  currentIndex_ = index;
+  _showState();
+}
+
 void SlideshowScreen::_scrollToNew(const QString& uuid) {
   _syncGames();
   const auto it = std::find_if(games_.begin(), games_.end(), [&](const SavedGameRef& g) { return g->uuid() == uuid; });
@@ -430,7 +446,7 @@ void SlideshowScreen::_activateGame(int index) {
     return;
   }
   const QPointer<SlideshowScreen> self(this);
-  Q_EMIT openGameRequested(_heroTag(*g), routeResult<QByteArray>([&session, g, self, index](std::optional<QByteArray> picture) {
+  Q_EMIT openGameRequested(_heroTag(*g), routeResult<QByteArray>([&session, g, self](std::optional<QByteArray> picture) {
     const SavedGameRef saved = session.openedGame() == g ? session.leave(picture) : nullptr;
     if (!self) return;
     self->opened_ = nullptr;
@@ -438,9 +454,9 @@ void SlideshowScreen::_activateGame(int index) {
     // (an import from the game screen) and its play was saved then: the
     // album shows it either way.
     if (saved && saved->uuid() == g->uuid())
-      self->_savedBack(index, saved);
+      self->_savedBack(saved);
     else if (const SavedGameRef latest = self->_albumGame(g->uuid()))
-      self->_savedBack(index, latest);
+      self->_savedBack(latest);
   }));
 }
 
@@ -450,8 +466,12 @@ SavedGameRef SlideshowScreen::_albumGame(const QString& uuid) const {
   return nullptr;
 }
 
-void SlideshowScreen::_savedBack(int index, const SavedGameRef& game) {
-  if (index < 0 || index >= static_cast<int>(games_.size()) || games_[index]->uuid() != game->uuid()) return;
-  games_[index] = game;
+// The page of the game, wherever the album's changes have moved it since it
+// was opened, shows the state it was saved with.
+void SlideshowScreen::_savedBack(const SavedGameRef& game) {
+  const auto it =
+      std::find_if(games_.begin(), games_.end(), [&](const SavedGameRef& g) { return g->uuid() == game->uuid(); });
+  if (it == games_.end() || *it == game) return;
+  *it = game;
   pageView_->setGames(games_);
 }

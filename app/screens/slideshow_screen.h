@@ -7,7 +7,10 @@
 // saves the game back with the board picture the game screen returned; the
 // page then shows the saved state.
 //
-// The page list is the screen's own: taken when it opens and after each add.
+// The pages follow the album while the slideshow is on the page stack, also
+// under a game screen: a game added to the slot by a page above (an import
+// from the game screen) gets its page, a game deleted there loses its page,
+// and the game on screen stays on screen wherever it moved in the list.
 #pragma once
 
 #include <QIcon>
@@ -92,9 +95,12 @@ class SlideshowScreen : public QWidget {
 
  private:
   void _onPageChanged(int index);
+  // Takes the slot's games afresh from the album when they changed, the
+  // page of the game on screen kept in view.
+  void _followAlbum();
   void _showState();
   void _placeArrows();
-  void _savedBack(int index, const SavedGameRef& game);
+  void _savedBack(const SavedGameRef& game);
   // The album's game of that uuid; null when it has none.
   SavedGameRef _albumGame(const QString& uuid) const;
 

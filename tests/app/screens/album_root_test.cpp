@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/kivara_app.h"
+#include "app/l10n/app_localizations.h"
 #include "app/models/game_autosave.h"
 #include "app/app_routes.h"
 #include "app/import/import_classification.h"
@@ -22,11 +23,13 @@
 #include "app/screens/import_screen.h"
 #include "app/screens/slideshow_screen.h"
 #include "app/widgets/game_card.h"
+#include "app/widgets/overlay_dialog.h"
 #include "app/widgets/snack_bar.h"
 #include "tests/app/screens/album_fixtures.h"
 #include "tests/app/import/parse_cases.h"
 #include "tests/app/screens/kivara_app_fixtures.h"
 #include "tests/app/support/album_on_disk.h"
+#include "tests/app/support/wait_for.h"
 
 using namespace kivara::test;
 
@@ -375,6 +378,117 @@ TEST(AlbumInstalled, QuittingWithAGameOpenSavesItsPlayBack) {
   const SavedGameRef saved = state.savedGames().games()[0];
   EXPECT_EQ(saved->uuid(), uuid);
   EXPECT_EQ(saved->distance(), 50) << "the answer made before quitting is in the album";
+}
+
+// The pages under a game screen follow what is done to the album above it:
+// a game imported from the game screen ("Add to Album", then Back twice), and
+// then perhaps one of the slot's games deleted in the game list the import
+// opened, the game open on the game screen included. On coming back, the
+// slideshow counts and shows the album's games of its slot, the game opened
+// still on screen while it is there, and the game list, the level's row and
+// the home's row under it count them too.
+TEST(AlbumInstalled, PagesUnderTheGameScreenShowTheAlbumChangedAboveIt) {
+  constexpr int kNone = -1;
+  const struct {
+    const char* what;
+    QSize size;
+    int deleted;  // the card deleted in the import's game list, or kNone
+  } kCases[] = {
+      {"an import", kPortraitSize, kNone},
+      {"an import", QSize(1280, 720), kNone},
+      {"an import, then a delete of another game", kPortraitSize, 2},
+      {"an import, then a delete of the game open", kPortraitSize, 0},
+  };
+  const SudokuDifficulty level = *classifyParsed(*TextFormatDetector().parse(kSquarePuzzleText)).difficulty;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(c.size.width()));
+    GamesFolder folder;
+    RunningRoot running(false, c.size);
+    running.showAndStart();
+    SavedGameStore& album = running.state().savedGames();
+    Navigator& navigator = running.navigator();
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(album.save(makeGame({.difficulty = level})), std::nullopt);
+    const auto slotUuids = [&] {
+      QStringList uuids;
+      for (const SavedGameRef& g : album.games())
+        if (g->mapType() == SudokuMapType::square && g->adjType() == SudokuAdjType::normal && g->difficulty() == level)
+          uuids.append(g->uuid());
+      return uuids;
+    };
+    const QString opened = slotUuids()[0];
+
+    // Home, the square kind, the level, the first card, its page.
+    QTest::mouseClick(running.home().rows()[0], Qt::LeftButton);
+    auto* levels = dynamic_cast<DifficultyScreen*>(navigator.currentPage());
+    ASSERT_NE(levels, nullptr);
+    QTest::mouseClick(levels->rows()[code(level)], Qt::LeftButton);
+    auto* list = dynamic_cast<GameListScreen*>(navigator.currentPage());
+    ASSERT_NE(list, nullptr);
+    QTest::mouseClick(list->cards()[0], Qt::LeftButton);
+    auto* slideshow = dynamic_cast<SlideshowScreen*>(navigator.currentPage());
+    ASSERT_NE(slideshow, nullptr);
+    ASSERT_EQ(slideshow->counterText(), "1 / 3");
+    QWidget* view = slideshow->pageWidget(0)->parentWidget();
+    QTest::mouseClick(view, Qt::LeftButton, {}, view->rect().center());
+    auto* game = dynamic_cast<GameScreen*>(navigator.currentPage());
+    ASSERT_NE(game, nullptr);
+
+    QTest::mouseClick(game->actionButton("Import puzzle"), Qt::LeftButton);
+    auto* import = dynamic_cast<ImportScreen*>(navigator.currentPage());
+    ASSERT_NE(import, nullptr);
+    QGuiApplication::clipboard()->setText(kSquarePuzzleText);
+    QTest::mouseClick(import->findChild<QPushButton*>("paste"), Qt::LeftButton);
+    ASSERT_EVENTUALLY(!import->isReading(), 20000);
+    QTest::mouseClick(import->findChild<QPushButton*>("addToAlbum"), Qt::LeftButton);
+    auto* importsList = dynamic_cast<GameListScreen*>(navigator.currentPage());
+    ASSERT_NE(importsList, nullptr);
+    ASSERT_EQ(importsList->difficulty(), level);
+    ASSERT_EQ(slotUuids().size(), 4) << "the import is of the slot's level";
+    if (c.deleted != kNone) {
+      GameCard* card = importsList->cards()[c.deleted];
+      const QString gone = card->game()->uuid();
+      QTest::mouseClick(card, Qt::RightButton);
+      auto* dialog = dynamic_cast<OverlayDialog*>(navigator.topRoute());
+      ASSERT_NE(dialog, nullptr);
+      dialog->button("Delete")->click();
+      QTest::qWait(0);
+      ASSERT_FALSE(slotUuids().contains(gone));
+    }
+
+    navigator.pop();  // Back to the game screen
+    QTest::qWait(0);
+    ASSERT_EQ(navigator.currentPage(), game);
+    game->captureAndLeave();  // Back to the slideshow
+    QTest::qWait(0);
+    ASSERT_EQ(navigator.currentPage(), slideshow);
+    album.waitForBackgroundWrites();
+    QCoreApplication::processEvents();
+
+    const QStringList want = slotUuids();
+    const int games = int(want.size());
+    ASSERT_EQ(games, c.deleted == kNone ? 4 : 3);
+    const QString count = QString::number(games);
+    EXPECT_EQ(slideshow->counterText(), "1 / " + count);
+    QStringList shown;
+    for (const SavedGameRef& g : slideshow->games()) shown.append(g->uuid());
+    EXPECT_EQ(shown.join(' ').toStdString(), want.join(' ').toStdString());
+    if (c.deleted != 0) EXPECT_EQ(slideshow->games()[0]->uuid(), opened) << "the game opened stays on screen";
+    EXPECT_EQ(int(list->games().size()), games) << "the game list under it";
+    EXPECT_EQ(levels->rows()[code(level)]->subtitle(), count + " saved");
+    EXPECT_EQ(running.home().rows()[0]->subtitle(), AppLocalizations::of().gameListSavedGamesCount(games));
+    ASSERT_EVENTUALLY(slideshow->pageWidget(0)->findChild<CachedThumbnail*>()->showsImage(), 10000);
+    if (c.deleted == kNone)
+      saveScreenPng(running.root().grab().toImage(),
+                    QStringLiteral("slideshow_after_import_%1x%2").arg(c.size.width()).arg(c.size.height()));
+    // Every game has its page; the last is the newest, the import.
+    for (int page = 1; page < games; ++page) {
+      EXPECT_TRUE(slideshow->isRightArrowShown()) << page;
+      slideshow->_nextPage();
+      ASSERT_EVENTUALLY(slideshow->currentIndex() == page, 5000);
+    }
+    EXPECT_FALSE(slideshow->isRightArrowShown());
+    EXPECT_EQ(slideshow->counterText(), count + " / " + count);
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QSemaphore>
 #include <QTest>
 #include <QToolButton>
@@ -56,10 +57,30 @@ QString readyText(const HomeScreen& home, int row) {
   return home.readyLabel(row)->isVisibleTo(home.rows()[row]) ? home.readyLabel(row)->text() : QString();
 }
 
+// Hears the text of a label each time it is painted.
+class PaintWatcher : public QObject {
+ public:
+  PaintWatcher(QLabel* label, std::function<void(const QString&)> painted)
+      : label_(label), painted_(std::move(painted)) {
+    label_->installEventFilter(this);
+  }
+  ~PaintWatcher() override {
+    if (label_) label_->removeEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == label_ && event->type() == QEvent::Paint) painted_(label_->text());
+    return false;
+  }
+
+ private:
+  QPointer<QLabel> label_;
+  std::function<void(const QString&)> painted_;
+};
+
 // A point of a row that no child covers: between the texts and the end.
 QPoint blankOfRow(const AlbumRow* row) { return {row->width() / 2 + 60, 4}; }
 
-TEST(HomeScreen, BeforeTheAlbumHasLoadedEveryRowShowsThePlaceholderAndNoGames) {
+TEST(HomeScreen, BeforeTheAlbumHasLoadedEveryRowShowsThePlaceholderAndNoCount) {
   GamesFolder folder;
   RunningRoot running;
   HomeScreen& home = running.home();
@@ -68,7 +89,7 @@ TEST(HomeScreen, BeforeTheAlbumHasLoadedEveryRowShowsThePlaceholderAndNoGames) {
   for (int i = 0; i < 4; ++i) {
     const AlbumRow* row = home.rows()[i];
     EXPECT_EQ(row->title(), labels[i]);
-    EXPECT_EQ(row->subtitle(), "0 games");
+    EXPECT_EQ(row->subtitle(), "") << "no count the start-up is about to change";
     EXPECT_EQ(readyText(home, i), "");
     EXPECT_FALSE(row->isSelected());
     EXPECT_EQ(row->thumbnail()->picture(), nullptr);
@@ -137,6 +158,55 @@ TEST(HomeScreen, TheRealStartUpOnAnEmptyFolderSeedsTheAlbum) {
   saveScreenPng(running.root().grab().toImage(), "difficulty_irregular_560x800");
   running.root().resize(kWideSize);
   saveScreenPng(running.root().grab().toImage(), "difficulty_irregular_1100x700");
+}
+
+// What the player sees of the counts through a first start, at both window
+// shapes: the first frame shows no count at all, and a kind that ends with
+// games never shows another count than the one it ends with (no "0 games"
+// before the starter games), only the empty line until it is known. What
+// each subtitle shows is taken from its paints, so a count that was set and
+// replaced before it reached the screen is not seen here either.
+TEST(HomeScreen, AFirstStartNeverShowsACountThatItThenChanges) {
+  const std::array<KindCounts, 4> want = seededFromStock();
+  for (const QSize size : {kPortraitSize, QSize(1280, 720)}) {
+    SCOPED_TRACE(size.width());
+    GamesFolder folder;
+    RunningRoot running(true, size);
+    HomeScreen& home = running.home();
+    std::array<QStringList, 4> painted;  // each row's subtitle as drawn, repeats left out
+    std::array<QString, 4> firstFrame;
+    std::array<std::unique_ptr<QObject>, 4> watchers;
+    for (int i = 0; i < 4; ++i) {
+      QLabel* subtitle = home.rows()[i]->findChild<QLabel*>("albumRowSubtitle");
+      ASSERT_NE(subtitle, nullptr);
+      watchers[i] = std::make_unique<PaintWatcher>(subtitle, [&painted, i](const QString& text) {
+        if (painted[i].isEmpty() || painted[i].back() != text) painted[i].append(text);
+      });
+    }
+    QImage firstPicture;
+    QObject::connect(&home, &HomeScreen::firstFrameDrawn, &home, [&] {
+      for (int i = 0; i < 4; ++i) firstFrame[i] = home.rows()[i]->subtitle();
+      firstPicture = running.root().grab().toImage();
+    });
+    const auto everyRowShowsItsEnd = [&] {
+      for (int i = 0; i < 4; ++i)
+        if (painted[i].isEmpty() || painted[i].back() != AppLocalizations::of().gameListSavedGamesCount(want[i].games))
+          return false;
+      return true;
+    };
+    running.showAndStart();
+    ASSERT_EVENTUALLY(everyRowShowsItsEnd(), 5000);
+    ASSERT_FALSE(firstPicture.isNull());
+    saveScreenPng(firstPicture, QStringLiteral("home_first_frame_%1x%2").arg(size.width()).arg(size.height()));
+    for (int i = 0; i < 4; ++i) {
+      SCOPED_TRACE(HomeScreen::kKinds[i].label);
+      ASSERT_GT(want[i].games, 0) << "the stock gives every kind starter games";
+      EXPECT_EQ(firstFrame[i], "");
+      EXPECT_EQ(painted[i].join(" | ").toStdString(),
+                " | " + AppLocalizations::of().gameListSavedGamesCount(want[i].games).toStdString())
+          << "the empty line, then the count the start-up ends with";
+    }
+  }
 }
 
 // The rows count the starter games as soon as the seeding has chosen them,
@@ -313,7 +383,7 @@ TEST(HomeScreen, RowsCountTheAlbumBeforeItsGamesAreParsed) {
   running.root().show();
   ASSERT_EVENTUALLY(held.available() == 1 && running.home().rows()[1]->subtitle() == "2 games", 20000);
   EXPECT_EQ(running.home().rows()[0]->subtitle(), "2 games");
-  EXPECT_EQ(running.home().rows()[2]->subtitle(), "0 games");
+  EXPECT_EQ(running.home().rows()[2]->subtitle(), "") << "the seeding may still give this kind games";
   EXPECT_FALSE(running.home().isStartUpDone());
   EXPECT_TRUE(running.state().savedGames().games().empty());
 

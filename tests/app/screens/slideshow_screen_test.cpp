@@ -233,7 +233,7 @@ TEST_F(Slideshow, AnotherPuzzleLoadedAboveSavesBothGames) {
   EXPECT_EQ(other->distance(), 50);
   EXPECT_FALSE(other->origin().has_value());
   EXPECT_TRUE(world_.hasFile(gridImageFileName(other->uuid(), other->thumbSig())));
-  EXPECT_EQ(slideshow->games().size(), 1u) << "the page list is the screen's own";
+  EXPECT_EQ(slideshow->games().size(), 1u) << "the other puzzle is of another level, so it has no page here";
   EXPECT_EQ(slideshow->games()[0]->uuid(), g->uuid());
 }
 
