@@ -21,7 +21,6 @@
 #include "app/kivara_app.h"
 #include "app/app_version.h"
 #include "app/app_state.h"
-#include "app/freed_memory.h"
 #include "app/models/games_folder.h"
 #include "app/models/puzzle_queue_store.h"
 #include "app/models/saved_game_store.h"
@@ -118,7 +117,6 @@ extern "C" __attribute__((visibility("default"))) int kivara_app_main(KivaraHost
   const bool selfCheck = qEnvironmentVariableIntValue("KIVARA_SELF_CHECK") == 1;
   const long long entryMs = selfCheck ? _msSinceProcessStart() : -1;
   try {
-    setUpAllocator();
     // Before anything of this run writes there; only under the album's lock
     // is every temporary file found there a leftover.
     QFuture<int> sweep =

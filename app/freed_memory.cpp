@@ -31,12 +31,6 @@ std::atomic<bool> _returnWaiting{false};
 
 }  // namespace
 
-void setUpAllocator() {
-  mallopt(M_MMAP_THRESHOLD, static_cast<int>(kMappedBlockBytes));
-  mallopt(M_TRIM_THRESHOLD, static_cast<int>(kKeptTopBytes));
-  mallopt(M_MXFAST, 0);
-}
-
 void returnFreedMemory() {
   // Never destroyed: a pool ends its thread when it goes, and at exit that
   // thread would still be leaving as the process ends; an idle thread is

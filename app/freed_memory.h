@@ -11,28 +11,19 @@
 // use are kept as they are. Left alone, the program keeps the size of the
 // longest game played for as long as it runs.
 //
-// So, two things:
-// - at start the allocator is set up (setUpAllocator): a block of
-//   kMappedBlockBytes or more (a file's text, a picture) is mapped on its
-//   own and unmapped when freed; an arena whose free top passes
-//   kKeptTopBytes gives it back at once; and a small block freed joins its
-//   free neighbours at once instead of waiting in a "fast bin" (one left
-//   between a freed history and the arena's top would keep the two apart
-//   until malloc_trim merges them, into a top that malloc_trim never gives
-//   back in a thread's arena);
-// - once a game's history has been let go, returnFreedMemory gives the
-//   free pages of every arena back, holes included (malloc_trim).
+// So, once a game's history has been let go, returnFreedMemory gives the
+// free pages of every arena back, holes included (malloc_trim), on a thread
+// of its own. The allocator's thresholds are left to glibc, which raises
+// them to the largest block freed: a large buffer (a file's text, a
+// picture, a batch of game files read at start) is then reused from the
+// heap instead of mapped and unmapped each time. Fixed low thresholds would
+// give memory back at every free too, but they send every such buffer to
+// the kernel and back: a start with a thousand long games took ten times
+// as long, and opening a long game half as long again.
 #pragma once
 
 #include <cstddef>
 #include <functional>
-
-inline constexpr std::size_t kMappedBlockBytes = 1 << 20;
-inline constexpr std::size_t kKeptTopBytes = 4 << 20;
-
-// Sets the allocator up as above; called once, at start, before the first
-// screen.
-void setUpAllocator();
 
 // Gives the free memory of every arena back to the system, on a thread of
 // its own (after a long game it takes up to a tenth of a second). A call

@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 
 namespace {
 
@@ -69,21 +70,36 @@ std::optional<QByteArray> _readRegularFile(const QByteArray& path) {
   return text;
 }
 
-qint64 _ageMs(const struct stat& status) {
-  const qint64 changedMs = qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000;
-  return QDateTime::currentMSecsSinceEpoch() - changedMs;
+qint64 _changedMs(const struct stat& status) {
+  return qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000;
+}
+
+// When this boot began, in wall-clock milliseconds: now less the time the
+// machine has run since it booted, suspended time included.
+qint64 _bootStartMs() {
+  timespec sinceBoot {};
+  if (::clock_gettime(CLOCK_BOOTTIME, &sinceBoot) != 0) return 0;
+  return QDateTime::currentMSecsSinceEpoch() - (qint64(sinceBoot.tv_sec) * 1000 + sinceBoot.tv_nsec / 1000000);
 }
 
 bool _processIsGone(qint64 pid) { return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH; }
 
-// Whether the lock that `owner` names (none: it names no one) has no owner
-// left. See the header for the rules.
-bool _isStale(const std::optional<AlbumLockOwner>& owner, qint64 ageMs) {
+// Whether the lock that `owner` names (none: it names no one), last changed
+// at `changedMs`, has no owner left. See the header for the rules.
+bool _isStale(const std::optional<AlbumLockOwner>& owner, qint64 changedMs) {
   if (!owner) return true;
+  const qint64 ageMs = QDateTime::currentMSecsSinceEpoch() - changedMs;
   const QByteArray machine = QSysInfo::machineUniqueId();
   const bool bothIdsKnown = !machine.isEmpty() && !owner->machineId.isEmpty();
   const bool thisMachine = bothIdsKnown && owner->machineId == machine;
-  if (thisMachine && !owner->bootId.isEmpty() && owner->bootId != QSysInfo::bootUniqueId()) return true;
+  if (thisMachine && !owner->bootId.isEmpty() && owner->bootId != QSysInfo::bootUniqueId()) {
+    // A lock last touched before this boot began is an earlier boot's. One
+    // touched since was written by a running machine that shares this
+    // machine's id (machines cloned from one image sharing a home folder):
+    // like another host's, it is kept while its owner keeps it young.
+    if (changedMs < _bootStartMs()) return true;
+    return qAbs(ageMs) > AlbumLock::kForeignStaleMs;
+  }
   // Two machine ids that differ name two machines, whatever their host
   // names say: a home folder shared by machines named alike. The process
   // the lock names runs on the other one, where no process check reaches.
@@ -110,22 +126,25 @@ AlbumLock::AlbumLock(const QString& gamesFolder) : folder_(gamesFolder), path_(g
 
 AlbumLock::~AlbumLock() = default;
 
-bool AlbumLock::_clearWhatIsNoLock() {
+AlbumLock::PathState AlbumLock::_clearWhatIsNoLock() {
   const QByteArray path = QFile::encodeName(path_);
   struct stat status {};
-  if (::lstat(path.constData(), &status) != 0) return true;  // nothing there
+  if (::lstat(path.constData(), &status) != 0) return PathState::clear;  // nothing there
   if (S_ISDIR(status.st_mode)) {
     // A folder may hold someone's files: it is kept, under another name.
     const QString aside = QString("%1.moved-aside-%2").arg(path_).arg(QDateTime::currentMSecsSinceEpoch());
-    if (::rename(path.constData(), QFile::encodeName(aside).constData()) != 0) return false;
+    if (::rename(path.constData(), QFile::encodeName(aside).constData()) != 0) return PathState::staleKept;
     cleared_ = "moved a folder aside to " + aside;
-    return true;
+    return PathState::clear;
   }
   QString what;
   if (S_ISREG(status.st_mode)) {
     const std::optional<QByteArray> text = _readRegularFile(path);
     const std::optional<AlbumLockOwner> owner = text ? albumLockOwner(*text) : std::nullopt;
-    if (!_isStale(owner, _ageMs(status))) return true;
+    if (!_isStale(owner, _changedMs(status))) {
+      holder_ = QString("process %1 on %2").arg(owner->pid).arg(owner->host);
+      return PathState::live;
+    }
     what = !text ? "a lock that cannot be read" : !owner ? "a lock that names no owner" : "a stale lock";
   } else {
     what = S_ISLNK(status.st_mode) ? "a symbolic link" : "a special file";
@@ -133,17 +152,21 @@ bool AlbumLock::_clearWhatIsNoLock() {
   // Removed only while it is still what was judged; unlinking a link
   // removes the link, never what it points to.
   struct stat now {};
-  if (::lstat(path.constData(), &now) != 0 || !_sameFile(now, status)) return true;
-  if (::unlink(path.constData()) != 0) return errno == ENOENT;
+  if (::lstat(path.constData(), &now) != 0 || !_sameFile(now, status)) return PathState::clear;
+  if (::unlink(path.constData()) != 0) return errno == ENOENT ? PathState::clear : PathState::staleKept;
   cleared_ = "removed " + what;
-  return true;
+  return PathState::clear;
 }
 
 AlbumLock::Outcome AlbumLock::take() {
   holder_.clear();
   cleared_.clear();
   const _FolderGuard guard(folder_);
-  const bool cleared = _clearWhatIsNoLock();
+  const PathState state = _clearWhatIsNoLock();
+  // A live lock is answered here, before QLockFile sees it: QLockFile
+  // judges by rules of its own (a lock of this machine's id from another
+  // boot is stale to it, however fresh) and would remove it.
+  if (state == PathState::live) return Outcome::held;
   lock_ = std::make_unique<QLockFile>(path_);
   // The program holds the lock for its whole run: it never goes stale by
   // age here, only by the rules above and when its process has ended.
@@ -153,7 +176,7 @@ AlbumLock::Outcome AlbumLock::take() {
   lock_.reset();
   // A stale lock that a read-only folder keeps, or a folder where no lock
   // can be written: no second program can take it either.
-  if (error != QLockFile::LockFailedError || !cleared) return Outcome::noLockHere;
+  if (error != QLockFile::LockFailedError || state == PathState::staleKept) return Outcome::noLockHere;
   const std::optional<QByteArray> text = _readRegularFile(QFile::encodeName(path_));
   const std::optional<AlbumLockOwner> owner = text ? albumLockOwner(*text) : std::nullopt;
   holder_ = owner ? QString("process %1 on %2").arg(owner->pid).arg(owner->host) : QString("another program");

@@ -10,7 +10,10 @@
 //   followed, so nothing outside the folder is read or written;
 // - a regular file that cannot be read or does not name its owner (empty,
 //   as a power cut can leave it) is stale and removed;
-// - a lock written on this machine in an earlier boot is stale;
+// - a lock of this machine's id from another boot is stale when it was
+//   last touched before this boot began; one touched since comes from a
+//   running machine with the same id (machines cloned from one image
+//   sharing a home folder) and is judged as another host's, by its age;
 // - a lock from another host, or from another machine (both machine ids
 //   known and different, whatever the host names say), cannot be checked
 //   for a live owner; the program holding a lock touches it every
@@ -19,6 +22,8 @@
 //   lock young);
 // - a lock from this machine's present boot is left to QLockFile, which
 //   checks whether its process still runs.
+// A lock judged live is answered "held" without asking QLockFile, whose own
+// rules would call some of them stale and remove them.
 // Starts of the program take a short exclusive lock on the folder itself
 // (flock) around this, so two starts never judge and remove each other's
 // locks at the same time.
@@ -71,9 +76,13 @@ class AlbumLock {
   QString cleared() const { return cleared_; }
 
  private:
-  // Clears the path of what is no live lock; false when something stale
-  // stays because the folder cannot be changed.
-  bool _clearWhatIsNoLock();
+  enum class PathState {
+    clear,      // nothing at the path now: the lock can be written
+    live,       // a live program's lock; `holder_` names it
+    staleKept,  // something stale stays, as the folder cannot be changed
+  };
+  // Clears the path of what is no live lock.
+  PathState _clearWhatIsNoLock();
 
   QString folder_;
   QString path_;

@@ -75,6 +75,12 @@ class PuzzleQueueStore : public QObject {
   // Stops every worker and closes the receive port. Blocks until each
   // worker has left the engine (a harvest cannot be interrupted).
   void stopWorkers();
+  // Stops every worker and closes the receive port without waiting for a
+  // harvest in hand: it ends by itself and its answer is never read, so
+  // what it made is made again by a later run. Done when the program is
+  // about to quit, so that closing the window never waits for the engine;
+  // the queue files hold only what was stored, each written whole.
+  void letWorkersGo();
   // stopWorkers, then waits for the queue writes still pending.
   void dispose();
   // Blocks until every queue write asked for so far has finished.

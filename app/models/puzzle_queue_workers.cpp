@@ -4,6 +4,7 @@
 // more than four at once, and the kicks in turn start one combination further
 // along each time so that no combination waits behind the others for long.
 // Every harvest result frees its slot and kicks again.
+#include <QCoreApplication>
 #include <QDebug>
 
 #include "app/models/puzzle_queue_store.h"
@@ -24,8 +25,12 @@ QueueCombination _combinationOf(int m, int a, int d) {
 
 void PuzzleQueueStore::startWorkers() {
   if (disposed_) return;
-  if (receivePort_ == nullptr)
+  if (receivePort_ == nullptr) {
     receivePort_ = std::make_unique<QueueMessageReceiver>([this](const QVariantMap& m) { _onWorkerMessage(m); });
+    if (QCoreApplication* application = QCoreApplication::instance())
+      connect(application, &QCoreApplication::aboutToQuit, this, &PuzzleQueueStore::letWorkersGo,
+              Qt::UniqueConnection);
+  }
   for (const QueueCombination& c : queueCombinations()) {
     const QString key = queueKey(c);
     if (workers_.count(key) != 0) continue;
@@ -212,6 +217,23 @@ void PuzzleQueueStore::stopWorkers() {
     receivePort_.reset();
   }
   for (auto& worker : ended) worker->wait();
+}
+
+void PuzzleQueueStore::letWorkersGo() {
+  for (auto& [key, list] : workers_)
+    for (_WorkerEntry& worker : list) worker.worker->terminate();  // they all wind down together
+  for (auto& [key, list] : workers_) {
+    for (_WorkerEntry& worker : list) {
+      worker.growthTimer.reset();
+      if (worker.busy) activeCount_ = std::max(activeCount_ - 1, 0);
+      worker.worker->letGo();
+    }
+  }
+  workers_.clear();
+  if (receivePort_ != nullptr) {
+    receivePort_->close();
+    receivePort_.reset();
+  }
 }
 
 int PuzzleQueueStore::workerCount(SudokuMapType m, SudokuAdjType a, SudokuDifficulty d) const {

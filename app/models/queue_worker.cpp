@@ -2,7 +2,12 @@
 
 #include <QDebug>
 
+#include <condition_variable>
 #include <exception>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -40,6 +45,19 @@ std::uint32_t QueueWorker::initialSeed(int workerId) {
 
 std::uint32_t QueueWorker::nextSeed(std::uint32_t seed) { return (seed + 0x9E3779B9u) & 0x7FFFFFFFu; }
 
+// One harvest at a time runs on a thread of its own, which the worker waits
+// for; a terminated worker stops waiting at once and leaves the harvest to
+// run to its end. That thread touches nothing but the engine, the harvester
+// and this record, so it may still run as the program ends.
+struct _HarvestCall {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool running = false;  // a harvest is in the engine
+  bool stopped = false;  // the worker was terminated: no one reads the answer
+  std::optional<std::vector<HarvestedPuzzle>> answer;
+  std::string failure;  // why the harvest gave nothing, when it failed
+};
+
 // The worker's whole life on its own thread (_workerMain): its command port
 // and engine handle, the handshake, then one command at a time until "stop".
 class QueueWorker::Thread : public QThread {
@@ -52,6 +70,19 @@ class QueueWorker::Thread : public QThread {
   // invisible to ThreadSanitizer (Qt is not built for it); reading this flag
   // after the wait shows it that the thread's work happened before.
   std::atomic<bool> finished{false};
+  const std::shared_ptr<_HarvestCall> call = std::make_shared<_HarvestCall>();
+
+  // Ends a wait for the harvest in hand; its answer is dropped.
+  void stopWaiting() {
+    std::lock_guard lock(call->mutex);
+    call->stopped = true;
+    call->changed.notify_all();
+  }
+  // Blocks until no harvest of this worker is in the engine.
+  void waitUntilHarvestLeft() {
+    std::unique_lock lock(call->mutex);
+    call->changed.wait(lock, [&] { return !call->running; });
+  }
 
  protected:
   void run() override {
@@ -61,7 +92,7 @@ class QueueWorker::Thread : public QThread {
 
  private:
   void runWorker() {
-    std::unique_ptr<QueueHarvester> harvester;
+    std::shared_ptr<QueueHarvester> harvester;
     try {
       harvester = makeHarvester_(config_.workerId);
     } catch (const std::exception& e) {
@@ -77,7 +108,8 @@ class QueueWorker::Thread : public QThread {
         quit();
       } else if (cmd.toString() == "generate") {
         seed = nextSeed(seed);
-        send({{"type", "harvest_result"}, {"puzzles", _puzzlesMessage(_harvest(*harvester, seed))}});
+        const std::optional<std::vector<HarvestedPuzzle>> puzzles = _harvest(harvester, seed);
+        if (puzzles) send({{"type", "harvest_result"}, {"puzzles", _puzzlesMessage(*puzzles)}});
       }
     });
     send({{"type", "handshake"}, {"sendPort", QVariant::fromValue(commands.sendPort())}});
@@ -87,15 +119,39 @@ class QueueWorker::Thread : public QThread {
     commands.close();
   }
 
-  std::vector<HarvestedPuzzle> _harvest(QueueHarvester& harvester, std::uint32_t seed) {
-    try {
-      return harvester.harvest(mapTypeFromCode(config_.mapType), adjTypeFromCode(config_.adjType), seed);
-    } catch (const std::exception& e) {
-      _log(QString("QueueWorker %1: harvest failed: %2").arg(config_.workerId).arg(e.what()));
-    } catch (...) {
-      _log(QString("QueueWorker %1: harvest failed").arg(config_.workerId));
+  // The harvest's puzzles, none when the worker was terminated meanwhile.
+  std::optional<std::vector<HarvestedPuzzle>> _harvest(const std::shared_ptr<QueueHarvester>& harvester,
+                                                       std::uint32_t seed) {
+    {
+      std::lock_guard lock(call->mutex);
+      if (call->stopped) return std::nullopt;
+      call->running = true;
+      call->answer.reset();
+      call->failure.clear();
     }
-    return {};
+    std::thread([call = call, harvester, map = mapTypeFromCode(config_.mapType),
+                 adj = adjTypeFromCode(config_.adjType), seed] {
+      std::vector<HarvestedPuzzle> puzzles;
+      std::string failure;
+      try {
+        puzzles = harvester->harvest(map, adj, seed);
+      } catch (const std::exception& e) {
+        failure = e.what();
+      } catch (...) {
+        failure = "unknown error";
+      }
+      std::lock_guard lock(call->mutex);
+      call->running = false;
+      call->answer = std::move(puzzles);
+      call->failure = std::move(failure);
+      call->changed.notify_all();
+    }).detach();
+    std::unique_lock lock(call->mutex);
+    call->changed.wait(lock, [&] { return call->answer.has_value() || call->stopped; });
+    if (!call->answer) return std::nullopt;
+    if (!call->failure.empty())
+      _log(QString("QueueWorker %1: harvest failed: %2").arg(config_.workerId).arg(QString::fromStdString(call->failure)));
+    return std::move(call->answer);
   }
 
   // Every message carries the worker's id and codes.
@@ -116,6 +172,7 @@ QueueWorker::QueueWorker(QueueWorkerConfig config, QueueHarvesterFactory harvest
     : thread_(std::make_unique<Thread>(std::move(config), std::move(harvester))) {}
 
 QueueWorker::~QueueWorker() {
+  if (letGo_) return;  // its thread has ended; the harvest ends by itself
   terminate();
   wait();
 }
@@ -124,10 +181,19 @@ void QueueWorker::start() { thread_->start(); }
 
 void QueueWorker::terminate() {
   thread_->terminated = true;
+  thread_->stopWaiting();
   thread_->quit();
 }
 
 void QueueWorker::wait() {
+  thread_->wait();
+  (void)thread_->finished.load(std::memory_order_acquire);
+  thread_->waitUntilHarvestLeft();
+}
+
+void QueueWorker::letGo() {
+  letGo_ = true;
+  terminate();
   thread_->wait();
   (void)thread_->finished.load(std::memory_order_acquire);
 }

@@ -24,8 +24,8 @@
 #include "app/models/queue_worker_port.h"
 #include "app/puzzle/puzzle_ffi.h"
 
-// Makes the puzzles of one generation run. Created and used on the worker's
-// own thread only.
+// Makes the puzzles of one generation run. Created on the worker's own
+// thread; each harvest runs on a thread of its own, one at a time.
 class QueueHarvester {
  public:
   virtual ~QueueHarvester() = default;
@@ -50,17 +50,23 @@ struct QueueWorkerConfig {
 class QueueWorker {
  public:
   QueueWorker(QueueWorkerConfig config, QueueHarvesterFactory harvester);
-  ~QueueWorker();  // terminates the worker and waits for it
+  ~QueueWorker();  // terminates the worker and waits for it, unless let go
   QueueWorker(const QueueWorker&) = delete;
   QueueWorker& operator=(const QueueWorker&) = delete;
 
   void start();
-  // From now on the worker handles no further message and sends nothing; a
-  // harvest in hand runs to its end (the engine cannot be interrupted), then
-  // the thread releases its engine handle and ends.
+  // From now on the worker handles no further message and sends nothing,
+  // and its thread ends at once; a harvest in hand runs to its end on its
+  // own thread (the engine cannot be interrupted), its answer dropped, then
+  // the engine handle is released.
   void terminate();
-  // Blocks until the thread has ended (at once when it never started).
+  // Blocks until the thread has ended and no harvest of the worker is in the
+  // engine (at once when it never started).
   void wait();
+  // terminate, then waits for the worker's thread only: a harvest in hand is
+  // left to end by itself, for a program that ends without waiting for the
+  // engine. The harvest's thread touches only the engine and the harvester.
+  void letGo();
 
   // The first seed a worker starts from, and the step to the next one:
   // every worker id gives its own sequence of 31-bit seeds.
@@ -70,4 +76,5 @@ class QueueWorker {
  private:
   class Thread;
   std::unique_ptr<Thread> thread_;
+  bool letGo_ = false;
 };

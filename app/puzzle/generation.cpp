@@ -89,6 +89,25 @@ QThreadPool& _generationPool() {
   return *pool;
 }
 
+std::mutex& _acceptorMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+GenerationAcceptor& _acceptor() {
+  static GenerationAcceptor accept;
+  return accept;
+}
+
+bool _accepted(GenerationPath path) {
+  GenerationAcceptor accept;
+  {
+    std::lock_guard lock(_acceptorMutex());
+    accept = _acceptor();
+  }
+  return !accept || accept(path);
+}
+
 int _racerCount() { return std::clamp(QThread::idealThreadCount() - 1, 1, 7); }
 
 std::uint32_t _freshSeed() {
@@ -106,7 +125,7 @@ void _harvestUntilDecided(const std::shared_ptr<detail::GenerationRace>& race) {
   while (!race->decided) {
     const int mask = engine::sudoku_generate_harvest()(nullptr, code(race->map), code(race->adj), kHarvestNodeLimit,
                                                        kHarvestSolutionMs, _freshSeed());
-    if ((mask & (1 << bucket)) == 0) continue;
+    if ((mask & (1 << bucket)) == 0 || !_accepted(GenerationPath::harvest)) continue;
     _HarvestWinner winner{std::vector<int>(81), std::vector<int>(81), std::vector<int>(81), std::vector<int>(9)};
     engine::sudoku_harvest_solution()(winner.solution.data());
     engine::sudoku_harvest_groupmap()(winner.groups.data());
@@ -164,6 +183,7 @@ std::optional<GenerationResult> _makeOnHandle(const std::shared_ptr<detail::Gene
     if (!made || race->decided) continue;
     const auto classification = view.classify(race->map, race->adj);
     if (!classification || classification->difficulty != race->difficulty) continue;
+    if (!_accepted(GenerationPath::making)) continue;
     std::lock_guard lock(race->mutex);
     if (race->decided) break;
     race->decided = true;
@@ -216,4 +236,9 @@ std::shared_ptr<GenerationRun> runGeneration(std::uintptr_t handleAddress, Sudok
     return race->cancelled ? std::nullopt : result;
   });
   return std::make_shared<GenerationRun>(race, future);
+}
+
+void setGenerationAcceptorForTests(GenerationAcceptor accept) {
+  std::lock_guard lock(_acceptorMutex());
+  _acceptor() = std::move(accept);
 }

@@ -11,6 +11,7 @@
 #include <QFuture>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -51,3 +52,10 @@ class GenerationRun {
 // run's cancel.
 std::shared_ptr<GenerationRun> runGeneration(std::uintptr_t handleAddress, SudokuMapType map, SudokuAdjType adj,
                                              SudokuDifficulty difficulty);
+
+// Whether a puzzle that a run found at the level asked for is taken: by
+// default every one is; a test that needs a run to go on for as long as it
+// likes refuses them (and sees each one found, and by which path). Called on
+// the run's threads; null restores the default.
+using GenerationAcceptor = std::function<bool(GenerationPath)>;
+void setGenerationAcceptorForTests(GenerationAcceptor accept);

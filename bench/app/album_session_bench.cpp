@@ -3,8 +3,14 @@
 // move until a write holding it has ended, and what was written meanwhile;
 // also on a slow disk),
 // how soon a move made while the history is still being built reaches the
-// file, and how long opening a game and leaving it (the save-back) hold the
-// UI thread, each a synchronous call on it.
+// file, how long opening a game and leaving it (the save-back) hold the
+// UI thread, each a synchronous call on it, and how much of the memory a
+// long game took the process still holds 2 s after leaving it.
+//
+// KIVARA_BENCH_ALLOCATOR=fixed sets the allocator's thresholds at the start
+// of the run (large blocks mapped from 1 MiB, the heap trimmed past 4 MiB),
+// in place of glibc's own thresholds that grow with the blocks freed, to
+// compare their costs; they cannot be undone within a process.
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -17,10 +23,15 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <ctime>
+#include <fstream>
+#include <malloc.h>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/background_pool.h"
+#include "app/freed_memory.h"
 #include "app/models/album_session.h"
 #include "app/models/games_folder.h"
 #include "app/models/play_journal.h"
@@ -34,6 +45,29 @@ namespace {
 
 using kivara::bench::benchPlayedGame;
 
+
+// Applied once, before the first benchmark of the run allocates.
+const bool kFixedThresholds = [] {
+  if (qgetenv("KIVARA_BENCH_ALLOCATOR") != "fixed") return false;
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+  mallopt(M_TRIM_THRESHOLD, 4 << 20);
+  return true;
+}();
+
+// The process's resident memory in MB (Linux).
+double residentMegabytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  return 0;
+}
+
+// The CPU time of the calling thread so far, in milliseconds.
+double threadCpuMilliseconds() {
+  timespec now {};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 void pump(int ms) {
   QEventLoop loop;
@@ -229,6 +263,7 @@ void BM_OpenAndLeave(benchmark::State& state) {
   }
   state.counters["open_ms"] = open / double(state.iterations());
   state.counters["leave_ms"] = leave / double(state.iterations());
+  state.counters["fixed_thresholds"] = kFixedThresholds;
 }
 BENCHMARK(BM_OpenAndLeave)->ArgName("entries")->Arg(2000)->Arg(5000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
@@ -264,5 +299,54 @@ void BM_ReplaceThePlayedGame(benchmark::State& state) {
   state.counters["replace_ms"] = replace / double(state.iterations());
 }
 BENCHMARK(BM_ReplaceThePlayedGame)->ArgName("entries")->Arg(2000)->Arg(5000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Opening the game, its history arrived (the UI thread's CPU time for
+// both), one move, leaving it, then 2 s of the event loop: the resident memory after the last time against its
+// figure before the game was first opened (run alone, for a figure that no
+// earlier benchmark's memory moves). With `returned` 0 the freed memory is never given back
+// (the program's return of it replaced by nothing), to show what it does.
+void BM_MemoryAfterLeaving(benchmark::State& state) {
+  const int entries = int(state.range(0));
+  const bool returned = state.range(1) != 0;
+  if (!returned) setFreedMemoryReturner([] {});
+  double before = 0, after = 0, open = 0;
+  {
+    PlayedAlbum played(state, benchPlayedGame(SudokuDifficulty::moderate, entries));
+    if (!played.saved) return;
+    PuzzleEngine& engine = played.engine;
+    AlbumSession& session = played.session;
+    for (auto _ : state) {
+      played.album.waitForBackgroundWrites();
+      if (before == 0) {
+        // The figure of a settled album: what writing the game took first
+        // is given back before it is read.
+        malloc_trim(0);
+        pump(200);
+        before = residentMegabytes();
+      }
+      const double uiStarted = threadCpuMilliseconds();
+      if (session.open(played.album.games().back())) state.SkipWithError("open failed");
+      QElapsedTimer waited;
+      waited.start();
+      while (engine.historyPending() && waited.elapsed() < 20000) pump(2);
+      open += threadCpuMilliseconds() - uiStarted;
+      engine.selectCell(int(state.iterations()) % 81);
+      if (!session.leave(std::nullopt)) state.SkipWithError("leave failed");
+      pump(2000);
+      after = residentMegabytes();
+    }
+  }
+  setFreedMemoryReturner(nullptr);
+  state.counters["before_MB"] = before;
+  state.counters["after_MB"] = after;
+  state.counters["kept_MB"] = after - before;
+  state.counters["open_ui_cpu_ms"] = open / double(state.iterations());
+  state.counters["fixed_thresholds"] = kFixedThresholds;
+}
+BENCHMARK(BM_MemoryAfterLeaving)
+    ->ArgNames({"entries", "returned"})
+    ->ArgsProduct({{5000}, {1, 0}})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

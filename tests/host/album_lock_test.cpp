@@ -22,6 +22,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <ctime>
 #include <functional>
 #include <thread>
 
@@ -32,6 +33,13 @@ constexpr qint64 kHourMs = 60 * 60 * 1000;
 // The lines QLockFile writes: process id, application, host, machine id, boot id.
 QByteArray lockTestText(qint64 pid, const QString& host, const QByteArray& machine, const QByteArray& boot) {
   return QByteArray::number(pid) + "\nKivara\n" + host.toUtf8() + "\n" + machine + "\n" + boot + "\n";
+}
+
+// How long ago this boot began, in milliseconds.
+qint64 lockTestSinceBootMs() {
+  timespec sinceBoot {};
+  ::clock_gettime(CLOCK_BOOTTIME, &sinceBoot);
+  return qint64(sinceBoot.tv_sec) * 1000 + sinceBoot.tv_nsec / 1000000;
 }
 
 // A process id that no process has.
@@ -146,12 +154,26 @@ const LockState kLockStates[] = {
                                                 QSysInfo::machineUniqueId(), QSysInfo::bootUniqueId()));
      },
      AlbumLock::Outcome::taken, "removed a stale lock"},
-    {"this machine's lock from an earlier boot, its process id in use again",
+    // This machine's id with another boot id: a lock last touched before
+    // this boot began is an earlier boot's; one touched since is a running
+    // clone's (machines made from one image, sharing a home folder), which
+    // QLockFile alone would remove.
+    {"this machine's lock from an earlier boot, touched before this boot, its process id in use again",
      [](LockTestFolders& f) {
-       lockTestWrite(f.lockPath(), lockTestText(::getpid(), QSysInfo::machineHostName(), QSysInfo::machineUniqueId(),
-                                                "an-earlier-boot"));
+       lockTestWrite(f.lockPath(),
+                     lockTestText(::getpid(), QSysInfo::machineHostName(), QSysInfo::machineUniqueId(),
+                                  "an-earlier-boot"),
+                     lockTestSinceBootMs() + kHourMs);
      },
-     AlbumLock::Outcome::taken, "removed a stale lock"},
+     AlbumLock::Outcome::taken, "removed a stale lock", true},
+    {"a lock of this machine's id from another boot, touched a second ago",
+     [](LockTestFolders& f) {
+       lockTestWrite(f.lockPath(),
+                     lockTestText(lockTestDeadPid(), QSysInfo::machineHostName(), QSysInfo::machineUniqueId(),
+                                  "another-boot"),
+                     1000);
+     },
+     AlbumLock::Outcome::held, "", true},
     {"a dangling symbolic link",
      [](LockTestFolders& f) { ASSERT_TRUE(QFile::link(f.outside.path() + "/missing", f.lockPath())); },
      AlbumLock::Outcome::taken, "removed a symbolic link"},

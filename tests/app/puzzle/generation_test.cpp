@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "app/puzzle/puzzle_ffi.h"
+#include "tests/app/support/wait_for.h"
 
 namespace {
 
@@ -42,25 +45,38 @@ TEST_F(Generation, CancelledAtOnceEndsWithNone) {
 
 TEST_F(Generation, CancelledMidRunEndsWithNoneSoon) {
   PuzzleFFI board;
-  // Square boards keep the racing harvests short, so the test ends soon after.
-  // On a fast machine a harvest can win before the cancel arrives; such a run
-  // says nothing about cancelling, so the test starts another.
-  std::shared_ptr<GenerationRun> run;
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    run = runGeneration(board.address(), SudokuMapType::square, SudokuAdjType::normal, SudokuDifficulty::hell);
-    QThread::msleep(100);
-    if (!run->future().isFinished()) break;
-    wait(run);
-  }
-  ASSERT_FALSE(run->future().isFinished()) << "every run ended before it could be cancelled";
+  // Every puzzle found is refused, so the run goes on until it is
+  // cancelled, however fast the machine. Once the harvests have found some
+  // the run is well under way: they run beside the engine's making, which
+  // at this level stays inside the engine far longer than a harvest.
+  auto harvestsFound = std::make_shared<std::atomic<int>>(0);
+  setGenerationAcceptorForTests([harvestsFound](GenerationPath path) {
+    if (path == GenerationPath::harvest) ++*harvestsFound;
+    return false;
+  });
+  auto run = runGeneration(board.address(), SudokuMapType::square, SudokuAdjType::normal, SudokuDifficulty::hell);
+  // However the test leaves, the run ends before the handle goes and later
+  // runs take what they find.
+  struct EndRun {
+    std::shared_ptr<GenerationRun> run;
+    ~EndRun() {
+      run->cancel();
+      QFuture<std::optional<GenerationResult>> future = run->future();
+      future.waitForFinished();
+      setGenerationAcceptorForTests(nullptr);
+    }
+  } endRun{run};
+  ASSERT_EVENTUALLY(*harvestsFound >= 2, 60000);
+  ASSERT_FALSE(run->future().isFinished()) << "a run whose every puzzle is refused ended by itself";
   QElapsedTimer timer;
   timer.start();
   run->cancel();
   EXPECT_EQ(wait(run), std::nullopt);
   // Natively well under a second; the bound leaves room for sanitizers on a
-  // busy machine while a run that ignored the cancel would take minutes.
+  // busy machine while a run that ignored the cancel would never end.
   EXPECT_LT(timer.elapsed(), 30000) << "the engine's making stops within a ladder step";
   // The handle is free again: the engine makes an easy puzzle on it at once.
+  setGenerationAcceptorForTests(nullptr);
   auto next = runGeneration(board.address(), SudokuMapType::square, SudokuAdjType::normal, SudokuDifficulty::quickie);
   EXPECT_TRUE(wait(next).has_value());
 }
