@@ -654,7 +654,9 @@ TEST_F(Session, AHistoryThatCannotBeBuiltIsKeptAsideAndTold) {
   QFile copy(folder_.path() + "/" + kept);
   ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
   EXPECT_EQ(copy.readAll(), damaged) << "the history is kept as it was";
-  EXPECT_EQ(gameOnDisk(game->uuid())->distance(), 47) << "the play goes on in the game's file";
+  const SavedGameRef onDisk = gameOnDisk(game->uuid());
+  ASSERT_TRUE(onDisk) << "the game's file reads";
+  EXPECT_EQ(onDisk->distance(), 47) << "the play goes on in the game's file";
 }
 
 // A history builder that waits at a gate until the test opens it (or
@@ -962,15 +964,19 @@ TEST_F(Session, AHistoryThatCannotBeBuiltAfterBackIsKeptAsideAndTold) {
   ASSERT_NE(session_.leave(std::nullopt), nullptr);
 
   history.open();
-  album_.waitForBackgroundWrites();
   const QString kept = fileOf(*game).section('/', -1) + ".damaged";
   ASSERT_EVENTUALLY(told.count() == 1, 10000);
+  // The file written as the play was left copied the unreadable steps; it is
+  // written again with the play's own moves, queued before the player is told.
+  album_.waitForBackgroundWrites();
   EXPECT_EQ(told[0][0].toString(), "The undo history of your Square Hard game could not be read; its file is kept as " + kept);
   EXPECT_EQ(told[0][1].toString(), game->uuid());
   QFile copy(folder_.path() + "/" + kept);
   ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
   EXPECT_EQ(copy.readAll(), damaged) << "the history is kept as it was";
-  EXPECT_EQ(gameOnDisk(game->uuid())->distance(), 47) << "the play goes on in the game's file";
+  const SavedGameRef onDisk = gameOnDisk(game->uuid());
+  ASSERT_TRUE(onDisk) << "the game's file reads";
+  EXPECT_EQ(onDisk->distance(), 47) << "the play goes on in the game's file";
 }
 
 // What a reopened game must show: its answers and the sizes of its stacks.
