@@ -50,7 +50,10 @@ bool SingleInstance::lock(QString* holder) {
   switch (outcome) {
     case AlbumLock::Outcome::taken:
       refresh_.setInterval(AlbumLock::kRefreshMs);
-      connect(&refresh_, &QTimer::timeout, this, [this] { lock_->refresh(); }, Qt::UniqueConnection);
+      // The lock stays fresh while this program runs (a lambda cannot be a
+      // unique connection, so a second lock first drops the first one's).
+      disconnect(&refresh_, &QTimer::timeout, this, nullptr);
+      connect(&refresh_, &QTimer::timeout, this, [this] { lock_->refresh(); });
       refresh_.start();
       return true;
     case AlbumLock::Outcome::noLockHere:

@@ -142,8 +142,8 @@ TEST(KivaraProgram, StartsShowsItsWindowAndTakesLinksFromLaterStarts) {
   ASSERT_TRUE(first.waitForLine("self-check: engine functions bound 38, missing []")) << first.errors().toStdString();
   EXPECT_TRUE(first.waitForLine("self-check: launch link kivara://import?m=0&a=0&c=1"));
   ASSERT_TRUE(first.waitForLine("self-check: window 560x800")) << first.errors().toStdString();
-  EXPECT_TRUE(first.waitForLine("self-check: home rows [Square: 0 games] [Square X: 0 games] [Irregular: 0 games] "
-                                "[Irregular X: 0 games]"))
+  // No count shows before the start-up knows it: the seeding will change it.
+  EXPECT_TRUE(first.waitForLine("self-check: home rows [Square: ] [Square X: ] [Irregular: ] [Irregular X: ]"))
       << first.errors().toStdString();
   EXPECT_TRUE(first.waitForLine("self-check: start-up done, home rows [Square: 20 games] [Square X: 20 games] "
                                 "[Irregular: 20 games] [Irregular X: 20 games]"))
@@ -158,6 +158,9 @@ TEST(KivaraProgram, StartsShowsItsWindowAndTakesLinksFromLaterStarts) {
   EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(second.exitCode(), 0);
   EXPECT_TRUE(first.waitForLine("self-check: link kivara://import?m=1&a=1&c=2")) << first.errors().toStdString();
+  // Every connection was made: a refused one (the album lock's refresh once)
+  // leaves a piece of the program that never runs.
+  EXPECT_FALSE(first.errors().contains("qt.core.qobject.connect")) << first.errors().toStdString();
 }
 
 // A later start on the same album, with another USER and TMPDIR.

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QTimer>
 #include <QPointer>
@@ -393,6 +394,54 @@ TEST(KivaraApp, ClosingTheWindowWritesThePlayOrOffersAWayOut) {
     } else {
       EXPECT_EQ(distanceOnDisk(), c.distance);
     }
+  }
+}
+
+// What the player sees of a play that cannot be saved, in portrait and in
+// landscape: the snack bar after Back, then the close box over the window.
+TEST(KivaraAppPictures, APlayThatCannotBeSavedAtBothSizes) {
+  for (const QSize size : {QSize(560, 800), QSize(1280, 720)}) {
+    const QString at = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+    SCOPED_TRACE(at.toStdString());
+    GamesFolder folder;
+    RunningRoot running(false, size);
+    running.showAndStart();
+    AppState& state = running.state();
+    SavedGameStore& album = state.savedGames();
+    album.setFileWriter([](const QString& path, const QByteArray&, const std::atomic<bool>*) {
+      return std::optional<QString>(QStringLiteral("Could not write %1: Permission denied").arg(QFileInfo(path).fileName()));
+    });
+    const SavedGameRef game = makeGame({.difficulty = SudokuDifficulty::hard});
+    ASSERT_EQ(album.save(game), std::nullopt);
+    ASSERT_EQ(state.albumSession().open(game), std::nullopt);
+    const int firstEmpty = int(std::find(kSquarePuzzle.begin(), kSquarePuzzle.end(), 0) - kSquarePuzzle.begin());
+    state.puzzleEngine().setUserAnswer(firstEmpty, kSquareSolution[firstEmpty]);
+    QSignalSpy told(&state.albumSession(), &AlbumSession::saveFailed);
+    ASSERT_NE(state.albumSession().leave(std::nullopt), nullptr);
+    ASSERT_EVENTUALLY(!told.isEmpty(), 5000);
+    EXPECT_EQ(told[0][0].toString(),
+              AlbumSession::saveFailureText(playerNameOf(*game), "Could not write x: Permission denied"));
+    // Shown as the slideshow the game was left to shows it.
+    SnackBar* bar = SnackBar::of(&running.home());
+    ASSERT_NE(bar, nullptr);
+    bar->showMessage(told[0][0].toString());
+    QTest::qWait(400);  // the bar has slid in
+    saveScreenPng(running.root().grab().toImage(), "save_failed_" + at);
+
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      box->adjustSize();
+      QImage window = running.root().grab().toImage();
+      const QImage shown = box->grab().toImage();
+      QPainter painter(&window);
+      painter.fillRect(window.rect(), QColor(0, 0, 0, 60));
+      painter.drawImage((window.width() - shown.width()) / 2, (window.height() - shown.height()) / 2, shown);
+      painter.end();
+      saveScreenPng(window, "unsaved_play_at_closing_" + at);
+      box->findChild<QPushButton*>("quitAnywayButton")->click();
+    });
+    EXPECT_TRUE(running.root().close());
   }
 }
 
