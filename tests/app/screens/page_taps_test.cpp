@@ -1,0 +1,134 @@
+// Taps as the player makes them while pages change, through the real root
+// with page animations on: mouse presses and releases handed to the window
+// (so whatever lies over the pages, such as a page change's frames, gets
+// them first), never sent to a widget directly.
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <algorithm>
+#include <vector>
+
+#include "app/app_routes.h"
+#include "app/kivara_app.h"
+#include "app/puzzle/puzzle_engine.h"
+#include "app/screens/game_screen.h"
+#include "app/screens/slideshow_screen.h"
+#include "app/widgets/puzzle_grid.h"
+#include "tests/app/models/puzzle_queue_fixtures.h"
+#include "tests/app/models/saved_game_fixtures.h"
+#include "tests/app/screens/kivara_app_fixtures.h"
+#include "tests/app/support/wait_for.h"
+
+using namespace kivara::test;
+
+namespace {
+
+constexpr SudokuDifficulty kLevel = SudokuDifficulty::moderate;
+
+// A tap at `at` (the window's coordinates) as the window system delivers it.
+void tapWindow(QWidget* window, QPoint at) {
+  QTest::mousePress(window->windowHandle(), Qt::LeftButton, {}, at);
+  QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, at);
+}
+
+QPoint centreIn(const QWidget* widget, const QWidget* window) { return widget->mapTo(window, widget->rect().center()); }
+
+// The empty cells of the board the engine holds.
+std::vector<int> emptyCells(const PuzzleEngine& engine) {
+  std::vector<int> cells;
+  for (int cell = 0; cell < 81; ++cell)
+    if (engine.cell(cell) && engine.cell(cell)->given == 0 && engine.cell(cell)->userAnswer == 0) cells.push_back(cell);
+  return cells;
+}
+
+// The window root over one album game, its slideshow standing in place.
+class GameOpening {
+ public:
+  explicit GameOpening(QSize size) : running_(false, size) {}
+
+  void SetUp() {
+    ASSERT_NO_FATAL_FAILURE(running_.showAndStart());
+    running_.navigator().setAnimated(true);
+    ASSERT_EQ(running_.state().savedGames().save(makeGame({.difficulty = kLevel})), std::nullopt);
+    slideshow_ = running_.root().routes().openSlideshow(SudokuMapType::square, SudokuAdjType::normal, kLevel, 0);
+    ASSERT_EVENTUALLY(!running_.navigator().isTransitionRunning(), 5000);
+  }
+  KivaraApp& window() const { return running_.root(); }
+  Navigator& navigator() const { return running_.navigator(); }
+  PuzzleEngine& engine() const { return running_.state().puzzleEngine(); }
+  SlideshowScreen* slideshow() const { return slideshow_; }
+  QWidget* slideBoard() const { return slideshow_->pageWidget(slideshow_->currentIndex())->findChild<QWidget*>(); }
+
+  // Taps the board on the slideshow; the game screen it opened, or null.
+  GameScreen* tapTheBoard() {
+    tapWindow(&window(), centreIn(slideshow_->pageWidget(slideshow_->currentIndex()), &window()));
+    return dynamic_cast<GameScreen*>(navigator().currentPage());
+  }
+  // Leaves the game screen and waits for the slideshow to stand again.
+  void leave(GameScreen* game) {
+    game->captureAndLeave();
+    ASSERT_EVENTUALLY(!navigator().isTransitionRunning() && navigator().currentPage() == slideshow_ &&
+                          !slideshow_->isGameOpen(),
+                      10000);
+  }
+
+ private:
+  RunningRoot running_;
+  SlideshowScreen* slideshow_ = nullptr;
+};
+
+// From the tap that opens the game, a tap on an empty cell at each moment of
+// the table: during the slide (the board in flight) and after it. Each is
+// taken on the cell it was aimed at. In the tall window the slideshow lays
+// its board where the game screen does, so the cell lies under the same
+// point throughout the flight; in the wide one the board flies aside, and
+// the taps wait for the end of the slide.
+TEST(TapsOnAGameScreenOpening, EveryTapOnTheBoardIsTakenDuringAndAfterTheSlide) {
+  struct Case {
+    int afterMs;  // after the tap that opened the game
+  };
+  const std::vector<Case> moments = {{0}, {30}, {80}, {130}, {190}, {250}, {320}, {400}, {480}, {600}, {900}};
+  for (const QSize size : {kPortraitSize, kWideSize}) {
+    const bool tall = size.height() > size.width();
+    SCOPED_TRACE(tall ? "tall window" : "wide window");
+    GamesFolder folder;
+    GameOpening opening(size);
+    ASSERT_NO_FATAL_FAILURE(opening.SetUp());
+    int duringTheSlide = 0;
+    for (std::size_t i = 0; i < moments.size(); ++i) {
+      const Case& moment = moments[i];
+      SCOPED_TRACE(testing::Message() << moment.afterMs << " ms after the opening tap");
+      const QRect slidePlace(opening.slideBoard()->mapTo(&opening.window(), QPoint()), opening.slideBoard()->size());
+      QElapsedTimer sinceOpening;
+      sinceOpening.start();
+      GameScreen* game = opening.tapTheBoard();
+      ASSERT_NE(game, nullptr);
+      if (!tall) ASSERT_EVENTUALLY(!opening.navigator().isTransitionRunning(), 5000);
+      while (sinceOpening.elapsed() < moment.afterMs) QTest::qWait(1);
+
+      const std::vector<int> empty = emptyCells(opening.engine());
+      ASSERT_GT(empty.size(), i);
+      const int cell = empty[empty.size() / 2 + (i % 2 ? 1 : -1) * static_cast<int>(i / 2)];
+      PuzzleGrid* grid = game->grid();
+      const QPoint at = grid->mapTo(&opening.window(), grid->cellRect(cell).center().toPoint());
+      if (tall) {
+        // The aim holds over the whole flight: the two places of the board
+        // differ by far less than half a cell.
+        const QRect gamePlace(game->board()->mapTo(&opening.window(), QPoint()), game->board()->size());
+        const int slack = static_cast<int>(grid->cellRect(cell).width() / 4);
+        ASSERT_LE((slidePlace.topLeft() - gamePlace.topLeft()).manhattanLength(), slack);
+        ASSERT_LE(std::abs(slidePlace.width() - gamePlace.width()), slack);
+      }
+      const bool sliding = opening.navigator().isTransitionRunning();
+      duringTheSlide += sliding;
+      tapWindow(&opening.window(), at);
+      ASSERT_EVENTUALLY(opening.engine().selectedCell() == cell, 2000)
+          << (sliding ? "tapped during the slide" : "tapped after the slide");
+      EXPECT_FALSE(opening.navigator().isTransitionRunning()) << "a tap on the slide ends it: the board stands";
+      ASSERT_NO_FATAL_FAILURE(opening.leave(game));
+    }
+    if (tall) EXPECT_GT(duringTheSlide, 0) << "some of the taps came while the board flew";
+  }
+}
+
+}  // namespace
