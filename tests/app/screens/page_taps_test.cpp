@@ -3,7 +3,10 @@
 // (so whatever lies over the pages, such as a page change's frames, gets
 // them first), never sent to a widget directly.
 #include <QElapsedTimer>
+#include <QScreen>
 #include <QTest>
+
+#include <functional>
 
 #include <algorithm>
 #include <vector>
@@ -11,12 +14,18 @@
 #include "app/app_routes.h"
 #include "app/kivara_app.h"
 #include "app/puzzle/puzzle_engine.h"
+#include "app/screens/difficulty_screen.h"
+#include "app/screens/game_list_screen.h"
 #include "app/screens/game_screen.h"
+#include "app/screens/home_screen.h"
 #include "app/screens/slideshow_screen.h"
+#include "app/widgets/cached_thumbnail.h"
+#include "app/widgets/game_card.h"
 #include "app/widgets/puzzle_grid.h"
 #include "tests/app/models/puzzle_queue_fixtures.h"
 #include "tests/app/models/saved_game_fixtures.h"
 #include "tests/app/screens/kivara_app_fixtures.h"
+#include "tests/app/support/screen_pictures.h"
 #include "tests/app/support/wait_for.h"
 
 using namespace kivara::test;
@@ -129,6 +138,90 @@ TEST(TapsOnAGameScreenOpening, EveryTapOnTheBoardIsTakenDuringAndAfterTheSlide) 
     }
     if (tall) EXPECT_GT(duringTheSlide, 0) << "some of the taps came while the board flew";
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Notes the first frame a page change paints: the change layer is the
+// navigator's one child of the plain widget class.
+class FirstSlideFrame : public QObject {
+ public:
+  explicit FirstSlideFrame(Navigator& navigator) : navigator_(navigator) { qApp->installEventFilter(this); }
+  ~FirstSlideFrame() override { qApp->removeEventFilter(this); }
+  void arm(std::function<void()> atFrame) {
+    atFrame_ = std::move(atFrame);
+    painted_ = false;
+  }
+  bool painted() const { return painted_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (!painted_ && atFrame_ && event->type() == QEvent::Paint && watched->parent() == &navigator_ &&
+        watched->metaObject() == &QWidget::staticMetaObject && navigator_.isTransitionRunning()) {
+      painted_ = true;
+      atFrame_();
+    }
+    return false;
+  }
+
+ private:
+  Navigator& navigator_;
+  std::function<void()> atFrame_;
+  bool painted_ = false;
+};
+
+// Each tap of the album's road sets its page sliding before the parts the
+// page makes later: the kind on the home, a level, a card and the board.
+// The first frame of each slide comes before the pictures of the new page
+// are scaled finely (which waits CachedThumbnail::kFineScaleAfterMs after
+// their first paint) and, for the game screen, before its hint card is made.
+TEST(TapsOnTheAlbumsRoad, EachTapsPageStartsSlidingBeforeItsLaterParts) {
+  GamesFolder folder;
+  RunningRoot running(false);
+  ASSERT_NO_FATAL_FAILURE(running.showAndStart());
+  for (int i = 0; i < 6; ++i)
+    ASSERT_EQ(running.state().savedGames().save(makeGame({.difficulty = kLevel})), std::nullopt);
+  Navigator& navigator = running.navigator();
+  navigator.setAnimated(true);
+  FirstSlideFrame frame(navigator);
+  QWidget* window = &running.root();
+  struct Step {
+    const char* name;
+    std::function<QWidget*()> target;  // what is tapped, on the page standing now
+  };
+  const std::vector<Step> road = {
+      {"a board kind on the home", [&] { return running.home().rows()[0]; }},
+      {"a level", [&] { return dynamic_cast<DifficultyScreen*>(navigator.currentPage())->rows()[code(kLevel)]; }},
+      {"a card", [&] { return dynamic_cast<GameListScreen*>(navigator.currentPage())->cards()[0]; }},
+      {"the board", [&] {
+         auto* slideshow = dynamic_cast<SlideshowScreen*>(navigator.currentPage());
+         return slideshow->pageWidget(slideshow->currentIndex());
+       }},
+  };
+  for (const Step& step : road) {
+    SCOPED_TRACE(step.name);
+    QWidget* target = step.target();
+    ASSERT_NE(target, nullptr);
+    QElapsedTimer sinceTap;
+    qint64 frameMs = -1;
+    bool hintCardMade = false;
+    frame.arm([&] {
+      frameMs = sinceTap.elapsed();
+      if (auto* game = dynamic_cast<GameScreen*>(navigator.currentPage())) hintCardMade = game->hintCard() != nullptr;
+    });
+    sinceTap.start();
+    tapWindow(window, centreIn(target, window));
+    ASSERT_EVENTUALLY(frame.painted(), 5000);
+    EXPECT_LT(frameMs, CachedThumbnail::kFineScaleAfterMs) << "the slide waited for the page's fine pictures";
+    EXPECT_FALSE(hintCardMade) << "the slide waited for the hint card";
+    ASSERT_EVENTUALLY(!navigator.isTransitionRunning(), 5000);
+  }
+  auto* game = dynamic_cast<GameScreen*>(navigator.currentPage());
+  ASSERT_NE(game, nullptr);
+  ASSERT_EVENTUALLY(game->hintCard() != nullptr, 5000) << "the hint card follows";
+  saveScreenPng(window->screen()->grabWindow(window->winId()).toImage(), "game_screen_after_the_road_560x800");
 }
 
 }  // namespace
