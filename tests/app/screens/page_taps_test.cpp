@@ -178,8 +178,10 @@ class FirstSlideFrame : public QObject {
 // are scaled finely (which waits CachedThumbnail::kFineScaleAfterMs after
 // their first paint) and, for the game screen, before its hint card is made.
 TEST(TapsOnTheAlbumsRoad, EachTapsPageStartsSlidingBeforeItsLaterParts) {
+  for (const QSize size : {kPortraitSize, QSize(1280, 720)}) {
+  SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
   GamesFolder folder;
-  RunningRoot running(false);
+  RunningRoot running(false, size);
   ASSERT_NO_FATAL_FAILURE(running.showAndStart());
   for (int i = 0; i < 6; ++i)
     ASSERT_EQ(running.state().savedGames().save(makeGame({.difficulty = kLevel})), std::nullopt);
@@ -217,11 +219,14 @@ TEST(TapsOnTheAlbumsRoad, EachTapsPageStartsSlidingBeforeItsLaterParts) {
     EXPECT_LT(frameMs, CachedThumbnail::kFineScaleAfterMs) << "the slide waited for the page's fine pictures";
     EXPECT_FALSE(hintCardMade) << "the slide waited for the hint card";
     ASSERT_EVENTUALLY(!navigator.isTransitionRunning(), 5000);
+    QTest::qWait(CachedThumbnail::kFineScaleAfterMs + 150);  // the page as it stands once filled in
+    saveScreenPng(window->screen()->grabWindow(window->winId()).toImage(),
+                  QStringLiteral("road_%1_%2x%3").arg(QString(step.name).replace(' ', '_')).arg(size.width()).arg(size.height()));
   }
   auto* game = dynamic_cast<GameScreen*>(navigator.currentPage());
   ASSERT_NE(game, nullptr);
   ASSERT_EVENTUALLY(game->hintCard() != nullptr, 5000) << "the hint card follows";
-  saveScreenPng(window->screen()->grabWindow(window->winId()).toImage(), "game_screen_after_the_road_560x800");
+  }
 }
 
 }  // namespace
