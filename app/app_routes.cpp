@@ -15,6 +15,10 @@
 #include "app/screens/settings_screen.h"
 #include "app/screens/slideshow_screen.h"
 
+// The pages of the album's road are made inside the navigator: a page made
+// on its own and moved in afterwards has the application's style sheet
+// worked out again for each of its widgets, which costs more than the rest
+// of the page before its slide can start.
 AppRoutes::AppRoutes(AppState& state, Navigator& navigator, QObject* parent)
     : QObject(parent), state_(state), navigator_(navigator) {}
 
@@ -29,7 +33,7 @@ HomeScreen* AppRoutes::openHome() {
 }
 
 DifficultyScreen* AppRoutes::openLevels(SudokuMapType mapType, SudokuAdjType adjType) {
-  auto* levels = new DifficultyScreen(state_, mapType, adjType);
+  auto* levels = new DifficultyScreen(state_, mapType, adjType, &navigator_);
   connect(levels, &DifficultyScreen::gameListRequested, this,
           [this](SudokuMapType map, SudokuAdjType adj, SudokuDifficulty level) { openGameList(map, adj, level); });
   navigator_.push(levels);
@@ -38,7 +42,7 @@ DifficultyScreen* AppRoutes::openLevels(SudokuMapType mapType, SudokuAdjType adj
 
 GameListScreen* AppRoutes::openGameList(SudokuMapType mapType, SudokuAdjType adjType, SudokuDifficulty difficulty,
                                         std::optional<QString> revealUuid) {
-  auto* list = _connectGameList(new GameListScreen(state_, mapType, adjType, difficulty, std::move(revealUuid)));
+  auto* list = _connectGameList(new GameListScreen(state_, mapType, adjType, difficulty, std::move(revealUuid), &navigator_));
   navigator_.push(list);
   return list;
 }
@@ -70,7 +74,7 @@ GameListScreen* AppRoutes::_connectGameList(GameListScreen* list) {
 
 SlideshowScreen* AppRoutes::openSlideshow(SudokuMapType mapType, SudokuAdjType adjType, SudokuDifficulty difficulty,
                                           int initialIndex) {
-  auto* slideshow = new SlideshowScreen(state_, mapType, adjType, difficulty, initialIndex);
+  auto* slideshow = new SlideshowScreen(state_, mapType, adjType, difficulty, initialIndex, &navigator_);
   connect(slideshow, &SlideshowScreen::shareRequested, this,
           [this](const SavedGameRef& game) { openQrShare(game); });
   connect(slideshow, &SlideshowScreen::openGameRequested, this,
@@ -80,7 +84,7 @@ SlideshowScreen* AppRoutes::openSlideshow(SudokuMapType mapType, SudokuAdjType a
 }
 
 QWidget* AppRoutes::openGame(const QString& heroTag, RouteResult onClosed) {
-  auto* game = new GameScreen(state_.puzzleEngine(), state_.settings(), heroTag);
+  auto* game = new GameScreen(state_.puzzleEngine(), state_.settings(), heroTag, &navigator_);
   connect(game, &GameScreen::importRequested, this, [this] { openImport(); });
   connect(game, &GameScreen::helpRequested, this, [this] { openHelp(); });
   connect(game, &GameScreen::settingsRequested, this, [this] { openSettings(); });

@@ -104,9 +104,13 @@ GameScreen::GameScreen(PuzzleEngine& engine, AppSettings& settings, const QStrin
   boardBox_ = new _BoardBox(grid_, gameBody_);
   Navigator::setHeroTag(boardBox_, heroTag_);
   keypad_ = new Keypad(engine_, settings_, gameBody_, sounds_);
-  hintCard_ = new HintOverlay(
-      engine_, settings_, [this] { engine_.dismissHint(); }, [this] { applyHint(); }, gameBody_);
-  hintCard_->hide();
+  // The hint card is the screen's largest part and shows only once a hint
+  // is asked for: it is made then, or a while after the screen opened,
+  // when its page has slid in.
+  hintCard_ = nullptr;
+  QTimer::singleShot(kHintCardAfterMs, this, [this] {
+    if (!leaving_) _ensureHintCard();
+  });
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -202,8 +206,10 @@ void GameScreen::_rebuild() {
   noGame_->setVisible(body_ == Body::noPuzzle);
   gameBody_->setVisible(body_ == Body::game);
   if (body_ != Body::game) {
-    hintCard_->setHint(nullptr, engine_.mapType());
-    hintCard_->hide();
+    if (hintCard_) {
+      hintCard_->setHint(nullptr, engine_.mapType());
+      hintCard_->hide();
+    }
     return;
   }
 
@@ -213,9 +219,19 @@ void GameScreen::_rebuild() {
                     engine_.userFilledCount());
   sidePanel_->setState(settings_.showTimer(), settings_.showProgress(), seconds, engine_.clueCount(),
                        engine_.userFilledCount());
-  hintCard_->setHint(engine_.hint(), engine_.mapType());
-  hintCard_->setVisible(engine_.hint() != nullptr);
+  if (engine_.hint() != nullptr) _ensureHintCard();
+  if (hintCard_) {
+    hintCard_->setHint(engine_.hint(), engine_.mapType());
+    hintCard_->setVisible(engine_.hint() != nullptr);
+  }
   _layoutBody();
+}
+
+void GameScreen::_ensureHintCard() {
+  if (hintCard_) return;
+  hintCard_ = new HintOverlay(
+      engine_, settings_, [this] { engine_.dismissHint(); }, [this] { applyHint(); }, gameBody_);
+  hintCard_->hide();
 }
 
 void GameScreen::resizeEvent(QResizeEvent* event) {
@@ -234,7 +250,7 @@ void GameScreen::_layoutBody() {
   _setLandscape(width() > height());
   if (landscape_) _layoutLandscape(area);
   else _layoutPortrait(area);
-  hintCard_->raise();
+  if (hintCard_) hintCard_->raise();
 }
 
 void GameScreen::_setLandscape(bool landscape) {
@@ -268,7 +284,7 @@ void GameScreen::_layoutPortrait(QSize area) {
   sidePanel_->hide();
   boardBox_->setGeometry(left, top, b, b);
   keypad_->setGeometry(left, top + b, b, c);
-  if (!hintCard_->isHidden()) {
+  if (hintCard_ && !hintCard_->isHidden()) {
     // Over the keypad, at least as tall as it and at most down to the margin's end.
     const int height = std::clamp(hintCard_->preferredHeight(b), c, c + m);
     hintCard_->setGeometry(left, top + b, b, height);
@@ -290,7 +306,7 @@ void GameScreen::_layoutLandscape(QSize area) {
   if (panel) sidePanel_->setGeometry(panelFirst ? rowLeft : rowLeft + play, top, p, v);
   landscapeLayout_->setKeypadWidth(layout.keypad);
   landscapeLayout_->setGeometry(playLeft, top, play, v);
-  if (!hintCard_->isHidden()) {
+  if (hintCard_ && !hintCard_->isHidden()) {
     // Over the keypad and its handle, the whole height of the block, so that
     // every cell a hint names stays in sight beside it.
     const int boardArea = v + 2 * DraggableKeypadLayout::kBoardMargin;

@@ -51,6 +51,9 @@ class GameScreen : public QWidget, public BackRequestHandler {
   static constexpr int kWinMs = 3200;
   static constexpr int kMinimumWidth = 320;
   static constexpr int kMinimumHeight = 420;
+  // The hint card is made this long after the screen, unless a hint asks
+  // for it sooner.
+  static constexpr int kHintCardAfterMs = 600;
 
   enum class Body { generating, noPuzzle, game };
 
@@ -77,7 +80,7 @@ class GameScreen : public QWidget, public BackRequestHandler {
   PuzzleGrid* grid() const { return grid_; }
   Keypad* keypad() const { return keypad_; }
   DraggableKeypadLayout* landscapeLayout() const { return landscapeLayout_; }
-  HintOverlay* hintCard() const { return hintCard_; }
+  HintOverlay* hintCard() const { return hintCard_; }  // null until made
   bool isCascadeRunning() const { return cascadeRunning_; }
   bool isWinAnimating() const;
   QToolButton* actionButton(const QString& tooltip) const;
@@ -102,6 +105,7 @@ class GameScreen : public QWidget, public BackRequestHandler {
   void _layoutPortrait(QSize area);
   void _layoutLandscape(QSize area);
   void _setLandscape(bool landscape);
+  void _ensureHintCard();
   bool _isWon() const;
   SoundService& _sounds() const;
 

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 
 #include "app/theme/app_theme.h"
 
@@ -66,14 +67,8 @@ void CachedThumbnail::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(rect(), cornerRadius_, cornerRadius_);
     return;
   }
-  // Scaled once per size with area averaging: drawing a 512-pixel picture
-  // into a small square on every paint would alias.
   const qreal ratio = devicePixelRatioF();
   const QSize fitted = image_->size().scaled(size() * ratio, Qt::KeepAspectRatio);
-  if (scaled_.size() != fitted) {
-    scaled_ = QPixmap::fromImage(image_->scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    scaled_.setDevicePixelRatio(ratio);
-  }
   const QSizeF logical = QSizeF(fitted) / ratio;
   const QRectF target(QPointF((width() - logical.width()) / 2, (height() - logical.height()) / 2), logical);
   if (cornerRadius_ > 0) {
@@ -81,5 +76,27 @@ void CachedThumbnail::paintEvent(QPaintEvent*) {
     clip.addRoundedRect(target, cornerRadius_, cornerRadius_);
     painter.setClipPath(clip);
   }
-  painter.drawPixmap(target.topLeft(), scaled_);
+  if (scaled_.size() == fitted) {
+    painter.drawPixmap(target.topLeft(), scaled_);
+    return;
+  }
+  // A size painted for the first time (a page about to slide in, where a
+  // screenful of pictures is painted at once) is drawn straight from the
+  // picture, which is quick; the picture scaled with area averaging, which
+  // drawing a 512-pixel picture into a small square needs not to alias,
+  // follows once the page has come in.
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawImage(target, *image_);
+  if (fineScalePending_) return;
+  fineScalePending_ = true;
+  QTimer::singleShot(kFineScaleAfterMs, this, [this] {
+    fineScalePending_ = false;
+    if (!image_) return;
+    const qreal ratio = devicePixelRatioF();
+    const QSize fitted = image_->size().scaled(size() * ratio, Qt::KeepAspectRatio);
+    if (fitted.isEmpty() || scaled_.size() == fitted) return;
+    scaled_ = QPixmap::fromImage(image_->scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    scaled_.setDevicePixelRatio(ratio);
+    update();
+  });
 }

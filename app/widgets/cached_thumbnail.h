@@ -18,6 +18,9 @@ class CachedThumbnail : public QWidget {
   Q_OBJECT
 
  public:
+  // How long after a size's first paint its smoothly scaled picture is made.
+  static constexpr int kFineScaleAfterMs = 350;
+
   CachedThumbnail(ThumbnailCache& cache, SavedGameRef game, QWidget* parent = nullptr);
 
   const SavedGameRef& game() const { return game_; }
@@ -44,4 +47,5 @@ class CachedThumbnail : public QWidget {
   std::optional<QImage> image_;
   QPixmap scaled_;  // image_ fitted to the widget, made at the first paint of a size
   qreal cornerRadius_ = 0;
+  bool fineScalePending_ = false;
 };

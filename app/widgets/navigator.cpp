@@ -12,6 +12,7 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <optional>
 
 #include "app/theme/app_theme.h"
 #include "app/widgets/snack_bar.h"
@@ -201,6 +202,9 @@ class TransitionLayer : public QWidget {
     finish();
     change_ = std::move(change);
     running_ = true;
+    // Each frame covers the whole layer, so the live pages under it are not
+    // painted again for every frame.
+    setAttribute(Qt::WA_OpaquePaintEvent, true);
     animation_.setDuration(std::max(1, change_.durationMs));
     setGeometry(parentWidget()->rect());
     show();
@@ -215,7 +219,8 @@ class TransitionLayer : public QWidget {
     if (!running_) return;
     running_ = false;
     animation_.stop();
-    hide();
+    setAttribute(Qt::WA_OpaquePaintEvent, false);  // a gesture going on keeps it shown, drawing nothing
+    if (!forwarding_) hide();
     std::function<void()> onFinished = std::move(change_.onFinished);
     change_ = Change();
     if (onFinished) onFinished();
@@ -232,7 +237,10 @@ class TransitionLayer : public QWidget {
     switch (change_.kind) {
       case Kind::page: {
         const TransitionFrame frame{painter, rect(), change_.below, change_.top, t, change_.opening};
-        if (change_.paint) change_.paint(frame);
+        if (change_.paint) {
+          painter.fillRect(rect(), _pageBackground());  // a page's own change may leave parts uncovered
+          change_.paint(frame);
+        }
         else _slide(frame, e);
         for (const HeroFlight& hero : change_.heroes) painter.drawPixmap(_lerp(hero.from, hero.to, e), hero.shuttle, {});
         break;
@@ -259,12 +267,78 @@ class TransitionLayer : public QWidget {
     }
   }
 
-  void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+  // A press on a page change is the player's tap on what the frame shows:
+  // the change ends at once and the press, and every event of its gesture
+  // after it, goes to the widget that lies, with the change ended, where the
+  // press landed on the picture (on the shared element in flight, the same
+  // spot of it in its place). A press on the page going away, or on a
+  // change whose frames the layer cannot map back (a transition painted by
+  // its page, a dialog or sheet), is taken and dropped, as before. The layer
+  // stays shown, painting nothing, until the gesture's last button is up, so
+  // the gesture's events keep coming to it.
+  void mousePressEvent(QMouseEvent* event) override { _gesture(event); }
+  void mouseDoubleClickEvent(QMouseEvent* event) override { _gesture(event); }
+  void mouseMoveEvent(QMouseEvent* event) override { _gesture(event); }
+  void mouseReleaseEvent(QMouseEvent* event) override { _gesture(event); }
 
  private:
+  // Where point `at` of the frame on screen now lies once the change has
+  // ended, in the navigator's coordinates; none when it lies on the page
+  // going away or the frame cannot be mapped back.
+  std::optional<QPointF> _landing(QPointF at) const {
+    if (change_.kind != Kind::page) return std::nullopt;
+    const double progress = animation_.currentValue().toDouble();
+    const double e = _eased(progress, change_.opening);
+    for (auto hero = change_.heroes.rbegin(); hero != change_.heroes.rend(); ++hero) {
+      const QRectF now = _lerp(hero->from, hero->to, e);
+      if (!now.contains(at) || now.isEmpty()) continue;
+      const QRectF place = change_.opening ? hero->to : hero->from;
+      return place.topLeft() + QPointF((at.x() - now.x()) * place.width() / now.width(),
+                                       (at.y() - now.y()) * place.height() / now.height());
+    }
+    if (change_.paint) return std::nullopt;
+    const double width = rect().width();
+    const double pageX = width * (1 - e);
+    if (change_.opening) return at.x() >= pageX ? std::optional(at - QPointF(pageX, 0)) : std::nullopt;
+    return at.x() < pageX ? std::optional(at + QPointF(kBelowDrift * width * e, 0)) : std::nullopt;
+  }
+
+  void _gesture(QMouseEvent* event) {
+    event->accept();
+    const bool press = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+    if (press && running_ && !forwarding_) {
+      const std::optional<QPointF> landing = _landing(event->position());
+      if (!landing) return;
+      shift_ = *landing - event->position();
+      forwarding_ = true;
+      finish();
+      setAttribute(Qt::WA_TransparentForMouseEvents, true);  // childAt looks through the layer
+      target_ = parentWidget()->childAt(landing->toPoint());
+      setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    }
+    if (!forwarding_) return;
+    if (target_) {
+      QWidget* navigator = parentWidget();
+      const QPointF at = event->position() + shift_;
+      QMouseEvent forwarded(event->type(), target_->mapFrom(navigator, at), navigator->mapTo(window(), at),
+                            navigator->mapToGlobal(at), event->button(), event->buttons(), event->modifiers(),
+                            event->pointingDevice());
+      forwarded.setTimestamp(event->timestamp());
+      QCoreApplication::sendEvent(target_, &forwarded);
+    }
+    if (event->type() == QEvent::MouseButtonRelease && event->buttons() == Qt::NoButton) {
+      forwarding_ = false;
+      target_ = nullptr;
+      if (!running_) hide();
+    }
+  }
+
   QVariantAnimation animation_;
   Change change_;
   bool running_ = false;
+  bool forwarding_ = false;  // a gesture begun on a change goes on to target_
+  QPointer<QWidget> target_;
+  QPointF shift_;
 };
 
 // The host of a dialog or sheet: fills the navigator with the scrim and
@@ -557,7 +631,7 @@ void Navigator::retire(Route& route, const QVariant& result) {
 bool Navigator::canAnimate() const { return animated_ && isVisible() && !size().isEmpty(); }
 
 void Navigator::adopt(QWidget* widget) {
-  widget->setParent(this);
+  if (widget->parentWidget() != this) widget->setParent(this);
   widget->setGeometry(rect());
 }
 

@@ -4,6 +4,7 @@
 #include "app/widgets/navigator.h"
 
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QTest>
@@ -418,6 +419,118 @@ TEST_F(AnimatedNavigatorTest, SharedElementFliesBetweenItsPlacesAndLandsVisible)
   EXPECT_TRUE(slideshow->square->isVisible());
   EXPECT_EQ(slideshow->square->graphicsEffect(), nullptr);
   EXPECT_EQ(navigator.grab().toImage().pixel(thumb.center()), blue);
+}
+
+// Notes the presses and releases that reach the widgets it watches, with
+// where they landed in the widget's own coordinates.
+class TapRecorder : public QObject {
+ public:
+  struct Tap {
+    QObject* widget;
+    QEvent::Type type;
+    QPointF at;
+  };
+  void watch(QWidget* widget) { widget->installEventFilter(this); }
+  std::vector<Tap> taps;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)
+      taps.push_back({watched, event->type(), static_cast<QMouseEvent*>(event)->position()});
+    return false;
+  }
+};
+
+// The bounding box of the pixels of one colour in a picture.
+QRect _areaOf(const QImage& picture, QRgb colour) {
+  QRect area;
+  for (int y = 0; y < picture.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+    for (int x = 0; x < picture.width(); ++x)
+      if (line[x] == colour) area |= QRect(x, y, 1, 1);
+  }
+  return area;
+}
+
+// A tap on a page change, as the window hands it over, goes where the frame
+// showed it: on the element in flight to the same spot of it in its place,
+// on the incoming page to its spot on that page, and the change ends at
+// once; a tap on the page going away is dropped and the change goes on.
+TEST_F(AnimatedNavigatorTest, ATapOnAPageChangeReachesWhatTheFrameShowedUnderIt) {
+  enum class On { flight, incomingPage, leavingPage };
+  struct Case {
+    const char* name;
+    On on;
+  };
+  const Case cases[] = {{"on the element in flight", On::flight},
+                        {"on the incoming page", On::incomingPage},
+                        {"on the page going away", On::leavingPage}};
+  const QRect thumb(40, 100, 100, 100), board(100, 300, 400, 400);
+  const QRgb blue = QColor(Qt::darkBlue).rgb(), yellow = QColor(Qt::yellow).rgb();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* slideshow = boardPage("slideshow", "slide_grid_1234", thumb);
+    navigator.push(slideshow);
+    navigator.finishTransition();
+    auto* game = boardPage("game", "slide_grid_1234", board);
+    QPalette yellowPage = game->palette();
+    yellowPage.setColor(QPalette::Window, Qt::yellow);
+    game->setPalette(yellowPage);
+    TapRecorder recorder;
+    for (QWidget* widget : {static_cast<QWidget*>(slideshow), slideshow->square, static_cast<QWidget*>(game), game->square})
+      recorder.watch(widget);
+    PageTransition slow;  // slow enough that the frame stays where it was grabbed until the tap
+    slow.durationMs = 20000;
+    navigator.push(game, {}, slow);
+    QRect flying, incoming;
+    ASSERT_EVENTUALLY((flying = _areaOf(navigator.grab().toImage(), blue)).width() > thumb.width() + 4 &&
+                          (incoming = _areaOf(navigator.grab().toImage(), yellow)).width() > 40,
+                      5000);
+    ASSERT_LT(incoming.left(), navigator.width() - 40) << "the incoming page shows";
+
+    QPoint at;
+    QObject* expected = nullptr;
+    QPointF expectedAt;
+    if (c.on == On::flight) {
+      at = flying.topLeft() + QPoint(flying.width() / 4, flying.height() * 3 / 4);
+      expected = game->square;
+      expectedAt = QPointF(board.width() / 4.0, board.height() * 3 / 4.0);
+    } else if (c.on == On::incomingPage) {
+      at = QPoint(std::max(incoming.left(), flying.right()) + 20, 40);
+      expected = game;
+      expectedAt = QPointF(at.x() - incoming.left(), 40);
+    } else {
+      ASSERT_GT(std::min(incoming.left(), flying.left()), 30);
+      at = QPoint(10, 40);
+    }
+    QTest::mousePress(navigator.windowHandle(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(navigator.windowHandle(), Qt::LeftButton, {}, at);
+
+    if (expected == nullptr) {
+      EXPECT_TRUE(recorder.taps.empty());
+      EXPECT_TRUE(navigator.isTransitionRunning());
+    } else {
+      EXPECT_FALSE(navigator.isTransitionRunning());
+      // The widget under the spot has each event first (a plain widget
+      // lets it go on to its page, as any tap).
+      for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        const auto tap = std::find_if(recorder.taps.begin(), recorder.taps.end(),
+                                      [&](const TapRecorder::Tap& t) { return t.type == type; });
+        ASSERT_NE(tap, recorder.taps.end()) << (type == QEvent::MouseButtonPress ? "no press" : "no release");
+        EXPECT_EQ(tap->widget, expected);
+        const double slack = c.on == On::flight ? board.width() / double(flying.width()) * 2 + 2 : 2;
+        EXPECT_NEAR(tap->at.x(), expectedAt.x(), slack);
+        EXPECT_NEAR(tap->at.y(), expectedAt.y(), slack);
+      }
+      EXPECT_EQ(recorder.taps.front().type, QEvent::MouseButtonPress);
+    }
+    navigator.finishTransition();
+    navigator.pop();
+    navigator.finishTransition();
+    navigator.pop();
+    navigator.finishTransition();
+    QTest::qWait(0);
+  }
 }
 
 TEST_F(AnimatedNavigatorTest, DialogFadesInAndOut) {
