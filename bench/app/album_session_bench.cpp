@@ -267,6 +267,69 @@ void BM_OpenAndLeave(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenAndLeave)->ArgName("entries")->Arg(2000)->Arg(5000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
+// Quitting inside a long game: its history arrived, one move autosaved to
+// its journal, another made, then what closing the window does (the game
+// left, every play flushed to disk); the journal may hold the play, so the
+// whole file need not be written before the window goes.
+void BM_CloseInsideALongGame(benchmark::State& state) {
+  const SavedGameRef game = benchPlayedGame(SudokuDifficulty::moderate, int(state.range(0)));
+  double close = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto played = std::make_unique<PlayedAlbum>(state, game);
+    if (!played->saved) return;
+    if (played->session.open(played->album.games().front())) state.SkipWithError("open failed");
+    QElapsedTimer waited;
+    waited.start();
+    while (played->engine.historyPending() && waited.elapsed() < 20000) pump(2);
+    played->engine.selectCell(1);
+    played->album.putPlay(played->session.gameInPlay());
+    played->album.waitForBackgroundWrites();
+    played->engine.selectCell(2);
+    state.ResumeTiming();
+    QElapsedTimer clock;
+    clock.start();
+    played->session.leave(std::nullopt);
+    if (!played->session.writeUnsavedPlay().empty()) state.SkipWithError("a play was not written");
+    close += double(clock.nsecsElapsed()) / 1e6;
+    state.PauseTiming();
+    played.reset();
+    state.ResumeTiming();
+  }
+  state.counters["close_ms"] = close / double(state.iterations());
+}
+BENCHMARK(BM_CloseInsideALongGame)->ArgName("entries")->Arg(5000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Deleting a long game from the list just after it was left (its whole
+// write under way): the time of the call on the UI thread, and until the
+// files are gone.
+void BM_DeleteALongGame(benchmark::State& state) {
+  const SavedGameRef game = benchPlayedGame(SudokuDifficulty::moderate, int(state.range(0)));
+  double call = 0, gone = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto played = std::make_unique<PlayedAlbum>(state, game);
+    if (!played->saved) return;
+    if (played->session.open(played->album.games().front())) state.SkipWithError("open failed");
+    played->engine.selectCell(1);
+    played->session.leave(std::nullopt);
+    state.ResumeTiming();
+    QElapsedTimer clock;
+    clock.start();
+    bool done = false;
+    played->album.deleteGame(game->uuid(), [&done](const std::optional<QString>&) { done = true; });
+    call += double(clock.nsecsElapsed()) / 1e6;
+    while (!done && clock.elapsed() < 20000) pump(1);
+    gone += double(clock.nsecsElapsed()) / 1e6;
+    state.PauseTiming();
+    played.reset();
+    state.ResumeTiming();
+  }
+  state.counters["call_ms"] = call / double(state.iterations());
+  state.counters["files_gone_ms"] = gone / double(state.iterations());
+}
+BENCHMARK(BM_DeleteALongGame)->ArgName("entries")->Arg(5000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
 // Opening the game, its history arrived, one move, then another puzzle
 // loaded in its place (a new game started from the game screen): the time
 // of that load on the UI thread, which saves the game first.
