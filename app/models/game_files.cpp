@@ -145,7 +145,10 @@ struct _FoundFile {
   qint64 revision = 0;
   std::optional<StackSpans> spans;
   qsizetype size = 0;
-  QByteArray text;  // the file's content, while its state is still to be named
+  QByteArray text;  // a joined file's content, while its state is still to be named
+  // The state of a file read as it stands, named on the pool: the album's
+  // texts are never all held at once.
+  std::optional<GameFileState> named;
   bool tooLarge = false;
   // The journal beside it: what to do with it.
   enum class Journal { none, joined, remove, keepAside } journal = Journal::none;
@@ -205,7 +208,8 @@ _FoundFile _readFound(const QFileInfo& info, bool hasJournal, qint64 maxBytes) {
   try {
     found.game = readGame(file.bytes, found.revision);
     found.size = file.bytes.size();
-    found.text = std::move(file.bytes);
+    if (const std::optional<GameHistory::InFile> at = found.game->history().file())
+      found.named = gameFileStateOf(std::string_view(file.bytes.constData(), file.bytes.size()), at->spans, found.revision);
   } catch (const std::exception& error) {
     qDebug().noquote() << "GameFiles: skipped" << info.fileName() << "-" << error.what();
     found.game = nullptr;
@@ -1067,7 +1071,11 @@ GameFiles::Album GameFiles::_loadAlbum(const std::function<void(KindCounts)>& co
         file.size = file.text.size();
         break;
     }
-    if (!file.text.isEmpty()) {
+    if (file.named) {
+      record.onDisk = record.laidOut = true;
+      record.spans = file.game->history().file()->spans;
+      record.state = *file.named;
+    } else if (!file.text.isEmpty()) {
       const std::string_view text(file.text.constData(), file.text.size());
       if (const std::optional<GameHistory::InFile> at = file.game->history().file()) {
         record.onDisk = record.laidOut = true;
@@ -1079,6 +1087,10 @@ GameFiles::Album GameFiles::_loadAlbum(const std::function<void(KindCounts)>& co
         record.onDisk = true;
         record.state = {file.revision, file.size, {}};
       }
+    } else if (file.size > 0) {
+      // Read as it stands but laid out in another way: as above.
+      record.onDisk = true;
+      record.state = {file.revision, file.size, {}};
     } else {
       record.state.revision = file.revision;
     }
