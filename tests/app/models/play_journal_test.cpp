@@ -470,6 +470,19 @@ TEST_F(PlayJournal, AStartJoinsTheJournalLeftIntoItsFileOrKeepsItAside) {
        },
        false,
        {}},
+      // A won game's clock stands still: the file written whole holds the
+      // very board and clock of the journal's play, and the journal left by
+      // a stop just after the file's rename is still older than that file.
+      {"the same board and clock written whole, the journal left by a stop after the rename",
+       [](PlayJournal& test, const QString& journal, int played) {
+         const QByteArray kept = bytesOf(journal);
+         test.album_.saveBack(test.snapshot(3));
+         test.album_.waitForBackgroundWrites();
+         EXPECT_EQ(writeStoredFile(journal, kept), std::nullopt);
+         return played;
+       },
+       false,
+       {}},
       {"a journal that cannot be read",
        [](PlayJournal&, const QString& journal, int) {
          EXPECT_EQ(writeStoredFile(journal, "{\n{"), std::nullopt);
