@@ -30,6 +30,8 @@ class CachedThumbnail : public QWidget {
   // Rounds the corners of both the picture and the placeholder.
   void setCornerRadius(qreal radius);
   bool showsImage() const { return image_.has_value(); }
+  // Whether the smoothly scaled picture of some size has been made.
+  bool finelyScaled() const { return !scaled_.isNull(); }
 
   QSize sizeHint() const override { return {128, 128}; }
 
