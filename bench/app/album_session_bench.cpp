@@ -40,10 +40,12 @@
 #include "app/models/thumbnail_cache.h"
 #include "app/puzzle/puzzle_engine.h"
 #include "bench/app/bench_games.h"
+#include "bench/app/event_loop.h"
 
 namespace {
 
 using kivara::bench::benchPlayedGame;
+using kivara::bench::pump;
 
 
 // Applied once, before the first benchmark of the run allocates.
@@ -69,11 +71,6 @@ double threadCpuMilliseconds() {
   return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-void pump(int ms) {
-  QEventLoop loop;
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-  loop.exec();
-}
 
 // The writes that reached the disk: how many undo entries the game held
 // with each (every entry is one JSON object) and when each ended.

@@ -46,37 +46,20 @@
 #include "app/widgets/game_card.h"
 #include "app/widgets/navigator.h"
 #include "bench/app/bench_games.h"
+#include "bench/app/event_loop.h"
 #include "tests/app/screens/idle_harvests.h"
 
 namespace {
 
 using kivara::bench::benchPlayedGame;
+using kivara::bench::runFor;
+using kivara::bench::runUntil;
 using kivara::test::IdleHarvests;
 
-constexpr int kTimeoutMs = 60000;
 constexpr int kRepetitions = 15;
 constexpr int kSlotGames = 12;
 constexpr SudokuDifficulty kSlot = SudokuDifficulty::moderate;
 constexpr SudokuDifficulty kHardest = SudokuDifficulty::beyondHell;
-
-// Runs the event loop until `done` holds, at most `ms`; whether it held.
-bool runUntil(const std::function<bool()>& done, int ms = kTimeoutMs) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > ms) return false;
-    QEventLoop loop;
-    QTimer::singleShot(1, &loop, &QEventLoop::quit);
-    loop.exec();
-  }
-  return true;
-}
-
-void runFor(int ms) {
-  QElapsedTimer clock;
-  clock.start();
-  runUntil([&] { return clock.elapsed() >= ms; }, ms + 1000);
-}
 
 // Notes when the navigator's change layer paints while a page change runs:
 // the layer is the navigator's one child of the plain widget class (the

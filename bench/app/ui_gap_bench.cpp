@@ -55,15 +55,17 @@
 #include "app/widgets/navigator.h"
 #include "tests/app/screens/idle_harvests.h"
 #include "bench/app/bench_games.h"
+#include "bench/app/event_loop.h"
 
 namespace {
 
 using kivara::bench::benchPlayedGame;
+using kivara::bench::runFor;
+using kivara::bench::runUntil;
 
 using kivara::test::IdleHarvests;
 
 constexpr int kSettleMs = 250;
-constexpr int kTimeoutMs = 60000;
 constexpr int kBigAlbumGames = 1000;
 constexpr int kBigAlbumEntries = 500;
 constexpr int kPastedEntries = 1000;  // about 7 MB of game file
@@ -94,26 +96,6 @@ class Heartbeat {
   qint64 lastNs_ = 0;
   qint64 longestNs_ = 0;
 };
-
-// Runs the event loop until `done` holds (checked every few milliseconds),
-// at most `ms`; whether it held.
-bool runUntil(const std::function<bool()>& done, int ms = kTimeoutMs) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > ms) return false;
-    QEventLoop loop;
-    QTimer::singleShot(2, &loop, &QEventLoop::quit);
-    loop.exec();
-  }
-  return true;
-}
-
-void runFor(int ms) {
-  QElapsedTimer clock;
-  clock.start();
-  runUntil([&] { return clock.elapsed() >= ms; }, ms + 1000);
-}
 
 // Starts `action` from the event loop (as a click would), waits until
 // `done` holds and a little longer, and reports the longest gap of the UI

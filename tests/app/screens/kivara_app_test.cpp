@@ -92,58 +92,12 @@ TEST(AppState, DisposeStopsTheWorkersAndFinishesPendingQueueWrites) {
   EXPECT_EQ(folder.queueFileEntries(queueKey(c)).size(), 2u);
 }
 
-// Harvests of a first start: each worker's first one gives a puzzle of its
-// own level at once, so queue files are being written; every later one is
-// held inside the engine until released (at most a minute).
-class FillingHarvests {
- public:
-  ~FillingHarvests() { release(); }
-  QueueHarvesterFactory factory() {
-    return [gate = gate_](int) { return std::make_unique<Harvester>(gate); };
-  }
-  int held() const { return gate_->held; }
-  void release() {
-    std::lock_guard lock(gate_->mutex);
-    gate_->released = true;
-    gate_->wake.notify_all();
-  }
-
- private:
-  struct Gate {
-    std::mutex mutex;
-    std::condition_variable wake;
-    bool released = false;
-    std::atomic<int> held{0};
-    std::atomic<int> serial{0};
-  };
-  class Harvester : public QueueHarvester {
-   public:
-    explicit Harvester(std::shared_ptr<Gate> gate) : gate_(std::move(gate)) {}
-    std::vector<HarvestedPuzzle> harvest(SudokuMapType, SudokuAdjType, std::uint32_t) override {
-      if (!harvested_) {
-        harvested_ = true;
-        return {{0, "harvested#" + QByteArray::number(++gate_->serial), {0, 1, 0, 1, 0, 1, 0, 1, 0}}};
-      }
-      ++gate_->held;
-      std::unique_lock lock(gate_->mutex);
-      gate_->wake.wait_for(lock, std::chrono::seconds(60), [this] { return gate_->released; });
-      --gate_->held;
-      return {};
-    }
-
-   private:
-    std::shared_ptr<Gate> gate_;
-    bool harvested_ = false;
-  };
-  std::shared_ptr<Gate> gate_ = std::make_shared<Gate>();
-};
-
 // The program's end as a player makes it: the window closed, the event
 // loop quits, the root goes. It does not wait for harvests inside the
 // engine, and every queue file is whole afterwards.
 TEST(KivaraApp, ClosingTheWindowWhileTheWorkersFillTheQueuesDoesNotWaitForThem) {
   GamesFolder folder;
-  FillingHarvests harvests;
+  IdleHarvests harvests(true);  // queue files are being written, later harvests held
   AppStateSetup setup;
   setup.queues.harvester = harvests.factory();
   setup.queues.assetPath = QString();
@@ -163,7 +117,7 @@ TEST(KivaraApp, ClosingTheWindowWhileTheWorkersFillTheQueuesDoesNotWaitForThem) 
   QTimer::singleShot(40000, qApp, &QCoreApplication::quit);
   QApplication::exec();
   root.reset();
-  // The held harvests would end only when released, a minute from now.
+  // The held harvests would end only when released, or half a minute from now.
   EXPECT_LT(closing.elapsed(), 20000) << "closing waited for the harvests inside the engine";
   EXPECT_EQ(harvests.held(), PuzzleQueueStore::kMaxActive) << "the harvests were not left running";
   harvests.release();
