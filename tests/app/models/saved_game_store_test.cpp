@@ -202,7 +202,9 @@ class HeldParse {
     });
   }
   ~HeldParse() { release(); }
-  bool isHeld() { return held_.tryAcquire(); }
+  // The counts are posted just before the parse is held, on another
+  // thread: whether it is held, or soon is.
+  bool isHeld() { return held_.tryAcquire(1, 20000); }
   void release() {
     if (!std::exchange(released_, true)) go_.release();
   }
