@@ -23,6 +23,10 @@ namespace {
 const QRegularExpression kFileOfAGame(
     QStringLiteral(R"(^([^.]+)\.(kvrjson(\.damaged(-[0-9]+)?)?|kvrplay|[0-9]+\.png)$)"));
 
+// The queue files in the games folder's "queues" folder.
+const QRegularExpression kQueueFile(QStringLiteral(R"(^queue_[0-9]+_[0-9]+_[0-9]+\.json$)"));
+const QString kQueuesFolder = QStringLiteral("queues");
+
 bool _isWrittenInTheGamesFolder(const QString& name) {
   if (name == QLatin1String("settings.json") || name == QLatin1String("exemplars.json")) return true;
   const QRegularExpressionMatch match = kFileOfAGame.match(name);
@@ -36,17 +40,33 @@ bool isGamesFolderTemporaryName(const QString& name) {
   return target && _isWrittenInTheGamesFolder(*target);
 }
 
-QStringList listedGamesFolderTemporaries(const QString& folder) {
-  QStringList names;
+namespace {
+
+// Appends `prefix` + each temporary name in `folder` that `isOurs` takes.
+void _listTemporaries(const QString& folder, const QString& prefix, bool (*isOurs)(const QString&),
+                      QStringList& names) {
   DIR* dir = ::opendir(QFile::encodeName(folder).constData());
-  if (dir == nullptr) return names;
+  if (dir == nullptr) return;
   while (const dirent* entry = ::readdir(dir)) {
     // Temporary names start with a dot; most of the folder's do not.
     if (entry->d_name[0] != '.') continue;
     const QString name = QFile::decodeName(entry->d_name);
-    if (isGamesFolderTemporaryName(name)) names.append(name);
+    if (isOurs(name)) names.append(prefix + name);
   }
   ::closedir(dir);
+}
+
+bool _isQueuesFolderTemporaryName(const QString& name) {
+  const std::optional<QString> target = temporaryTargetName(name);
+  return target && kQueueFile.match(*target).hasMatch();
+}
+
+}  // namespace
+
+QStringList listedGamesFolderTemporaries(const QString& folder) {
+  QStringList names;
+  _listTemporaries(folder, QString(), isGamesFolderTemporaryName, names);
+  _listTemporaries(folder + "/" + kQueuesFolder, kQueuesFolder + "/", _isQueuesFolderTemporaryName, names);
   return names;
 }
 

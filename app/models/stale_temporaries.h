@@ -5,11 +5,12 @@
 // reuses its name, and one of a long game can hold up to 256 MiB. Each start
 // sweeps them away.
 //
-// Only what the program's own writer makes in the games folder is removed:
-// regular files (never a link, which is not followed either, nor a folder)
-// named as the temporary files of game files, the copies of damaged game
-// files, play journals, grid images, settings.json and exemplars.json. Any other name, and
-// anything in another folder (the queues'), stays.
+// Only what the program's own writer makes is removed: regular files (never
+// a link, which is not followed either, nor a folder) named as the temporary
+// files of game files, the copies of damaged game files, play journals, grid
+// images, settings.json and exemplars.json in the games folder, and of the
+// queue files in its "queues" folder. Any other name, and anything in
+// another folder, stays.
 //
 // A temporary file found there is a leftover only while no write of this
 // program's is under way: the sweep lists the folder at the start, before
@@ -25,8 +26,10 @@
 // writes in the games folder.
 bool isGamesFolderTemporaryName(const QString& name);
 
-// The names in `folder` now that isGamesFolderTemporaryName takes, whatever
-// kind of file they name; none when the folder cannot be listed. Only the
+// The names in `folder` now that isGamesFolderTemporaryName takes, and
+// those of queue files' temporaries in its "queues" folder (as
+// "queues/<name>"), whatever kind of file they name; none when a folder
+// cannot be listed. Only the
 // names are read, which is quick even in a folder of thousands of games.
 QStringList listedGamesFolderTemporaries(const QString& folder);
 

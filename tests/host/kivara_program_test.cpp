@@ -254,17 +254,18 @@ TEST(KivaraProgram, StartsWhateverIsLeftAtTheLockPath) {
 }
 
 // Writes cut short in an earlier run (a kill halfway through a long game's
-// write) leave their temporary files in the games folder: the start removes
-// those, and only those, of the program's own writes there.
+// write) leave their temporary files in the games folder and its queues'
+// folder: the start removes those, and only those, of the program's own
+// writes there.
 TEST(KivaraProgram, TheStartRemovesTheTemporaryFilesOfWritesCutShort) {
   QTemporaryDir home, outside;
   const QString games = home.path() + "/Documents/KivaraGames";
   const QString uuid = "3f2b8c1e-5d4a-4e6f-9a7b-0c1d2e3f4a5b";
   const QStringList leftovers = {"." + uuid + ".kvrjson.k3v9q2xw1ab.tmp", "." + uuid + ".kvrjson.damaged.1a.tmp",
                                  "." + uuid + ".8031214.png.zz.tmp", ".settings.json.q.tmp",
-                                 ".exemplars.json.1x2y.tmp"};
+                                 ".exemplars.json.1x2y.tmp", "queues/.queue_0_0_0.json.k3v9.tmp"};
   const QStringList lookAlikes = {uuid + ".kvrjson.k3v9.tmp", ".notes.txt.k3v9.tmp",
-                                  "queues/.queue_0_0_0.json.k3v9.tmp", "queues/." + uuid + ".kvrjson.k3v9.tmp"};
+                                  "queues/." + uuid + ".kvrjson.k3v9.tmp"};
   const QString link = "." + uuid + ".kvrjson.l1.tmp", folder = "." + uuid + ".kvrjson.d1.tmp";
   const auto plant = [](const QString& path) {
     QDir().mkpath(QFileInfo(path).path());
@@ -277,7 +278,7 @@ TEST(KivaraProgram, TheStartRemovesTheTemporaryFilesOfWritesCutShort) {
   ASSERT_TRUE(plant(games + "/" + folder + "/inside"));
 
   RunningKivara kivara(home.path(), {});
-  ASSERT_TRUE(kivara.waitForLine("self-check: leftover temporary files removed 5")) << kivara.errors().toStdString();
+  ASSERT_TRUE(kivara.waitForLine("self-check: leftover temporary files removed 6")) << kivara.errors().toStdString();
   for (const QString& name : leftovers) EXPECT_FALSE(QFileInfo::exists(games + "/" + name)) << name.toStdString();
   for (const QString& name : lookAlikes) EXPECT_TRUE(QFileInfo::exists(games + "/" + name)) << name.toStdString();
   EXPECT_TRUE(QFileInfo(games + "/" + link).isSymLink());

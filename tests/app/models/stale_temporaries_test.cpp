@@ -194,9 +194,13 @@ TEST_F(Leftovers, OnlyTheWritersOwnLeftoversInTheGamesFolderAreRemoved) {
     }
     removable += c.removed;
   }
-  // A leftover's name in folders of the games folder: the queues', another.
-  const QStringList elsewhere = {"queues/.queue_0_0_0.json.k3v9.tmp", "queues/." + kU + ".kvrjson.k3v9.tmp",
-                                 "old/." + kU + ".kvrjson.k3v9.tmp"};
+  // In the queues' folder only a queue file's leftover goes; in any other
+  // folder of the games folder nothing does.
+  const QString queueLeftover = "queues/.queue_0_0_0.json.k3v9.tmp";
+  ASSERT_NO_FATAL_FAILURE(leftoverWrite(path(queueLeftover), "half a queue"));
+  ++removable;
+  const QStringList elsewhere = {"queues/." + kU + ".kvrjson.k3v9.tmp", "queues/.queue_0_0.json.k3v9.tmp",
+                                 "old/.queue_0_0_0.json.k3v9.tmp", "old/." + kU + ".kvrjson.k3v9.tmp"};
   for (const QString& name : elsewhere) ASSERT_NO_FATAL_FAILURE(leftoverWrite(path(name), "elsewhere"));
   std::map<QString, std::string> before;
   for (const LeftoverCase& c : kLeftoverCases) before[c.name] = leftoverEntryAt(path(c.name));
@@ -206,6 +210,7 @@ TEST_F(Leftovers, OnlyTheWritersOwnLeftoversInTheGamesFolderAreRemoved) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(leftoverEntryAt(path(c.name)), c.removed ? "missing" : before[c.name]);
   }
+  EXPECT_EQ(leftoverEntryAt(path(queueLeftover)), "missing");
   for (const QString& name : elsewhere) EXPECT_EQ(leftoverEntryAt(path(name)), "file:elsewhere") << name.toStdString();
   EXPECT_EQ(leftoverEntryAt(outsideFile), std::string("file:") + kLeftoverOutside);
 }
