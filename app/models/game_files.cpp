@@ -384,12 +384,6 @@ std::vector<GameFiles::Unsaved> GameFiles::unsavedPlays() const {
   return plays;
 }
 
-bool GameFiles::standsAt(const QString& uuid, qint64 revision) const {
-  std::lock_guard lock(mutex_);
-  const auto found = records_.find(uuid);
-  return found != records_.end() && found->second.onDisk && found->second.state.revision == revision;
-}
-
 void GameFiles::_writeWaiting(const QString& uuid) {
   SavedGameRef play;
   bool finished = false;

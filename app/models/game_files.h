@@ -155,8 +155,6 @@ class GameFiles : public QObject {
     std::optional<QString> failure;
   };
   std::vector<Unsaved> unsavedPlays() const;
-  // Whether the game's file stands at `revision`, as far as this owner knows.
-  bool standsAt(const QString& uuid, qint64 revision) const;
 
   // --- Histories
 
