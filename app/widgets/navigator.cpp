@@ -9,6 +9,7 @@
 #include <QMoveEvent>
 #include <QResizeEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -146,6 +147,21 @@ _HeroPairs _pairHeroes(QWidget* belowPage, QWidget* topPage, const QWidget* navi
   return pairs;
 }
 
+// Paints over the places of `heroes` in `picture`, a picture of the navigator
+// showing `page`, with the page as it looks without them.
+void _leaveOut(QPixmap& picture, QWidget* page, const std::vector<QWidget*>& heroes, const QWidget* navigator) {
+  if (heroes.empty()) return;
+  QRegion places;
+  for (QWidget* hero : heroes) places += _rectIn(hero, page).toAlignedRect();
+  _HiddenWhileGrabbing hidden(heroes);
+  QPainter painter(&picture);
+  painter.setClipRegion(places.translated(page->mapTo(navigator, QPoint(0, 0))));
+  painter.fillRect(picture.rect(), _pageBackground());
+  painter.end();
+  page->render(&picture, page->mapTo(navigator, QPoint(0, 0)) + places.boundingRect().topLeft(), places,
+               QWidget::DrawChildren);
+}
+
 // Layouts of newly shown widgets are laid out before their picture is taken.
 void _layOutPending() { QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest); }
 
@@ -161,7 +177,10 @@ void _slide(const TransitionFrame& frame, double e) {
   shadow.setColorAt(0, QColor(0, 0, 0, 0));
   shadow.setColorAt(1, QColor(0, 0, 0, qRound(60 * e)));
   painter.fillRect(QRectF(pageX - 12, 0, 12, frame.area.height()), shadow);
-  painter.drawPixmap(QPointF(pageX, 0), frame.page);
+  if (frame.page.isNull())  // its picture is still to come: its background
+    painter.fillRect(QRectF(pageX, 0, width - pageX, frame.area.height()), _pageBackground());
+  else
+    painter.drawPixmap(QPointF(pageX, 0), frame.page);
 }
 
 QRectF _lerp(const QRectF& from, const QRectF& to, double e) {
@@ -196,11 +215,16 @@ class TransitionLayer : public QWidget {
     std::function<void(const TransitionFrame&)> paint;
     std::vector<HeroFlight> heroes;
     std::function<void()> onFinished;
+    // Completes the pictures the first frame did without: run once that
+    // frame is painted, or at a press on the change before.
+    std::function<void(QPixmap& below, QPixmap& top, std::vector<HeroFlight>& heroes)> fillIn;
   };
 
   void start(Change change) {
     finish();
     change_ = std::move(change);
+    ++changes_;
+    fillInPosted_ = false;
     running_ = true;
     // Each frame covers the whole layer, so the live pages under it are not
     // painted again for every frame.
@@ -243,6 +267,7 @@ class TransitionLayer : public QWidget {
         }
         else _slide(frame, e);
         for (const HeroFlight& hero : change_.heroes) painter.drawPixmap(_lerp(hero.from, hero.to, e), hero.shuttle, {});
+        _fillInLater();
         break;
       }
       case Kind::dialog:
@@ -307,6 +332,7 @@ class TransitionLayer : public QWidget {
     event->accept();
     const bool press = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
     if (press && running_ && !forwarding_) {
+      _fillIn();  // the press lands on what the change shows once complete
       const std::optional<QPointF> landing = _landing(event->position());
       if (!landing) return;
       shift_ = *landing - event->position();
@@ -333,8 +359,26 @@ class TransitionLayer : public QWidget {
     }
   }
 
+  // Completes the running change's pictures after the frame being painted.
+  void _fillInLater() {
+    if (!change_.fillIn || fillInPosted_) return;
+    fillInPosted_ = true;
+    QTimer::singleShot(0, this, [this, change = changes_] {
+      if (change == changes_) _fillIn();
+    });
+  }
+  void _fillIn() {
+    if (!running_ || !change_.fillIn) return;
+    const auto fillIn = std::move(change_.fillIn);
+    change_.fillIn = nullptr;
+    fillIn(change_.below, change_.top, change_.heroes);
+    update();
+  }
+
   QVariantAnimation animation_;
   Change change_;
+  quint64 changes_ = 0;  // counts the changes started, so a late fill-in finds its own
+  bool fillInPosted_ = false;
   bool running_ = false;
   bool forwarding_ = false;  // a gesture begun on a change goes on to target_
   QPointer<QWidget> target_;
@@ -428,16 +472,25 @@ void Navigator::push(QWidget* page, RouteResult onResult, PageTransition transit
     Q_EMIT changed();
     return;
   }
-  QWidget* belowPage = routes_[topPageIndex()].widget;
-  page->show();
-  page->raise();
-  _layOutPending();
-  _HeroPairs heroes = _pairHeroes(belowPage, page, this);
-  QPixmap below = composeVisible(heroes.below);
-  QPixmap picture = _snapshot(page, _pageBackground(), heroes.top);
+  const QPointer<QWidget> belowPage = routes_[topPageIndex()].widget;
+  // The slide's first frame shows the page below as it stands, with the new
+  // page still beyond the right edge: only the picture below is taken before
+  // it. The new page is shown and pictured, and the flights of the shared
+  // elements are made, once that frame is painted (the change's fill-in);
+  // the stack itself changes at once.
+  QPixmap below = composeVisible({});
   routes_.push_back(std::move(route));
-  startPageChange(transition, std::move(below), std::move(picture), true, std::move(heroes.flights));
-  settle();
+  const QPointer<QWidget> top = page;
+  startPageChange(transition, std::move(below), QPixmap(), true, {},
+                  [this, belowPage, top](QPixmap& below, QPixmap& picture, std::vector<detail::HeroFlight>& flights) {
+                    settle();
+                    if (!belowPage || !top) return;
+                    _layOutPending();
+                    _HeroPairs heroes = _pairHeroes(belowPage, top, this);
+                    _leaveOut(below, belowPage, heroes.below, this);
+                    picture = _snapshot(top, _pageBackground(), heroes.top);
+                    flights = std::move(heroes.flights);
+                  });
   Q_EMIT changed();
 }
 
@@ -683,8 +736,9 @@ void Navigator::startOverlayChange(RouteKind kind, QWidget* content, QPixmap bel
 }
 
 void Navigator::startPageChange(const PageTransition& transition, QPixmap below, QPixmap page, bool opening,
-                                std::vector<detail::HeroFlight> heroes) {
+                                std::vector<detail::HeroFlight> heroes, PictureFill fillIn) {
   detail::TransitionLayer::Change change;
+  change.fillIn = std::move(fillIn);
   change.below = std::move(below);
   change.top = std::move(page);
   change.topRect = rect();

@@ -162,8 +162,11 @@ class Navigator : public QWidget {
   void adopt(QWidget* widget);
   void settle();
   QPixmap composeVisible(const std::vector<QWidget*>& hiddenHeroes) const;
+  // Completes a change's pictures once its first frame is painted: the page
+  // below, the page and the flights, in place.
+  using PictureFill = std::function<void(QPixmap& below, QPixmap& page, std::vector<detail::HeroFlight>& heroes)>;
   void startPageChange(const PageTransition& transition, QPixmap below, QPixmap page, bool opening,
-                       std::vector<detail::HeroFlight> heroes);
+                       std::vector<detail::HeroFlight> heroes, PictureFill fillIn = {});
   void startOverlayChange(RouteKind kind, QWidget* content, QPixmap below, bool opening);
 
   std::vector<Route> routes_;

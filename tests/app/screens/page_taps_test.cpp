@@ -3,6 +3,7 @@
 // (so whatever lies over the pages, such as a page change's frames, gets
 // them first), never sent to a widget directly.
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QScreen>
 #include <QTest>
 
@@ -22,6 +23,7 @@
 #include "app/widgets/cached_thumbnail.h"
 #include "app/widgets/game_card.h"
 #include "app/widgets/puzzle_grid.h"
+#include "app/widgets/snack_bar.h"
 #include "tests/app/models/puzzle_queue_fixtures.h"
 #include "tests/app/models/saved_game_fixtures.h"
 #include "tests/app/screens/kivara_app_fixtures.h"
@@ -144,8 +146,10 @@ TEST(TapsOnAGameScreenOpening, EveryTapOnTheBoardIsTakenDuringAndAfterTheSlide) 
 
 namespace {
 
-// Notes the first frame a page change paints: the change layer is the
-// navigator's one child of the plain widget class.
+// Notes the first frame a page change paints (the change layer is the
+// navigator's one child of the plain widget class), and how often a page
+// other than the one standing when armed, or a widget on it, painted before
+// that frame (its picture is taken by painting it).
 class FirstSlideFrame : public QObject {
  public:
   explicit FirstSlideFrame(Navigator& navigator) : navigator_(navigator) { qApp->installEventFilter(this); }
@@ -153,16 +157,28 @@ class FirstSlideFrame : public QObject {
   void arm(std::function<void()> atFrame) {
     atFrame_ = std::move(atFrame);
     painted_ = false;
+    pageBefore_ = navigator_.currentPage();
+    newPagePaints_ = 0;
   }
   bool painted() const { return painted_; }
+  int newPagePaintsBeforeFrame() const { return newPagePaints_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (!painted_ && atFrame_ && event->type() == QEvent::Paint && watched->parent() == &navigator_ &&
-        watched->metaObject() == &QWidget::staticMetaObject && navigator_.isTransitionRunning()) {
+    if (painted_ || !atFrame_ || event->type() != QEvent::Paint || !watched->isWidgetType()) return false;
+    if (watched->parent() == &navigator_ && watched->metaObject() == &QWidget::staticMetaObject &&
+        navigator_.isTransitionRunning()) {
       painted_ = true;
       atFrame_();
+      return false;
     }
+    // The navigator's child that holds the widget: a page, the snack bar or
+    // the change layer.
+    QWidget* page = static_cast<QWidget*>(watched);
+    while (page != nullptr && page->parentWidget() != &navigator_) page = page->parentWidget();
+    if (page != nullptr && page != pageBefore_ && page->metaObject() != &QWidget::staticMetaObject &&
+        qobject_cast<SnackBar*>(page) == nullptr)
+      ++newPagePaints_;
     return false;
   }
 
@@ -170,12 +186,14 @@ class FirstSlideFrame : public QObject {
   Navigator& navigator_;
   std::function<void()> atFrame_;
   bool painted_ = false;
+  QPointer<QWidget> pageBefore_;
+  int newPagePaints_ = 0;
 };
 
 // Each tap of the album's road sets its page sliding before the parts the
 // page makes later: the kind on the home, a level, a card and the board.
-// The first frame of each slide comes before the pictures of the new page
-// are scaled finely (which waits CachedThumbnail::kFineScaleAfterMs after
+// The first frame of each slide comes before the new page is painted for its
+// picture, before the pictures of the new page are scaled finely (which waits CachedThumbnail::kFineScaleAfterMs after
 // their first paint) and, for the game screen, before its hint card is made.
 TEST(TapsOnTheAlbumsRoad, EachTapsPageStartsSlidingBeforeItsLaterParts) {
   for (const QSize size : {kPortraitSize, QSize(1280, 720)}) {
@@ -221,6 +239,7 @@ TEST(TapsOnTheAlbumsRoad, EachTapsPageStartsSlidingBeforeItsLaterParts) {
     ASSERT_EVENTUALLY(frame.painted(), 5000);
     // Order, not time: on a loaded machine the frame may come late, but the
     // page's fine pictures and its hint card still come after it.
+    EXPECT_EQ(frame.newPagePaintsBeforeFrame(), 0) << "the slide waited for the new page's picture";
     EXPECT_EQ(finePictures, 0) << "the slide waited for the page's fine pictures";
     if (frameMs < GameScreen::kHintCardAfterMs) EXPECT_FALSE(hintCardMade) << "the slide waited for the hint card";
     ASSERT_EVENTUALLY(!navigator.isTransitionRunning(), 5000);
