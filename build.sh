@@ -2,6 +2,7 @@
 # Kivara's one entry point for setting up, building, testing and benchmarking.
 #   ./build.sh run    install what is missing, build into build/, start Kivara
 #   ./build.sh test   the same set-up, then the whole test suite (sanitized)
+#   ./build.sh tsan   the tests of concurrent use under ThreadSanitizer
 #   ./build.sh bench  an optimised build, then the benchmarks
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -83,15 +84,10 @@ case "$cmd" in
   test)
     install_packages
     export QT_QPA_PLATFORM=offscreen
-    # The tests of concurrent use under ThreadSanitizer; only their
-    # executables are built for it.
-    if has_concurrency_tests; then
-      configure build/tsan "${program_flags[@]}" -DKIVARA_TSAN=ON
-      cmake --build build/tsan -j "$JOBS" --target kivara_tsan_tests
-      TSAN_OPTIONS="halt_on_error=1 suppressions=$ROOT/tests/tsan.supp" ctest --test-dir build/tsan --output-on-failure -j "$JOBS" -L tsan
-    fi
-    # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer.
-    configure_and_build build/sanitize "${program_flags[@]}" -DKIVARA_SANITIZE=ON
+    # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer:
+    # the test executables, what they start (Kivara) and the picture tool.
+    configure build/sanitize "${program_flags[@]}" -DKIVARA_SANITIZE=ON
+    cmake --build build/sanitize -j "$JOBS" --target kivara_tests kivara_pictures
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
     # Leaks wholly inside system libraries (the audio server's client, GLib's
     # own threads) are not the project's; tests/lsan.supp says why for each.
@@ -109,6 +105,18 @@ case "$cmd" in
       ctest --test-dir build --output-on-failure -j "$JOBS" -L tsan --repeat until-fail:3
     fi
     ;;
+  tsan)
+    # The tests of concurrent use under ThreadSanitizer; only their
+    # executables are built for it. A third build of the application, so it
+    # is kept out of `test`, which must end within a quarter of an hour on
+    # two cores.
+    install_packages
+    export QT_QPA_PLATFORM=offscreen
+    has_concurrency_tests || { echo "no test is labelled tsan" >&2; exit 1; }
+    configure build/tsan "${program_flags[@]}" -DKIVARA_TSAN=ON
+    cmake --build build/tsan -j "$JOBS" --target kivara_tsan_tests
+    TSAN_OPTIONS="halt_on_error=1 suppressions=$ROOT/tests/tsan.supp" ctest --test-dir build/tsan --output-on-failure -j "$JOBS" -L tsan
+    ;;
   bench)
     install_packages
     configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DKIVARA_BUILD_TESTS=OFF -DKIVARA_BUILD_BENCH=ON
@@ -119,7 +127,7 @@ case "$cmd" in
     done
     ;;
   *)
-    echo "usage: ./build.sh run|test|bench" >&2
+    echo "usage: ./build.sh run|test|tsan|bench" >&2
     exit 2
     ;;
 esac
