@@ -816,10 +816,15 @@ TEST_F(Session, ALongGamesMovesReachItsJournalWhileAndAfterItsHistoryIsBuilt) {
   for (const bool back : {false, true}) {
     SCOPED_TRACE(back ? "then Back" : "then a stop");
     const QByteArray board = squareBoard()->snapshotBytes();
-    std::vector<UndoEntryRef> steps;
+    std::vector<UndoEntryRef> steps, undone;
     for (int i = 0; i < 30; ++i)
       steps.push_back(std::make_shared<const UndoEntry>(UndoEntry{board, i % 81, SudokuMarker::pen, false, false}));
-    const SavedGameRef game = makeGame({.difficulty = SudokuDifficulty::hard, .undoStack = std::move(steps)});
+    // Redo steps the first move clears, the journal written during the
+    // build too.
+    for (int i = 0; i < 3; ++i)
+      undone.push_back(std::make_shared<const UndoEntry>(UndoEntry{board, 40 + i, SudokuMarker::pen, false, false}));
+    const SavedGameRef game = makeGame(
+        {.difficulty = SudokuDifficulty::hard, .undoStack = std::move(steps), .redoStack = std::move(undone)});
     ASSERT_EQ(album_.save(game), std::nullopt);
     reloadAlbum();
     const QByteArray longFile = fileBytes(*game);
@@ -831,7 +836,8 @@ TEST_F(Session, ALongGamesMovesReachItsJournalWhileAndAfterItsHistoryIsBuilt) {
     // The game as a start would read it now: its file with the journal joined.
     const auto holds = [&](int moves) {
       const SavedGameRef read = QFileInfo::exists(journalOf(*game)) ? gameOnDisk(game->uuid()) : nullptr;
-      return read && read->distance() == 51 - moves && read->undoStack().size() == 30u + moves;
+      return read && read->distance() == 51 - moves && read->undoStack().size() == 30u + moves &&
+             read->redoStack().empty();
     };
 
     for (int moves = 1; moves <= 2; ++moves) {
@@ -857,6 +863,7 @@ TEST_F(Session, ALongGamesMovesReachItsJournalWhileAndAfterItsHistoryIsBuilt) {
     const SavedGameRef onDisk = gameOnDisk(game->uuid());
     ASSERT_NE(onDisk, nullptr);
     EXPECT_EQ(onDisk->undoStack().size(), 33u);
+    EXPECT_TRUE(onDisk->redoStack().empty());
     EXPECT_EQ(onDisk->distance(), 48);
     EXPECT_EQ(told.count(), 0);
     album_.files().setHistoryBuilder(GameFiles::buildFrom);

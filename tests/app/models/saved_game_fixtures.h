@@ -30,6 +30,7 @@ struct GameSpec {
   QByteArray bytes;  // empty: the square board of kSquarePuzzle
   std::vector<int> colorMap = {0, 1, 0, 1, 0, 1, 0, 1, 0};
   std::vector<UndoEntryRef> undoStack = {};
+  std::vector<UndoEntryRef> redoStack = {};
   std::optional<PuzzleOriginInfo> origin = std::nullopt;
 };
 
@@ -46,6 +47,7 @@ inline SavedGameRef makeGame(GameSpec spec) {
                                                            .puzzleBytes = spec.bytes,
                                                            .colorMap = spec.colorMap,
                                                            .undoStack = spec.undoStack,
+                                                           .redoStack = spec.redoStack,
                                                            .origin = spec.origin});
 }
 
