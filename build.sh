@@ -84,26 +84,25 @@ case "$cmd" in
   test)
     install_packages
     export QT_QPA_PLATFORM=offscreen
+    # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer:
+    # the test executables, what they start (Kivara) and the picture tool.
+    configure build/sanitize "${program_flags[@]}" -DKIVARA_SANITIZE=ON
+    cmake --build build/sanitize -j "$JOBS" --target kivara_tests kivara_pictures
     # The tests of concurrent use run once more in the program as it ships,
     # built as `run` builds it (the sanitizers slow threads and hide the
     # races that only full speed reaches), in build/, which `run` shares:
     # the program's objects are the same. That build runs beside the
-    # sanitized build and suite at the lowest priority, so it takes only the
-    # time they leave idle: a compile that the others wait for, the tests'
-    # waits.
+    # sanitized suite at the lowest priority, so it takes only the time the
+    # suite's tests leave idle while they wait.
     concurrency_build=""
     if has_concurrency_tests; then
       configure build "${program_flags[@]}" -DKIVARA_BUILD_TESTS=ON
       nice -n 19 cmake --build build -j "$JOBS" --target kivara_tsan_tests >build/concurrency_build.log 2>&1 &
       concurrency_build=$!
-      # A failing build or suite ends the script: the build (cmake, its
-      # ninja and the ninja's compilers) ends with it.
+      # A failing suite ends the script: the build (cmake, its ninja and the
+      # ninja's compilers) ends with it.
       trap 'pkill -TERM -P "$concurrency_build" 2>/dev/null; kill "$concurrency_build" 2>/dev/null || true' EXIT
     fi
-    # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer:
-    # the test executables, what they start (Kivara) and the picture tool.
-    configure build/sanitize "${program_flags[@]}" -DKIVARA_SANITIZE=ON
-    cmake --build build/sanitize -j "$JOBS" --target kivara_tests kivara_pictures
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
     # Leaks wholly inside system libraries (the audio server's client, GLib's
     # own threads) are not the project's; tests/lsan.supp says why for each.
