@@ -112,12 +112,12 @@ std::optional<ArrowHint> ArrowEngine::hintStep(const CandidateGrid& grid) const 
 std::optional<ArrowHint> ArrowEngine::hintPlacement(const CandidateGrid& grid) const {
   if (const auto single = findSingle(grid)) return ArrowHint::single(*single);
   CandidateGrid work = grid.clone();
-  std::vector<Literal> premises;
+  std::vector<Elimination> premises;
   for (int i = 0; i < kPlacementLookAhead; ++i) {
-    const auto next = step(work);
+    auto next = step(work);
     if (!next) return std::nullopt;
-    if (next->placement) return ArrowHint::single(*next->placement, premises);
-    for (const auto& e : next->eliminations) premises.push_back({e.cell, e.digit});
+    if (next->placement) return ArrowHint::single(*next->placement, std::move(premises));
+    premises.insert(premises.end(), next->eliminations.begin(), next->eliminations.end());
   }
   return std::nullopt;
 }

@@ -29,7 +29,7 @@ class ArrowEngine {
   // (its eliminations grouped by justification); the grid is unchanged.
   std::optional<ArrowHint> hintStep(const CandidateGrid& grid) const;
   // The next placement, reached by stepping a copy; its premises are every
-  // candidate erased on the way, in order.
+  // elimination made on the way, in order, each with its justification.
   std::optional<ArrowHint> hintPlacement(const CandidateGrid& grid) const;
 
  private:

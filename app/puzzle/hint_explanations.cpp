@@ -9,6 +9,7 @@
 
 #include "app/puzzle/board_geometry.h"
 #include "app/puzzle/hint_atoms.h"
+#include "app/puzzle/technique_prose.h"
 
 namespace {
 
@@ -290,6 +291,35 @@ HintExplanationRef _chain(const HintTechnique& t, _Builder& b, const NaturalCand
                   QStringLiteral(" can not go there."));
 }
 
+// "7 at r4c7 and r7c7", or per digit in first-seen order joined by "; "
+// when a premise rules out more than one digit.
+QString _ruledOut(const std::vector<HintCandidate>& candidates) {
+  std::vector<std::pair<int, QStringList>> byDigit;
+  for (const HintCandidate& c : candidates) {
+    auto same = std::find_if(byDigit.begin(), byDigit.end(), [&](const auto& entry) { return entry.first == c.digit; });
+    if (same == byDigit.end()) same = byDigit.insert(byDigit.end(), {c.digit, {}});
+    same->second << _cell(c);
+  }
+  QStringList parts;
+  for (const auto& [digit, cells] : byDigit) parts << _n(digit) + QStringLiteral(" at ") + _wordList(cells);
+  return parts.join(QStringLiteral("; "));
+}
+
+// A placement reached through premises: one sentence per premise, each
+// ringing what it rules out (the board slashes the premises up to the
+// sentence's beat), then the placement's own sentence.
+HintExplanationRef _placementPremises(const HintTechnique& t, _Builder& b, SudokuMapType mapType) {
+  int beat = 0;
+  for (const HintPremise& premise : t.premises) {
+    beat += static_cast<int>(premise.eliminated.size());
+    b.add(techniqueDisplayName(premise.atom) + QStringLiteral(" rules out ") + _ruledOut(premise.eliminated) +
+              QStringLiteral("."),
+          beat, premise.eliminated);
+  }
+  b.add(placementProse(t, mapType), beat, {*t.placement}, true);
+  return b.finish(techniqueProse(t, mapType));
+}
+
 }  // namespace
 
 HintExplanationRef buildExplanation(const HintTechnique& technique, const NaturalCandidates& naturalCandidates,
@@ -303,6 +333,7 @@ HintExplanationRef buildExplanation(const HintTechnique& technique, const Natura
   _Builder builder(geometry, mapType, hintArrows);
 
   const auto steps = technique.steps.size(), pattern = technique.pattern.size(), chain = technique.chain.size();
+  if (technique.placement && !technique.premises.empty()) return _placementPremises(technique, builder, mapType);
   if (technique.atom == atoms::kEmptyRectangle && steps >= 1 && pattern >= 2 && technique.houses.size() >= 3)
     return _emptyRectangle(technique, builder, mapType);
   if (isSubsetAtom(technique.atom) && steps >= 2) return _subset(technique, builder);

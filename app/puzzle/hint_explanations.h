@@ -1,8 +1,9 @@
 // Step-by-step English explanations of technique hints, which the hint card
 // plays one sentence at a time while the board rings the candidates each
 // sentence speaks of. Four families are explained: empty rectangles, naked
-// and hidden subsets, cell forcing nets, and chains; every other hint gets
-// the empty explanation (the card then shows the technique prose).
+// and hidden subsets, cell forcing nets, and chains; and a placement reached
+// through premises, premise by premise. Every other hint gets the empty
+// explanation (the card then shows the technique prose).
 #pragma once
 
 #include <functional>

@@ -48,6 +48,31 @@ struct HintStep {
   HintCandidate target;
 };
 
+// A technique step taken on the way to a placement (a premise): its
+// technique code and the candidates it rules out, in the solver's order.
+struct HintPremise {
+  int atom = 0;
+  std::vector<HintCandidate> eliminated;
+};
+
+// Why a candidate that a placement's reasoning needs gone is gone, as the
+// player's board shows it or as the premises add: for a naked single each
+// other digit of the target, for a hidden single the digit in each other
+// cell of its house.
+struct HintExclusion {
+  enum class Source {
+    placed,      // a peer holds the digit, through the house `through`
+    filled,      // the cell holds a digit already
+    crossedOut,  // the board's candidates already lack it (marks, an applied hint)
+    premise,     // one of the premises rules it out
+  };
+  HintCandidate candidate;
+  Source source = Source::placed;
+  HintHouseType through = HintHouseType::row;
+
+  friend bool operator==(const HintExclusion&, const HintExclusion&) = default;
+};
+
 // A logical step: a placement (placement set, no steps) or eliminations.
 struct HintTechnique {
   int atom = 0;                           // technique code
@@ -57,6 +82,10 @@ struct HintTechnique {
   std::vector<HintStep> steps;            // one per eliminated candidate, in the solver's order
   std::optional<HintCandidate> placement;
   std::vector<HintCandidate> chain;       // a chain in order, or a placement's premises
+  // A placement's premises step by step (their candidates are the chain),
+  // and what rules out its other options.
+  std::vector<HintPremise> premises;
+  std::vector<HintExclusion> exclusions;
 
   // The houses followed by the secondary houses, each once, in first-seen order.
   std::vector<HintHouse> allHouses() const;

@@ -92,15 +92,82 @@ int _fourCellXChainAtom(const std::vector<Literal>& chain) {
   return parallel ? atoms::kSkyscraper : atoms::kTwoStringKite;
 }
 
+// The code of a technique step by its solver name, with the refinements
+// its pattern decides: pointing or claiming locked candidates by the kind of
+// the first base unit, and four-cell X-chains by the lines of their links.
+int _eliminationAtom(const QString& name, const std::vector<int>& baseUnits,
+                     const std::optional<std::vector<Literal>>& chain) {
+  if (name == QLatin1String("Locked Candidates")) {
+    const bool fromBox = !baseUnits.empty() && BoardGeometry::kindOfUnit(baseUnits[0]) == HintHouseType::box;
+    return fromBox ? atoms::kPointing : atoms::kClaiming;
+  }
+  if (name == QLatin1String("X-Chain") && chain && chain->size() == 4) return _fourCellXChainAtom(*chain);
+  return arrowAtomId(name);
+}
+
+// The premises one technique step at a time: consecutive eliminations of the
+// same pattern (justification) form one premise.
+std::vector<HintPremise> _premises(const std::vector<Elimination>& eliminations) {
+  std::vector<HintPremise> premises;
+  const Justification* current = nullptr;
+  for (const Elimination& e : eliminations) {
+    const Justification* why = e.justification.get();
+    if (premises.empty() || why != current) {
+      const int atom = why ? _eliminationAtom(why->name, why->baseUnits, why->chain) : arrowAtomId(QString());
+      premises.push_back({atom, {}});
+      current = why;
+    }
+    premises.back().eliminated.push_back({e.cell, e.digit});
+  }
+  return premises;
+}
+
+// Why `digit` is gone from the empty `cell` of the grid the player sees: a
+// peer holding it (through the first house they share, in the order row,
+// column, box, diagonal), else a premise, else the grid's own candidates.
+HintExclusion _exclusion(const CandidateGrid& grid, int cell, int digit, const std::vector<Elimination>& premises) {
+  const HintCandidate candidate{cell, digit};
+  std::optional<HintHouseType> through;
+  for (int peer : grid.peers(cell)) {
+    if (grid.value(peer) != digit) continue;
+    const HintHouseType kind = grid.geometry().sharedHouses(cell, peer).front().type;
+    if (!through || code(kind) < code(*through)) through = kind;
+  }
+  if (through) return {candidate, HintExclusion::Source::placed, *through};
+  const bool premise = std::any_of(premises.begin(), premises.end(),
+                                   [&](const Elimination& e) { return e.cell == cell && e.digit == digit; });
+  return {candidate, premise ? HintExclusion::Source::premise : HintExclusion::Source::crossedOut};
+}
+
+// A naked single's other digits in its cell; a hidden single's digit in the
+// other cells of its house.
+std::vector<HintExclusion> _exclusions(const CandidateGrid& grid, const Confirmation& placement, bool naked,
+                                       const std::vector<Elimination>& premises) {
+  std::vector<HintExclusion> exclusions;
+  if (naked) {
+    for (int digit = 1; digit <= 9; ++digit)
+      if (digit != placement.digit) exclusions.push_back(_exclusion(grid, placement.cell, digit, premises));
+  } else if (!placement.units.empty()) {
+    for (int cell : grid.units()[placement.units[0]]) {
+      if (cell == placement.cell) continue;
+      exclusions.push_back(grid.isEmpty(cell) ? _exclusion(grid, cell, placement.digit, premises)
+                                              : HintExclusion{{cell, placement.digit}, HintExclusion::Source::filled});
+    }
+  }
+  return exclusions;
+}
+
 HintTechniqueRef _renderPlacement(const CandidateGrid& grid, const ArrowHint& result) {
   const Confirmation& placement = *result.placement;
   HintTechnique technique;
   for (int peer : grid.peers(placement.cell))
     if (!grid.isEmpty(peer)) technique.pattern.push_back({peer, grid.value(peer)});
   if (result.chain) technique.chain = _candidates(*result.chain);
+  technique.premises = _premises(result.eliminations);
 
   technique.houses = _houses(placement.units);
-  if (placement.name == QLatin1String("Naked Single")) {
+  const bool naked = placement.name == QLatin1String("Naked Single");
+  if (naked) {
     const std::optional<int> completed = technique.chain.empty() ? _completedUnit(grid, placement) : std::nullopt;
     if (completed) {
       technique.atom = atoms::kFullHouse;
@@ -114,6 +181,7 @@ HintTechniqueRef _renderPlacement(const CandidateGrid& grid, const ArrowHint& re
   } else {
     technique.atom = arrowAtomId(placement.name);
   }
+  if (technique.atom != atoms::kFullHouse) technique.exclusions = _exclusions(grid, placement, naked, result.eliminations);
   technique.placement = HintCandidate{placement.cell, placement.digit};
   return std::make_shared<const HintTechnique>(std::move(technique));
 }
@@ -127,14 +195,7 @@ HintTechniqueRef _renderEliminations(const CandidateGrid& grid, const ArrowHint&
   technique.secondaryHouses = !result.coverUnits.empty() ? _houses(result.coverUnits)
                                                          : geometry.sharedHousesOfAll(_cellsOf(result.eliminations));
 
-  technique.atom = arrowAtomId(result.name);
-  if (result.name == QLatin1String("Locked Candidates")) {
-    const bool fromBox =
-        !result.baseUnits.empty() && BoardGeometry::kindOfUnit(result.baseUnits[0]) == HintHouseType::box;
-    technique.atom = fromBox ? atoms::kPointing : atoms::kClaiming;
-  } else if (result.name == QLatin1String("X-Chain") && result.chain && result.chain->size() == 4) {
-    technique.atom = _fourCellXChainAtom(*result.chain);
-  }
+  technique.atom = _eliminationAtom(result.name, result.baseUnits, result.chain);
 
   technique.pattern = _candidates(result.pattern);
   for (const Elimination& e : result.eliminations)

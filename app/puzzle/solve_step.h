@@ -66,7 +66,8 @@ struct ArrowHint {
   std::vector<int> baseUnits;
   std::vector<int> coverUnits;
 
-  // The hint of a single; the premises (the candidates erased on the way to
-  // it) become its chain when there are any.
-  static ArrowHint single(const Confirmation& confirmation, const std::vector<Literal>& premises = {});
+  // The hint of a single. The premises (the eliminations made on the way to
+  // it, in order, each with its justification) are its eliminations, and
+  // their candidates its chain, when there are any.
+  static ArrowHint single(const Confirmation& confirmation, std::vector<Elimination> premises = {});
 };

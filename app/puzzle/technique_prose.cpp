@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <optional>
 
 #include "app/puzzle/board_geometry.h"
@@ -113,24 +114,107 @@ struct _Facts {
   }
 };
 
+QString _digits(const std::vector<int>& digits) {
+  QStringList names;
+  for (int digit : digits) names << _n(digit);
+  return _andList(names);
+}
+
+QString _cells(const std::vector<int>& cells) {
+  QStringList names;
+  for (int cell : cells) names << cellLabel(cell);
+  return _andList(names);
+}
+
+QString _capitalised(const QString& text) { return text.isEmpty() ? text : text[0].toUpper() + text.mid(1); }
+
+// The exclusions of a placement sorted by source: the digits (naked single)
+// or the cells (hidden single) each rules out.
+struct _Exclusions {
+  std::vector<int> placed, filled, crossedOut, premise;
+  bool throughDiagonal = false;
+
+  _Exclusions(const HintTechnique& t, bool byDigit) {
+    for (const HintExclusion& e : t.exclusions) {
+      const int item = byDigit ? e.candidate.digit : e.candidate.cell;
+      switch (e.source) {
+        case HintExclusion::Source::placed:
+          placed.push_back(item);
+          throughDiagonal = throughDiagonal || e.through == HintHouseType::diagonal;
+          break;
+        case HintExclusion::Source::filled: filled.push_back(item); break;
+        case HintExclusion::Source::crossedOut: crossedOut.push_back(item); break;
+        case HintExclusion::Source::premise: premise.push_back(item); break;
+      }
+    }
+  }
+  // Nothing but placed digits and filled cells: the board alone shows it.
+  bool byBoardAlone() const { return crossedOut.empty() && premise.empty(); }
+};
+
+// A naked single: every other digit is placed among the cell's houses, or,
+// where it is not, the board has it crossed out or the premises rule it out.
+QString _nakedSingle(const _Facts& f) {
+  const _Exclusions gone(f.t, true);
+  const QString houses = _orList(f.units(f.t.houses));
+  const QString ending = QStringLiteral(", so ") + f.d() + QStringLiteral(" is the only candidate left.");
+  if (gone.byBoardAlone())
+    return QStringLiteral("Every other digit is already placed somewhere in ") + houses +
+           QStringLiteral(" containing ") + f.p() + ending;
+  QStringList clauses;
+  if (!gone.placed.empty()) {
+    std::vector<int> notPlaced = gone.crossedOut;
+    notPlaced.insert(notPlaced.end(), gone.premise.begin(), gone.premise.end());
+    std::sort(notPlaced.begin(), notPlaced.end());
+    clauses << QStringLiteral("every other digit but ") + _digits(notPlaced) +
+                   QStringLiteral(" is already placed somewhere in ") + houses + QStringLiteral(" containing ") +
+                   f.p();
+  }
+  if (!gone.crossedOut.empty())
+    clauses << _digits(gone.crossedOut) + (gone.crossedOut.size() == 1 ? QStringLiteral(" is") : QStringLiteral(" are")) +
+                   QStringLiteral(" already crossed out of ") + f.p() + QStringLiteral("'s candidates");
+  if (!gone.premise.empty())
+    clauses << QStringLiteral("those eliminations rule out ") + _digits(gone.premise) + QStringLiteral(" at ") + f.p();
+  return _capitalised(clauses.join(QStringLiteral("; "))) + ending;
+}
+
+// A hidden single: every other cell of the house holds a digit or sees the
+// digit placed, or, where it does not, has it crossed out or loses it to
+// the premises.
+QString _hiddenSingle(const _Facts& f) {
+  const _Exclusions gone(f.t, false);
+  const QString house = f.unit(*f.h);
+  const QString constraints = gone.throughDiagonal ? QStringLiteral("row, column, ") + f.regionWord +
+                                                         QStringLiteral(", or diagonal")
+                                                   : QStringLiteral("row, column, or ") + f.regionWord;
+  const QString everyOtherCell = gone.placed.empty() && !gone.filled.empty()
+                                     ? QStringLiteral("every other cell in ") + house + QStringLiteral(" is already filled")
+                                     : QStringLiteral("every other cell in ") + house + QStringLiteral(" already excludes ") +
+                                           f.d() + QStringLiteral(" by ") + constraints + QStringLiteral(" constraints");
+  const QString lead = QStringLiteral("Within ") + house + QStringLiteral(", the digit ") + f.d() +
+                       QStringLiteral(" can only go in ") + f.p() + QStringLiteral(" \u2014 ");
+  if (gone.byBoardAlone()) return lead + everyOtherCell + QStringLiteral(".");
+  QStringList clauses;
+  if (!gone.premise.empty())
+    clauses << QStringLiteral("those eliminations rule ") + f.d() + QStringLiteral(" out of ") + _cells(gone.premise);
+  if (!gone.crossedOut.empty())
+    clauses << f.d() + QStringLiteral(" is already crossed out of ") + _cells(gone.crossedOut);
+  if (!gone.placed.empty() || !gone.filled.empty()) clauses << everyOtherCell;
+  const QString reasons = clauses.size() <= 2 ? clauses.join(QStringLiteral(", and "))
+                                              : clauses.mid(0, clauses.size() - 1).join(QStringLiteral(", ")) +
+                                                    QStringLiteral(", and ") + clauses.last();
+  return lead + reasons + QStringLiteral(".");
+}
+
 QString _single(const _Facts& f) {
   if (f.t.atom == atoms::kFullHouse) {
     if (!f.h || !f.focus) return f.placementFallback();
     return QStringLiteral("Eight digits are already placed in ") + f.unit(*f.h) +
            QStringLiteral(". The remaining empty cell must hold the missing digit ") + f.d() + QStringLiteral(".");
   }
-  if (f.t.atom == 0 || f.t.atom == atoms::kNakedSingle) {
-    if (!f.h || !f.focus) return f.placementFallback();
-    return QStringLiteral("Every other digit is already placed somewhere in ") + _orList(f.units(f.t.houses)) +
-           QStringLiteral(" containing ") + f.p() + QStringLiteral(", so ") + f.d() +
-           QStringLiteral(" is the only candidate left.");
-  }
-  // Hidden singles: 1, 32, 33.
   if (!f.h || !f.focus) return f.placementFallback();
-  return QStringLiteral("Within ") + f.unit(*f.h) + QStringLiteral(", the digit ") + f.d() +
-         QStringLiteral(" can only go in ") + f.p() + QStringLiteral(" \u2014 every other cell in ") + f.unit(*f.h) +
-         QStringLiteral(" already excludes ") + f.d() + QStringLiteral(" by row, column, or ") + f.regionWord +
-         QStringLiteral(" constraints.");
+  if (f.t.atom == 0 || f.t.atom == atoms::kNakedSingle) return _nakedSingle(f);
+  return _hiddenSingle(f);  // 1, 32, 33
 }
 
 QString _fish(const _Facts& f) {
@@ -316,17 +400,48 @@ QString _emptyRectangle(const _Facts& f) {
          QStringLiteral(" elsewhere forces it into the box, eliminating it from ") + f.p() + QStringLiteral(".");
 }
 
+bool _isSingleAtom(int atom) {
+  return atom == 0 || atom == 1 || atom == atoms::kFullHouse || atom == atoms::kNakedSingle ||
+         atom == atoms::kHiddenSingleInBox || atom == atoms::kHiddenSingleInLine;
+}
+
 }  // namespace
+
+QString premisesProse(const HintTechnique& technique) {
+  if (technique.premises.empty()) return QString();
+  // The eliminations counted by technique, in the order each first comes.
+  std::vector<std::pair<int, int>> byAtom;
+  int total = 0;
+  for (const HintPremise& premise : technique.premises) {
+    const int count = static_cast<int>(premise.eliminated.size());
+    total += count;
+    auto same = std::find_if(byAtom.begin(), byAtom.end(), [&](const auto& entry) { return entry.first == premise.atom; });
+    if (same == byAtom.end())
+      byAtom.push_back({premise.atom, count});
+    else
+      same->second += count;
+  }
+  const QString eliminations = total == 1 ? QStringLiteral("one elimination") : _n(total) + QStringLiteral(" eliminations");
+  if (byAtom.size() == 1)
+    return QStringLiteral("This placement comes after ") + eliminations + QStringLiteral(" by ") +
+           techniqueDisplayName(byAtom.front().first) + QStringLiteral(", slashed on the board.");
+  QStringList parts;
+  for (const auto& [atom, count] : byAtom) parts << _n(count) + QStringLiteral(" by ") + techniqueDisplayName(atom);
+  return QStringLiteral("This placement comes after ") + eliminations + QStringLiteral(", slashed on the board: ") +
+         _andList(parts) + QStringLiteral(".");
+}
+
+QString placementProse(const HintTechnique& technique, SudokuMapType mapType) {
+  return _single(_Facts(technique, mapType));
+}
 
 QString techniqueProse(const HintTechnique& technique, SudokuMapType mapType) {
   const _Facts facts(technique, mapType);
+  if (_isSingleAtom(technique.atom)) {
+    const QString premises = premisesProse(technique);
+    return premises.isEmpty() ? _single(facts) : premises + QStringLiteral(" ") + _single(facts);
+  }
   switch (technique.atom) {
-    case 0:
-    case 1:
-    case atoms::kFullHouse:
-    case atoms::kNakedSingle:
-    case atoms::kHiddenSingleInBox:
-    case atoms::kHiddenSingleInLine: return _single(facts);
     case 2:
     case 3: return facts.eliminationFallback();
     case atoms::kAlmostLockedSet:

@@ -10,4 +10,14 @@
 #include "app/puzzle/hint_model.h"
 #include "app/puzzle/puzzle_types.h"
 
+// A single reached through premises reads first what they rule out: the
+// premises sentence, then the placement's own sentence, each true of the
+// board the player sees (digits placed, candidates crossed out) with what
+// the premises add named as theirs.
 QString techniqueProse(const HintTechnique& technique, SudokuMapType mapType);
+
+// "This placement comes after ..." (how many candidates the premises rule
+// out, by which techniques); empty without premises.
+QString premisesProse(const HintTechnique& technique);
+// The placement's own sentence, without the premises sentence.
+QString placementProse(const HintTechnique& technique, SudokuMapType mapType);

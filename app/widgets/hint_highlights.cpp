@@ -179,17 +179,25 @@ void HintHighlightPainter::drawTechnique(QPainter& painter, QSizeF size, const H
   for (const HintCandidate& candidate : technique.pattern)
     if (outlined.insert(candidate.cell).second) _drawCellOutline(painter, area.cellRect(candidate.cell), 2, patternPen);
 
-  if (technique.placement)
-    _drawCellOutline(painter, area.cellRect(technique.placement->cell), 1, QPen(QColor::fromRgba(kHintBlue), 3));
-  if (technique.steps.empty()) return;
-
-  const bool showEliminations = !step_ || step_->isConclusion;
   const double u = area.ringUnit();
-  if (arrows_) {
-    drawChain(painter, size, technique);
-    if (showEliminations) drawEliminationArrows(painter, size, technique);
-  } else if (showEliminations) {
-    for (const HintStep& step : technique.steps) _drawSlashedRing(painter, area.candidateCenter(step.target.cell, step.target.digit), u);
+  if (technique.placement) {
+    _drawCellOutline(painter, area.cellRect(technique.placement->cell), 1, QPen(QColor::fromRgba(kHintBlue), 3));
+    // The premises, the candidates erased on the way to the placement, are
+    // slashed; while the card plays them, those up to the line's beat.
+    const size_t premises = step_ ? std::min<size_t>(std::max(step_->beat, 0), technique.chain.size()) : technique.chain.size();
+    for (size_t i = 0; i < premises; ++i)
+      _drawSlashedRing(painter, area.candidateCenter(technique.chain[i].cell, technique.chain[i].digit), u);
+  }
+
+  if (!technique.steps.empty()) {
+    const bool showEliminations = !step_ || step_->isConclusion;
+    if (arrows_) {
+      drawChain(painter, size, technique);
+      if (showEliminations) drawEliminationArrows(painter, size, technique);
+    } else if (showEliminations) {
+      for (const HintStep& step : technique.steps)
+        _drawSlashedRing(painter, area.candidateCenter(step.target.cell, step.target.digit), u);
+    }
   }
 
   if (step_) {

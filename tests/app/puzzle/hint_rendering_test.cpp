@@ -38,6 +38,11 @@ Confirmation single(int cell, int digit, const char* name, std::vector<int> unit
   return Confirmation{cell, digit, QString::fromLatin1(name), {{cell, digit}}, std::move(units)};
 }
 
+// One premise erased by a naked pair.
+std::vector<Elimination> premise(int cell, int digit) {
+  return {{cell, digit, std::make_shared<const Justification>(Justification{"Naked Pair", {}, {}, {}, {}})}};
+}
+
 ArrowHint eliminations(const char* name, std::vector<Literal> pattern, std::vector<int> base = {},
                        std::vector<int> cover = {}, std::optional<std::vector<Literal>> chain = std::nullopt) {
   ArrowHint hint;
@@ -80,7 +85,7 @@ TEST(HintRendering, RefinedCodesAndTheirHouses) {
        {{T::box, 0}}},
       {"the same placement reached through premises is a Naked Single",
        gridOf(kRowToComplete),
-       ArrowHint::single(single(rc(1, 9), 9, "Naked Single", {0, 17, 20}), {{rc(5, 5), 3}}),
+       ArrowHint::single(single(rc(1, 9), 9, "Naked Single", {0, 17, 20}), premise(rc(5, 5), 3)),
        atoms::kNakedSingle,
        {{T::row, 0}, {T::col, 8}, {T::box, 2}}},
       {"a naked single with open houses",
@@ -174,7 +179,7 @@ TEST(HintRendering, AtomTableCoversEverySolverTechnique) {
 TEST(HintRendering, APlacementShowsItsFilledPeersInPeerOrder) {
   const CandidateGrid grid = gridOf(kRowToComplete);
   const HintTechniqueRef t =
-      renderArrowHint(grid, ArrowHint::single(single(rc(1, 9), 9, "Naked Single", {0, 17, 20}), {{rc(5, 5), 3}}));
+      renderArrowHint(grid, ArrowHint::single(single(rc(1, 9), 9, "Naked Single", {0, 17, 20}), premise(rc(5, 5), 3)));
   const std::vector<HintCandidate> peers = {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 7}, {7, 8}};
   EXPECT_EQ(t->pattern, peers);
   EXPECT_EQ(t->chain, (std::vector<HintCandidate>{{rc(5, 5), 3}})) << "the premises";

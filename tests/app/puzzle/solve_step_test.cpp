@@ -27,8 +27,11 @@ TEST(SolveStepTexts, SingleHintsCarryTheirPremisesAsChain) {
   EXPECT_TRUE(plain.coverUnits.empty());
 
   EXPECT_FALSE(ArrowHint::single(c, {}).chain);
-  const std::vector<Literal> premises{{41, 6}, {3, 2}};
-  EXPECT_EQ(ArrowHint::single(c, premises).chain, premises);
+  const auto why = std::make_shared<const Justification>(Justification{"Naked Pair", {{3, 7}, {12, 7}}, {}, {}, {}});
+  const ArrowHint premised = ArrowHint::single(c, {{41, 6, why}, {3, 2, why}});
+  EXPECT_EQ(premised.chain, (std::vector<Literal>{{41, 6}, {3, 2}}));
+  ASSERT_EQ(premised.eliminations.size(), 2u) << "the premises with their justifications";
+  EXPECT_EQ(premised.eliminations[1].justification, why);
 }
 
 }  // namespace
