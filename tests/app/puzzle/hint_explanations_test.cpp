@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/puzzle/hint_atoms.h"
+#include "app/puzzle/technique_prose.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -393,6 +394,43 @@ TEST(HintExplanations, HintsOutsideTheFamiliesGetTheEmptyExplanation) {
     EXPECT_TRUE(e->isAbsent());
     EXPECT_TRUE(e->summary.isEmpty());
   }
+}
+
+// A naked single at r5c5 that comes after a pointing and a naked pair: one
+// line per premise, ringing what it rules out, the board slashing the
+// premises up to the line's beat; then the placement's own sentence as the
+// concluding line; the summary is the card's whole paragraph.
+TEST(HintExplanations, APlacementThroughPremisesPlaysThemOneByOne) {
+  HintTechnique t;
+  t.atom = atoms::kNakedSingle;
+  t.houses = {{HintHouseType::row, 4}, {HintHouseType::col, 4}, {HintHouseType::box, 4}};
+  t.placement = at(5, 5, 1);
+  t.premises = {{atoms::kPointing, {at(5, 5, 7)}}, {atoms::kNakedPair, {at(5, 5, 2), at(4, 3, 2), at(6, 6, 2)}}};
+  for (const HintPremise& p : t.premises) t.chain.insert(t.chain.end(), p.eliminated.begin(), p.eliminated.end());
+  for (int d : {3, 4, 5, 6, 8, 9}) t.exclusions.push_back({at(5, 5, d), HintExclusion::Source::placed});
+  for (int d : {2, 7}) t.exclusions.push_back({at(5, 5, d), HintExclusion::Source::premise});
+
+  for (const bool arrows : {true, false}) {
+    const HintExplanationRef e = buildExplanation(t, naturalOf(kOpenBoard, SudokuMapType::square),
+                                                  regionsOf(SudokuMapType::square), SudokuMapType::square, arrows);
+    ASSERT_EQ(e->steps.size(), 3u);
+    EXPECT_EQ(e->steps[0]->text, "Locked Candidates (Pointing) rules out 7 at r5c5.");
+    EXPECT_EQ(e->steps[1]->text, "Naked Pair rules out 2 at r5c5, r4c3 and r6c6.");
+    EXPECT_EQ(e->steps[2]->text.toStdString(),
+              "Every other digit but 2 and 7 is already placed somewhere in row 5, column 5, or this box containing "
+              "r5c5; those eliminations rule out 2 and 7 at r5c5, so 1 is the only candidate left.");
+    expectBeats(*e, {{1, t.premises[0].eliminated, false}, {4, t.premises[1].eliminated, false}, {4, {at(5, 5, 1)}, true}});
+    EXPECT_EQ(e->summary, techniqueProse(t, SudokuMapType::square));
+    EXPECT_TRUE(e->summary.startsWith("This placement comes after 4 eliminations, slashed on the board: 1 by Locked "
+                                      "Candidates (Pointing) and 3 by Naked Pair. "));
+    EXPECT_TRUE(e->needsShowMe());
+  }
+
+  // Premises that rule out two digits list each with its cells.
+  t.premises = {{atoms::kHiddenPair, {at(5, 5, 2), at(5, 5, 7), at(5, 6, 7)}}};
+  const HintExplanationRef pair = buildExplanation(t, naturalOf(kOpenBoard, SudokuMapType::square),
+                                                   regionsOf(SudokuMapType::square), SudokuMapType::square, true);
+  EXPECT_EQ(pair->steps[0]->text, "Hidden Pair rules out 2 at r5c5; 7 at r5c5 and r5c6.");
 }
 
 TEST(HintExplanations, CellsWithoutARecordCountAsRegionZero) {

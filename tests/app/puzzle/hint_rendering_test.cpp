@@ -210,3 +210,52 @@ TEST(HintRendering, AnEliminationCarriesItsStepsChainAndCoverHouses) {
 }
 
 }  // namespace
+
+namespace {
+
+// On an X board, 5 is placed at r2c4, r5c5 (both diagonals) and r9c7, r1c4
+// holds a 1, and the board has 5 crossed out at r1c8; r1c3 takes the 5 of
+// row 1 once a pointing premise rules it out of r1c2. Each other cell of the
+// row is ruled out by the first house that shows it: the diagonals at r1c1
+// and r1c9, the column at r1c5 (r5c5; the box too) and r1c7, the box at r1c6.
+TEST(HintRendering, APlacementNamesWhatRulesOutItsOtherOptions) {
+  std::vector<int> values(81, 0);
+  values[rc(1, 4)] = 1;
+  for (int cell : {rc(2, 4), rc(5, 5), rc(9, 7)}) values[cell] = 5;
+  CandidateGrid grid(values, boxes(), true);
+  grid.eliminate(rc(1, 8), 5);
+  const auto pointing = std::make_shared<const Justification>(Justification{"Locked Candidates", {}, {}, {18}, {0}});
+  const auto pair = std::make_shared<const Justification>(Justification{"Naked Pair", {}, {}, {}, {}});
+  const std::vector<Elimination> premises{{rc(1, 2), 5, pointing}, {rc(6, 6), 2, pair}, {rc(6, 7), 2, pair}};
+  const HintTechniqueRef t = renderArrowHint(
+      grid, ArrowHint::single(single(rc(1, 3), 5, "Hidden Single", {0}), premises));
+
+  ASSERT_EQ(t->premises.size(), 2u) << "one premise per pattern";
+  EXPECT_EQ(t->premises[0].atom, atoms::kPointing);
+  EXPECT_EQ(t->premises[0].eliminated, (std::vector<HintCandidate>{{rc(1, 2), 5}}));
+  EXPECT_EQ(t->premises[1].atom, atoms::kNakedPair);
+  EXPECT_EQ(t->premises[1].eliminated, (std::vector<HintCandidate>{{rc(6, 6), 2}, {rc(6, 7), 2}}));
+  EXPECT_EQ(t->chain.size(), 3u);
+
+  using S = HintExclusion::Source;
+  using H = HintHouseType;
+  const std::vector<HintExclusion> expected{
+      {{rc(1, 1), 5}, S::placed, H::diagonal}, {{rc(1, 2), 5}, S::premise},       {{rc(1, 4), 5}, S::filled},
+      {{rc(1, 5), 5}, S::placed, H::col},      {{rc(1, 6), 5}, S::placed, H::box}, {{rc(1, 7), 5}, S::placed, H::col},
+      {{rc(1, 8), 5}, S::crossedOut},          {{rc(1, 9), 5}, S::placed, H::diagonal}};
+  EXPECT_EQ(t->exclusions, expected);
+
+  // A naked single's exclusions are its cell's other digits; a Full House
+  // needs none (its house is full on the board).
+  const HintTechniqueRef naked = renderArrowHint(gridOf(kRowToComplete),
+                                                 ArrowHint::single(single(rc(1, 9), 9, "Naked Single", {0, 17, 20}),
+                                                                   premise(rc(5, 5), 3)));
+  ASSERT_EQ(naked->exclusions.size(), 8u);
+  for (int d = 1; d <= 8; ++d)
+    EXPECT_EQ(naked->exclusions[d - 1], (HintExclusion{{rc(1, 9), d}, S::placed, H::row})) << d;
+  EXPECT_TRUE(
+      renderArrowHint(gridOf(kRowToComplete), ArrowHint::single(single(rc(1, 9), 9, "Naked Single", {0, 17, 20})))
+          ->exclusions.empty());
+}
+
+}  // namespace

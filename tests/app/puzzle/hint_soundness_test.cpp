@@ -15,52 +15,15 @@
 #include "app/puzzle/hint_explanations.h"
 #include "app/puzzle/puzzle_engine.h"
 #include "app/puzzle/technique_prose.h"
-#include "tests/app/puzzle/step_solver_corpus.h"
+#include "tests/app/puzzle/corpus_games.h"
 
 namespace {
 
 using kivara::test::CorpusPuzzle;
 using kivara::test::kStepSolverCorpus;
-
-std::vector<int> digitsOfText(const char* text) {
-  std::vector<int> digits;
-  for (int i = 0; i < 81; ++i) digits.push_back(text[i] == '.' ? 0 : text[i] - '0');
-  return digits;
-}
-
-void load(PuzzleEngine& engine, const CorpusPuzzle& p) {
-  const auto map = static_cast<SudokuMapType>(p.mapType);
-  const auto adj = static_cast<SudokuAdjType>(p.adjacency);
-  auto board = std::make_unique<PuzzleFFI>();
-  ASSERT_TRUE(board->buildFromClues(map, adj, difficultyFromCode(p.level), digitsOfText(p.clues), digitsOfText(p.solution),
-                                    digitsOfText(p.groups), {0, 1, 2, 3, 0, 1, 2, 3, 0}));
-  engine.setMapType(map);
-  engine.setAdjType(adj);
-  engine.setDifficulty(difficultyFromCode(p.level));
-  engine.loadFromFFI(std::move(board), {0, 1, 2, 3, 0, 1, 2, 3, 0});
-}
-
-// What the game screen's apply action does with a technique hint.
-void apply(PuzzleEngine& e, const HintTechnique& t) {
-  if (t.placement) {
-    e.selectCell(t.placement->cell);
-    if (e.cell(t.placement->cell)->smallMode) e.toggleSmallMode(t.placement->cell);
-    e.setUserAnswer(t.placement->cell, t.placement->digit);
-  } else {
-    std::vector<int> codes;
-    for (const HintStep& step : t.steps) {
-      const int code = step.target.cell * 16 + step.target.digit;
-      if (std::find(codes.begin(), codes.end(), code) != codes.end()) continue;
-      codes.push_back(code);
-      const CellData before = *e.cell(step.target.cell);
-      if (before.given || before.userAnswer) continue;
-      if (!before.smallMode) e.toggleSmallMode(step.target.cell);
-      if ((before.candidates >> step.target.digit) & 1) e.toggleElimBit(step.target.cell, step.target.digit);
-    }
-    e.commitEliminations(codes);
-  }
-  e.dismissHint();
-}
+using kivara::test::applyHintAsTheScreenDoes;
+using kivara::test::corpusDigits;
+using kivara::test::loadCorpusPuzzle;
 
 // The card's natural candidates: digits no placed peer holds.
 int naturalCandidates(const PuzzleEngine& e, int cell) {
@@ -95,9 +58,9 @@ void expectTexts(const PuzzleEngine& e, const HintTechnique& t, int& explained) 
 
 void solveByHints(const CorpusPuzzle& p, bool digitAssistant, std::set<int>& atomsSeen, int& explained) {
   PuzzleEngine engine;
-  load(engine, p);
+  loadCorpusPuzzle(engine, p);
   if (digitAssistant) engine.toggleDigitAssistant();
-  const std::vector<int> solution = digitsOfText(p.solution);
+  const std::vector<int> solution = corpusDigits(p.solution);
   for (int requests = 0; !engine.userHasWon(); ++requests) {
     ASSERT_LT(requests, 400);
     const HintRef hint = engine.requestHint();
@@ -110,7 +73,7 @@ void solveByHints(const CorpusPuzzle& p, bool digitAssistant, std::set<int>& ato
     ASSERT_TRUE(t.placement || !t.steps.empty());
     if (!t.placement) expectTexts(engine, t, explained);
     engine.showHint(hint);
-    apply(engine, t);
+    applyHintAsTheScreenDoes(engine, t);
   }
   EXPECT_EQ(engine.distance(), 0);
 }

@@ -23,13 +23,16 @@
 #include "app/puzzle/puzzle_engine.h"
 #include "app/theme/app_theme.h"
 #include "app/widgets/hint_overlay.h"
-#include "tests/app/puzzle/step_solver_corpus.h"
+#include "tests/app/puzzle/corpus_games.h"
 #include "tests/app/support/temporary_games_folder.h"
 
 namespace {
 
 using kivara::test::CorpusPuzzle;
 using kivara::test::kStepSolverCorpus;
+using kivara::test::applyHintAsTheScreenDoes;
+using kivara::test::corpusDigits;
+using kivara::test::loadCorpusPuzzle;
 
 // ---- The board as the player sees it --------------------------------------------
 
@@ -369,46 +372,6 @@ class CardChecker {
 
 // ---- Replaying real games ---------------------------------------------------------------
 
-std::vector<int> truthDigits(const char* text) {
-  std::vector<int> digits;
-  for (int i = 0; i < 81; ++i) digits.push_back(text[i] == '.' ? 0 : text[i] - '0');
-  return digits;
-}
-
-void truthLoad(PuzzleEngine& engine, const CorpusPuzzle& p) {
-  const auto map = static_cast<SudokuMapType>(p.mapType);
-  const auto adj = static_cast<SudokuAdjType>(p.adjacency);
-  auto board = std::make_unique<PuzzleFFI>();
-  ASSERT_TRUE(board->buildFromClues(map, adj, difficultyFromCode(p.level), truthDigits(p.clues),
-                                    truthDigits(p.solution), truthDigits(p.groups), {0, 1, 2, 3, 0, 1, 2, 3, 0}));
-  engine.setMapType(map);
-  engine.setAdjType(adj);
-  engine.setDifficulty(difficultyFromCode(p.level));
-  engine.loadFromFFI(std::move(board), {0, 1, 2, 3, 0, 1, 2, 3, 0});
-}
-
-// What the game screen's apply action does with a technique hint.
-void truthApply(PuzzleEngine& e, const HintTechnique& t) {
-  if (t.placement) {
-    e.selectCell(t.placement->cell);
-    if (e.cell(t.placement->cell)->smallMode) e.toggleSmallMode(t.placement->cell);
-    e.setUserAnswer(t.placement->cell, t.placement->digit);
-  } else {
-    std::vector<int> codes;
-    for (const HintStep& step : t.steps) {
-      const int code = step.target.cell * 16 + step.target.digit;
-      if (std::find(codes.begin(), codes.end(), code) != codes.end()) continue;
-      codes.push_back(code);
-      const CellData before = *e.cell(step.target.cell);
-      if (before.given || before.userAnswer) continue;
-      if (!before.smallMode) e.toggleSmallMode(step.target.cell);
-      if ((before.candidates >> step.target.digit) & 1) e.toggleElimBit(step.target.cell, step.target.digit);
-    }
-    e.commitEliminations(codes);
-  }
-  e.dismissHint();
-}
-
 struct ReplayCase {
   const char* name;
   int corpusIndex;  // level × 8 + map × 4 + X × 2 + which of the two
@@ -435,9 +398,9 @@ ReplayTally replay(const CorpusPuzzle& p, bool digitAssistant) {
   ReplayTally tally;
   AppSettings settings;
   PuzzleEngine engine;
-  truthLoad(engine, p);
+  loadCorpusPuzzle(engine, p);
   if (digitAssistant) engine.toggleDigitAssistant();
-  const std::vector<int> solution = truthDigits(p.solution);
+  const std::vector<int> solution = corpusDigits(p.solution);
   HintOverlay card(engine, settings, nullptr, nullptr);
   card.resize(528, 190);
   for (int requests = 0; !engine.userHasWon(); ++requests) {
@@ -470,7 +433,7 @@ ReplayTally replay(const CorpusPuzzle& p, bool digitAssistant) {
       tally.diagonal += checker.saidDiagonal();
     }
     engine.showHint(hint);
-    truthApply(engine, t);
+    applyHintAsTheScreenDoes(engine, t);
   }
   card.setHint(nullptr, engine.mapType());
   engine.dispose();

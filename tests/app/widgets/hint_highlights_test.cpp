@@ -243,6 +243,39 @@ TEST(HintHighlights, AnExplanationLineShowsTheChainUpToItsBeatAndRingsItsCandida
   EXPECT_GT(strongest(conclusion, eliminated + QPointF(0.25 * u, 0.25 * u), redness, 1), 60) << "eliminations on the conclusion";
 }
 
+// A placement reached through three premises: all slashed while the card
+// shows it; while the card plays them, only those up to the line's beat,
+// and the line's own candidates ringed in amber.
+TEST(HintHighlights, APlacementSlashesItsPremisesUpToTheLinesBeat) {
+  Board board;
+  HintTechnique technique;
+  technique.atom = 31;
+  technique.placement = HintCandidate{board.emptyIn(4), board.engine().cell(board.emptyIn(4))->solution};
+  technique.chain = {{board.emptyIn(0), 3}, {board.emptyIn(2), 7}, {board.emptyIn(7), 9}};
+  technique.premises = {{34, {technique.chain[0]}}, {36, {technique.chain[1], technique.chain[2]}}};
+  board.engine().showHint(techniqueHint(technique));
+  const double u = board.unit();
+  auto slashed = [&](const QImage& image, const HintCandidate& c) {
+    return strongest(image, board.centre(c.cell, c.digit) + QPointF(0.3 * u, 0.3 * u), redness, 1) > 60;
+  };
+  const QImage shown = board.shot();
+  for (const HintCandidate& c : technique.chain) EXPECT_TRUE(slashed(shown, c)) << c.cell;
+
+  board.engine().setExplainStep(
+      std::make_shared<const ExplanationStep>(ExplanationStep{"first", 1, {technique.chain[0]}, false}));
+  const QImage first = board.shot();
+  EXPECT_TRUE(slashed(first, technique.chain[0]));
+  EXPECT_FALSE(slashed(first, technique.chain[1]));
+  EXPECT_FALSE(slashed(first, technique.chain[2]));
+  const QColor ring = first.pixelColor((board.centre(technique.chain[0].cell, 3) + QPointF(0, 0.62 * u)).toPoint());
+  EXPECT_TRUE(near(ring, QColor(0xFF, 0xB3, 0x00), 40)) << describe(ring);
+
+  board.engine().setExplainStep(
+      std::make_shared<const ExplanationStep>(ExplanationStep{"so", 3, {*technique.placement}, true}));
+  const QImage last = board.shot();
+  for (const HintCandidate& c : technique.chain) EXPECT_TRUE(slashed(last, c)) << c.cell;
+}
+
 TEST(HintHighlights, RegionsAndDiagonalsTintExactlyTheirCells) {
   Board board(BoardKind::irregularX);
   PuzzleEngine& engine = board.engine();
