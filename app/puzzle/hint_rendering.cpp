@@ -181,7 +181,8 @@ HintTechniqueRef _renderPlacement(const CandidateGrid& grid, const ArrowHint& re
   } else {
     technique.atom = arrowAtomId(placement.name);
   }
-  if (technique.atom != atoms::kFullHouse) technique.exclusions = _exclusions(grid, placement, naked, result.eliminations);
+  if (technique.atom != atoms::kFullHouse)
+    technique.exclusions = _exclusions(grid, placement, naked, result.eliminations);
   technique.placement = HintCandidate{placement.cell, placement.digit};
   return std::make_shared<const HintTechnique>(std::move(technique));
 }

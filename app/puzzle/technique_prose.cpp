@@ -167,11 +167,11 @@ QString _nakedSingle(const _Facts& f) {
     notPlaced.insert(notPlaced.end(), gone.premise.begin(), gone.premise.end());
     std::sort(notPlaced.begin(), notPlaced.end());
     clauses << QStringLiteral("every other digit but ") + _digits(notPlaced) +
-                   QStringLiteral(" is already placed somewhere in ") + houses + QStringLiteral(" containing ") +
-                   f.p();
+                   QStringLiteral(" is already placed somewhere in ") + houses + QStringLiteral(" containing ") + f.p();
   }
   if (!gone.crossedOut.empty())
-    clauses << _digits(gone.crossedOut) + (gone.crossedOut.size() == 1 ? QStringLiteral(" is") : QStringLiteral(" are")) +
+    clauses << _digits(gone.crossedOut) +
+                   (gone.crossedOut.size() == 1 ? QStringLiteral(" is") : QStringLiteral(" are")) +
                    QStringLiteral(" already crossed out of ") + f.p() + QStringLiteral("'s candidates");
   if (!gone.premise.empty())
     clauses << QStringLiteral("those eliminations rule out ") + _digits(gone.premise) + QStringLiteral(" at ") + f.p();
@@ -184,13 +184,14 @@ QString _nakedSingle(const _Facts& f) {
 QString _hiddenSingle(const _Facts& f) {
   const _Exclusions gone(f.t, false);
   const QString house = f.unit(*f.h);
-  const QString constraints = gone.throughDiagonal ? QStringLiteral("row, column, ") + f.regionWord +
-                                                         QStringLiteral(", or diagonal")
-                                                   : QStringLiteral("row, column, or ") + f.regionWord;
-  const QString everyOtherCell = gone.placed.empty() && !gone.filled.empty()
-                                     ? QStringLiteral("every other cell in ") + house + QStringLiteral(" is already filled")
-                                     : QStringLiteral("every other cell in ") + house + QStringLiteral(" already excludes ") +
-                                           f.d() + QStringLiteral(" by ") + constraints + QStringLiteral(" constraints");
+  const QString constraints = gone.throughDiagonal
+                                  ? QStringLiteral("row, column, ") + f.regionWord + QStringLiteral(", or diagonal")
+                                  : QStringLiteral("row, column, or ") + f.regionWord;
+  const QString everyOtherCell =
+      gone.placed.empty() && !gone.filled.empty()
+          ? QStringLiteral("every other cell in ") + house + QStringLiteral(" is already filled")
+          : QStringLiteral("every other cell in ") + house + QStringLiteral(" already excludes ") + f.d() +
+                QStringLiteral(" by ") + constraints + QStringLiteral(" constraints");
   const QString lead = QStringLiteral("Within ") + house + QStringLiteral(", the digit ") + f.d() +
                        QStringLiteral(" can only go in ") + f.p() + QStringLiteral(" \u2014 ");
   if (gone.byBoardAlone()) return lead + everyOtherCell + QStringLiteral(".");
@@ -415,13 +416,15 @@ QString premisesProse(const HintTechnique& technique) {
   for (const HintPremise& premise : technique.premises) {
     const int count = static_cast<int>(premise.eliminated.size());
     total += count;
-    auto same = std::find_if(byAtom.begin(), byAtom.end(), [&](const auto& entry) { return entry.first == premise.atom; });
+    auto same =
+        std::find_if(byAtom.begin(), byAtom.end(), [&](const auto& entry) { return entry.first == premise.atom; });
     if (same == byAtom.end())
       byAtom.push_back({premise.atom, count});
     else
       same->second += count;
   }
-  const QString eliminations = total == 1 ? QStringLiteral("one elimination") : _n(total) + QStringLiteral(" eliminations");
+  const QString eliminations =
+      total == 1 ? QStringLiteral("one elimination") : _n(total) + QStringLiteral(" eliminations");
   if (byAtom.size() == 1)
     return QStringLiteral("This placement comes after ") + eliminations + QStringLiteral(" by ") +
            techniqueDisplayName(byAtom.front().first) + QStringLiteral(", slashed on the board.");

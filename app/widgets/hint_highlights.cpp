@@ -184,7 +184,8 @@ void HintHighlightPainter::drawTechnique(QPainter& painter, QSizeF size, const H
     _drawCellOutline(painter, area.cellRect(technique.placement->cell), 1, QPen(QColor::fromRgba(kHintBlue), 3));
     // The premises, the candidates erased on the way to the placement, are
     // slashed; while the card plays them, those up to the line's beat.
-    const size_t premises = step_ ? std::min<size_t>(std::max(step_->beat, 0), technique.chain.size()) : technique.chain.size();
+    const size_t premises =
+        step_ ? std::min<size_t>(std::max(step_->beat, 0), technique.chain.size()) : technique.chain.size();
     for (size_t i = 0; i < premises; ++i)
       _drawSlashedRing(painter, area.candidateCenter(technique.chain[i].cell, technique.chain[i].digit), u);
   }

@@ -419,10 +419,12 @@ TEST(HintExplanations, APlacementThroughPremisesPlaysThemOneByOne) {
     EXPECT_EQ(e->steps[2]->text.toStdString(),
               "Every other digit but 2 and 7 is already placed somewhere in row 5, column 5, or this box containing "
               "r5c5; those eliminations rule out 2 and 7 at r5c5, so 1 is the only candidate left.");
-    expectBeats(*e, {{1, t.premises[0].eliminated, false}, {4, t.premises[1].eliminated, false}, {4, {at(5, 5, 1)}, true}});
+    expectBeats(*e,
+                {{1, t.premises[0].eliminated, false}, {4, t.premises[1].eliminated, false}, {4, {at(5, 5, 1)}, true}});
     EXPECT_EQ(e->summary, techniqueProse(t, SudokuMapType::square));
-    EXPECT_TRUE(e->summary.startsWith("This placement comes after 4 eliminations, slashed on the board: 1 by Locked "
-                                      "Candidates (Pointing) and 3 by Naked Pair. "));
+    EXPECT_TRUE(
+        e->summary.startsWith("This placement comes after 4 eliminations, slashed on the board: 1 by Locked "
+                              "Candidates (Pointing) and 3 by Naked Pair. "));
     EXPECT_TRUE(e->needsShowMe());
   }
 

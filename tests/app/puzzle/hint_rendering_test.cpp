@@ -227,8 +227,8 @@ TEST(HintRendering, APlacementNamesWhatRulesOutItsOtherOptions) {
   const auto pointing = std::make_shared<const Justification>(Justification{"Locked Candidates", {}, {}, {18}, {0}});
   const auto pair = std::make_shared<const Justification>(Justification{"Naked Pair", {}, {}, {}, {}});
   const std::vector<Elimination> premises{{rc(1, 2), 5, pointing}, {rc(6, 6), 2, pair}, {rc(6, 7), 2, pair}};
-  const HintTechniqueRef t = renderArrowHint(
-      grid, ArrowHint::single(single(rc(1, 3), 5, "Hidden Single", {0}), premises));
+  const HintTechniqueRef t =
+      renderArrowHint(grid, ArrowHint::single(single(rc(1, 3), 5, "Hidden Single", {0}), premises));
 
   ASSERT_EQ(t->premises.size(), 2u) << "one premise per pattern";
   EXPECT_EQ(t->premises[0].atom, atoms::kPointing);
@@ -239,17 +239,21 @@ TEST(HintRendering, APlacementNamesWhatRulesOutItsOtherOptions) {
 
   using S = HintExclusion::Source;
   using H = HintHouseType;
-  const std::vector<HintExclusion> expected{
-      {{rc(1, 1), 5}, S::placed, H::diagonal}, {{rc(1, 2), 5}, S::premise},       {{rc(1, 4), 5}, S::filled},
-      {{rc(1, 5), 5}, S::placed, H::col},      {{rc(1, 6), 5}, S::placed, H::box}, {{rc(1, 7), 5}, S::placed, H::col},
-      {{rc(1, 8), 5}, S::crossedOut},          {{rc(1, 9), 5}, S::placed, H::diagonal}};
+  const std::vector<HintExclusion> expected{{{rc(1, 1), 5}, S::placed, H::diagonal},
+                                            {{rc(1, 2), 5}, S::premise},
+                                            {{rc(1, 4), 5}, S::filled},
+                                            {{rc(1, 5), 5}, S::placed, H::col},
+                                            {{rc(1, 6), 5}, S::placed, H::box},
+                                            {{rc(1, 7), 5}, S::placed, H::col},
+                                            {{rc(1, 8), 5}, S::crossedOut},
+                                            {{rc(1, 9), 5}, S::placed, H::diagonal}};
   EXPECT_EQ(t->exclusions, expected);
 
   // A naked single's exclusions are its cell's other digits; a Full House
   // needs none (its house is full on the board).
-  const HintTechniqueRef naked = renderArrowHint(gridOf(kRowToComplete),
-                                                 ArrowHint::single(single(rc(1, 9), 9, "Naked Single", {0, 17, 20}),
-                                                                   premise(rc(5, 5), 3)));
+  const HintTechniqueRef naked =
+      renderArrowHint(gridOf(kRowToComplete),
+                      ArrowHint::single(single(rc(1, 9), 9, "Naked Single", {0, 17, 20}), premise(rc(5, 5), 3)));
   ASSERT_EQ(naked->exclusions.size(), 8u);
   for (int d = 1; d <= 8; ++d)
     EXPECT_EQ(naked->exclusions[d - 1], (HintExclusion{{rc(1, 9), d}, S::placed, H::row})) << d;

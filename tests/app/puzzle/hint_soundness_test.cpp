@@ -19,10 +19,10 @@
 
 namespace {
 
-using kivara::test::CorpusPuzzle;
-using kivara::test::kStepSolverCorpus;
 using kivara::test::applyHintAsTheScreenDoes;
 using kivara::test::corpusDigits;
+using kivara::test::CorpusPuzzle;
+using kivara::test::kStepSolverCorpus;
 using kivara::test::loadCorpusPuzzle;
 
 // The card's natural candidates: digits no placed peer holds.

@@ -47,6 +47,16 @@ struct Hint_ {
 
 using Source = HintExclusion::Source;
 
+// A single at `placement` with its premises and exclusions.
+Hint_ single(int atom, std::vector<HintHouse> houses, HintCandidate placement, std::vector<HintPremise> premises,
+             std::vector<HintExclusion> exclusions) {
+  Hint_ hint{atom, std::move(houses)};
+  hint.placement = placement;
+  hint.premises = std::move(premises);
+  hint.exclusions = std::move(exclusions);
+  return hint;
+}
+
 // The exclusions of a naked single at `cell`: the digits placed in its
 // houses, those crossed out on the board, those the premises rule out.
 std::vector<HintExclusion> nakedExclusions(int cell, std::vector<int> placed, std::vector<int> crossed,
@@ -64,7 +74,9 @@ std::vector<HintExclusion> nakedExclusions(int cell, std::vector<int> placed, st
 std::vector<HintExclusion> columnTwoExclusions(int digit, std::vector<int> filledRows, std::vector<int> crossedRows,
                                                std::vector<int> premisedRows, T through = T::row) {
   std::vector<HintExclusion> exclusions;
-  auto in = [](const std::vector<int>& rows, int row) { return std::find(rows.begin(), rows.end(), row) != rows.end(); };
+  auto in = [](const std::vector<int>& rows, int row) {
+    return std::find(rows.begin(), rows.end(), row) != rows.end();
+  };
   for (int row = 1; row <= 9; ++row) {
     if (row == 5) continue;
     const HintCandidate c = at(row, 2, digit);
@@ -125,58 +137,50 @@ const ProseCase kProse[] = {
      "column, or group constraints."},
     {"hidden single without houses", {1, {}, {}, {}, {}, at(5, 2, 7)}, kSquare, "The technique forces 7 into r5c2."},
     {"naked single through premises of two techniques",
-     {31, {kRow3, kCol5, kBox4}, {}, {}, {}, at(3, 5, 4), {},
-      {{34, {at(3, 5, 7)}}, {36, {at(3, 5, 8), at(1, 1, 2)}}},
-      nakedExclusions(rc(3, 5), {1, 2, 3, 5, 6, 9}, {}, {7, 8})},
+     single(31, {kRow3, kCol5, kBox4}, at(3, 5, 4), {{34, {at(3, 5, 7)}}, {36, {at(3, 5, 8), at(1, 1, 2)}}},
+            nakedExclusions(rc(3, 5), {1, 2, 3, 5, 6, 9}, {}, {7, 8})),
      kSquare,
      "This placement comes after 3 eliminations, slashed on the board: 1 by Locked Candidates (Pointing) and 2 by "
      "Naked Pair. Every other digit but 7 and 8 is already placed somewhere in row 3, column 5, or this box "
      "containing r3c5; those eliminations rule out 7 and 8 at r3c5, so 4 is the only candidate left."},
     {"naked single whose board has candidates crossed out",
-     {31, {kRow3, kCol5, kBox4}, {}, {}, {}, at(3, 5, 4), {}, {},
-      nakedExclusions(rc(3, 5), {1, 2, 3, 5, 6, 7}, {8, 9}, {})},
+     single(31, {kRow3, kCol5, kBox4}, at(3, 5, 4), {}, nakedExclusions(rc(3, 5), {1, 2, 3, 5, 6, 7}, {8, 9}, {})),
      kSquare,
      "Every other digit but 8 and 9 is already placed somewhere in row 3, column 5, or this box containing r3c5; 8 "
      "and 9 are already crossed out of r3c5's candidates, so 4 is the only candidate left."},
     {"naked single by placed, crossed-out and premised digits",
-     {31, {kRow3, kCol5, kBox4}, {}, {}, {}, at(3, 5, 4), {}, {{39, {at(3, 5, 9)}}},
-      nakedExclusions(rc(3, 5), {1, 2, 3, 5, 6, 7}, {8}, {9})},
+     single(31, {kRow3, kCol5, kBox4}, at(3, 5, 4), {{39, {at(3, 5, 9)}}},
+            nakedExclusions(rc(3, 5), {1, 2, 3, 5, 6, 7}, {8}, {9})),
      kSquare,
      "This placement comes after one elimination by Hidden Pair, slashed on the board. Every other digit but 8 and 9 "
      "is already placed somewhere in row 3, column 5, or this box containing r3c5; 8 is already crossed out of "
      "r3c5's candidates; those eliminations rule out 9 at r3c5, so 4 is the only candidate left."},
     {"naked single by its crossed-out candidates alone",
-     {31, {kRow3, kCol5, kBox4}, {}, {}, {}, at(3, 5, 4), {}, {},
-      nakedExclusions(rc(3, 5), {}, {1, 2, 3, 5, 6, 7, 8, 9}, {})},
+     single(31, {kRow3, kCol5, kBox4}, at(3, 5, 4), {}, nakedExclusions(rc(3, 5), {}, {1, 2, 3, 5, 6, 7, 8, 9}, {})),
      kSquare,
      "1, 2, 3, 5, 6, 7, 8 and 9 are already crossed out of r3c5's candidates, so 4 is the only candidate left."},
     {"naked single whose other digits are all placed keeps its text",
-     {31, {kRow3, kCol5, kBox4}, {}, {}, {}, at(3, 5, 4), {}, {},
-      nakedExclusions(rc(3, 5), {1, 2, 3, 5, 6, 7, 8, 9}, {}, {})},
+     single(31, {kRow3, kCol5, kBox4}, at(3, 5, 4), {}, nakedExclusions(rc(3, 5), {1, 2, 3, 5, 6, 7, 8, 9}, {}, {})),
      kSquare,
      "Every other digit is already placed somewhere in row 3, column 5, or this box containing r3c5, so 4 is the "
      "only candidate left."},
     {"hidden single through one premise",
-     {33, {kCol2}, {}, {}, {}, at(5, 2, 7), {}, {{35, {at(3, 2, 7)}}}, columnTwoExclusions(7, {1, 9}, {}, {3})},
-     kSquare,
+     single(33, {kCol2}, at(5, 2, 7), {{35, {at(3, 2, 7)}}}, columnTwoExclusions(7, {1, 9}, {}, {3})), kSquare,
      "This placement comes after one elimination by Locked Candidates (Claiming), slashed on the board. Within "
      "column 2, the digit 7 can only go in r5c2 \u2014 those eliminations rule 7 out of r3c2, and every other cell "
      "in column 2 already excludes 7 by row, column, or box constraints."},
     {"hidden single through premises and crossed-out candidates",
-     {33, {kCol2}, {}, {}, {}, at(5, 2, 7), {}, {{36, {at(3, 2, 7), at(4, 2, 7)}}},
-      columnTwoExclusions(7, {}, {8}, {3, 4})},
+     single(33, {kCol2}, at(5, 2, 7), {{36, {at(3, 2, 7), at(4, 2, 7)}}}, columnTwoExclusions(7, {}, {8}, {3, 4})),
      kIrregular,
      "This placement comes after 2 eliminations by Naked Pair, slashed on the board. Within column 2, the digit 7 "
      "can only go in r5c2 \u2014 those eliminations rule 7 out of r3c2 and r4c2, 7 is already crossed out of r8c2, "
      "and every other cell in column 2 already excludes 7 by row, column, or group constraints."},
     {"hidden single that a diagonal helps to show",
-     {33, {kCol2}, {}, {}, {}, at(5, 2, 7), {}, {}, columnTwoExclusions(7, {}, {}, {}, T::diagonal)},
-     kIrregular,
+     single(33, {kCol2}, at(5, 2, 7), {}, columnTwoExclusions(7, {}, {}, {}, T::diagonal)), kIrregular,
      "Within column 2, the digit 7 can only go in r5c2 \u2014 every other cell in column 2 already excludes 7 by row, "
      "column, group, or diagonal constraints."},
     {"hidden single whose other cells are filled or crossed out",
-     {33, {kCol2}, {}, {}, {}, at(5, 2, 7), {}, {}, columnTwoExclusions(7, {1, 2, 3, 4, 6, 7, 8}, {9}, {})},
-     kSquare,
+     single(33, {kCol2}, at(5, 2, 7), {}, columnTwoExclusions(7, {1, 2, 3, 4, 6, 7, 8}, {9}, {})), kSquare,
      "Within column 2, the digit 7 can only go in r5c2 \u2014 7 is already crossed out of r9c2, and every other cell "
      "in column 2 is already filled."},
     {"almost locked sets",

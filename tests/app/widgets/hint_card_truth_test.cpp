@@ -28,10 +28,10 @@
 
 namespace {
 
-using kivara::test::CorpusPuzzle;
-using kivara::test::kStepSolverCorpus;
 using kivara::test::applyHintAsTheScreenDoes;
 using kivara::test::corpusDigits;
+using kivara::test::CorpusPuzzle;
+using kivara::test::kStepSolverCorpus;
 using kivara::test::loadCorpusPuzzle;
 
 // ---- The board as the player sees it --------------------------------------------
@@ -44,9 +44,9 @@ struct SeenHouse {
 };
 
 struct SeenBoard {
-  int digit[81] = {};   // placed (a clue or an answer), 0 when empty
+  int digit[81] = {};  // placed (a clue or an answer), 0 when empty
   int group[81] = {};
-  int shown[81] = {};   // the marks a cell in candidate display shows, 0 for none
+  int shown[81] = {};  // the marks a cell in candidate display shows, 0 for none
   bool x = false;
   bool irregular = false;
 
@@ -272,7 +272,8 @@ class CardChecker {
         checkTarget(c.captured(2), QString::number(digit_));
         saidCrossedOut_ = true;
         for (int d : digitsOfList(c.captured(1))) {
-          if (!board_.shownCrossedOut(target_, d)) problem(QString("the board does not show %1 crossed out: %2").arg(d).arg(s));
+          if (!board_.shownCrossedOut(target_, d))
+            problem(QString("the board does not show %1 crossed out: %2").arg(d).arg(s));
           accounted.insert(d);
         }
       } else if (const auto c = premised.match(clause); c.hasMatch()) {
@@ -316,7 +317,8 @@ class CardChecker {
     if (const auto c = crossed.match(reasons); c.hasMatch()) {
       saidCrossedOut_ = true;
       for (int cell : cellsOfList(c.captured(2))) {
-        if (!board_.shownCrossedOut(cell, digit_)) problem("the board does not show it crossed out of " + cellLabel(cell));
+        if (!board_.shownCrossedOut(cell, digit_))
+          problem("the board does not show it crossed out of " + cellLabel(cell));
         accounted.insert(cell);
       }
       reasons.remove(c.capturedStart(), c.capturedLength());
@@ -339,9 +341,10 @@ class CardChecker {
     if (!joints.match(reasons).hasMatch()) problem("a clause the checker can not read: " + reasons);
     for (int cell : board_.cellsOf(houses.front())) {
       if (cell == target_ || accounted.count(cell)) continue;
-      const bool holds = everyOther && (board_.digit[cell] != 0 ||
-                                        (!filledOnly && board_.seesPlaced(cell, digit_, diagonals)));
-      if (!holds) problem(QString("%1 does not exclude %2 as the card says: %3").arg(cellLabel(cell)).arg(digit_).arg(s));
+      const bool holds =
+          everyOther && (board_.digit[cell] != 0 || (!filledOnly && board_.seesPlaced(cell, digit_, diagonals)));
+      if (!holds)
+        problem(QString("%1 does not exclude %2 as the card says: %3").arg(cellLabel(cell)).arg(digit_).arg(s));
     }
     return true;
   }
@@ -423,10 +426,10 @@ ReplayTally replay(const CorpusPuzzle& p, bool digitAssistant) {
       checker.read(text);
       checker.checkSteps(*card.explanation(), text);
       const std::vector<std::string>& problems = checker.problems();
-      EXPECT_TRUE(problems.empty())
-          << "hint " << requests + 1 << " (" << techniqueDisplayName(t.atom).toStdString() << ", place "
-          << t.placement->digit << " at " << cellLabel(t.placement->cell).toStdString() << "): \""
-          << text.toStdString() << "\"\n  " << (problems.empty() ? std::string() : problems.front());
+      EXPECT_TRUE(problems.empty()) << "hint " << requests + 1 << " (" << techniqueDisplayName(t.atom).toStdString()
+                                    << ", place " << t.placement->digit << " at "
+                                    << cellLabel(t.placement->cell).toStdString() << "): \"" << text.toStdString()
+                                    << "\"\n  " << (problems.empty() ? std::string() : problems.front());
       ++tally.singles;
       tally.premised += checker.saidPremises();
       tally.crossedOut += checker.saidCrossedOut();
@@ -455,15 +458,14 @@ TEST_P(HintCardTruth, EverySentenceOfEverySingleHoldsOnTheBoard) {
   RecordProperty("diagonal", tally.diagonal);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    RealGames, HintCardTruth,
-    testing::Values(ReplayCase{"IrregularFiendishAssistantOff", 60, false, 1, 0, 0},
-                    ReplayCase{"SquareXModerateAssistantOff", 26, false, 1, 0, 1},
-                    ReplayCase{"SquareHardAssistantOff", 40, false, 1, 0, 0},
-                    ReplayCase{"IrregularXViciousAssistantOff", 54, false, 1, 0, 1},
-                    ReplayCase{"IrregularFiendishAssistantOn", 60, true, 0, 1, 0},
-                    ReplayCase{"SquareXModerateAssistantOn", 26, true, 0, 1, 1},
-                    ReplayCase{"IrregularXHellAssistantOn", 70, true, 0, 1, 1}),
-    [](const testing::TestParamInfo<ReplayCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(RealGames, HintCardTruth,
+                         testing::Values(ReplayCase{"IrregularFiendishAssistantOff", 60, false, 1, 0, 0},
+                                         ReplayCase{"SquareXModerateAssistantOff", 26, false, 1, 0, 1},
+                                         ReplayCase{"SquareHardAssistantOff", 40, false, 1, 0, 0},
+                                         ReplayCase{"IrregularXViciousAssistantOff", 54, false, 1, 0, 1},
+                                         ReplayCase{"IrregularFiendishAssistantOn", 60, true, 0, 1, 0},
+                                         ReplayCase{"SquareXModerateAssistantOn", 26, true, 0, 1, 1},
+                                         ReplayCase{"IrregularXHellAssistantOn", 70, true, 0, 1, 1}),
+                         [](const testing::TestParamInfo<ReplayCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
