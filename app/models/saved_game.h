@@ -55,7 +55,7 @@ class SavedGameFormatError : public std::invalid_argument {
 // origin.
 struct SavedGameFields {
   QString uuid;
-  QDateTime created;
+  QDateTime created;  // local time, as localTimeFromJson (puzzle_origin.h) holds it
   SudokuDifficulty difficulty = SudokuDifficulty::quickie;
   SudokuMapType mapType = SudokuMapType::square;
   SudokuAdjType adjType = SudokuAdjType::normal;
