@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QCryptographicHash>
 
-#include <nlohmann/json.hpp>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -16,11 +15,11 @@
 #include <functional>
 #include <limits>
 
+#include "app/models/game_file_json.h"
 #include "app/puzzle/puzzle_ffi.h"
 
 namespace {
 
-using Json = nlohmann::ordered_json;
 
 // The bridge refuses any image shorter than 81 cell records of 64 bytes; its
 // Base64 without padding is the shortest "b" the quick path below takes.
@@ -183,7 +182,7 @@ UndoEntry _readEntryAsJson(_Cursor& c) {
   const char* const start = c.p;
   if (c.peek() != '{') _refuse("an item is not a map");
   if (!_skipValue(c)) _refuse("the text ends inside an entry");
-  UndoEntry entry = UndoEntry::fromJson(Json::parse(start, c.p));
+  UndoEntry entry = UndoEntry::fromJson(readJsonText(std::string_view(start, c.p - start), kUndoEntryJson));
   if (entry.bytes.size() < kImageSize) _refuse("an image holds fewer than 5184 bytes");
   return entry;
 }

@@ -1,0 +1,130 @@
+// Reading one game file as the album's start does (SavedGame::fromFileText),
+// on a long game's file and on damaged or hostile files of the same size
+// whose values the quick stack reader does not take: millions of empty
+// objects in a stack or beside the stacks, a key written with an escape
+// (which sends the whole text to the JSON reading), and deep nesting. For
+// each: the time of one read or refusal, whether the game was read, and the
+// peak of the resident memory above what it was before the read, the file's
+// text already in memory.
+//
+// For comparison, the same files at a quarter of the size read as one JSON
+// tree (the reading used before for such files, still SavedGame::fromJson's),
+// but for the deep nesting, which overflows the stack that way.
+#include <QByteArray>
+
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app/models/saved_game.h"
+#include "bench/app/bench_games.h"
+
+namespace {
+
+using kivara::bench::benchPlayedGame;
+
+constexpr qsizetype kMiB = 1024 * 1024;
+
+enum FileKind {
+  kLongHistory,
+  kEscapedKeyEmptyObjectsInTheStack,
+  kEscapedKeyEmptyObjectsBesideTheStacks,
+  kEmptyObjectsBesideTheStacks,
+  kDeepNestingBesideTheStacks,
+  kEscapedKeyDeepNesting,
+};
+const char* const kFileKindNames[] = {"long history",
+                                      "escaped key, empty objects in the stack",
+                                      "escaped key, empty objects beside the stacks",
+                                      "empty objects beside the stacks",
+                                      "deep nesting beside the stacks",
+                                      "escaped key, deep nesting beside the stacks"};
+
+// A game file of about `size` bytes of the kind.
+QByteArray gameFileOf(FileKind kind, qsizetype size) {
+  if (kind == kLongHistory) {
+    const qsizetype entry = benchPlayedGame(SudokuDifficulty::moderate, 1)->toFileText({}).text.size() -
+                            benchPlayedGame(SudokuDifficulty::moderate, 0)->toFileText({}).text.size();
+    return benchPlayedGame(SudokuDifficulty::moderate, static_cast<int>(size / entry))->toFileText({}).text;
+  }
+  QByteArray text = benchPlayedGame(SudokuDifficulty::moderate, 0)->toFileText({}).text;
+  const bool escaped = kind == kEscapedKeyEmptyObjectsInTheStack || kind == kEscapedKeyEmptyObjectsBesideTheStacks ||
+                       kind == kEscapedKeyDeepNesting;
+  if (escaped) text.replace(R"("distance")", R"("dist\u0061nce")");
+  const qsizetype room = size - text.size();
+  QByteArray values;
+  if (kind == kDeepNestingBesideTheStacks || kind == kEscapedKeyDeepNesting) {
+    values = QByteArray(room / 2, '[') + QByteArray(room / 2, ']');
+  } else {
+    values.reserve(room);
+    values += '[';
+    while (values.size() < room - 3) values += "{},";
+    values += "{}]";
+  }
+  if (kind == kEscapedKeyEmptyObjectsInTheStack) return text.replace(R"("undoStack":[])", "\"undoStack\":" + values);
+  return text.replace(R"("uuid")", "\"x\":" + values + R"(,"uuid")");
+}
+
+double statusMegabytes(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(field + ":", 0) == 0) return std::stod(line.substr(field.size() + 1)) / 1024.0;
+  return 0;
+}
+
+// Starts a new peak of the resident memory at its present size (Linux).
+void resetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// Runs `read` once a round, and reports the memory it took at its peak.
+template <typename Read>
+void measureReads(benchmark::State& state, const QByteArray& file, Read read) {
+  double peakAbove = 0;
+  bool wasRead = false;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const double before = statusMegabytes("VmRSS");
+    resetPeakMemory();
+    state.ResumeTiming();
+    wasRead = read(file);
+    state.PauseTiming();
+    peakAbove = std::max(peakAbove, statusMegabytes("VmHWM") - before);
+    state.ResumeTiming();
+  }
+  state.SetLabel(kFileKindNames[state.range(0)]);
+  state.counters["file_MB"] = static_cast<double>(file.size()) / kMiB;
+  state.counters["peak_above_MB"] = peakAbove;
+  state.counters["read"] = wasRead;
+}
+
+void BM_ReadGameFile(benchmark::State& state) {
+  const QByteArray file = gameFileOf(static_cast<FileKind>(state.range(0)), 64 * kMiB);
+  measureReads(state, file, [](const QByteArray& text) {
+    try {
+      benchmark::DoNotOptimize(SavedGame::fromFileText(text));
+      return true;
+    } catch (const std::exception&) {
+      return false;
+    }
+  });
+}
+BENCHMARK(BM_ReadGameFile)->ArgName("kind")->DenseRange(kLongHistory, kEscapedKeyDeepNesting)->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ReadGameFileAsOneJsonTree(benchmark::State& state) {
+  const QByteArray file = gameFileOf(static_cast<FileKind>(state.range(0)), 16 * kMiB);
+  measureReads(state, file, [](const QByteArray& text) {
+    try {
+      benchmark::DoNotOptimize(SavedGame::fromJson(nlohmann::ordered_json::parse(text.begin(), text.end())));
+      return true;
+    } catch (const std::exception&) {
+      return false;
+    }
+  });
+}
+BENCHMARK(BM_ReadGameFileAsOneJsonTree)->ArgName("kind")->DenseRange(kLongHistory, kEmptyObjectsBesideTheStacks)
+    ->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
