@@ -456,6 +456,43 @@ TEST(HomeScreen, AGameFileTooLargeToReadIsToldOnceAStart) {
   }
 }
 
+// A game file that does not read as a game is missing from the rows, and
+// the snack bar names it once in the run; the file stays as it was.
+TEST(HomeScreen, AGameFileThatDoesNotReadIsToldOnceAStart) {
+  GamesFolder folder;
+  {
+    SavedGameStore album;
+    ASSERT_FALSE(album.save(makeGame({})));
+  }
+  const QString damagedName = newUuid() + ".kvrjson";
+  const QByteArray damaged = QByteArray::fromStdString(makeGame({})->toJson().dump()).left(300);
+  QFile file(gamesFolderPath() + "/" + damagedName);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(damaged);
+  file.close();
+
+  for (const QSize size : {kPortraitSize, kWideSize}) {
+    RunningRoot running(false, size);
+    running.showAndStart();
+    SnackBar* bar = SnackBar::of(&running.home());
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EVENTUALLY(bar->isShowing(), 5000);
+    EXPECT_EQ(bar->message(), "The game file " + damagedName + " could not be read as a game and was not loaded.");
+    EXPECT_EQ(running.home().rows()[0]->subtitle(), "1 game");
+    QTest::qWait(SnackBar::kSlideMs + 100);  // fully up
+    saveScreenPng(running.root().grab().toImage(),
+                  QStringLiteral("home_game_file_unreadable_%1x%2").arg(size.width()).arg(size.height()));
+
+    bar->hideCurrent();
+    QFuture<void> reloading = running.state().savedGames().load();
+    ASSERT_EVENTUALLY(reloading.isFinished(), 20000);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(bar->isShowing()) << "told once a start";
+  }
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), damaged);
+}
+
 TEST(HomeScreen, TheTextOfGameFilesTooLargeNamesThem) {
   const struct {
     QStringList names;
@@ -467,6 +504,18 @@ TEST(HomeScreen, TheTextOfGameFilesTooLargeNamesThem) {
        "4 game files are larger than 256 MiB and were not loaded: a.kvrjson, b.kvrjson and 2 more."},
   };
   for (const auto& c : kTexts) EXPECT_EQ(HomeScreen::tooLargeText(c.names), c.text) << c.names.size();
+}
+
+TEST(HomeScreen, TheTextOfGameFilesThatDoNotReadNamesThem) {
+  const struct {
+    QStringList names;
+    const char* text;
+  } kTexts[] = {
+      {{"a.kvrjson"}, "The game file a.kvrjson could not be read as a game and was not loaded."},
+      {{"a.kvrjson", "b.kvrjson", "c.kvrjson"},
+       "3 game files could not be read as games and were not loaded: a.kvrjson, b.kvrjson and 1 more."},
+  };
+  for (const auto& c : kTexts) EXPECT_EQ(HomeScreen::unreadableText(c.names), c.text) << c.names.size();
 }
 
 }  // namespace
