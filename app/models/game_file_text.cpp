@@ -14,6 +14,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <utility>
 
 #include "app/models/game_file_json.h"
 #include "app/puzzle/puzzle_ffi.h"
@@ -273,6 +274,9 @@ namespace {
 
 std::string _joinOutsideStacks(const std::vector<std::string_view>& parts) {
   std::string outside;
+  std::size_t size = 2 * (parts.size() - 1);
+  for (std::string_view part : parts) size += part.size();
+  outside.reserve(size);
   for (std::size_t i = 0; i < parts.size(); ++i) outside.append(i > 0 ? "[]" : "").append(parts[i]);
   return outside;
 }
@@ -286,19 +290,17 @@ std::string textOutsideStacks(std::string_view text, const StackSpans& spans) {
   return _joinOutsideStacks(parts);
 }
 
-namespace {
-
-std::string _digest(std::string_view text) {
-  return QCryptographicHash::hash(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())),
-                                  QCryptographicHash::Sha256)
-      .toHex()
-      .toStdString();
-}
-
-}  // namespace
-
+// The digest is of the text textOutsideStacks makes, taken part by part:
+// the parts beside a hostile file's stacks can be most of its size.
 std::string digestOutsideStacks(std::string_view text, const StackSpans& spans) {
-  return _digest(textOutsideStacks(text, spans));
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  bool first = true;
+  for (const TextSpan& part : partsOutsideStacks(static_cast<qsizetype>(text.size()), spans)) {
+    if (!std::exchange(first, false)) hash.addData(QByteArrayView("[]"));
+    const std::string_view bytes = part.of(text);
+    hash.addData(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+  }
+  return hash.result().toHex().toStdString();
 }
 
 std::optional<LeadingEntries> leadingEntries(std::string_view array, std::optional<std::size_t> count) {

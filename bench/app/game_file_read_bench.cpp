@@ -7,10 +7,19 @@
 // peak of the resident memory above what it was before the read, the file's
 // text already in memory.
 //
+// A start's load of an album of 200 played games beside one such file: the
+// time until the album is there, the games listed and whether the file was
+// told as not read, with the peak memory.
+//
 // For comparison, the same files at a quarter of the size read as one JSON
 // tree (the reading used before for such files, still SavedGame::fromJson's),
 // but for the deep nesting, which overflows the stack that way.
 #include <QByteArray>
+#include <QEventLoop>
+#include <QFile>
+#include <QFutureWatcher>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -19,7 +28,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/models/games_folder.h"
 #include "app/models/saved_game.h"
+#include "app/models/saved_game_store.h"
 #include "bench/app/bench_games.h"
 
 namespace {
@@ -111,6 +122,56 @@ void BM_ReadGameFile(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_ReadGameFile)->ArgName("kind")->DenseRange(kLongHistory, kEscapedKeyDeepNesting)->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+bool writeFile(const QString& path, const QByteArray& content) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+void BM_LoadAlbumBesideAFile(benchmark::State& state) {
+  constexpr int kGames = 200;
+  QTemporaryDir dir;
+  setGamesFolderForTests(dir.path());
+  for (int i = 0; i < kGames; ++i) {
+    const SavedGameRef game = benchPlayedGame(SudokuDifficulty::moderate, 20, i);
+    if (!writeFile(dir.path() + "/" + game->uuid() + ".kvrjson", game->toFileText({}).text))
+      state.SkipWithError("cannot write the album");
+  }
+  const bool besideAFile = state.range(0) >= 0;
+  if (besideAFile) {
+    const QByteArray file = gameFileOf(static_cast<FileKind>(state.range(0)), 64 * kMiB);
+    const QByteArray key = R"("uuid":")";
+    const QString uuid = QString::fromLatin1(file.mid(file.indexOf(key) + key.size(), 36));
+    if (!writeFile(dir.path() + "/" + uuid + ".kvrjson", file)) state.SkipWithError("cannot write the file");
+  }
+  double peakAbove = 0;
+  int listed = 0, told = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const double before = statusMegabytes("VmRSS");
+    resetPeakMemory();
+    state.ResumeTiming();
+    SavedGameStore store;
+    QSignalSpy unreadable(&store, &SavedGameStore::gameFilesUnreadable);
+    QFutureWatcher<void> loading;
+    QEventLoop loop;
+    QObject::connect(&loading, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
+    loading.setFuture(store.load());
+    if (!loading.isFinished()) loop.exec();
+    state.PauseTiming();
+    peakAbove = std::max(peakAbove, statusMegabytes("VmHWM") - before);
+    listed = static_cast<int>(store.games().size());
+    told = static_cast<int>(unreadable.count());
+    state.ResumeTiming();
+  }
+  state.SetLabel(besideAFile ? kFileKindNames[state.range(0)] : "no other file");
+  state.counters["listed"] = listed;
+  state.counters["told"] = told;
+  state.counters["peak_above_MB"] = peakAbove;
+  setGamesFolderForTests(QString());
+}
+BENCHMARK(BM_LoadAlbumBesideAFile)->ArgName("kind")->DenseRange(-1, kEscapedKeyDeepNesting)->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
 void BM_ReadGameFileAsOneJsonTree(benchmark::State& state) {

@@ -5,6 +5,7 @@
 #include "app/models/game_file_text.h"
 #include "app/models/game_files.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -223,8 +224,12 @@ TEST_F(StackText, SpansCoverTheArraysAndTheDigestTheRest) {
   EXPECT_EQ(outside.find("\"b\""), std::string::npos);
   EXPECT_NE(outside.find(R"("undoStack":[],"redoStack":[],"origin")"), std::string::npos);
 
-  // The digest follows the bytes outside the stacks only.
+  // The digest follows the bytes outside the stacks only: it is the
+  // SHA-256 of that text, which other runs compare.
   const std::string digest = digestOutsideStacks(text, *spans);
+  EXPECT_EQ(digest, QCryptographicHash::hash(QByteArray::fromStdString(outside), QCryptographicHash::Sha256)
+                        .toHex()
+                        .toStdString());
   QByteArray otherSelection = golden, otherClock = golden;
   otherSelection.replace(R"("s":40)", R"("s":41)");
   otherClock.replace(R"("elapsedSeconds":754)", R"("elapsedSeconds":755)");
