@@ -132,7 +132,8 @@ std::optional<double> _double(std::string_view token) {
     s = _significant(token, 800);
     if (!s) return token[0] == '-' ? -0.0 : 0.0;
     std::string shortened = token[0] == '-' ? "-" : "";
-    shortened.append(s->digits.substr(0, 1)).append(".").append(s->digits.substr(1));
+    shortened.append(s->digits.substr(0, 1));
+    if (s->digits.size() > 1) shortened.append(".").append(s->digits.substr(1));
     shortened.append("e").append(std::to_string(s->exponent));
     ec = std::from_chars(shortened.data(), shortened.data() + shortened.size(), value).ec;
     if (ec == std::errc()) return value;
@@ -344,22 +345,21 @@ void JsonReader::enterArray() {
   firsts_.push_back(true);
 }
 
-bool JsonReader::nextMember(std::string& key) {
+bool JsonReader::_next(char close, const char* what) {
   _space();
-  if (firsts_.back()) {
-    firsts_.back() = false;
-    if (_take('}')) {
-      firsts_.pop_back();
-      return false;
-    }
-  } else {
-    if (_take('}')) {
-      firsts_.pop_back();
-      return false;
-    }
-    _expect(',', "no comma or brace after a member");
-    _space();
+  const bool first = firsts_.back();
+  firsts_.back() = false;
+  if (_take(close)) {
+    firsts_.pop_back();
+    return false;
   }
+  if (!first) _expect(',', what);
+  return true;
+}
+
+bool JsonReader::nextMember(std::string& key) {
+  if (!_next('}', "no comma or brace after a member")) return false;
+  _space();
   key.clear();
   _string(&key);
   _space();
@@ -367,23 +367,7 @@ bool JsonReader::nextMember(std::string& key) {
   return true;
 }
 
-bool JsonReader::nextItem() {
-  _space();
-  if (firsts_.back()) {
-    firsts_.back() = false;
-    if (_take(']')) {
-      firsts_.pop_back();
-      return false;
-    }
-  } else {
-    if (_take(']')) {
-      firsts_.pop_back();
-      return false;
-    }
-    _expect(',', "no comma or bracket after an item");
-  }
-  return true;
-}
+bool JsonReader::nextItem() { return _next(']', "no comma or bracket after an item"); }
 
 // Checks one value without building it: the containers it is inside are
 // kept as one byte each, so that depth costs no more than the text.

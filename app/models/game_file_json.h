@@ -88,6 +88,9 @@ class JsonReader {
   nlohmann::ordered_json _number(bool build);
   void _literal(std::string_view word);
   nlohmann::ordered_json _scalar(bool build);
+  // Moves past the comma before the next member or item of the container
+  // entered last; false, past its closing `close`, once it has ended.
+  bool _next(char close, const char* what);
 
   const char* begin_;
   const char* p_;

@@ -23,7 +23,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -32,10 +31,13 @@
 #include "app/models/saved_game.h"
 #include "app/models/saved_game_store.h"
 #include "bench/app/bench_games.h"
+#include "bench/app/bench_memory.h"
 
 namespace {
 
 using kivara::bench::benchPlayedGame;
+using kivara::bench::resetPeakMemory;
+using kivara::bench::statusMegabytes;
 
 constexpr qsizetype kMiB = 1024 * 1024;
 
@@ -78,16 +80,6 @@ QByteArray gameFileOf(FileKind kind, qsizetype size) {
   if (kind == kEscapedKeyEmptyObjectsInTheStack) return text.replace(R"("undoStack":[])", "\"undoStack\":" + values);
   return text.replace(R"("uuid")", "\"x\":" + values + R"(,"uuid")");
 }
-
-double statusMegabytes(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind(field + ":", 0) == 0) return std::stod(line.substr(field.size() + 1)) / 1024.0;
-  return 0;
-}
-
-// Starts a new peak of the resident memory at its present size (Linux).
-void resetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // Runs `read` once a round, and reports the memory it took at its peak.
 template <typename Read>

@@ -4,6 +4,7 @@
 #include "app/models/game_file_json.h"
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -53,9 +54,23 @@ std::optional<ordered_json> byTheShapedReader(std::string_view text, const JsonS
   }
 }
 
+// Numbers too long for a quick conversion: far beyond a double's range,
+// far below it, and within it with many digits.
+std::vector<std::string> longNumbers() {
+  return {"1" + std::string(1100, '0'),
+          "-1" + std::string(1100, '0') + ".5",
+          "0." + std::string(1100, '0') + "1",
+          "1" + std::string(300, '0') + "." + std::string(900, '7'),
+          "0." + std::string(1100, '3') + "e-5",
+          "9" + std::string(1100, '9') + "e-1000",
+          std::string(1100, '0')};
+}
+
 TEST(JsonReader, TakesAndRefusesWhatTheJsonReaderTakesAndRefuses) {
   const JsonShape aKey{.kind = JsonShape::Kind::object, .members = {{"a", &kJsonScalar}}};
-  for (const char* text : kEdgeTexts) {
+  std::vector<std::string> texts(std::begin(kEdgeTexts), std::end(kEdgeTexts));
+  for (std::string& number : longNumbers()) texts.push_back(std::move(number));
+  for (const std::string& text : texts) {
     const std::optional<ordered_json> json = byTheJsonReader(text);
     const std::optional<ordered_json> shaped = byTheShapedReader(text, aKey);
     ASSERT_EQ(shaped.has_value(), json.has_value()) << "[" << text << "]";
