@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QCryptographicHash>
 
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -20,7 +19,6 @@
 #include "app/puzzle/puzzle_ffi.h"
 
 namespace {
-
 
 // The bridge refuses any image shorter than 81 cell records of 64 bytes; its
 // Base64 without padding is the shortest "b" the quick path below takes.
