@@ -3,8 +3,6 @@
 #include <QByteArray>
 #include <QCryptographicHash>
 
-#include <nlohmann/json.hpp>
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -15,12 +13,12 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <utility>
 
+#include "app/models/game_file_json.h"
 #include "app/puzzle/puzzle_ffi.h"
 
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 // The bridge refuses any image shorter than 81 cell records of 64 bytes; its
 // Base64 without padding is the shortest "b" the quick path below takes.
@@ -183,7 +181,7 @@ UndoEntry _readEntryAsJson(_Cursor& c) {
   const char* const start = c.p;
   if (c.peek() != '{') _refuse("an item is not a map");
   if (!_skipValue(c)) _refuse("the text ends inside an entry");
-  UndoEntry entry = UndoEntry::fromJson(Json::parse(start, c.p));
+  UndoEntry entry = UndoEntry::fromJson(readJsonText(std::string_view(start, c.p - start), kUndoEntryJson));
   if (entry.bytes.size() < kImageSize) _refuse("an image holds fewer than 5184 bytes");
   return entry;
 }
@@ -274,6 +272,9 @@ namespace {
 
 std::string _joinOutsideStacks(const std::vector<std::string_view>& parts) {
   std::string outside;
+  std::size_t size = 2 * (parts.size() - 1);
+  for (std::string_view part : parts) size += part.size();
+  outside.reserve(size);
   for (std::size_t i = 0; i < parts.size(); ++i) outside.append(i > 0 ? "[]" : "").append(parts[i]);
   return outside;
 }
@@ -287,19 +288,17 @@ std::string textOutsideStacks(std::string_view text, const StackSpans& spans) {
   return _joinOutsideStacks(parts);
 }
 
-namespace {
-
-std::string _digest(std::string_view text) {
-  return QCryptographicHash::hash(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())),
-                                  QCryptographicHash::Sha256)
-      .toHex()
-      .toStdString();
-}
-
-}  // namespace
-
+// The digest is of the text textOutsideStacks makes, taken part by part:
+// the parts beside a hostile file's stacks can be most of its size.
 std::string digestOutsideStacks(std::string_view text, const StackSpans& spans) {
-  return _digest(textOutsideStacks(text, spans));
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  bool first = true;
+  for (const TextSpan& part : partsOutsideStacks(static_cast<qsizetype>(text.size()), spans)) {
+    if (!std::exchange(first, false)) hash.addData(QByteArrayView("[]"));
+    const std::string_view bytes = part.of(text);
+    hash.addData(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+  }
+  return hash.result().toHex().toStdString();
 }
 
 std::optional<LeadingEntries> leadingEntries(std::string_view array, std::optional<std::size_t> count) {

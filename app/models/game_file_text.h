@@ -50,8 +50,8 @@ StackTexts stackTextsIn(std::string_view text, const StackSpans& spans);
 // not an object or ends early): the caller then reads the file as a whole
 // JSON text. A stack is checked only once the whole layout is known, so
 // that a file this reader passes to the JSON reader is judged there alone.
-// Throws UndoEntryError, or the JSON parser's error, for a stack that no
-// game file may hold.
+// Throws UndoEntryError, or JsonTextError (game_file_json.h), for a stack
+// that no game file may hold.
 std::optional<StackSpans> findCheckedStacks(std::string_view text);
 
 // The parts of a text of `size` bytes outside its stacks, in order: before,
@@ -59,7 +59,7 @@ std::optional<StackSpans> findCheckedStacks(std::string_view text);
 std::vector<TextSpan> partsOutsideStacks(qsizetype size, const StackSpans& spans);
 
 // The text with each stack's array replaced by "[]": the game's other
-// fields, small enough for the JSON reader.
+// fields (and whatever else the file holds beside them).
 std::string textOutsideStacks(std::string_view text, const StackSpans& spans);
 
 // A digest of the bytes outside the stacks that names them in a file that
@@ -82,5 +82,5 @@ std::string joinedStack(const LeadingEntries& leading, std::string_view more);
 
 // The entries of one stack's array text (a span found above), each image
 // checked by the bridge. Throws UndoEntryError for any entry that cannot be
-// built, or the JSON parser's error.
+// built, or JsonTextError.
 std::vector<UndoEntryRef> buildStackFromText(std::string_view array);

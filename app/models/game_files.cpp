@@ -150,6 +150,7 @@ struct _FoundFile {
   // texts are never all held at once.
   std::optional<GameFileState> named;
   bool tooLarge = false;
+  bool unreadable = false;  // read, but not as a game
   // The journal beside it: what to do with it.
   enum class Journal { none, joined, remove, keepAside } journal = Journal::none;
   QString journalWhy;
@@ -213,6 +214,7 @@ _FoundFile _readFound(const QFileInfo& info, bool hasJournal, qint64 maxBytes) {
   } catch (const std::exception& error) {
     qDebug().noquote() << "GameFiles: skipped" << info.fileName() << "-" << error.what();
     found.game = nullptr;
+    found.unreadable = true;
   }
   return found;
 }
@@ -1018,6 +1020,7 @@ GameFiles::Album GameFiles::_loadAlbum(const std::function<void(KindCounts)>& co
     const QString journalPath = folder + "/" + uuid + kPlayJournalSuffix;
     if (!file.game) {
       if (file.tooLarge) album.tooLarge.append(file.info.fileName());
+      if (file.unreadable) album.unreadable.append(file.info.fileName());
       // The file cannot be read: a journal beside it is kept for the user.
       if (file.journal == _FoundFile::Journal::keepAside && keepDamagedFile(journalPath, file.journalWhy))
         album.journalsKeptAside.append(file.info.fileName());

@@ -96,6 +96,7 @@ class GameFiles : public QObject {
     std::optional<QString> failure;  // the folder could not be made or listed
     std::vector<SavedGameRef> games;  // newest first
     QStringList tooLarge;             // game files skipped for their size
+    QStringList unreadable;           // game files skipped, left as they are: they do not read as games
     // The games whose journal was kept aside, "<uuid>.kvrplay.damaged",
     // their files left as they were: "<board kind> <level>" each.
     QStringList journalsKeptAside;

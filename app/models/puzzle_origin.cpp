@@ -12,6 +12,14 @@ namespace {
 // reader expects, null included, makes the whole origin unreadable.
 struct _BadOrigin {};
 
+// The date and clock fields of `time`, held in UTC, within the years a file
+// holds.
+QDateTime _heldAsWritten(const QDateTime& time) {
+  static const QDateTime kFirst(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
+  static const QDateTime kLast(QDate(9999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC);
+  return std::clamp(QDateTime(time.date(), time.time(), Qt::UTC), kFirst, kLast);
+}
+
 const ordered_json* _present(const ordered_json& object, const char* key) {
   const auto it = object.find(key);
   return it == object.end() ? nullptr : &*it;
@@ -54,7 +62,7 @@ std::optional<PuzzleOriginInfo> PuzzleOriginInfo::fromJson(const ordered_json& v
     origin.kind = _kind(value);
     const std::optional<QString> importedAt = _optionalText(value, "importedAt");
     const std::optional<QDateTime> time = importedAt ? localTimeFromJson(importedAt->toStdString()) : std::nullopt;
-    origin.importedAt = time.value_or(QDateTime::fromMSecsSinceEpoch(0));
+    origin.importedAt = time ? *time : _heldAsWritten(QDateTime::fromMSecsSinceEpoch(0));
     origin.format = _optionalText(value, "format");
     origin.sourceUri = _optionalText(value, "sourceUri");
     origin.rawPayload = _optionalText(value, "rawPayload");
@@ -65,11 +73,20 @@ std::optional<PuzzleOriginInfo> PuzzleOriginInfo::fromJson(const ordered_json& v
 }
 
 std::string localTimeToJson(const QDateTime& time) {
-  return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz")).toStdString();
+  return time.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz")).toStdString();
 }
 
 std::optional<QDateTime> localTimeFromJson(const std::string& text) {
-  const QDateTime time = QDateTime::fromString(QString::fromStdString(text), Qt::ISODateWithMs);
-  if (!time.isValid()) return std::nullopt;
-  return time.toLocalTime();
+  const QString iso = QString::fromStdString(text);
+  const QDateTime zoned = QDateTime::fromString(iso, Qt::ISODateWithMs);
+  if (zoned.isValid() && zoned.timeSpec() != Qt::LocalTime) return _heldAsWritten(zoned.toLocalTime());
+  // Qt reads a text without a zone as a local time, invalid in the local
+  // zone's gap; with "Z" after it, the same text is read by the same rules
+  // as a UTC time, which has the clock fields as written. A date alone is
+  // taken only without the "Z": it is the start of that day.
+  const QDateTime written = QDateTime::fromString(iso + QLatin1Char('Z'), Qt::ISODateWithMs);
+  if (written.isValid()) return _heldAsWritten(written);
+  const QDate day = iso.size() == 10 ? QDate::fromString(iso, Qt::ISODate) : QDate();
+  if (day.isValid()) return _heldAsWritten(QDateTime(day, QTime(0, 0), Qt::UTC));
+  return std::nullopt;
 }

@@ -6,6 +6,8 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <exception>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -17,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/import/color_map_from_group_map.h"
+#include "app/models/game_file_json.h"
 #include "app/puzzle/puzzle_ffi.h"
 
 using nlohmann::ordered_json;
@@ -354,7 +357,11 @@ SavedGame::FileText SavedGame::toFileText(const FileTextOptions& options) const 
   return result;
 }
 
-SavedGame SavedGame::fromJson(const ordered_json& json) {
+namespace {
+
+// A game of the game file object `json` whose stacks `stack` reads (by
+// their keys), as fromJson reads it.
+SavedGame _gameOf(const ordered_json& json, const std::function<std::vector<UndoEntryRef>(const char*)>& stack) {
   if (!json.is_object()) _fail("not a map");
   const int storedDifficulty = _asInt(_required(json, "difficulty"), "difficulty");
   const int storedMapType = _asInt(_required(json, "mapType"), "mapType");
@@ -390,30 +397,131 @@ SavedGame SavedGame::fromJson(const ordered_json& json) {
                     .elapsedSeconds = _optionalInt(json, "elapsedSeconds", 0),
                     .digitAssistant = _optionalBool(json, "digitAssistant"),
                     .checkAnswer = _optionalBool(json, "checkAnswer"),
-                    .undoStack = _readStack(json, "undoStack"),
-                    .redoStack = _readStack(json, "redoStack"),
+                    .undoStack = stack("undoStack"),
+                    .redoStack = stack("redoStack"),
                     .origin = origin == json.end() ? std::nullopt : PuzzleOriginInfo::fromJson(*origin)});
+}
+
+// What the game reader looks at in a game file's object; the stacks only
+// as far as whether they are given and as what (their entries are read one
+// at a time, below).
+const JsonShape kColorMapJson{.kind = JsonShape::Kind::array, .items = &kJsonScalar, .maxItems = 9};
+const JsonShape kOriginJson{.kind = JsonShape::Kind::object,
+                            .members = {{"kind", &kJsonScalar},
+                                        {"importedAt", &kJsonScalar},
+                                        {"format", &kJsonScalar},
+                                        {"sourceUri", &kJsonScalar},
+                                        {"rawPayload", &kJsonScalar}}};
+const JsonShape kGameJson{.kind = JsonShape::Kind::object,
+                          .members = {{"uuid", &kJsonScalar},
+                                      {"created", &kJsonScalar},
+                                      {"difficulty", &kJsonScalar},
+                                      {"mapType", &kJsonScalar},
+                                      {"adjType", &kJsonScalar},
+                                      {"userHasWon", &kJsonScalar},
+                                      {"distance", &kJsonScalar},
+                                      {"colorMap", &kColorMapJson},
+                                      {"puzzleBytes", &kJsonScalar},
+                                      {"elapsedSeconds", &kJsonScalar},
+                                      {"digitAssistant", &kJsonScalar},
+                                      {"checkAnswer", &kJsonScalar},
+                                      {"undoStack", &kJsonScalar},
+                                      {"redoStack", &kJsonScalar},
+                                      {"origin", &kOriginJson},
+                                      {"schemaVersion", &kJsonScalar},
+                                      {kRevisionKey, &kJsonScalar}}};
+
+// One copy of a stack's array, read entry by entry: the entries, or why
+// the game cannot hold them (a later copy of the key may still replace it,
+// as the JSON reader keeps the last).
+struct _StackRead {
+  std::vector<UndoEntryRef> entries;
+  std::exception_ptr failure;
+};
+
+_StackRead _readStackItems(JsonReader& json, const char* key) {
+  _StackRead stack;
+  json.enterArray();
+  while (json.nextItem()) {
+    if (stack.failure) {
+      json.skip();
+      continue;
+    }
+    const ordered_json item = json.read(kUndoEntryJson);
+    try {
+      auto entry = std::make_shared<const UndoEntry>(UndoEntry::fromJson(item));
+      _requireAcceptedImage(entry->bytes, std::string("an image of \"") + key + "\"");
+      stack.entries.push_back(std::move(entry));
+    } catch (const std::exception&) {
+      stack.failure = std::current_exception();
+    }
+  }
+  return stack;
+}
+
+// Reads a game file's text (whole, or with its stacks' arrays left empty)
+// as fromJson reads its object, without a JSON tree of it: the fields by
+// their shape, each stack's entries one at a time, so that neither a long
+// history nor a text of millions of small values costs more than the
+// entries it holds. Throws JsonTextError for a text that is not JSON.
+SavedGame _readGameText(std::string_view text, qint64* revision) {
+  JsonReader json(text);
+  if (!json.atObject()) {
+    json.skip();
+    json.finish();
+    _fail("not a map");
+  }
+  ordered_json fields = ordered_json::object();
+  std::optional<_StackRead> undo, redo;
+  json.enterObject();
+  std::string key;
+  while (json.nextMember(key)) {
+    const bool isUndo = key == "undoStack", isRedo = key == "redoStack";
+    if ((isUndo || isRedo) && json.atArray()) {
+      (isUndo ? undo : redo) = _readStackItems(json, key.c_str());
+      fields[key] = ordered_json::array();
+    } else if (const JsonShape* shape = kGameJson.member(key)) {
+      fields[key] = json.read(*shape);
+      if (isUndo) undo.reset();
+      if (isRedo) redo.reset();
+    } else {
+      json.skip();
+    }
+  }
+  json.finish();
+  if (revision) *revision = _fileRevision(fields);
+  return _gameOf(fields, [&](const char* key) {
+    const std::optional<_StackRead>& read = std::string_view(key) == "undoStack" ? undo : redo;
+    if (!read) return _readStack(fields, key);
+    if (read->failure) std::rethrow_exception(read->failure);
+    return read->entries;
+  });
+}
+
+}  // namespace
+
+SavedGame SavedGame::fromJson(const ordered_json& json) {
+  return _gameOf(json, [&json](const char* key) { return _readStack(json, key); });
 }
 
 SavedGame SavedGame::fromFileText(const QByteArray& text, qint64* revision) {
   const std::string_view view(text.constData(), text.size());
   const std::optional<StackSpans> spans = findCheckedStacks(view);
-  if (!spans) {
-    const ordered_json json = ordered_json::parse(text.begin(), text.end());
-    if (revision) *revision = _fileRevision(json);
-    return fromJson(json);
-  }
-  const ordered_json outside = ordered_json::parse(textOutsideStacks(view, *spans));
-  SavedGame game = fromJson(outside);
-  const qint64 at = _fileRevision(outside);
+  if (!spans) return _readGameText(view, revision);
+  qint64 at = 0;
+  SavedGame game = _readGameText(textOutsideStacks(view, *spans), &at);
   if (revision) *revision = at;
   game.history_ = std::make_shared<const GameHistory>(GameHistory::InFile{at, text.size(), *spans});
   return game;
 }
 
 qint64 gameFileRevision(std::string_view text, const StackSpans& spans) {
-  const ordered_json outside = ordered_json::parse(textOutsideStacks(text, spans), nullptr, false);
-  return outside.is_object() ? _fileRevision(outside) : 0;
+  try {
+    const ordered_json outside = readJsonText(textOutsideStacks(text, spans), kGameJson);
+    return outside.is_object() ? _fileRevision(outside) : 0;
+  } catch (const JsonTextError&) {
+    return 0;
+  }
 }
 
 QString playerNameOf(const SavedGame& game) {

@@ -55,7 +55,7 @@ class SavedGameFormatError : public std::invalid_argument {
 // origin.
 struct SavedGameFields {
   QString uuid;
-  QDateTime created;
+  QDateTime created;  // local time, as localTimeFromJson (puzzle_origin.h) holds it
   SudokuDifficulty difficulty = SudokuDifficulty::quickie;
   SudokuMapType mapType = SudokuMapType::square;
   SudokuAdjType adjType = SudokuAdjType::normal;
@@ -160,6 +160,9 @@ class SavedGame {
   // (checked, not built; see game_file_text.h), standing at its revision,
   // which `revision` receives too. A stack image that the bridge refuses is
   // found when the history is built, and the game then opens without it.
+  // A file whose stacks that reader cannot place has its entries built and
+  // held. No JSON tree of the text is made (game_file_json.h): a read costs
+  // about the text's size and the entries it holds, whatever the text.
   static SavedGame fromFileText(const QByteArray& text, qint64* revision = nullptr);
 
  private:

@@ -123,7 +123,10 @@ QFuture<void> SavedGameStore::load() {
             if (!self->exemplarsDamage_.isEmpty())
               qWarning().noquote() << "SavedGameStore: exemplars.json could not be read:" << self->exemplarsDamage_;
             Q_EMIT self->changed();
-            self->_tellTooLarge(album.tooLarge);
+            if (const QStringList untold = _untold(album.tooLarge, self->toldTooLarge_); !untold.isEmpty())
+              Q_EMIT self->gameFilesTooLarge(untold);
+            if (const QStringList untold = _untold(album.unreadable, self->toldUnreadable_); !untold.isEmpty())
+              Q_EMIT self->gameFilesUnreadable(untold);
             if (!album.journalsKeptAside.isEmpty()) Q_EMIT self->playJournalsKeptAside(album.journalsKeptAside);
           }
         }
@@ -134,11 +137,11 @@ QFuture<void> SavedGameStore::load() {
   return promise->future();
 }
 
-void SavedGameStore::_tellTooLarge(const QStringList& skipped) {
+QStringList SavedGameStore::_untold(const QStringList& skipped, std::set<QString>& told) {
   QStringList untold;
   for (const QString& name : skipped)
-    if (toldTooLarge_.insert(name).second) untold.append(name);
-  if (!untold.isEmpty()) Q_EMIT gameFilesTooLarge(untold);
+    if (told.insert(name).second) untold.append(name);
+  return untold;
 }
 
 int SavedGameStore::kindCount(SudokuMapType mapType, SudokuAdjType adjType) const {

@@ -56,9 +56,10 @@ class SavedGameStore : public QObject {
   int kindCount(SudokuMapType mapType, SudokuAdjType adjType) const;
 
   // Reads every game file and the exemplars off the UI thread, then replaces
-  // the album and notifies. Files that cannot be read as games are skipped;
-  // those larger than the reader takes are then told (gameFilesTooLarge),
-  // and so are the plays whose journal could not be joined into their file
+  // the album and notifies. Files that cannot be read as games are skipped
+  // and left as they are; those larger than the reader takes are then told
+  // (gameFilesTooLarge), the others read but not as games too
+  // (gameFilesUnreadable), and so are the plays whose journal could not be joined into their file
   // (playJournalsKeptAside). Before it parses the files, the load reads the
   // first bytes of each and notifies the board kinds they name (kindCount),
   // so the counts show long before the histories are parsed.
@@ -157,6 +158,10 @@ class SavedGameStore : public QObject {
   // takes (kMaxStoredGameBytes), by file name, each named once in the
   // store's life; emitted after the load's album arrived.
   void gameFilesTooLarge(const QStringList& fileNames);
+  // Game files that a load read but skipped, as they do not read as games
+  // (damaged, or not written by this program), by file name, each named
+  // once in the store's life; emitted after the load's album arrived.
+  void gameFilesUnreadable(const QStringList& fileNames);
   // The games whose play journal a load kept aside, as the player knows
   // them (playerNameOf); emitted after the load's album arrived.
   void playJournalsKeptAside(const QStringList& games);
@@ -167,8 +172,8 @@ class SavedGameStore : public QObject {
   void _saveExemplars();
   // Replaces the album game of that uuid, or appends the game.
   void _putInAlbum(SavedGameRef game);
-  // Emits gameFilesTooLarge for the files of `skipped` not told before.
-  void _tellTooLarge(const QStringList& skipped);
+  // The files of `skipped` not in `told` before, now added to it.
+  static QStringList _untold(const QStringList& skipped, std::set<QString>& told);
 
   std::vector<SavedGameRef> games_;
   ExemplarMap exemplars_;
@@ -177,7 +182,8 @@ class SavedGameStore : public QObject {
   std::optional<KindCounts> earlyKindCounts_;  // from a load's first pass, until its album arrives
   QString exemplarsDamage_;  // why the stored file could not be read, until it is kept aside
   bool exemplarsSaveFailing_ = false;
-  std::set<QString> toldTooLarge_;  // the file names gameFilesTooLarge named
+  std::set<QString> toldTooLarge_;    // the file names gameFilesTooLarge named
+  std::set<QString> toldUnreadable_;  // the file names gameFilesUnreadable named
   KindCounts adding_{};  // games of each kind whose batch is still being written
 };
 

@@ -114,7 +114,10 @@ HomeScreen::HomeScreen(AppState& state, QWidget* parent) : QWidget(parent), stat
   connect(&state_.savedGames(), &SavedGameStore::changed, this, &HomeScreen::_rebuild);
   // A game file too large to read is missing from the rows: the player is
   // told which, where the games are counted.
-  connect(&state_.savedGames(), &SavedGameStore::gameFilesTooLarge, this, &HomeScreen::_tellTooLarge);
+  connect(&state_.savedGames(), &SavedGameStore::gameFilesTooLarge, this,
+          [this](const QStringList& fileNames) { _tellSkipped(tooLargeText(fileNames)); });
+  connect(&state_.savedGames(), &SavedGameStore::gameFilesUnreadable, this,
+          [this](const QStringList& fileNames) { _tellSkipped(unreadableText(fileNames)); });
   connect(&state_.queues(), &PuzzleQueueStore::changed, this, &HomeScreen::_rebuild);
   _rebuild();
 }
@@ -137,20 +140,37 @@ void HomeScreen::_rebuild() {
   }
 }
 
+namespace {
+
+// "a.kvrjson, b.kvrjson and 2 more": the first of the files named.
+QString _namesOf(const QStringList& fileNames) {
+  QString names = fileNames.mid(0, HomeScreen::kTooLargeNamesShown).join(QStringLiteral(", "));
+  if (fileNames.size() > HomeScreen::kTooLargeNamesShown)
+    names += QStringLiteral(" and %1 more").arg(fileNames.size() - HomeScreen::kTooLargeNamesShown);
+  return names;
+}
+
+}  // namespace
+
 QString HomeScreen::tooLargeText(const QStringList& fileNames) {
   const QString bound = QStringLiteral("%1 MiB").arg(kMaxStoredGameBytes / (1024 * 1024));
   if (fileNames.size() == 1)
     return QStringLiteral("The game file %1 is larger than %2 and was not loaded.").arg(fileNames[0], bound);
-  QString names = fileNames.mid(0, kTooLargeNamesShown).join(QStringLiteral(", "));
-  if (fileNames.size() > kTooLargeNamesShown)
-    names += QStringLiteral(" and %1 more").arg(fileNames.size() - kTooLargeNamesShown);
   return QStringLiteral("%1 game files are larger than %2 and were not loaded: %3.")
       .arg(fileNames.size())
-      .arg(bound, names);
+      .arg(bound, _namesOf(fileNames));
 }
 
-void HomeScreen::_tellTooLarge(const QStringList& fileNames) {
-  if (SnackBar* bar = SnackBar::of(this)) bar->showMessage(tooLargeText(fileNames), kTooLargeMessageMs);
+QString HomeScreen::unreadableText(const QStringList& fileNames) {
+  if (fileNames.size() == 1)
+    return QStringLiteral("The game file %1 could not be read as a game and was not loaded.").arg(fileNames[0]);
+  return QStringLiteral("%1 game files could not be read as games and were not loaded: %2.")
+      .arg(fileNames.size())
+      .arg(_namesOf(fileNames));
+}
+
+void HomeScreen::_tellSkipped(const QString& text) {
+  if (SnackBar* bar = SnackBar::of(this)) bar->showMessage(text, kTooLargeMessageMs);
 }
 
 void HomeScreen::_onKindTapped(const Kind& kind) {

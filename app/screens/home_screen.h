@@ -61,10 +61,12 @@ class HomeScreen : public QWidget {
   bool areCountsSettled() const { return countsSettled_; }
 
   // What the snack bar says of game files the album load skipped for their
-  // size: each file named, up to kTooLargeNamesShown of them.
+  // size, or as they do not read as games: each file named, up to
+  // kTooLargeNamesShown of them.
   static constexpr int kTooLargeNamesShown = 2;
   static constexpr int kTooLargeMessageMs = 8000;
   static QString tooLargeText(const QStringList& fileNames);
+  static QString unreadableText(const QStringList& fileNames);
 
  Q_SIGNALS:
   // The import icon or the gear was tapped.
@@ -83,7 +85,7 @@ class HomeScreen : public QWidget {
  private:
   void _rebuild();
   void _onKindTapped(const Kind& kind);
-  void _tellTooLarge(const QStringList& fileNames);
+  void _tellSkipped(const QString& text);
   void _startUp();
   void _afterAlbumLoad(bool albumLoaded);
   void _afterQueueLoad(bool albumLoaded);

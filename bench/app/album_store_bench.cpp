@@ -28,10 +28,13 @@
 #include "app/models/thumbnail_renderer.h"
 #include "app/puzzle/puzzle_engine.h"
 #include "bench/app/bench_games.h"
+#include "bench/app/bench_memory.h"
 
 namespace {
 
 using kivara::bench::benchPlayedGame;
+using kivara::bench::resetPeakMemory;
+using kivara::bench::statusMegabytes;
 
 
 // One album folder per shape, written once per run: the file of one game,
@@ -57,17 +60,6 @@ QString album(int games, int undoEntries) {
   }
   return dir->path();
 }
-
-// A field of /proc/self/status in MB ("VmRSS", "VmHWM").
-double statusMegabytes(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind(field + ":", 0) == 0) return std::stod(line.substr(field.size() + 1)) / 1024.0;
-  return 0;
-}
-
-// Starts a new peak of the resident memory at its present size (Linux).
-void resetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 void BM_LoadAlbum(benchmark::State& state) {
   const int games = int(state.range(0)), undoEntries = int(state.range(1));

@@ -5,10 +5,12 @@
 #include "app/models/game_file_text.h"
 #include "app/models/game_files.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <functional>
+#include <random>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -45,6 +47,7 @@ QByteArray goldenWithUndo(std::string_view stack) {
 struct Reading {
   bool kept = false;
   std::vector<std::string> undo, redo;
+  std::string fields;  // the game's other fields as written
 
   bool operator==(const Reading&) const = default;
 };
@@ -55,10 +58,17 @@ std::vector<std::string> entriesOf(const std::vector<UndoEntryRef>& stack) {
   return entries;
 }
 
+std::string fieldsOf(const SavedGame& game) {
+  ordered_json json = game.toJson();
+  json.erase("undoStack");
+  json.erase("redoStack");
+  return json.dump();
+}
+
 Reading readAsJson(const QByteArray& file) {
   try {
     const SavedGame game = SavedGame::fromJson(ordered_json::parse(file.begin(), file.end()));
-    return {true, entriesOf(game.undoStack()), entriesOf(game.redoStack())};
+    return {true, entriesOf(game.undoStack()), entriesOf(game.redoStack()), fieldsOf(game)};
   } catch (const std::exception&) {
     return {};
   }
@@ -76,7 +86,7 @@ class StackText : public testing::Test {
       const SavedGame game = SavedGame::fromFileText(file);
       const std::optional<GameHistory::InFile> at = game.history().file();
       const GameHistory::Stacks stacks = at ? GameFiles::buildFrom(path, file, *at).stacks : game.heldHistory();
-      return {true, entriesOf(stacks.undo), entriesOf(stacks.redo)};
+      return {true, entriesOf(stacks.undo), entriesOf(stacks.redo), fieldsOf(game)};
     } catch (const std::exception&) {
       return {};
     }
@@ -142,8 +152,19 @@ const Spelling kSpellings[] = {
     {"the stack key twice", R"([],"undoStack":[@E@])", true},
     {"the stack key twice, the first damaged", R"([5],"undoStack":[@E@])", true},
     {"the stack key twice, the last damaged", R"([@E@],"undoStack":[5])", false},
+    {"the stack key twice, the last a number", R"([@E@],"undoStack":5)", false},
     {"the stack key twice, once escaped", R"([@E@],"undo\u0053tack":[])", true},
     {"a stack key inside a text", R"([@E@],"note":"\"redoStack\":[5]")", true},
+    // Values outside the stacks that only the JSON reader built a tree of.
+    {"a colour map of twelve", R"([@E@],"colorMap":[0,1,2,3,0,1,2,3,0,1,2,3])", true},
+    {"a colour map of twelve, the last a fraction", R"([@E@],"colorMap":[0,1,2,3,0,1,2,3,0,1,2,1.5])", false},
+    {"a colour map of twelve, the last a list", R"([@E@],"colorMap":[0,1,2,3,0,1,2,3,0,1,2,[]])", false},
+    {"empty objects and nested lists outside the stacks", R"([@E@],"x":[{},{},[[[{}]]]])", true},
+    {"an origin with other and repeated keys", R"([@E@],"origin":{"kind":2,"x":[[{}]],"kind":3,"format":"csv"})", true},
+    {"an origin whose last kind is a list", R"([@E@],"origin":{"kind":2,"kind":[3]})", true},
+    {"empty objects in the stack, a key escaped", R"([{},{}],"\u0078":1)", false},
+    {"the stack key twice, escaped, the first of empty objects", R"([{},{}],"undo\u0053tack":[@E@])", true},
+    {"a number too large outside the stacks", R"([@E@],"x":1e400)", false},
 };
 
 TEST_F(StackText, KeepsAndBuildsWhatTheJsonReaderKeepsAndBuilds) {
@@ -203,13 +224,75 @@ TEST_F(StackText, SpansCoverTheArraysAndTheDigestTheRest) {
   EXPECT_EQ(outside.find("\"b\""), std::string::npos);
   EXPECT_NE(outside.find(R"("undoStack":[],"redoStack":[],"origin")"), std::string::npos);
 
-  // The digest follows the bytes outside the stacks only.
+  // The digest follows the bytes outside the stacks only: it is the
+  // SHA-256 of that text, which other runs compare.
   const std::string digest = digestOutsideStacks(text, *spans);
+  EXPECT_EQ(digest, QCryptographicHash::hash(QByteArray::fromStdString(outside), QCryptographicHash::Sha256)
+                        .toHex()
+                        .toStdString());
   QByteArray otherSelection = golden, otherClock = golden;
   otherSelection.replace(R"("s":40)", R"("s":41)");
   otherClock.replace(R"("elapsedSeconds":754)", R"("elapsedSeconds":755)");
   EXPECT_EQ(digestOutsideStacks(std::string_view(otherSelection.constData(), otherSelection.size()), *spans), digest);
   EXPECT_NE(digestOutsideStacks(std::string_view(otherClock.constData(), otherClock.size()), *spans), digest);
+}
+
+// Game files changed at random, a few bytes each, read alike by the album's
+// reader and the JSON reader: the same games kept, with the same fields and
+// entries. The files start from the layouts that take each of the album
+// reader's paths: as written, with a key escaped or a stack key twice (the
+// whole text then read as JSON), with values outside the stacks, and
+// pretty-printed. Only the stack entries' images are left unchanged: an
+// image the bridge refuses is found later by the album (see above).
+TEST_F(StackText, FilesChangedAtRandomReadAlike) {
+  const QByteArray golden = goldenWithUndo("[@E@,@E@]");
+  const QByteArray board = base64Of(irregularXBoard()->snapshotBytes());
+  const QByteArray seeds[] = {
+      golden,
+      QByteArray(golden).replace(R"("distance")", R"("dist\u0061nce")"),
+      QByteArray(golden).replace(R"("redoStack":[])", R"("redoStack":[5],"redoStack":[])"),
+      QByteArray(golden).replace(R"({"uuid")",
+                                 R"({"junk":[{},{"a":[1,2.5e3,"s\u00e9",null,true]},[[[]]]],"uuid")"),
+      QByteArray::fromStdString(ordered_json::parse(golden.toStdString()).dump(1)),
+  };
+  static const char kChanges[] = "{}[]\":,\\ 0159-+.eEtrufalsnu\x7f\x80\xc3\xa9\xff";
+  const std::string alphabet(kChanges, sizeof kChanges);  // with the NUL
+  std::mt19937 random(56);
+  const auto pick = [&random](std::size_t below) { return std::uniform_int_distribution<std::size_t>(0, below - 1)(random); };
+  int kept = 0, tried = 0;
+  for (const QByteArray& seed : seeds) {
+    ASSERT_TRUE(readAsJson(seed).kept);
+    std::vector<bool> image(static_cast<std::size_t>(seed.size()), false);
+    for (qsizetype at = seed.indexOf(board); at >= 0; at = seed.indexOf(board, at + 1))
+      std::fill(image.begin() + at, image.begin() + at + board.size(), true);
+    for (int round = 0; round < 400; ++round) {
+      QByteArray file = seed;
+      std::vector<bool> protectedBytes = image;
+      for (std::size_t change = 0, changes = 1 + pick(3); change < changes; ++change) {
+        std::size_t at = pick(static_cast<std::size_t>(file.size()));
+        while (protectedBytes[at]) at = pick(static_cast<std::size_t>(file.size()));
+        const char c = alphabet[pick(alphabet.size())];
+        switch (pick(3)) {
+          case 0:
+            file[static_cast<qsizetype>(at)] = c;
+            break;
+          case 1:
+            file.insert(static_cast<qsizetype>(at), c);
+            protectedBytes.insert(protectedBytes.begin() + static_cast<std::ptrdiff_t>(at), false);
+            break;
+          default:
+            file.remove(static_cast<qsizetype>(at), 1);
+            protectedBytes.erase(protectedBytes.begin() + static_cast<std::ptrdiff_t>(at));
+        }
+      }
+      const Reading json = readAsJson(file);
+      ++tried;
+      kept += json.kept;
+      ASSERT_EQ(readAsAlbum(file), json) << file.toStdString();
+    }
+  }
+  // Enough of the changed files are still games for the fields to be compared.
+  EXPECT_GT(kept, tried / 10);
 }
 
 }  // namespace

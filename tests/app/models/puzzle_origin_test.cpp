@@ -10,7 +10,14 @@ namespace {
 
 using nlohmann::ordered_json;
 
-const QDateTime kImported(QDate(2024, 3, 5), QTime(14, 7, 9, 250));
+const QDateTime kImported(QDate(2024, 3, 5), QTime(14, 7, 9, 250), Qt::UTC);
+
+// How a time read from a file holds the instant `time`: the local clock's
+// fields then, in UTC.
+QDateTime localClockAt(const QDateTime& time) {
+  const QDateTime local = time.toLocalTime();
+  return QDateTime(local.date(), local.time(), Qt::UTC);
+}
 
 TEST(PuzzleOriginInfoJson, WritesKindAndTimeThenTheTextsThatAreSet) {
   const PuzzleOriginInfo full{PuzzleOrigin::qrCode, "kivara-url", "kivara://import?m=1", kImported, "line \"1\"\né"};
@@ -61,17 +68,17 @@ TEST(PuzzleOriginInfoJson, ReadsDamagedOriginsWithoutFailing) {
     ASSERT_EQ(origin.has_value(), c.readable) << c.json;
     if (!origin) continue;
     EXPECT_EQ(origin->kind, c.kind) << c.json;
-    EXPECT_EQ(origin->importedAt.timeSpec(), Qt::LocalTime) << c.json;
-    if (c.epoch) EXPECT_EQ(origin->importedAt.toMSecsSinceEpoch(), 0) << c.json;
-    else EXPECT_NE(origin->importedAt.toMSecsSinceEpoch(), 0) << c.json;
+    EXPECT_EQ(origin->importedAt.timeSpec(), Qt::UTC) << c.json;
+    const QDateTime epoch = localClockAt(QDateTime::fromMSecsSinceEpoch(0, Qt::UTC));
+    if (c.epoch) EXPECT_EQ(origin->importedAt, epoch) << c.json;
+    else EXPECT_NE(origin->importedAt, epoch) << c.json;
   }
 }
 
-TEST(PuzzleOriginInfoJson, AZonedTimeIsHeldAsTheSameInstantInLocalTime) {
+TEST(PuzzleOriginInfoJson, AZonedTimeIsHeldAsTheLocalClockShowedThatInstant) {
   const auto origin = PuzzleOriginInfo::fromJson(ordered_json::parse(R"({"importedAt":"2024-03-05T13:07:09.250Z"})"));
   ASSERT_TRUE(origin);
-  EXPECT_EQ(origin->importedAt, QDateTime(QDate(2024, 3, 5), QTime(13, 7, 9, 250), Qt::UTC));
-  EXPECT_EQ(origin->importedAt.timeSpec(), Qt::LocalTime);
+  EXPECT_EQ(origin->importedAt, localClockAt(QDateTime(QDate(2024, 3, 5), QTime(13, 7, 9, 250), Qt::UTC)));
 }
 
 TEST(PuzzleOrigin, CodesAndTextForms) {

@@ -52,14 +52,15 @@ inline SavedGameRef makeGame(GameSpec spec) {
 }
 
 // A game that uses every field of the file: an irregular X board with one
-// undo step and an origin. kGoldenGameText is its file, with "@B@" standing
-// for the Base64 of the board's bytes.
+// undo step and an origin, its times held as a file's are (the local clock's
+// fields, in UTC; see localTimeFromJson). kGoldenGameText is its file, with
+// "@B@" standing for the Base64 of the board's bytes.
 inline SavedGameRef goldenGame() {
   const QByteArray bytes = irregularXBoard()->snapshotBytes();
   auto undo = std::make_shared<const UndoEntry>(UndoEntry{bytes, 40, SudokuMarker::pen, true, false});
   return std::make_shared<const SavedGame>(SavedGameFields{
       .uuid = "3f2b8c1e-5d4a-4e6f-9a7b-0c1d2e3f4a5b",
-      .created = QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9, 250)),
+      .created = QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9, 250), Qt::UTC),
       .difficulty = SudokuDifficulty::moderatelyHard,
       .mapType = SudokuMapType::irregular,
       .adjType = SudokuAdjType::xSudoku,
@@ -73,7 +74,7 @@ inline SavedGameRef goldenGame() {
       .undoStack = {undo},
       .redoStack = {},
       .origin = PuzzleOriginInfo{PuzzleOrigin::paste, "81-string", std::nullopt,
-                                 QDateTime(QDate(2024, 3, 6), QTime(9, 0)), "53..7"}});
+                                 QDateTime(QDate(2024, 3, 6), QTime(9, 0), Qt::UTC), "53..7"}});
 }
 
 inline const char* const kGoldenGameText =

@@ -13,6 +13,7 @@
 #include <QThreadPool>
 
 #include <functional>
+#include <map>
 #include <utility>
 #include <sched.h>
 
@@ -187,9 +188,57 @@ TEST_F(AlbumFolder, DamagedFilesAreSkippedAndTheRestOfTheAlbumLoads) {
 
   SavedGameStore store;
   QSignalSpy changed(&store, &SavedGameStore::changed);
+  QSignalSpy told(&store, &SavedGameStore::gameFilesUnreadable);
   ASSERT_TRUE(load(store));
   EXPECT_EQ(uuidsOf(store), (QStringList{newer->uuid(), older->uuid()}));
   EXPECT_EQ(changed.count(), 2);  // the early kind counts, then the album
+  // The player is told of the game files skipped, once; files of other
+  // kinds are not games.
+  QStringList gameFiles;
+  for (const QString& name : files())
+    if (name.endsWith(".kvrjson") && name != fileOf(older->uuid()) && name != fileOf(newer->uuid())) gameFiles << name;
+  ASSERT_EQ(told.count(), 1);
+  QStringList named = told[0][0].toStringList();
+  named.sort();
+  EXPECT_EQ(named, gameFiles);
+  ASSERT_TRUE(load(store));
+  EXPECT_EQ(told.count(), 1) << "each file is named once";
+}
+
+// Files of millions of small or deeply nested values cost about their size
+// to read (no JSON tree of them is made): one whose values stand beside the
+// game's fields is the game, one whose undo stack they fill (a key written
+// with an escape, so that the whole text is read as JSON) is skipped. Each
+// stays as it is, and the player is told once of the one skipped.
+TEST_F(AlbumFolder, FilesOfManySmallOrNestedValuesAreReadOrSkippedAndLeftAsTheyAre) {
+  const QString beside = newUuid(), nested = newUuid(), inStack = newUuid();
+  QByteArray manyObjects = "[";
+  for (int i = 0; i < 1'000'000; ++i) manyObjects += "{},";
+  manyObjects += "{}]";
+  constexpr int kDepth = 1'000'000;
+  const QByteArray deep = QByteArray(kDepth, '[') + QByteArray(kDepth, ']');
+  const std::map<QString, QByteArray> contents = {
+      {fileOf(beside), goldenFileAs(beside).replace(R"("uuid")", "\"x\":" + manyObjects + R"(,"uuid")")},
+      {fileOf(nested), goldenFileAs(nested).replace(R"("uuid")", "\"x\":" + deep + R"(,"uuid")")},
+      {fileOf(inStack), goldenFileAs(inStack)
+                            .replace(R"("distance")", R"("dist\u0061nce")")
+                            .replace(R"("redoStack":[])", "\"redoStack\":" + manyObjects)},
+  };
+  for (const auto& [name, content] : contents) write(name, content);
+
+  SavedGameStore store;
+  QSignalSpy told(&store, &SavedGameStore::gameFilesUnreadable);
+  ASSERT_TRUE(load(store));
+  QStringList listed = uuidsOf(store);
+  listed.sort();
+  QStringList expected{beside, nested};
+  expected.sort();
+  EXPECT_EQ(listed, expected);
+  ASSERT_EQ(told.count(), 1);
+  EXPECT_EQ(told[0][0].toStringList(), QStringList{fileOf(inStack)});
+  ASSERT_TRUE(load(store));
+  EXPECT_EQ(told.count(), 1) << "told once";
+  for (const auto& [name, content] : contents) EXPECT_TRUE(read(name) == content) << name.toStdString();
 }
 
 // Holds a load's parse until released; the load's first pass has run then.
@@ -338,7 +387,7 @@ TEST_F(AlbumFolder, AGameFileTooLargeToReadIsToldOnceByName) {
   };
   const QString tooLarge = newUuid(), later = newUuid();
   ASSERT_NO_FATAL_FAILURE(writeSparse(tooLarge, kMaxStoredGameBytes + 1));
-  // Damaged, not too large: skipped without a word.
+  // Damaged, not too large: told as a file that does not read (above).
   write(fileOf(newUuid()), goldenFileAs(newUuid()).left(200));
 
   SavedGameStore store;

@@ -2,13 +2,20 @@
 // and damaged files, and the signature that names grid images.
 #include "app/models/saved_game.h"
 
+#include <QRegularExpression>
+#include <QTimeZone>
+
+#include <time.h>
+
 #include <functional>
+#include <random>
 
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
 #include "app/import/color_map_from_group_map.h"
+#include "app/models/game_file_text.h"
 #include "tests/app/models/saved_game_fixtures.h"
 
 using namespace kivara::test;
@@ -31,7 +38,7 @@ TEST(SavedGameJson, WritesTheGoldenLayoutAndReadsItBackByteIdentical) {
   const SavedGame back = SavedGame::fromJson(ordered_json::parse(golden.toStdString()));
   EXPECT_EQ(QByteArray::fromStdString(back.toJson().dump()), golden);
   EXPECT_EQ(back.uuid(), "3f2b8c1e-5d4a-4e6f-9a7b-0c1d2e3f4a5b");
-  EXPECT_EQ(back.created(), QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9, 250)));
+  EXPECT_EQ(back.created(), QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9, 250), Qt::UTC));
   EXPECT_EQ(back.difficulty(), SudokuDifficulty::moderatelyHard);
   EXPECT_EQ(back.mapType(), SudokuMapType::irregular);
   EXPECT_EQ(back.adjType(), SudokuAdjType::xSudoku);
@@ -84,7 +91,8 @@ TEST(SavedGameJson, ABadOriginOnlyDropsTheOrigin) {
   const SavedGame late = readChanged([](ordered_json& j) { j["origin"]["kind"] = 9; j["origin"].erase("importedAt"); });
   ASSERT_TRUE(late.origin());
   EXPECT_EQ(late.origin()->kind, PuzzleOrigin::imported);
-  EXPECT_EQ(late.origin()->importedAt.toMSecsSinceEpoch(), 0);
+  const QDateTime epoch = QDateTime::fromMSecsSinceEpoch(0).toLocalTime();
+  EXPECT_EQ(late.origin()->importedAt, QDateTime(epoch.date(), epoch.time(), Qt::UTC));
 }
 
 TEST(SavedGameJson, AColourMapThatIsNotNineColoursIsDerivedFromTheRegions) {
@@ -205,6 +213,174 @@ TEST(CanonicalUuid, OnlyLowerCaseHyphenatedFormsPass) {
                            "3f2b8c1e5d4a4e6f9a7b0c1d2e3f4a5b", "3f2b8c1e-5d4a-4e6f-9a7b-0c1d2e3f4a5b ", "../settings",
                            "3f2b8c1e-5d4a-4e6f-9a7b-0c1d2e3f4a5g", ""})
     EXPECT_FALSE(isCanonicalUuid(name)) << name;
+}
+
+// --- Times: a file's local clock, whatever zone the machine is in
+
+// The process's time zone for the life of the object; Qt follows TZ.
+class ZoneForTest {
+ public:
+  explicit ZoneForTest(const char* zone) : had_(qEnvironmentVariableIsSet("TZ")), old_(qgetenv("TZ")) {
+    qputenv("TZ", zone);
+    tzset();
+  }
+  ~ZoneForTest() {
+    if (had_)
+      qputenv("TZ", old_);
+    else
+      qunsetenv("TZ");
+    tzset();
+  }
+
+ private:
+  bool had_;
+  QByteArray old_;
+};
+
+// The golden file with `created` and the origin's `importedAt` as given.
+QByteArray goldenFileWithTimes(const std::string& created, const std::string& importedAt) {
+  return goldenGameFile()
+      .replace(R"("created":"2024-03-05T14:07:09.250")", QByteArray::fromStdString(R"("created":")" + created + '"'))
+      .replace(R"("importedAt":"2024-03-06T09:00:00.000")",
+               QByteArray::fromStdString(R"("importedAt":")" + importedAt + '"'));
+}
+
+// The game read from `file`, written back whole (its stacks as they stand
+// in the file).
+QByteArray writtenBack(const SavedGame& game, const QByteArray& file) {
+  StackTexts stored;
+  if (const std::optional<GameHistory::InFile> at = game.history().file())
+    stored = stackTextsIn(std::string_view(file.constData(), file.size()), at->spans);
+  return game.toFileText({.stored = &stored}).text;
+}
+
+enum class ClockChange { gap, fold, none };
+struct ZoneTime {
+  const char* text;
+  const char* zone;  // where the clock jumps over it or shows it twice
+  ClockChange change;
+};
+const ZoneTime kZoneTimes[] = {
+    {"2026-03-29T02:30:00.000", "Europe/Berlin", ClockChange::gap},
+    {"2026-10-25T02:30:00.000", "Europe/Berlin", ClockChange::fold},
+    {"2026-03-08T02:30:00.000", "America/New_York", ClockChange::gap},
+    {"2026-11-01T01:30:00.000", "America/New_York", ClockChange::fold},
+    // Lord Howe Island moves its clock by half an hour.
+    {"2026-10-04T02:15:00.000", "Australia/Lord_Howe", ClockChange::gap},
+    {"2026-04-05T01:45:00.000", "Australia/Lord_Howe", ClockChange::fold},
+    {"2026-10-04T02:30:00.000", "Australia/Adelaide", ClockChange::gap},
+    {"2026-04-05T02:30:00.000", "Australia/Adelaide", ClockChange::fold},
+    {"2024-03-05T14:07:09.250", nullptr, ClockChange::none},
+    {"2026-01-01T00:00:00.000", nullptr, ClockChange::none},
+};
+const char* const kZones[] = {"UTC",          "Europe/Berlin", "America/New_York", "Australia/Lord_Howe",
+                              "Asia/Kolkata", "Australia/Adelaide"};
+
+TEST(SavedGameTimes, EveryGameReadsInEveryZoneAndIsWrittenBackWithItsTimesAsTheyWere) {
+  for (const char* zone : kZones) {
+    const ZoneForTest inZone(zone);
+    ASSERT_EQ(QTimeZone::systemTimeZoneId(), QByteArray(zone));
+    for (const ZoneTime& c : kZoneTimes) {
+      if (c.zone && std::string_view(c.zone) == zone) {
+        // The clock really jumps there: read as a local time, a time in the
+        // gap is no time at all, and one in the fold comes after the change.
+        const QDateTime local = QDateTime::fromString(c.text, Qt::ISODateWithMs);
+        if (c.change == ClockChange::gap) EXPECT_FALSE(local.isValid()) << c.text << " in " << zone;
+        if (c.change == ClockChange::fold)
+          EXPECT_GT(local.addSecs(-7200).offsetFromUtc(), local.addSecs(7200).offsetFromUtc()) << c.text << " in " << zone;
+      }
+      const QByteArray file = goldenFileWithTimes(c.text, c.text);
+      try {
+        const SavedGame game = SavedGame::fromFileText(file);
+        EXPECT_EQ(writtenBack(game, file), file) << c.text << " in " << zone;
+      } catch (const std::exception& error) {
+        ADD_FAILURE() << c.text << " in " << zone << ": " << error.what();
+      }
+    }
+  }
+}
+
+// Texts the reader takes: offsets as far as they go, the first and last
+// years and every field at its bounds, with the spellings Qt's reader takes.
+const char* const kTimeTexts[] = {
+    "0001-01-01T00:00:00.000",       "9999-12-31T23:59:59.999",     "9999-12-31T23:59:59.000-14:00",
+    "0001-01-01T00:00:00.000+14:00", "9999-12-31T24:00:00",         "9999-12-31T23:59:59.9996",
+    "0001-01-01T00:00:00Z",          "9999-12-31T23:59:59.999Z",    "0001-01-01T00:00:00.000-14:00",
+    "9999-12-31T23:59:59.999+14:00", "2024-02-29T12:00:00.000",     "2023-12-31T23:59:59.999",
+    "2024-01-01T00:00:00.000",       "2024-03-05T14:07:09.250+05:30", "2024-03-05T14:07:09.250-0930",
+    "2024-03-05T14:07:09+05",        "2024-03-05t14:07:09z",        "2024-03-05 14:07:09,5",
+    "2024-03-05T14:07",              "2024-03-05T14",               "2024-03-05T14:07.5",
+    "2024-03-05",                    "2024-03-05T24:00",            "2024/03/05T14:07:09",
+    "2024-03-05T14:07:09.250123",    "2026-03-29T02:30:00.000+01:00", "2026-03-29T01:30:00.000Z",
+};
+const char* const kRoundTripZones[] = {"UTC", "Europe/Berlin", "Pacific/Kiritimati", "Pacific/Pago_Pago",
+                                       "Australia/Lord_Howe"};
+
+// Time texts made of random fields: years near both ends more often, every
+// field over its whole range, and any offset or none.
+std::vector<std::string> randomTimeTexts(int count) {
+  std::mt19937 random(20261218);
+  const auto pick = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  std::vector<std::string> texts;
+  for (int i = 0; i < count; ++i) {
+    const int year = pick(0, 2) == 0 ? pick(1, 3) : pick(0, 1) == 0 ? pick(9997, 9999) : pick(1, 9999);
+    const QDate day(year, pick(1, 12), 1);
+    const QDate date = day.addDays(pick(0, day.daysInMonth() - 1));
+    QString text = date.toString(QStringLiteral("yyyy-MM-dd")) +
+                   QStringLiteral("T%1:%2:%3.%4")
+                       .arg(pick(0, 23), 2, 10, QLatin1Char('0'))
+                       .arg(pick(0, 59), 2, 10, QLatin1Char('0'))
+                       .arg(pick(0, 59), 2, 10, QLatin1Char('0'))
+                       .arg(pick(0, 999), 3, 10, QLatin1Char('0'));
+    switch (pick(0, 3)) {
+      case 0: break;
+      case 1: text += 'Z'; break;
+      default:
+        text += QStringLiteral("%1%2:%3")
+                    .arg(pick(0, 1) ? '+' : '-')
+                    .arg(pick(0, 14), 2, 10, QLatin1Char('0'))
+                    .arg(pick(0, 3) * 15, 2, 10, QLatin1Char('0'));
+    }
+    texts.push_back(text.toStdString());
+  }
+  return texts;
+}
+
+TEST(SavedGameTimes, EveryTimeTheReaderTakesIsWrittenBackAsATextThatReadsAsTheSameGame) {
+  std::vector<std::string> texts(std::begin(kTimeTexts), std::end(kTimeTexts));
+  for (std::string& text : randomTimeTexts(300)) texts.push_back(std::move(text));
+  const QRegularExpression asWritten(QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}$)"));
+  for (const char* zone : kRoundTripZones) {
+    const ZoneForTest inZone(zone);
+    ASSERT_EQ(QTimeZone::systemTimeZoneId(), QByteArray(zone));
+    for (const std::string& text : texts) {
+      const std::optional<QDateTime> time = localTimeFromJson(text);
+      ASSERT_TRUE(time) << text;
+      try {
+        const QByteArray file = goldenFileWithTimes(text, text);
+        const SavedGame first = SavedGame::fromFileText(file);
+        const QByteArray written = writtenBack(first, file);
+        const SavedGame second = SavedGame::fromFileText(written);
+        EXPECT_EQ(second.toJson(), first.toJson()) << text << " in " << zone;
+        EXPECT_EQ(second.created(), first.created()) << text << " in " << zone;
+        EXPECT_EQ(second.origin(), first.origin()) << text << " in " << zone;
+        EXPECT_EQ(first.created(), *time) << text << " in " << zone;
+        EXPECT_TRUE(asWritten.match(QString::fromStdString(localTimeToJson(first.created()))).hasMatch())
+            << text << " in " << zone << " is written " << localTimeToJson(first.created());
+      } catch (const std::exception& error) {
+        ADD_FAILURE() << text << " in " << zone << ": " << error.what();
+      }
+    }
+  }
+}
+
+TEST(SavedGameTimes, ATimeBeyondTheYearsAFileHoldsIsKeptAtTheirEnd) {
+  const ZoneForTest inZone("UTC");
+  EXPECT_EQ(localTimeToJson(*localTimeFromJson("9999-12-31T23:59:59.000-14:00")), "9999-12-31T23:59:59.999");
+  EXPECT_EQ(localTimeToJson(*localTimeFromJson("0001-01-01T00:00:00.000+14:00")), "0001-01-01T00:00:00.000");
+  EXPECT_EQ(localTimeToJson(*localTimeFromJson("9999-12-31T24:00")), "9999-12-31T23:59:59.999");
+  EXPECT_FALSE(localTimeFromJson("0000-01-01T00:00:00"));
+  EXPECT_FALSE(localTimeFromJson("2024-03-05T14:07:09-25:00"));
 }
 
 }  // namespace

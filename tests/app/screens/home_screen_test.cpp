@@ -419,6 +419,30 @@ TEST(HomeScreen, AnAlbumThatCannotBeReadDoesNotStopTheStartUp) {
   }
 }
 
+// Starts the program at both sizes with the album on disk: its one game is
+// listed, the snack bar says `message` (drawn as `picture`), and reading the
+// album again in the same run says nothing more.
+void expectOneGameToldOnceAStart(const QString& message, const QString& picture) {
+  for (const QSize size : {kPortraitSize, kWideSize}) {
+    RunningRoot running(false, size);
+    running.showAndStart();
+    SnackBar* bar = SnackBar::of(&running.home());
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EVENTUALLY(bar->isShowing(), 5000);
+    EXPECT_EQ(bar->message(), message);
+    EXPECT_EQ(running.home().rows()[0]->subtitle(), "1 game");
+    QTest::qWait(SnackBar::kSlideMs + 100);  // fully up
+    saveScreenPng(running.root().grab().toImage(),
+                  QStringLiteral("%1_%2x%3").arg(picture).arg(size.width()).arg(size.height()));
+
+    bar->hideCurrent();
+    QFuture<void> reloading = running.state().savedGames().load();
+    ASSERT_EVENTUALLY(reloading.isFinished(), 20000);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(bar->isShowing()) << "told once a start";
+  }
+}
+
 // A game file over the reader's bound is missing from the rows: the snack
 // bar names it once in the run, however often the album is read.
 TEST(HomeScreen, AGameFileTooLargeToReadIsToldOnceAStart) {
@@ -436,24 +460,29 @@ TEST(HomeScreen, AGameFileTooLargeToReadIsToldOnceAStart) {
   ASSERT_TRUE(file.resize(kMaxStoredGameBytes + 1));
   file.close();
 
-  for (const QSize size : {kPortraitSize, kWideSize}) {
-    RunningRoot running(false, size);
-    running.showAndStart();
-    SnackBar* bar = SnackBar::of(&running.home());
-    ASSERT_NE(bar, nullptr);
-    ASSERT_EVENTUALLY(bar->isShowing(), 5000);
-    EXPECT_EQ(bar->message(), "The game file " + largeName + " is larger than 256 MiB and was not loaded.");
-    EXPECT_EQ(running.home().rows()[0]->subtitle(), "1 game");
-    QTest::qWait(SnackBar::kSlideMs + 100);  // fully up
-    saveScreenPng(running.root().grab().toImage(),
-                  QStringLiteral("home_game_file_too_large_%1x%2").arg(size.width()).arg(size.height()));
+  ASSERT_NO_FATAL_FAILURE(expectOneGameToldOnceAStart(
+      "The game file " + largeName + " is larger than 256 MiB and was not loaded.", "home_game_file_too_large"));
+}
 
-    bar->hideCurrent();
-    QFuture<void> reloading = running.state().savedGames().load();
-    ASSERT_EVENTUALLY(reloading.isFinished(), 20000);
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(bar->isShowing()) << "told once a start";
+// A game file that does not read as a game is missing from the rows, and
+// the snack bar names it once in the run; the file stays as it was.
+TEST(HomeScreen, AGameFileThatDoesNotReadIsToldOnceAStart) {
+  GamesFolder folder;
+  {
+    SavedGameStore album;
+    ASSERT_FALSE(album.save(makeGame({})));
   }
+  const QString damagedName = newUuid() + ".kvrjson";
+  const QByteArray damaged = QByteArray::fromStdString(makeGame({})->toJson().dump()).left(300);
+  QFile file(gamesFolderPath() + "/" + damagedName);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(damaged);
+  file.close();
+
+  ASSERT_NO_FATAL_FAILURE(expectOneGameToldOnceAStart(
+      "The game file " + damagedName + " could not be read as a game and was not loaded.", "home_game_file_unreadable"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), damaged);
 }
 
 TEST(HomeScreen, TheTextOfGameFilesTooLargeNamesThem) {
@@ -467,6 +496,18 @@ TEST(HomeScreen, TheTextOfGameFilesTooLargeNamesThem) {
        "4 game files are larger than 256 MiB and were not loaded: a.kvrjson, b.kvrjson and 2 more."},
   };
   for (const auto& c : kTexts) EXPECT_EQ(HomeScreen::tooLargeText(c.names), c.text) << c.names.size();
+}
+
+TEST(HomeScreen, TheTextOfGameFilesThatDoNotReadNamesThem) {
+  const struct {
+    QStringList names;
+    const char* text;
+  } kTexts[] = {
+      {{"a.kvrjson"}, "The game file a.kvrjson could not be read as a game and was not loaded."},
+      {{"a.kvrjson", "b.kvrjson", "c.kvrjson"},
+       "3 game files could not be read as games and were not loaded: a.kvrjson, b.kvrjson and 1 more."},
+  };
+  for (const auto& c : kTexts) EXPECT_EQ(HomeScreen::unreadableText(c.names), c.text) << c.names.size();
 }
 
 }  // namespace
