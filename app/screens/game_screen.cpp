@@ -18,6 +18,7 @@
 #include "app/background_pool.h"
 #include "app/models/app_settings.h"
 #include "app/puzzle/puzzle_engine.h"
+#include "app/screens/bug_report_overlay.h"
 #include "app/screens/game_layout.h"
 #include "app/screens/game_screen_parts.h"
 #include "app/services/sound_service.h"
@@ -105,6 +106,7 @@ GameScreen::GameScreen(PuzzleEngine& engine, AppSettings& settings, const QStrin
   grid_ = new PuzzleGrid(engine_, settings_, _flipDuration(settings_.animationSpeed()));
   boardBox_ = new _BoardBox(grid_, gameBody_);
   Navigator::setHeroTag(boardBox_, heroTag_);
+  BugReportOverlay::keepButtonOff(boardBox_);
   keypad_ = new Keypad(engine_, settings_, gameBody_, sounds_);
   // The hint card is the screen's largest part and shows only once a hint
   // is asked for: it is made then, or a while after the screen opened,

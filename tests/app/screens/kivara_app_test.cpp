@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
@@ -30,9 +31,12 @@
 #include "app/models/stored_files.h"
 #include "app/puzzle/puzzle_engine.h"
 #include "app/models/saved_game_store.h"
+#include "app/app_routes.h"
 #include "app/screens/bug_report_form.h"
 #include "app/screens/bug_report_overlay.h"
+#include "app/screens/game_screen.h"
 #include "app/screens/import_screen.h"
+#include "app/screens/slideshow_screen.h"
 #include "app/widgets/overlay_dialog.h"
 #include "app/widgets/snack_bar.h"
 #include "tests/app/models/saved_game_fixtures.h"
@@ -348,6 +352,94 @@ TEST(KivaraApp, ClosingTheWindowWritesThePlayOrOffersAWayOut) {
     } else {
       EXPECT_EQ(distanceOnDisk(), c.distance);
     }
+  }
+}
+
+// The root inside the program's window, as the host makes it: a main window
+// whose close the root's event filter takes.
+class HostedRoot {
+ public:
+  HostedRoot() : root_(new KivaraApp(testSetup(harvests_, false))) {
+    root_->navigator()->setAnimated(false);
+    window_.setCentralWidget(root_);
+    window_.resize(kPortraitSize);
+  }
+  ~HostedRoot() { harvests_.release(); }
+  QMainWindow& window() { return window_; }
+  KivaraApp& root() const { return *root_; }
+  void showAndStart() {
+    window_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return root_->homeScreen()->isStartUpDone(); }, 20000));
+  }
+
+ private:
+  IdleHarvests harvests_;
+  QMainWindow window_;
+  KivaraApp* root_;
+};
+
+// Closing the program's window from the game screen while its play cannot
+// be written: keeping Kivara open, by the button or by Enter, leaves the
+// window open and the player in the game, and the play reaches the file once
+// the disk takes it; quitting closes the window without the moves.
+TEST(KivaraApp, TheCloseBoxOfTheRealWindowKeepsThePlayerInTheGame) {
+  const struct {
+    const char* what;
+    const char* button;  // pressed on the close box; none: Enter
+    bool closes;
+  } kCases[] = {
+      {"Keep Kivara Open", "keepOpenButton", false},
+      {"Enter", nullptr, false},
+      {"Quit Without These Moves", "quitAnywayButton", true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    GamesFolder folder;
+    HostedRoot hosted;
+    ASSERT_NO_FATAL_FAILURE(hosted.showAndStart());
+    AppState& state = hosted.root().state();
+    SavedGameStore& album = state.savedGames();
+    std::atomic<bool> full = false;
+    album.setFileWriter([&full](const QString& path, const QByteArray& content, const std::atomic<bool>* stop) {
+      if (full) return std::optional<QString>(QStringLiteral("Could not write %1: No space left on device").arg(QFileInfo(path).fileName()));
+      return writeStoredFile(path, content, stop);
+    });
+    const SavedGameRef game = makeGame({});
+    ASSERT_EQ(album.save(game), std::nullopt);
+    SlideshowScreen* slideshow =
+        hosted.root().routes().openSlideshow(game->mapType(), game->adjType(), game->difficulty(), 0);
+    slideshow->_activateGame(0);
+    auto* screen = qobject_cast<GameScreen*>(hosted.root().navigator()->currentPage());
+    ASSERT_NE(screen, nullptr);
+    full = true;
+    const int firstEmpty = int(std::find(kSquarePuzzle.begin(), kSquarePuzzle.end(), 0) - kSquarePuzzle.begin());
+    state.puzzleEngine().setUserAnswer(firstEmpty, kSquareSolution[firstEmpty]);
+    const auto distanceOnDisk = [&] {
+      const StoredFileRead file = readStoredFile(folder.path() + "/" + game->uuid() + ".kvrjson", kMaxStoredGameBytes);
+      return SavedGame::fromJson(nlohmann::ordered_json::parse(file.bytes.begin(), file.bytes.end())).distance();
+    };
+
+    bool asked = false;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      asked = true;
+      if (c.button) box->findChild<QPushButton*>(c.button)->click();
+      else QTest::keyClick(box, Qt::Key_Return);
+    });
+    EXPECT_EQ(hosted.window().close(), c.closes);
+    EXPECT_TRUE(asked) << "the close box was shown";
+    EXPECT_EQ(hosted.window().isVisible(), !c.closes);
+    EXPECT_EQ(distanceOnDisk(), 51);
+    if (c.closes) continue;
+    EXPECT_EQ(hosted.root().navigator()->currentPage(), screen) << "the player stays in the game";
+    EXPECT_TRUE(slideshow->isGameOpen());
+    EXPECT_EQ(state.puzzleEngine().cell(firstEmpty)->userAnswer, kSquareSolution[firstEmpty]);
+    full = false;
+    ASSERT_EVENTUALLY(distanceOnDisk() == 50, 3 * GameFiles::Limits{}.retryMs);
+    // The play on disk now, the window closes at once.
+    EXPECT_TRUE(hosted.window().close());
   }
 }
 
