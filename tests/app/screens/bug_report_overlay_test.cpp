@@ -128,6 +128,7 @@ TEST(BugButtonOverTheGame, ADraggedButtonStaysOffTheBoardAfterAResize) {
   _dragButton(button, dragged - _circleOf(button).topLeft());
   ASSERT_EQ(_circleOf(button).topLeft(), dragged);
   ASSERT_FALSE(_circleOf(button).intersects(board()));
+  saveScreenPng(running.root().grab().toImage(), "bug_button_dragged_1280x720");
 
   running.root().resize(kPortraitSize);
   ASSERT_TRUE(board().intersects(QRect(dragged, QSize(48, 48)))) << "the dragged spot lies on the board now";
@@ -135,6 +136,7 @@ TEST(BugButtonOverTheGame, ADraggedButtonStaysOffTheBoardAfterAResize) {
   EXPECT_TRUE(overlay.rect().contains(_circleOf(button)));
   ASSERT_TRUE(overlay.buttonPosition());
   EXPECT_EQ(overlay.buttonPosition()->toPoint(), dragged) << "the place dragged to is kept";
+  saveScreenPng(running.root().grab().toImage(), "bug_button_dragged_then_560x800");
 
   running.root().resize(1280, 720);
   ASSERT_EVENTUALLY(_circleOf(button).topLeft() == dragged, 2000);
