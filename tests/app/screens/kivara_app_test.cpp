@@ -96,6 +96,20 @@ TEST(AppState, DisposeStopsTheWorkersAndFinishesPendingQueueWrites) {
   EXPECT_EQ(folder.queueFileEntries(queueKey(c)).size(), 2u);
 }
 
+// The album's file writer while `full` is set fails as a full disk does.
+GameFiles::FileWriter _fullDiskWhile(const std::atomic<bool>& full) {
+  return [&full](const QString& path, const QByteArray& content, const std::atomic<bool>* stop) {
+    if (full) return std::optional<QString>(QStringLiteral("Could not write %1: No space left on device").arg(QFileInfo(path).fileName()));
+    return writeStoredFile(path, content, stop);
+  };
+}
+
+// The empty cells of the game as its file on disk holds it.
+int _distanceOnDisk(const QString& folder, const QString& uuid) {
+  const StoredFileRead file = readStoredFile(folder + "/" + uuid + ".kvrjson", kMaxStoredGameBytes);
+  return SavedGame::fromJson(nlohmann::ordered_json::parse(file.bytes.begin(), file.bytes.end())).distance();
+}
+
 // The program's end as a player makes it: the window closed, the event
 // loop quits, the root goes. It does not wait for harvests inside the
 // engine, and every queue file is whole afterwards.
@@ -303,10 +317,7 @@ TEST(KivaraApp, ClosingTheWindowWritesThePlayOrOffersAWayOut) {
     AppState& state = running.state();
     SavedGameStore& album = state.savedGames();
     std::atomic<bool> full = false;
-    album.setFileWriter([&full](const QString& path, const QByteArray& content, const std::atomic<bool>* stop) {
-      if (full) return std::optional<QString>(QStringLiteral("Could not write %1: No space left on device").arg(QFileInfo(path).fileName()));
-      return writeStoredFile(path, content, stop);
-    });
+    album.setFileWriter(_fullDiskWhile(full));
     const SavedGameRef game = makeGame({});
     ASSERT_EQ(album.save(game), std::nullopt);
     AlbumSession& session = state.albumSession();
@@ -318,10 +329,7 @@ TEST(KivaraApp, ClosingTheWindowWritesThePlayOrOffersAWayOut) {
     album.waitForBackgroundWrites();
     QCoreApplication::processEvents();
     full = !c.freed;
-    const auto distanceOnDisk = [&] {
-      const StoredFileRead file = readStoredFile(folder.path() + "/" + game->uuid() + ".kvrjson", kMaxStoredGameBytes);
-      return SavedGame::fromJson(nlohmann::ordered_json::parse(file.bytes.begin(), file.bytes.end())).distance();
-    };
+    const auto distanceOnDisk = [&] { return _distanceOnDisk(folder.path(), game->uuid()); };
 
     QString told, title;
     QStringList buttons;
@@ -401,10 +409,7 @@ TEST(KivaraApp, TheCloseBoxOfTheRealWindowKeepsThePlayerInTheGame) {
     AppState& state = hosted.root().state();
     SavedGameStore& album = state.savedGames();
     std::atomic<bool> full = false;
-    album.setFileWriter([&full](const QString& path, const QByteArray& content, const std::atomic<bool>* stop) {
-      if (full) return std::optional<QString>(QStringLiteral("Could not write %1: No space left on device").arg(QFileInfo(path).fileName()));
-      return writeStoredFile(path, content, stop);
-    });
+    album.setFileWriter(_fullDiskWhile(full));
     const SavedGameRef game = makeGame({});
     ASSERT_EQ(album.save(game), std::nullopt);
     SlideshowScreen* slideshow =
@@ -415,10 +420,7 @@ TEST(KivaraApp, TheCloseBoxOfTheRealWindowKeepsThePlayerInTheGame) {
     full = true;
     const int firstEmpty = int(std::find(kSquarePuzzle.begin(), kSquarePuzzle.end(), 0) - kSquarePuzzle.begin());
     state.puzzleEngine().setUserAnswer(firstEmpty, kSquareSolution[firstEmpty]);
-    const auto distanceOnDisk = [&] {
-      const StoredFileRead file = readStoredFile(folder.path() + "/" + game->uuid() + ".kvrjson", kMaxStoredGameBytes);
-      return SavedGame::fromJson(nlohmann::ordered_json::parse(file.bytes.begin(), file.bytes.end())).distance();
-    };
+    const auto distanceOnDisk = [&] { return _distanceOnDisk(folder.path(), game->uuid()); };
 
     bool asked = false;
     QTimer::singleShot(0, [&] {

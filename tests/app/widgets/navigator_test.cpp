@@ -461,6 +461,44 @@ QRect _areaOf(const QImage& picture, QRgb colour, int tolerance = 0) {
   return area;
 }
 
+// The game page of the tap tests: yellow, its tagged board at `board`.
+TestPage* _yellowGamePage(QRect board) {
+  auto* game = boardPage("game", "slide_grid_1234", board);
+  QPalette yellowPage = game->palette();
+  yellowPage.setColor(QPalette::Window, Qt::yellow);
+  game->setPalette(yellowPage);
+  return game;
+}
+
+// A tap at `at` as the window hands it over.
+void _tapWindow(Navigator& navigator, QPoint at) {
+  QTest::mousePress(navigator.windowHandle(), Qt::LeftButton, {}, at);
+  QTest::mouseRelease(navigator.windowHandle(), Qt::LeftButton, {}, at);
+}
+
+// The tap on a change reached `expected` (the widget under the spot has each
+// event first; a plain widget lets it go on to its page, as any tap), press
+// first, each event within `slack` of `expectedAt`, and the change ended;
+// with no `expected` nothing had it and the change goes on.
+void _expectTapReached(const Navigator& navigator, const TapRecorder& recorder, const QObject* expected,
+                       QPointF expectedAt, double slack) {
+  if (expected == nullptr) {
+    EXPECT_TRUE(recorder.taps.empty());
+    EXPECT_TRUE(navigator.isTransitionRunning());
+    return;
+  }
+  EXPECT_FALSE(navigator.isTransitionRunning());
+  for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    const auto tap = std::find_if(recorder.taps.begin(), recorder.taps.end(),
+                                  [&](const TapRecorder::Tap& t) { return t.type == type; });
+    ASSERT_NE(tap, recorder.taps.end()) << (type == QEvent::MouseButtonPress ? "no press" : "no release");
+    EXPECT_EQ(tap->widget, expected);
+    EXPECT_NEAR(tap->at.x(), expectedAt.x(), slack);
+    EXPECT_NEAR(tap->at.y(), expectedAt.y(), slack);
+  }
+  EXPECT_EQ(recorder.taps.front().type, QEvent::MouseButtonPress);
+}
+
 // A tap on a page change, as the window hands it over, goes where the frame
 // showed it: on the element in flight to the same spot of it in its place,
 // on the incoming page to its spot on that page, and the change ends at
@@ -481,10 +519,7 @@ TEST_F(AnimatedNavigatorTest, ATapOnAPageChangeReachesWhatTheFrameShowedUnderIt)
     auto* slideshow = boardPage("slideshow", "slide_grid_1234", thumb);
     navigator.push(slideshow);
     navigator.finishTransition();
-    auto* game = boardPage("game", "slide_grid_1234", board);
-    QPalette yellowPage = game->palette();
-    yellowPage.setColor(QPalette::Window, Qt::yellow);
-    game->setPalette(yellowPage);
+    auto* game = _yellowGamePage(board);
     TapRecorder recorder;
     for (QWidget* widget : {static_cast<QWidget*>(slideshow), slideshow->square, static_cast<QWidget*>(game), game->square})
       recorder.watch(widget);
@@ -512,27 +547,9 @@ TEST_F(AnimatedNavigatorTest, ATapOnAPageChangeReachesWhatTheFrameShowedUnderIt)
       ASSERT_GT(std::min(incoming.left(), flying.left()), 30);
       at = QPoint(10, 40);
     }
-    QTest::mousePress(navigator.windowHandle(), Qt::LeftButton, {}, at);
-    QTest::mouseRelease(navigator.windowHandle(), Qt::LeftButton, {}, at);
-
-    if (expected == nullptr) {
-      EXPECT_TRUE(recorder.taps.empty());
-      EXPECT_TRUE(navigator.isTransitionRunning());
-    } else {
-      EXPECT_FALSE(navigator.isTransitionRunning());
-      // The widget under the spot has each event first (a plain widget
-      // lets it go on to its page, as any tap).
-      for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        const auto tap = std::find_if(recorder.taps.begin(), recorder.taps.end(),
-                                      [&](const TapRecorder::Tap& t) { return t.type == type; });
-        ASSERT_NE(tap, recorder.taps.end()) << (type == QEvent::MouseButtonPress ? "no press" : "no release");
-        EXPECT_EQ(tap->widget, expected);
-        const double slack = c.on == On::flight ? board.width() / double(flying.width()) * 2 + 2 : 2;
-        EXPECT_NEAR(tap->at.x(), expectedAt.x(), slack);
-        EXPECT_NEAR(tap->at.y(), expectedAt.y(), slack);
-      }
-      EXPECT_EQ(recorder.taps.front().type, QEvent::MouseButtonPress);
-    }
+    _tapWindow(navigator, at);
+    _expectTapReached(navigator, recorder, expected, expectedAt,
+                      c.on == On::flight ? board.width() / double(flying.width()) * 2 + 2 : 2);
     navigator.finishTransition();
     navigator.pop();
     navigator.finishTransition();
@@ -579,10 +596,7 @@ TEST_F(AnimatedNavigatorTest, ATapOnABackSlideReachesWhatTheFrameShowedUnderIt) 
     slow.reverseDurationMs = 6000;
     navigator.push(slideshow);
     navigator.finishTransition();
-    auto* game = boardPage("game", "slide_grid_1234", board);
-    QPalette yellowPage = game->palette();
-    yellowPage.setColor(QPalette::Window, Qt::yellow);
-    game->setPalette(yellowPage);
+    auto* game = _yellowGamePage(board);
     navigator.push(game, {}, slow);
     navigator.finishTransition();
     TapRecorder recorder;
@@ -612,24 +626,10 @@ TEST_F(AnimatedNavigatorTest, ATapOnABackSlideReachesWhatTheFrameShowedUnderIt) 
     } else {
       at = QPoint(leaving.left() + 40, 40);
     }
-    QTest::mousePress(navigator.windowHandle(), Qt::LeftButton, {}, at);
-    QTest::mouseRelease(navigator.windowHandle(), Qt::LeftButton, {}, at);
-
-    if (expected == nullptr) {
-      EXPECT_TRUE(recorder.taps.empty());
-      EXPECT_TRUE(navigator.isTransitionRunning());
-    } else {
-      EXPECT_FALSE(navigator.isTransitionRunning());
-      for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        const auto tap = std::find_if(recorder.taps.begin(), recorder.taps.end(),
-                                      [&](const TapRecorder::Tap& t) { return t.type == type; });
-        ASSERT_NE(tap, recorder.taps.end()) << (type == QEvent::MouseButtonPress ? "no press" : "no release");
-        EXPECT_EQ(tap->widget, expected) << "it reached " << tap->widget->objectName().toStdString();
-        const double slack = c.on == On::flight ? thumb.width() / double(std::max(1, flying.width())) * 4 + 2 : 6;
-        EXPECT_NEAR(tap->at.x(), expectedAt.x(), slack);
-        EXPECT_NEAR(tap->at.y(), expectedAt.y(), slack);
-      }
-    }
+    _tapWindow(navigator, at);
+    // The frame moves a little between its picture and the tap.
+    _expectTapReached(navigator, recorder, expected, expectedAt,
+                      c.on == On::flight ? thumb.width() / double(std::max(1, flying.width())) * 4 + 2 : 6);
     navigator.finishTransition();
     navigator.pop();
     navigator.finishTransition();
