@@ -60,6 +60,9 @@ void KivaraApp::leaveOpenGames() {
   if (navigator_ == nullptr) return;
   navigator_->finishTransition();  // a game just left hands its picture over first
   for (GameScreen* screen : navigator_->findChildren<GameScreen*>()) screen->captureAndLeave();
+  // Their pictures, made while their pages slide away, are handed over
+  // now, and with them their plays: the quit's last writes follow.
+  navigator_->finishTransition();
 }
 
 QString KivaraApp::unsavedPlayTitle() { return QStringLiteral("Your latest moves are not saved"); }

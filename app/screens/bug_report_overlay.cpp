@@ -201,7 +201,8 @@ QPointF BugReportOverlay::placeOf(QPointF wanted) const {
     return QPointF(_clampLowFirst(p.x(), kEdge, width() - kFar), _clampLowFirst(p.y(), kTopInset + kEdge, height() - kFar));
   };
   QPointF place = inWindow(wanted);
-  // The place the player chose; the one given stands as given.
+  // Only a place the player dragged to is moved off an area; the default
+  // place stands as given, and a drag under way follows the pointer.
   if (!buttonPosition_ || button_->isDragging()) return place;
   for (const QWidget* area : boundary_->findChildren<QWidget*>()) {
     if (!area->property(kKeepOffProperty).toBool() || !area->isVisible() || area->size().isEmpty()) continue;

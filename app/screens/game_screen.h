@@ -14,7 +14,9 @@
 // It leaves only by capturing the board alone as PNG bytes and closing its
 // page with them (or with no value when the capture fails): the back arrow,
 // "Album", a back request from outside (BackRequestHandler) and the window
-// closing (captureAndLeave) all take that way, once.
+// closing (captureAndLeave) all take that way, once. The board is pictured
+// as the game stands, without selection or hint, and the picture is encoded
+// on the pool while the page slides away (Navigator::closeWithLateResult).
 #pragma once
 
 #include <QByteArray>

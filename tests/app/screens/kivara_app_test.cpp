@@ -368,7 +368,6 @@ TEST(KivaraApp, ClosingTheWindowWritesThePlayOrOffersAWayOut) {
 class HostedRoot {
  public:
   HostedRoot() : root_(new KivaraApp(testSetup(harvests_, false))) {
-    root_->navigator()->setAnimated(false);
     window_.setCentralWidget(root_);
     window_.resize(kPortraitSize);
   }
@@ -387,19 +386,23 @@ class HostedRoot {
   KivaraApp* root_;
 };
 
-// Closing the program's window from the game screen while its play cannot
-// be written: keeping Kivara open, by the button or by Enter, leaves the
-// window open and the player in the game, and the play reaches the file once
-// the disk takes it; quitting closes the window without the moves.
+// Closing the program's window, its pages animated, from the game screen:
+// a play the disk takes is in the file, with the board's picture, by the
+// time the window has closed. When it cannot be written, keeping Kivara
+// open, by the button or by Enter, leaves the window open and the player in
+// the game, and the play reaches the file once the disk takes it; quitting
+// closes the window without the moves.
 TEST(KivaraApp, TheCloseBoxOfTheRealWindowKeepsThePlayerInTheGame) {
   const struct {
     const char* what;
+    bool full;
     const char* button;  // pressed on the close box; none: Enter
     bool closes;
   } kCases[] = {
-      {"Keep Kivara Open", "keepOpenButton", false},
-      {"Enter", nullptr, false},
-      {"Quit Without These Moves", "quitAnywayButton", true},
+      {"the disk takes the play", false, nullptr, true},
+      {"Keep Kivara Open", true, "keepOpenButton", false},
+      {"Enter", true, nullptr, false},
+      {"Quit Without These Moves", true, "quitAnywayButton", true},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -417,10 +420,11 @@ TEST(KivaraApp, TheCloseBoxOfTheRealWindowKeepsThePlayerInTheGame) {
     slideshow->_activateGame(0);
     auto* screen = qobject_cast<GameScreen*>(hosted.root().navigator()->currentPage());
     ASSERT_NE(screen, nullptr);
-    full = true;
+    full = c.full;
     const int firstEmpty = int(std::find(kSquarePuzzle.begin(), kSquarePuzzle.end(), 0) - kSquarePuzzle.begin());
     state.puzzleEngine().setUserAnswer(firstEmpty, kSquareSolution[firstEmpty]);
     const auto distanceOnDisk = [&] { return _distanceOnDisk(folder.path(), game->uuid()); };
+    ASSERT_EVENTUALLY(!hosted.root().navigator()->isTransitionRunning(), 5000);
 
     bool asked = false;
     QTimer::singleShot(0, [&] {
@@ -431,8 +435,16 @@ TEST(KivaraApp, TheCloseBoxOfTheRealWindowKeepsThePlayerInTheGame) {
       else QTest::keyClick(box, Qt::Key_Return);
     });
     EXPECT_EQ(hosted.window().close(), c.closes);
-    EXPECT_TRUE(asked) << "the close box was shown";
+    EXPECT_EQ(asked, c.full) << "the close box shows only for a play that cannot be written";
     EXPECT_EQ(hosted.window().isVisible(), !c.closes);
+    if (!c.full) {
+      EXPECT_EQ(distanceOnDisk(), 50);
+      EXPECT_FALSE(slideshow->isGameOpen());
+      const SavedGameRef saved = slideshow->games().at(0);
+      EXPECT_TRUE(QFileInfo::exists(folder.path() + "/" + gridImageFileName(saved->uuid(), saved->thumbSig())))
+          << "the board's picture is saved";
+      continue;
+    }
     EXPECT_EQ(distanceOnDisk(), 51);
     if (c.closes) continue;
     EXPECT_EQ(hosted.root().navigator()->currentPage(), screen) << "the player stays in the game";
