@@ -312,11 +312,11 @@ TEST(KivaraApp, ClosingTheWindowWritesThePlayOrOffersAWayOut) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
     GamesFolder folder;
+    std::atomic<bool> full = false;  // read by the album's writer until the root goes
     RunningRoot running(false);
     running.showAndStart();
     AppState& state = running.state();
     SavedGameStore& album = state.savedGames();
-    std::atomic<bool> full = false;
     album.setFileWriter(_fullDiskWhile(full));
     const SavedGameRef game = makeGame({});
     ASSERT_EQ(album.save(game), std::nullopt);
@@ -407,11 +407,11 @@ TEST(KivaraApp, TheCloseBoxOfTheRealWindowKeepsThePlayerInTheGame) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
     GamesFolder folder;
+    std::atomic<bool> full = false;  // read by the album's writer until the root goes
     HostedRoot hosted;
     ASSERT_NO_FATAL_FAILURE(hosted.showAndStart());
     AppState& state = hosted.root().state();
     SavedGameStore& album = state.savedGames();
-    std::atomic<bool> full = false;
     album.setFileWriter(_fullDiskWhile(full));
     const SavedGameRef game = makeGame({});
     ASSERT_EQ(album.save(game), std::nullopt);
