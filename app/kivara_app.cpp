@@ -10,6 +10,7 @@
 
 #include "app/app_routes.h"
 #include "app/models/album_session.h"
+#include "app/models/saved_game_store.h"
 #include "app/background_pool.h"
 #include "app/l10n/app_localizations.h"
 #include "app/platform/platform_services.h"
@@ -57,7 +58,11 @@ KivaraApp::KivaraApp(AppStateSetup setup, QWidget* parent) : QWidget(parent), st
 
 void KivaraApp::leaveOpenGames() {
   if (navigator_ == nullptr) return;
+  navigator_->finishTransition();  // a game just left hands its picture over first
   for (GameScreen* screen : navigator_->findChildren<GameScreen*>()) screen->captureAndLeave();
+  // Their pictures, made while their pages slide away, are handed over
+  // now, and with them their plays: the quit's last writes follow.
+  navigator_->finishTransition();
 }
 
 QString KivaraApp::unsavedPlayTitle() { return QStringLiteral("Your latest moves are not saved"); }
@@ -80,10 +85,30 @@ QString KivaraApp::keepOpenLabel() { return QStringLiteral("Keep Kivara Open"); 
 QString KivaraApp::quitAnywayLabel() { return QStringLiteral("Quit Without These Moves"); }
 
 bool KivaraApp::saveBeforeClosing() {
-  leaveOpenGames();
   AlbumSession* session = state_.albumSessionIfMade();  // none: no game was opened
-  const std::vector<GameFiles::Unsaved> unsaved = session ? session->writeUnsavedPlay() : std::vector<GameFiles::Unsaved>();
-  if (unsaved.empty()) return true;
+  if (session == nullptr) {
+    leaveOpenGames();
+    return true;
+  }
+  // The game open stays on its screen until its play is on disk or the
+  // player chooses to quit without it: its play so far is written first,
+  // and only then does it leave (which writes it whole, with its picture).
+  if (navigator_) navigator_->finishTransition();
+  const bool inGame = session->isOpen();
+  if (inGame)
+    if (const SavedGameRef play = session->gameInPlay()) state_.savedGames().putPlay(play);
+  std::vector<GameFiles::Unsaved> unsaved = session->writeUnsavedPlay();
+  if (unsaved.empty()) {
+    leaveOpenGames();
+    if (inGame) unsaved = session->writeUnsavedPlay();
+    if (unsaved.empty()) return true;
+  }
+  if (_keepsOpen(unsaved)) return false;
+  leaveOpenGames();
+  return true;
+}
+
+bool KivaraApp::_keepsOpen(const std::vector<GameFiles::Unsaved>& unsaved) {
   QMessageBox box(QMessageBox::Warning, unsavedPlayTitle(), unsavedPlayText(unsaved), QMessageBox::NoButton, window());
   box.setObjectName("unsavedPlayBox");
   QPushButton* keep = box.addButton(keepOpenLabel(), QMessageBox::RejectRole);
@@ -92,7 +117,7 @@ bool KivaraApp::saveBeforeClosing() {
   box.setDefaultButton(keep);
   box.setEscapeButton(keep);
   box.exec();
-  return box.clickedButton() != keep;
+  return box.clickedButton() == keep;
 }
 
 // The program's window holds the root; a root shown on its own is its window.

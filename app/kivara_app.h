@@ -57,11 +57,13 @@ class KivaraApp : public QWidget {
   // board picture included, so the album saves its play. Runs when the
   // program is about to quit, while the window still exists.
   void leaveOpenGames();
-  // When the window closes, before it goes: the games open leave, and every
-  // play not yet in its file gets one last write. When a play still cannot
-  // be written, a message box names the games and the folder and offers two
-  // ways on: keep Kivara open (the play stays, and is written once it can
-  // be) or quit without those moves. Returns whether the window may close.
+  // When the window closes, before it goes: the play of the game open and
+  // every play not yet in its file get one last write, then the games open
+  // leave. When a play still cannot be written, a message box names the
+  // games and the folder and offers two ways on: keep Kivara open (the
+  // player stays where they were, in the game they play; the play is
+  // written once it can be) or quit without those moves. Returns whether
+  // the window may close.
   bool saveBeforeClosing();
   // The close box's title, text and buttons.
   static QString unsavedPlayTitle();
@@ -79,6 +81,9 @@ class KivaraApp : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // The close box for plays that cannot be written: whether the player
+  // keeps Kivara open.
+  bool _keepsOpen(const std::vector<GameFiles::Unsaved>& unsaved);
   void _initLinks();
   void _receiveLink(const QString& link, bool launching);
 

@@ -94,9 +94,11 @@ bool ThumbnailCache::hasFresh(const SavedGame& game) const { return imageFor(gam
 
 void ThumbnailCache::evict(const QString& uuid) {
   const auto entry = _find(uuid);
-  if (entry == cached_.end()) return;
-  cached_.erase(entry);
-  Q_EMIT changed();
+  if (entry != cached_.end()) {
+    cached_.erase(entry);
+    Q_EMIT changed();
+  }
+  Q_EMIT pictureDropped(uuid);
 }
 
 void ThumbnailCache::warm(const std::vector<SavedGameRef>& games) {

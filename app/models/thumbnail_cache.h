@@ -43,7 +43,8 @@ class ThumbnailCache : public QObject {
   // The cached picture when it is current; does not count as a use.
   std::optional<QImage> imageFor(const SavedGame& game) const;
   bool hasFresh(const SavedGame& game) const;
-  // Drops the game's picture; notifies only when there was one.
+  // Drops the game's picture; notifies only when there was one. Either way
+  // pictureDropped tells the views of the game, which may still show it.
   void evict(const QString& uuid);
   // Starts a render for each game whose picture is missing or stale.
   void warm(const std::vector<SavedGameRef>& games);
@@ -52,6 +53,10 @@ class ThumbnailCache : public QObject {
 
  Q_SIGNALS:
   void changed();
+  // The game's picture is out of date (evict): a view showing it asks again,
+  // also when its signature is the same (a play saved back unchanged comes
+  // with a new grid image).
+  void pictureDropped(const QString& uuid);
 
  private:
   struct Entry {

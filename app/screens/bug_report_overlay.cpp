@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QLineF>
+#include <QTimer>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "app/screens/bug_report_form.h"
 #include "app/theme/app_theme.h"
@@ -27,7 +30,38 @@ constexpr int kFar = BugReportOverlay::kButtonSize + kEdge;  // 52: the button a
 // the button stays at the top-left corner.
 double _clampLowFirst(double value, double low, double high) { return std::max(low, std::min(value, high)); }
 
+constexpr const char* kKeepOffProperty = "bugButtonKeepsOff";
+
 }  // namespace
+
+// Lays out the overlay around an area the button keeps off whenever the
+// area moves, changes size, shows or hides.
+class _KeepOffWatcher : public QObject {
+ public:
+  static _KeepOffWatcher& instance() {
+    static _KeepOffWatcher watcher;
+    return watcher;
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::Move:
+      case QEvent::Resize:
+      case QEvent::Show:
+      case QEvent::Hide:
+        for (QWidget* w = qobject_cast<QWidget*>(watched); w != nullptr; w = w->parentWidget())
+          if (auto* overlay = qobject_cast<BugReportOverlay*>(w)) {
+            overlay->layOutSoon();
+            break;
+          }
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+};
 
 // The button's look: a red circle with a white rim and a soft shadow,
 // holding a white exclamation mark. A tap asks for the report; a drag moves
@@ -36,6 +70,7 @@ class _BugButton : public QWidget {
  public:
   std::function<void()> onTap;
   std::function<void(QPointF)> onDrag;
+  std::function<void()> onDragEnd;
 
   explicit _BugButton(QWidget* parent) : QWidget(parent) {
     setObjectName("bugButton");
@@ -47,6 +82,9 @@ class _BugButton : public QWidget {
   // Places the circle's top-left corner at `corner`.
   void placeCircle(QPointF corner) { move(qRound(corner.x()) - kShadowRoom, qRound(corner.y()) - kShadowRoom); }
   QPoint circleCorner() const { return pos() + QPoint(kShadowRoom, kShadowRoom); }
+  // While a drag runs the button follows the pointer, also over the areas
+  // it otherwise keeps off.
+  bool isDragging() const { return dragging_; }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -95,8 +133,9 @@ class _BugButton : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override {
     if (event->button() != Qt::LeftButton || !pressed_) return;
     pressed_ = false;
-    if (!dragging_ && rect().contains(event->position().toPoint()) && onTap) onTap();
-    dragging_ = false;
+    const bool dragged = std::exchange(dragging_, false);
+    if (!dragged && rect().contains(event->position().toPoint()) && onTap) onTap();
+    if (dragged && onDragEnd) onDragEnd();
   }
 
  private:
@@ -138,7 +177,49 @@ BugReportOverlay::BugReportOverlay(QWidget* child, QWidget* parent)
   layout->addWidget(child_);
   button_->onTap = [this] { _openReport(); };
   button_->onDrag = [this](QPointF delta) { dragButton(delta); };
+  button_->onDragEnd = [this] { layOut(); };
   layOut();
+}
+
+void BugReportOverlay::keepButtonOff(QWidget* area) {
+  area->setProperty(kKeepOffProperty, true);
+  area->installEventFilter(&_KeepOffWatcher::instance());
+}
+
+void BugReportOverlay::layOutSoon() {
+  if (layOutPending_) return;
+  layOutPending_ = true;
+  QTimer::singleShot(0, this, [this] {
+    layOutPending_ = false;
+    layOut();
+  });
+}
+
+QPointF BugReportOverlay::placeOf(QPointF wanted) const {
+  const QSizeF circle(kButtonSize, kButtonSize);
+  const auto inWindow = [&](QPointF p) {
+    return QPointF(_clampLowFirst(p.x(), kEdge, width() - kFar), _clampLowFirst(p.y(), kTopInset + kEdge, height() - kFar));
+  };
+  QPointF place = inWindow(wanted);
+  // Only a place the player dragged to is moved off an area; the default
+  // place stands as given, and a drag under way follows the pointer.
+  if (!buttonPosition_ || button_->isDragging()) return place;
+  for (const QWidget* area : boundary_->findChildren<QWidget*>()) {
+    if (!area->property(kKeepOffProperty).toBool() || !area->isVisible() || area->size().isEmpty()) continue;
+    const QRectF off = QRectF(area->mapTo(this, QPoint(0, 0)), area->size()).adjusted(-kEdge, -kEdge, kEdge, kEdge);
+    if (!QRectF(place, circle).intersects(off)) continue;
+    // The nearest of the places beside the area, left, right, above and
+    // below, that the window holds clear of it.
+    std::optional<QPointF> nearest;
+    for (const QPointF beside : {QPointF(off.left() - kButtonSize, place.y()), QPointF(off.right(), place.y()),
+                                 QPointF(place.x(), off.top() - kButtonSize), QPointF(place.x(), off.bottom())}) {
+      const QPointF at = inWindow(beside);
+      if (QRectF(at, circle).intersects(off)) continue;
+      if (!nearest || QLineF(at, place).length() < QLineF(*nearest, place).length()) nearest = at;
+    }
+    if (nearest) place = *nearest;
+  }
+  return place;
 }
 
 QWidget* BugReportOverlay::bugButton() const { return button_; }
@@ -200,10 +281,8 @@ void BugReportOverlay::layOut() {
     form_->raise();
   }
   // The stored position is kept as dragged; only where it is drawn is
-  // held inside the window.
-  const QPointF wanted = buttonPosition_.value_or(defaultButtonPosition());
-  button_->placeCircle(QPointF(_clampLowFirst(wanted.x(), kEdge, width() - kFar),
-                               _clampLowFirst(wanted.y(), kTopInset + kEdge, height() - kFar)));
+  // held inside the window, and off the areas kept clear.
+  button_->placeCircle(placeOf(buttonPosition_.value_or(defaultButtonPosition())));
   button_->setVisible(!open_);
   button_->raise();
 }

@@ -2,7 +2,10 @@
 // dialogs) and floats a small red button over it. A tap on the button takes
 // a screenshot and a thumbnail of the navigator, a reproduction record of
 // the current game, and opens the report form over the whole window; a drag
-// moves the button, which always stays inside the window.
+// moves the button, which always stays inside the window. A dragged button
+// keeps its place in pixels, but is never drawn over an area a page keeps
+// clear of it (the game screen's board): after a resize, or when such a
+// page comes, it stands at the nearest place beside the area instead.
 //
 // Only the wrapped child is ever captured: the button and the form are
 // siblings above it and never appear in a screenshot.
@@ -42,6 +45,10 @@ class BugReportOverlay : public QWidget {
   // Takes ownership of `child`.
   explicit BugReportOverlay(QWidget* child, QWidget* parent = nullptr);
 
+  // While `area` is shown inside an overlay, a dragged button is not drawn
+  // over it.
+  static void keepButtonOff(QWidget* area);
+
   // The current game's bugRepro; without a source reports carry no repro.
   void setReproSource(ReproSource source) { reproSource_ = std::move(source); }
   // Where reports go; the build's settings unless a test says otherwise.
@@ -74,6 +81,11 @@ class BugReportOverlay : public QWidget {
   void dragButton(QPointF delta);
   QPointF defaultButtonPosition() const;
   void layOut();
+  // Lays out on the next turn of the event loop, once the pages moved.
+  void layOutSoon();
+  // Where the button's circle is drawn for the place wanted.
+  QPointF placeOf(QPointF wanted) const;
+  friend class _KeepOffWatcher;
 
   QWidget* boundary_;
   QWidget* child_;
@@ -83,6 +95,7 @@ class BugReportOverlay : public QWidget {
   BugReportSettings sendSettings_ = BugReportSettings::fromBuild();
 
   std::optional<QPointF> buttonPosition_;
+  bool layOutPending_ = false;
   bool opening_ = false;
   bool open_ = false;
   std::optional<QByteArray> screenshot_;

@@ -9,13 +9,16 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <QtConcurrent>
 
 #include <algorithm>
 #include <cmath>
 
 #include "app/app_version.h"
+#include "app/background_pool.h"
 #include "app/models/app_settings.h"
 #include "app/puzzle/puzzle_engine.h"
+#include "app/screens/bug_report_overlay.h"
 #include "app/screens/game_layout.h"
 #include "app/screens/game_screen_parts.h"
 #include "app/services/sound_service.h"
@@ -103,6 +106,7 @@ GameScreen::GameScreen(PuzzleEngine& engine, AppSettings& settings, const QStrin
   grid_ = new PuzzleGrid(engine_, settings_, _flipDuration(settings_.animationSpeed()));
   boardBox_ = new _BoardBox(grid_, gameBody_);
   Navigator::setHeroTag(boardBox_, heroTag_);
+  BugReportOverlay::keepButtonOff(boardBox_);
   keypad_ = new Keypad(engine_, settings_, gameBody_, sounds_);
   // The hint card is the screen's largest part and shows only once a hint
   // is asked for: it is made then, or a while after the screen opened,
@@ -464,16 +468,25 @@ void GameScreen::applyHint() {
 
 // ---- Leaving -----------------------------------------------------------------
 
-std::optional<QByteArray> GameScreen::captureBoard() const {
+std::optional<QImage> GameScreen::_boardPicture() const {
   if (boardBox_->width() <= 0 || boardBox_->height() <= 0) return std::nullopt;
   QImage image = boardBox_->grab().toImage();
   if (image.isNull()) return std::nullopt;
+  return image;
+}
+
+std::optional<QByteArray> GameScreen::encodePng(const QImage& picture) {
   QByteArray bytes;
   QBuffer buffer(&bytes);
   if (!buffer.open(QIODevice::WriteOnly)) return std::nullopt;
   QImageWriter writer(&buffer, "png");
-  if (!writer.write(image) || bytes.isEmpty()) return std::nullopt;
+  if (!writer.write(picture) || bytes.isEmpty()) return std::nullopt;
   return bytes;
+}
+
+std::optional<QByteArray> GameScreen::captureBoard() const {
+  const std::optional<QImage> picture = _boardPicture();
+  return picture ? encodePng(*picture) : std::nullopt;
 }
 
 void GameScreen::captureAndLeave() {
@@ -481,11 +494,25 @@ void GameScreen::captureAndLeave() {
   if (leaving_ || !navigator || !navigator->holds(this)) return;
   leaving_ = true;
   // The region colours from before the win and a finished cascade step go
-  // into the picture, and the slideshow saves the board as it is.
+  // into the picture, and the slideshow saves the board as it is; the
+  // picture is of the game alone, without the last selection or hint.
   _cancelWinAnimation();
   _cancelAutoAnswerCascade();
-  const std::optional<QByteArray> png = captureBoard();
-  if (navigator->holds(this)) navigator->close(this, png ? QVariant(*png) : QVariant());
+  grid_->showPlain();
+  // The board is pictured now; the PNG, tens of milliseconds of work, is
+  // encoded on the pool while the page slides away.
+  const std::optional<QImage> picture = _boardPicture();
+  navigator->closeWithLateResult(this, [picture] {
+    if (!picture) return QtFuture::makeReadyFuture(QVariant());
+    return QtConcurrent::task([](const QImage& image) {
+             const std::optional<QByteArray> png = encodePng(image);
+             return png ? QVariant(*png) : QVariant();
+           })
+        .withArguments(*picture)
+        .onThreadPool(backgroundPool())
+        .withPriority(1)  // ahead of the thumbnails queued there
+        .spawn();
+  });
 }
 
 QToolButton* GameScreen::actionButton(const QString& tooltip) const {

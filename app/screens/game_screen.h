@@ -14,10 +14,13 @@
 // It leaves only by capturing the board alone as PNG bytes and closing its
 // page with them (or with no value when the capture fails): the back arrow,
 // "Album", a back request from outside (BackRequestHandler) and the window
-// closing (captureAndLeave) all take that way, once.
+// closing (captureAndLeave) all take that way, once. The board is pictured
+// as the game stands, without selection or hint, and the picture is encoded
+// on the pool while the page slides away (Navigator::closeWithLateResult).
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <QWidget>
 
@@ -71,6 +74,8 @@ class GameScreen : public QWidget, public BackRequestHandler {
   // The board alone rendered at the screen's pixel ratio and encoded as PNG;
   // none when there is nothing to render or the encoding fails.
   std::optional<QByteArray> captureBoard() const;
+  // A picture as PNG bytes; none when the encoding fails. Safe on any thread.
+  static std::optional<QByteArray> encodePng(const QImage& picture);
 
   // What the screen shows, for tests and the app root.
   QString title() const;
@@ -100,6 +105,8 @@ class GameScreen : public QWidget, public BackRequestHandler {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // The capture boundary rendered at the screen's pixel ratio.
+  std::optional<QImage> _boardPicture() const;
   void _rebuild();
   void _layoutBody();
   void _layoutPortrait(QSize area);

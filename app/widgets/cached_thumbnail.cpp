@@ -16,6 +16,7 @@ constexpr QRgb kPlaceholder = AppTheme::kPageBackground;
 CachedThumbnail::CachedThumbnail(ThumbnailCache& cache, SavedGameRef game, QWidget* parent)
     : QWidget(parent), cache_(&cache), game_(std::move(game)) {
   connect(&cache, &ThumbnailCache::changed, this, &CachedThumbnail::_onCacheChanged);
+  connect(&cache, &ThumbnailCache::pictureDropped, this, &CachedThumbnail::_onPictureDropped);
   _resolveImage();
 }
 
@@ -34,10 +35,11 @@ bool CachedThumbnail::_isCurrent(const QString& uuid, qint64 thumbSig) const {
   return game_ && game_->uuid() == uuid && game_->thumbSig() == thumbSig;
 }
 
-void CachedThumbnail::_resolveImage() {
+void CachedThumbnail::_resolveImage(bool keepShown) {
+  ++resolves_;
   if (!game_ || !cache_) return _setImage(std::nullopt);
   if (std::optional<QImage> image = cache_->imageFor(*game_)) return _setImage(std::move(image));
-  _setImage(std::nullopt);
+  if (!keepShown) _setImage(std::nullopt);
   // The view may show another game by the time the picture arrives, or be
   // gone; then the picture is dropped. The continuation runs on the
   // application object, which outlives every render.
@@ -50,6 +52,16 @@ void CachedThumbnail::_resolveImage() {
 void CachedThumbnail::_onCacheChanged() {
   if (image_ || !game_ || !cache_) return;
   if (std::optional<QImage> image = cache_->imageFor(*game_)) _setImage(std::move(image));
+}
+
+// The save-back drops the picture just before the album takes the game's
+// new state: the view asks again once that has come (a new signature has
+// then resolved it already).
+void CachedThumbnail::_onPictureDropped(const QString& uuid) {
+  if (!game_ || game_->uuid() != uuid) return;
+  QTimer::singleShot(0, this, [this, resolves = resolves_] {
+    if (resolves == resolves_) _resolveImage(true);
+  });
 }
 
 void CachedThumbnail::_setImage(std::optional<QImage> image) {

@@ -1,7 +1,9 @@
 // Shows one album game's picture from the shared thumbnail cache: the cached
 // picture at once when it is current, else a plain placeholder until the
 // cache delivers. It follows the cache, so a picture rendered for another
-// view of the same game appears here too.
+// view of the same game appears here too, and a picture the cache drops as
+// out of date (a play saved back) is asked for again, the old one shown
+// until the new one comes.
 #pragma once
 
 #include <QImage>
@@ -39,8 +41,10 @@ class CachedThumbnail : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  void _resolveImage();
+  // `keepShown`: the picture on screen stays until the new one comes.
+  void _resolveImage(bool keepShown = false);
   void _onCacheChanged();
+  void _onPictureDropped(const QString& uuid);
   void _setImage(std::optional<QImage> image);
   bool _isCurrent(const QString& uuid, qint64 thumbSig) const;
 
@@ -50,4 +54,5 @@ class CachedThumbnail : public QWidget {
   QPixmap scaled_;  // image_ fitted to the widget, made at the first paint of a size
   qreal cornerRadius_ = 0;
   bool fineScalePending_ = false;
+  quint64 resolves_ = 0;  // counts the resolves, so a refresh already overtaken is dropped
 };

@@ -183,6 +183,17 @@ void _slide(const TransitionFrame& frame, double e) {
     painter.drawPixmap(QPointF(pageX, 0), frame.page);
 }
 
+// A late result's value once it is made: none for a failed or cancelled
+// future.
+QVariant _valueOf(QFuture<QVariant> future) {
+  try {
+    future.waitForFinished();
+    return future.resultCount() > 0 ? future.result() : QVariant();
+  } catch (...) {
+    return QVariant();
+  }
+}
+
 QRectF _lerp(const QRectF& from, const QRectF& to, double e) {
   return QRectF(from.x() + (to.x() - from.x()) * e, from.y() + (to.y() - from.y()) * e,
                 from.width() + (to.width() - from.width()) * e, from.height() + (to.height() - from.height()) * e);
@@ -218,6 +229,8 @@ class TransitionLayer : public QWidget {
     // Completes the pictures the first frame did without: run once that
     // frame is painted, or at a press on the change before.
     std::function<void(QPixmap& below, QPixmap& top, std::vector<HeroFlight>& heroes)> fillIn;
+    // Runs once the first frame is painted, or when the change ends before.
+    std::function<void()> underWay;
   };
 
   void start(Change change) {
@@ -245,8 +258,10 @@ class TransitionLayer : public QWidget {
     animation_.stop();
     setAttribute(Qt::WA_OpaquePaintEvent, false);  // a gesture going on keeps it shown, drawing nothing
     if (!forwarding_) hide();
+    std::function<void()> underWay = std::move(change_.underWay);
     std::function<void()> onFinished = std::move(change_.onFinished);
     change_ = Change();
+    if (underWay) underWay();
     if (onFinished) onFinished();
   }
 
@@ -359,12 +374,15 @@ class TransitionLayer : public QWidget {
     }
   }
 
-  // Completes the running change's pictures after the frame being painted.
+  // Completes the running change's pictures, and starts what waits for the
+  // change to be under way, after the frame being painted.
   void _fillInLater() {
-    if (!change_.fillIn || fillInPosted_) return;
+    if ((!change_.fillIn && !change_.underWay) || fillInPosted_) return;
     fillInPosted_ = true;
     QTimer::singleShot(0, this, [this, change = changes_] {
-      if (change == changes_) _fillIn();
+      if (change != changes_ || !running_) return;
+      _fillIn();
+      if (const std::function<void()> underWay = std::move(change_.underWay)) underWay();
     });
   }
   void _fillIn() {
@@ -450,7 +468,9 @@ Navigator::Navigator(QWidget* parent) : QWidget(parent), snackBar_(nullptr), lay
   snackBar_ = new SnackBar(this);
 }
 
-Navigator::~Navigator() = default;
+// A result still being made reaches its callback while the pages below
+// are still here.
+Navigator::~Navigator() { deliverLateResults(); }
 
 Navigator* Navigator::of(const QWidget* context) {
   for (QWidget* widget = const_cast<QWidget*>(context); widget != nullptr; widget = widget->parentWidget())
@@ -518,24 +538,78 @@ void Navigator::pushReplacement(QWidget* page, RouteResult onResult, const QVari
   Q_EMIT changed();
 }
 
-bool Navigator::pop(const QVariant& result) {
+bool Navigator::pop(const QVariant& result) { return popTop(result, {}); }
+
+bool Navigator::popTop(const QVariant& result, LateResult late) {
   finishTransition();
   if (depth() <= 1) return false;
   const bool animate = canAnimate();
   Route closing = takeRoute(depth() - 1);
   settle();
+  // A late result of a page that slides away is made once the slide is
+  // under way; any other is made now.
+  QVariant value = result;
+  if (late && !(animate && closing.kind == RouteKind::page)) {
+    value = _valueOf(late());
+    late = nullptr;
+  }
+  std::function<void()> underWay;
+  if (late) {
+    const quint64 id = ++lateResults_;
+    pendingResults_.push_back({id, std::move(closing.onResult), std::move(late)});
+    closing.onResult = nullptr;
+    underWay = [this, id] { startLateResult(id); };
+  }
   if (animate && closing.kind == RouteKind::page) {
     _layOutPending();
     _HeroPairs heroes = _pairHeroes(routes_[topPageIndex()].widget, closing.widget, this);
     QPixmap picture = _snapshot(closing.widget, _pageBackground(), heroes.top);
     startPageChange(closing.transition, composeVisible(heroes.below), std::move(picture), false,
-                    std::move(heroes.flights));
+                    std::move(heroes.flights), {}, std::move(underWay));
   } else if (animate && closing.content != nullptr) {
     startOverlayChange(closing.kind, closing.content, composeVisible({}), false);
   }
-  retire(closing, result);
+  retire(closing, value);
   Q_EMIT changed();
   return true;
+}
+
+void Navigator::startLateResult(quint64 id) {
+  const auto pending = std::find_if(pendingResults_.begin(), pendingResults_.end(),
+                                    [id](const PendingResult& p) { return p.id == id; });
+  if (pending == pendingResults_.end() || pending->started) return;
+  pending->started = true;
+  pending->value = pending->make ? pending->make() : QFuture<QVariant>();
+  if (pending->value.isFinished()) return deliverLateResult(id, false);
+  pending->value.then(this, [this, id](const QFuture<QVariant>&) { deliverLateResult(id, false); });
+}
+
+void Navigator::deliverLateResult(quint64 id, bool wait) {
+  auto pending = std::find_if(pendingResults_.begin(), pendingResults_.end(),
+                              [id](const PendingResult& p) { return p.id == id; });
+  if (pending == pendingResults_.end()) return;
+  if (!pending->started) startLateResult(id);
+  // Starting may have handed it over already.
+  pending = std::find_if(pendingResults_.begin(), pendingResults_.end(),
+                         [id](const PendingResult& p) { return p.id == id; });
+  if (pending == pendingResults_.end()) return;
+  const QFuture<QVariant> value = pending->value;
+  if (!value.isFinished() && !wait) return;
+  const RouteResult onResult = std::move(pending->onResult);
+  pendingResults_.erase(pending);  // before the callback, which may change the stack
+  const QVariant result = _valueOf(value);
+  if (onResult) onResult(result);
+}
+
+void Navigator::deliverLateResults() {
+  while (!pendingResults_.empty()) deliverLateResult(pendingResults_.front().id, true);
+}
+
+bool Navigator::closeWithLateResult(const QWidget* widget, LateResult makeResult) {
+  const int index = indexOf(widget);
+  if (index <= 0) return false;
+  if (index == depth() - 1) return popTop(QVariant(), std::move(makeResult));
+  return close(widget, _valueOf(makeResult()));
 }
 
 bool Navigator::close(const QWidget* widget, const QVariant& result) {
@@ -623,7 +697,10 @@ bool Navigator::holds(const QWidget* widget) const { return indexOf(widget) >= 0
 
 bool Navigator::isTransitionRunning() const { return layer_->isRunning(); }
 
-void Navigator::finishTransition() { layer_->finish(); }
+void Navigator::finishTransition() {
+  layer_->finish();
+  deliverLateResults();
+}
 
 void Navigator::resizeEvent(QResizeEvent*) {
   finishTransition();
@@ -736,9 +813,11 @@ void Navigator::startOverlayChange(RouteKind kind, QWidget* content, QPixmap bel
 }
 
 void Navigator::startPageChange(const PageTransition& transition, QPixmap below, QPixmap page, bool opening,
-                                std::vector<detail::HeroFlight> heroes, PictureFill fillIn) {
+                                std::vector<detail::HeroFlight> heroes, PictureFill fillIn,
+                                std::function<void()> underWay) {
   detail::TransitionLayer::Change change;
   change.fillIn = std::move(fillIn);
+  change.underWay = std::move(underWay);
   change.below = std::move(below);
   change.top = std::move(page);
   change.topRect = rect();
@@ -746,7 +825,11 @@ void Navigator::startPageChange(const PageTransition& transition, QPixmap below,
   change.durationMs = opening ? transition.durationMs : transition.reverseDurationMs;
   change.paint = transition.paint;
   change.heroes = std::move(heroes);
-  change.onFinished = [this] { settle(); };
+  // A late result is handed over by the end of its change at the latest.
+  change.onFinished = [this] {
+    settle();
+    deliverLateResults();
+  };
   layer_->start(std::move(change));
   snackBar_->raise();
 }

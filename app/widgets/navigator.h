@@ -18,6 +18,7 @@
 // whether the page is still there.
 #pragma once
 
+#include <QFuture>
 #include <QPixmap>
 #include <QPointer>
 #include <QVariant>
@@ -95,6 +96,15 @@ class Navigator : public QWidget {
   // one) with `result`: animated when it is on top, at once otherwise. False
   // when no route above the home page holds it.
   bool close(const QWidget* widget, const QVariant& result = {});
+  // Closes the route that holds `widget` like close(), with a result that is
+  // made while its page goes: when the route is the top page and the change
+  // animates, the change starts from its pictures at once, `makeResult`
+  // runs once its first frame is painted, and the route's callback gets the
+  // future's value when it is there, at the latest when the change ends or
+  // anything else changes the stack (which then waits for it). Otherwise
+  // the result is made and waited for first. A failed future is no value.
+  using LateResult = std::function<QFuture<QVariant>()>;
+  bool closeWithLateResult(const QWidget* widget, LateResult makeResult);
   // Closes every route above the home page, top first, each without a result.
   void popUntilFirst();
   // A back request from outside the page (a mouse back button, the window
@@ -125,6 +135,8 @@ class Navigator : public QWidget {
   bool holds(const QWidget* widget) const;
 
   bool isTransitionRunning() const;
+  // Ends the running change at once; a late result still being made is
+  // waited for and handed over.
   void finishTransition();
   // Off: every change happens at once (tests of screens, captures).
   void setAnimated(bool animated) { animated_ = animated; }
@@ -152,6 +164,22 @@ class Navigator : public QWidget {
   };
   friend class detail::OverlayRoute;
 
+  // A route's result still being made (closeWithLateResult).
+  struct PendingResult {
+    quint64 id;
+    RouteResult onResult;
+    LateResult make;
+    QFuture<QVariant> value;
+    bool started = false;
+  };
+
+  // Closes the top route with `result`, or with the result `late` makes.
+  bool popTop(const QVariant& result, LateResult late);
+  void startLateResult(quint64 id);
+  // Hands the late result over, waiting for it when `wait`, else only when
+  // it is there.
+  void deliverLateResult(quint64 id, bool wait);
+  void deliverLateResults();
   void showOverlay(RouteKind kind, QWidget* content, RouteResult onResult, bool barrierDismissible);
   void barrierTapped(const QWidget* host);
   int indexOf(const QWidget* widget) const;
@@ -165,12 +193,17 @@ class Navigator : public QWidget {
   // Completes a change's pictures once its first frame is painted: the page
   // below, the page and the flights, in place.
   using PictureFill = std::function<void(QPixmap& below, QPixmap& page, std::vector<detail::HeroFlight>& heroes)>;
+  // `underWay` runs once the change's first frame is painted, or when the
+  // change ends before that.
   void startPageChange(const PageTransition& transition, QPixmap below, QPixmap page, bool opening,
-                       std::vector<detail::HeroFlight> heroes, PictureFill fillIn = {});
+                       std::vector<detail::HeroFlight> heroes, PictureFill fillIn = {},
+                       std::function<void()> underWay = {});
   void startOverlayChange(RouteKind kind, QWidget* content, QPixmap below, bool opening);
 
   std::vector<Route> routes_;
   SnackBar* snackBar_;
   detail::TransitionLayer* layer_;
   bool animated_ = true;
+  std::vector<PendingResult> pendingResults_;
+  quint64 lateResults_ = 0;  // counts the late results asked for, naming each
 };

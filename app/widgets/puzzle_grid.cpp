@@ -106,18 +106,19 @@ bool PuzzleGrid::isFlipping(int cell) const {
 
 // Flags, looks and turns of every cell from the current game and settings.
 void PuzzleGrid::rebuild() {
-  const int selected = engine_.selectedCell();
+  const int selected = plain_ ? -1 : engine_.selectedCell();
+  const int highlightedDigit = plain_ ? 0 : engine_.highlightedDigit();
   const bool hintShown = engine_.hint() != nullptr;
   int highlight = 0;
-  if (settings_.cellHighlighting() && !hintShown) {
+  if (settings_.cellHighlighting() && !hintShown && !plain_) {
     if (selected >= 0) {
       if (const std::optional<CellData> cell = engine_.cell(selected))
         highlight = cell->given != 0 ? cell->solution : cell->userAnswer;
-    } else if (engine_.highlightedDigit() >= 1 && engine_.highlightedDigit() <= 9) {
-      highlight = engine_.highlightedDigit();
+    } else if (highlightedDigit >= 1 && highlightedDigit <= 9) {
+      highlight = highlightedDigit;
     }
   }
-  const bool dimOthers = selected != -1 || engine_.highlightedDigit() != 0;
+  const bool dimOthers = selected != -1 || highlightedDigit != 0;
 
   for (int i = 0; i < 81; ++i) {
     detail::CellState& state = cells_[i];
@@ -131,7 +132,7 @@ void PuzzleGrid::rebuild() {
 
     // A cell seen for the first time shows its display at once, unturned.
     const CellLook look = lookOf(i, flags, dimOthers);
-    if (look.hasData && state.look.hasData && look.candidateDisplay != state.shownMode) {
+    if (look.hasData && state.look.hasData && look.candidateDisplay != state.shownMode && !plain_) {
       state.previousMode = state.shownMode;
       startFlip(i);
     }
@@ -213,8 +214,17 @@ void PuzzleGrid::updateBorders() {
   update();
 }
 
+void PuzzleGrid::showPlain() {
+  if (plain_) return;
+  plain_ = true;
+  for (detail::CellState& cell : cells_)
+    if (cell.flip) cell.flip->stop();  // a turn under way ends on its new face
+  rebuild();
+  update();
+}
+
 void PuzzleGrid::updateHintLayer() {
-  if (!engine_.hint()) {
+  if (!engine_.hint() || plain_) {
     if (hintPainter_) {
       hintPainter_.reset();
       hintLayer_ = QImage();

@@ -66,6 +66,15 @@ class PuzzleGrid : public QWidget {
 
   bool isFlipping(int cell) const;
 
+  // From now on the board shows the game alone, as the album pictures it:
+  // each cell in its region's colour with its digit or candidates, turned
+  // to its display, without selection, neighbours, digit tint, dimming or
+  // the hint layer. The game screen's board becomes so when the screen
+  // leaves, so that its picture and its flight home show the game, not the
+  // last tap or hint.
+  void showPlain();
+  bool isPlain() const { return plain_; }
+
   QSize sizeHint() const override { return {544, 544}; }
   QSize minimumSizeHint() const override { return {90, 90}; }
   bool hasHeightForWidth() const override { return true; }
@@ -104,4 +113,5 @@ class PuzzleGrid : public QWidget {
   QImage hintLayer_;
 
   int pressedCell_ = -1;
+  bool plain_ = false;
 };

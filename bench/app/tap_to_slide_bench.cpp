@@ -5,7 +5,10 @@
 // - a board kind on the home (the difficulty screen slides in);
 // - a level on the difficulty screen (the game list);
 // - a card of the game list (the slideshow);
-// - the board on the slideshow (the game screen, its board in flight).
+// - the board on the slideshow (the game screen, its board in flight);
+// and the one that closes it: Back on the game screen, a move after it
+// opened (the slideshow slides back in, the board flying home), in portrait
+// (560 x 800) and in landscape (1280 x 720).
 // Each is a repetition of its own, the page closed again untimed between
 // two; the figure to read is the median (the goal: 50 ms or less each, on
 // one core shared with a busy loop:
@@ -43,6 +46,7 @@
 #include "app/screens/game_screen.h"
 #include "app/screens/home_screen.h"
 #include "app/screens/slideshow_screen.h"
+#include "app/puzzle/puzzle_engine.h"
 #include "app/widgets/game_card.h"
 #include "app/widgets/navigator.h"
 #include "bench/app/bench_games.h"
@@ -127,6 +131,11 @@ struct Session {
     setGamesFolderForTests(QString());
   }
   Navigator& navigator() { return *root->navigator(); }
+  void resizeTo(QSize size) {
+    if (root->size() == size) return;
+    root->resize(size);
+    runFor(100);
+  }
   bool settled() { return !navigator().isTransitionRunning(); }
   template <typename Page>
   Page* top() {
@@ -273,6 +282,33 @@ void BM_TapBoard(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TapBoard)->Name("tap to slide/slideshow: board")->UseManualTime()->Iterations(1)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+
+// Back from a game screen opened on the slideshow's first game, in which a
+// digit was placed since it opened, the hint card made meanwhile.
+void BM_TapBack(benchmark::State& state) {
+  Session& s = session();
+  s.resizeTo(state.range(0) == 1 ? QSize(1280, 720) : QSize(560, 800));
+  for (auto _ : state) {
+    SlideshowScreen* slideshow = atSlideshow();
+    s.tap(slideshow->pageWidget(0)->parentWidget());
+    GameScreen* game = s.waitFor<GameScreen>();
+    runFor(GameScreen::kHintCardAfterMs + 100);
+    PuzzleEngine& engine = s.root->state().puzzleEngine();
+    for (int cell = 0; cell < 81; ++cell)
+      if (const auto data = engine.cell(cell); data && data->given == 0 && data->userAnswer == 0) {
+        engine.selectCell(cell);
+        engine.setUserAnswer(cell, data->solution);
+        break;
+      }
+    runFor(100);
+    timeTap(state, game->actionButton(QStringLiteral("Back")));
+    s.waitFor<SlideshowScreen>();
+    runUntil([&] { return !slideshow->isGameOpen(); });
+    runFor(50);
+  }
+  s.resizeTo(QSize(560, 800));
+}
+BENCHMARK(BM_TapBack)->Name("tap to slide/game screen: Back")->ArgName("landscape")->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 // The road to a new game of the hardest level, from the home.
 void BM_HomeToNewHardestGame(benchmark::State& state) {

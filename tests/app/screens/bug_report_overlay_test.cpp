@@ -12,10 +12,16 @@
 #include <gtest/gtest.h>
 
 #include "app/models/app_settings.h"
+#include "app/app_routes.h"
+#include "app/models/saved_game_store.h"
 #include "app/screens/bug_report_form.h"
+#include "app/screens/game_screen.h"
+#include "app/screens/slideshow_screen.h"
 #include "app/screens/settings_screen.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/overlay_dialog.h"
+#include "tests/app/models/saved_game_fixtures.h"
+#include "tests/app/screens/kivara_app_fixtures.h"
 #include "tests/app/screens/screen_fixtures.h"
 #include "tests/app/services/local_report_server.h"
 #include "tests/app/support/temporary_games_folder.h"
@@ -36,6 +42,27 @@ QWidget* solidChild() {
 
 QImage decoded(const std::optional<QByteArray>& png) { return png ? QImage::fromData(*png, "PNG") : QImage(); }
 
+// Where the bug button's 48 x 48 circle is drawn.
+QRect _circleOf(const QWidget* button) {
+  const QRect area = button->geometry();
+  return QRect(area.center() - QPoint(23, 23), QSize(48, 48));
+}
+
+void _sendToButton(QWidget* button, QEvent::Type type, QPoint global, Qt::MouseButtons buttons) {
+  QMouseEvent event(type, button->mapFromGlobal(global), global, Qt::LeftButton, buttons, Qt::NoModifier);
+  QApplication::sendEvent(button, &event);
+}
+
+// A press, two moves and a release, at screen points that follow the
+// pointer (not the button, which moves under it).
+void _dragButton(QWidget* button, QPoint by) {
+  const QPoint start = button->mapToGlobal(button->rect().center());
+  _sendToButton(button, QEvent::MouseButtonPress, start, Qt::LeftButton);
+  _sendToButton(button, QEvent::MouseMove, start + by / 2, Qt::LeftButton);
+  _sendToButton(button, QEvent::MouseMove, start + by, Qt::LeftButton);
+  _sendToButton(button, QEvent::MouseButtonRelease, start + by, Qt::NoButton);
+}
+
 class BugReportOverlayTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -44,24 +71,8 @@ class BugReportOverlayTest : public testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&overlay));
   }
   QWidget* button() const { return overlay.bugButton(); }
-  // Where the button's 48 x 48 circle is drawn.
-  QRect circle() const {
-    const QRect area = button()->geometry();
-    return QRect(area.center() - QPoint(23, 23), QSize(48, 48));
-  }
-  // A press, two moves and a release, at screen points that follow the
-  // pointer (not the button, which moves under it).
-  void drag(QPoint by) {
-    const QPoint start = button()->mapToGlobal(button()->rect().center());
-    send(QEvent::MouseButtonPress, start, Qt::LeftButton);
-    send(QEvent::MouseMove, start + by / 2, Qt::LeftButton);
-    send(QEvent::MouseMove, start + by, Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, start + by, Qt::NoButton);
-  }
-  void send(QEvent::Type type, QPoint global, Qt::MouseButtons buttons) {
-    QMouseEvent event(type, button()->mapFromGlobal(global), global, Qt::LeftButton, buttons, Qt::NoModifier);
-    QApplication::sendEvent(button(), &event);
-  }
+  QRect circle() const { return _circleOf(button()); }
+  void drag(QPoint by) { _dragButton(button(), by); }
 
   BugReportOverlay overlay{solidChild()};
 };
@@ -93,6 +104,42 @@ TEST_F(BugReportOverlayTest, DraggingMovesTheButtonButNeverOffTheWindow) {
 
   overlay.resize(40, 40);  // too small for the ranges: the top-left corner
   EXPECT_EQ(circle().topLeft(), QPoint(4, 4));
+}
+
+// The player drags the button beside the board of a game played in a wide
+// window, then the window turns tall: the button stands off the board
+// (today's place of its dragged spot lies over the cells), and where it was
+// dragged to once the window is wide again.
+TEST(BugButtonOverTheGame, ADraggedButtonStaysOffTheBoardAfterAResize) {
+  kivara::test::GamesFolder folder;
+  kivara::test::RunningRoot running(false, QSize(1280, 720));
+  ASSERT_NO_FATAL_FAILURE(running.showAndStart());
+  const SavedGameRef game = kivara::test::makeGame({});
+  ASSERT_EQ(running.state().savedGames().save(game), std::nullopt);
+  running.root().routes().openSlideshow(game->mapType(), game->adjType(), game->difficulty(), 0)->_activateGame(0);
+  auto* screen = qobject_cast<GameScreen*>(running.navigator().currentPage());
+  ASSERT_NE(screen, nullptr);
+  BugReportOverlay& overlay = *running.root().pages();
+  QWidget* button = overlay.bugButton();
+  const auto board = [&] { return QRect(screen->board()->mapTo(&overlay, QPoint(0, 0)), screen->board()->size()); };
+  QTest::qWait(0);
+
+  const QPoint dragged(4, 300);  // in the margin left of the board
+  _dragButton(button, dragged - _circleOf(button).topLeft());
+  ASSERT_EQ(_circleOf(button).topLeft(), dragged);
+  ASSERT_FALSE(_circleOf(button).intersects(board()));
+  saveScreenPng(running.root().grab().toImage(), "bug_button_dragged_1280x720");
+
+  running.root().resize(kPortraitSize);
+  ASSERT_TRUE(board().intersects(QRect(dragged, QSize(48, 48)))) << "the dragged spot lies on the board now";
+  ASSERT_EVENTUALLY(!_circleOf(button).intersects(board()), 2000);
+  EXPECT_TRUE(overlay.rect().contains(_circleOf(button)));
+  ASSERT_TRUE(overlay.buttonPosition());
+  EXPECT_EQ(overlay.buttonPosition()->toPoint(), dragged) << "the place dragged to is kept";
+  saveScreenPng(running.root().grab().toImage(), "bug_button_dragged_then_560x800");
+
+  running.root().resize(1280, 720);
+  ASSERT_EVENTUALLY(_circleOf(button).topLeft() == dragged, 2000);
 }
 
 TEST_F(BugReportOverlayTest, TapOpensTheFormOverEverythingAndCancelClosesIt) {

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
@@ -30,9 +31,12 @@
 #include "app/models/stored_files.h"
 #include "app/puzzle/puzzle_engine.h"
 #include "app/models/saved_game_store.h"
+#include "app/app_routes.h"
 #include "app/screens/bug_report_form.h"
 #include "app/screens/bug_report_overlay.h"
+#include "app/screens/game_screen.h"
 #include "app/screens/import_screen.h"
+#include "app/screens/slideshow_screen.h"
 #include "app/widgets/overlay_dialog.h"
 #include "app/widgets/snack_bar.h"
 #include "tests/app/models/saved_game_fixtures.h"
@@ -90,6 +94,20 @@ TEST(AppState, DisposeStopsTheWorkersAndFinishesPendingQueueWrites) {
   state->dispose();
   EXPECT_TRUE(state->creationOrder().empty());
   EXPECT_EQ(folder.queueFileEntries(queueKey(c)).size(), 2u);
+}
+
+// The album's file writer while `full` is set fails as a full disk does.
+GameFiles::FileWriter _fullDiskWhile(const std::atomic<bool>& full) {
+  return [&full](const QString& path, const QByteArray& content, const std::atomic<bool>* stop) {
+    if (full) return std::optional<QString>(QStringLiteral("Could not write %1: No space left on device").arg(QFileInfo(path).fileName()));
+    return writeStoredFile(path, content, stop);
+  };
+}
+
+// The empty cells of the game as its file on disk holds it.
+int _distanceOnDisk(const QString& folder, const QString& uuid) {
+  const StoredFileRead file = readStoredFile(folder + "/" + uuid + ".kvrjson", kMaxStoredGameBytes);
+  return SavedGame::fromJson(nlohmann::ordered_json::parse(file.bytes.begin(), file.bytes.end())).distance();
 }
 
 // The program's end as a player makes it: the window closed, the event
@@ -294,15 +312,12 @@ TEST(KivaraApp, ClosingTheWindowWritesThePlayOrOffersAWayOut) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
     GamesFolder folder;
+    std::atomic<bool> full = false;  // read by the album's writer until the root goes
     RunningRoot running(false);
     running.showAndStart();
     AppState& state = running.state();
     SavedGameStore& album = state.savedGames();
-    std::atomic<bool> full = false;
-    album.setFileWriter([&full](const QString& path, const QByteArray& content, const std::atomic<bool>* stop) {
-      if (full) return std::optional<QString>(QStringLiteral("Could not write %1: No space left on device").arg(QFileInfo(path).fileName()));
-      return writeStoredFile(path, content, stop);
-    });
+    album.setFileWriter(_fullDiskWhile(full));
     const SavedGameRef game = makeGame({});
     ASSERT_EQ(album.save(game), std::nullopt);
     AlbumSession& session = state.albumSession();
@@ -314,10 +329,7 @@ TEST(KivaraApp, ClosingTheWindowWritesThePlayOrOffersAWayOut) {
     album.waitForBackgroundWrites();
     QCoreApplication::processEvents();
     full = !c.freed;
-    const auto distanceOnDisk = [&] {
-      const StoredFileRead file = readStoredFile(folder.path() + "/" + game->uuid() + ".kvrjson", kMaxStoredGameBytes);
-      return SavedGame::fromJson(nlohmann::ordered_json::parse(file.bytes.begin(), file.bytes.end())).distance();
-    };
+    const auto distanceOnDisk = [&] { return _distanceOnDisk(folder.path(), game->uuid()); };
 
     QString told, title;
     QStringList buttons;
@@ -348,6 +360,100 @@ TEST(KivaraApp, ClosingTheWindowWritesThePlayOrOffersAWayOut) {
     } else {
       EXPECT_EQ(distanceOnDisk(), c.distance);
     }
+  }
+}
+
+// The root inside the program's window, as the host makes it: a main window
+// whose close the root's event filter takes.
+class HostedRoot {
+ public:
+  HostedRoot() : root_(new KivaraApp(testSetup(harvests_, false))) {
+    window_.setCentralWidget(root_);
+    window_.resize(kPortraitSize);
+  }
+  ~HostedRoot() { harvests_.release(); }
+  QMainWindow& window() { return window_; }
+  KivaraApp& root() const { return *root_; }
+  void showAndStart() {
+    window_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return root_->homeScreen()->isStartUpDone(); }, 20000));
+  }
+
+ private:
+  IdleHarvests harvests_;
+  QMainWindow window_;
+  KivaraApp* root_;
+};
+
+// Closing the program's window, its pages animated, from the game screen:
+// a play the disk takes is in the file, with the board's picture, by the
+// time the window has closed. When it cannot be written, keeping Kivara
+// open, by the button or by Enter, leaves the window open and the player in
+// the game, and the play reaches the file once the disk takes it; quitting
+// closes the window without the moves.
+TEST(KivaraApp, TheCloseBoxOfTheRealWindowKeepsThePlayerInTheGame) {
+  const struct {
+    const char* what;
+    bool full;
+    const char* button;  // pressed on the close box; none: Enter
+    bool closes;
+  } kCases[] = {
+      {"the disk takes the play", false, nullptr, true},
+      {"Keep Kivara Open", true, "keepOpenButton", false},
+      {"Enter", true, nullptr, false},
+      {"Quit Without These Moves", true, "quitAnywayButton", true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    GamesFolder folder;
+    std::atomic<bool> full = false;  // read by the album's writer until the root goes
+    HostedRoot hosted;
+    ASSERT_NO_FATAL_FAILURE(hosted.showAndStart());
+    AppState& state = hosted.root().state();
+    SavedGameStore& album = state.savedGames();
+    album.setFileWriter(_fullDiskWhile(full));
+    const SavedGameRef game = makeGame({});
+    ASSERT_EQ(album.save(game), std::nullopt);
+    SlideshowScreen* slideshow =
+        hosted.root().routes().openSlideshow(game->mapType(), game->adjType(), game->difficulty(), 0);
+    slideshow->_activateGame(0);
+    auto* screen = qobject_cast<GameScreen*>(hosted.root().navigator()->currentPage());
+    ASSERT_NE(screen, nullptr);
+    full = c.full;
+    const int firstEmpty = int(std::find(kSquarePuzzle.begin(), kSquarePuzzle.end(), 0) - kSquarePuzzle.begin());
+    state.puzzleEngine().setUserAnswer(firstEmpty, kSquareSolution[firstEmpty]);
+    const auto distanceOnDisk = [&] { return _distanceOnDisk(folder.path(), game->uuid()); };
+    ASSERT_EVENTUALLY(!hosted.root().navigator()->isTransitionRunning(), 5000);
+
+    bool asked = false;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      asked = true;
+      if (c.button) box->findChild<QPushButton*>(c.button)->click();
+      else QTest::keyClick(box, Qt::Key_Return);
+    });
+    EXPECT_EQ(hosted.window().close(), c.closes);
+    EXPECT_EQ(asked, c.full) << "the close box shows only for a play that cannot be written";
+    EXPECT_EQ(hosted.window().isVisible(), !c.closes);
+    if (!c.full) {
+      EXPECT_EQ(distanceOnDisk(), 50);
+      EXPECT_FALSE(slideshow->isGameOpen());
+      const SavedGameRef saved = slideshow->games().at(0);
+      EXPECT_TRUE(QFileInfo::exists(folder.path() + "/" + gridImageFileName(saved->uuid(), saved->thumbSig())))
+          << "the board's picture is saved";
+      continue;
+    }
+    EXPECT_EQ(distanceOnDisk(), 51);
+    if (c.closes) continue;
+    EXPECT_EQ(hosted.root().navigator()->currentPage(), screen) << "the player stays in the game";
+    EXPECT_TRUE(slideshow->isGameOpen());
+    EXPECT_EQ(state.puzzleEngine().cell(firstEmpty)->userAnswer, kSquareSolution[firstEmpty]);
+    full = false;
+    ASSERT_EVENTUALLY(distanceOnDisk() == 50, 3 * GameFiles::Limits{}.retryMs);
+    // The play on disk now, the window closes at once.
+    EXPECT_TRUE(hosted.window().close());
   }
 }
 

@@ -17,11 +17,16 @@
 #include <cstdio>
 
 #include "app/models/stored_files.h"
+#include "app/puzzle/puzzle_engine.h"
+#include "app/screens/game_screen.h"
+#include "app/theme/board_palette.h"
+#include "app/widgets/keypad_actions.h"
 #include "app/screens/game_list_screen.h"
 #include "app/screens/qr_share_screen.h"
 #include "app/widgets/game_card.h"
 #include "app/widgets/snack_bar.h"
 #include "tests/app/screens/album_fixtures.h"
+#include "tests/app/screens/kivara_app_fixtures.h"
 
 using namespace kivara::test;
 
@@ -413,6 +418,69 @@ TEST_F(Slideshow, EndToEndFromTheListThroughTheGameAndBack) {
   EXPECT_EQ(shot.pixelColor(shot.width() / 2, shot.height() / 2), QColor(0x12, 0x34, 0x56))
       << "the card shows the picture the game screen returned";
   EXPECT_TRUE(card->isExemplar());
+}
+
+// Where a picture of the board, `side` pixels square with its 2-px frame,
+// shows cell `cell`'s background: a few pixels inside its top-left corner,
+// clear of the lines and of the candidate marks.
+QPoint _backgroundSpot(int cell, int side) {
+  const double size = (side - 4) / 9.0;
+  return QPoint(int(2 + cell % 9 * size + 5), int(2 + cell / 9 * size + 5));
+}
+
+// A game left after hints, one applied and one still on screen (its cell
+// selected: on the live board that cell's row, column and box are bright
+// and the rest dimmed, under the hint's tints): the grid image the album keeps shows every cell in
+// its region's colour, and the slideshow's page and the game list's card
+// show that image, in a tall and a wide window.
+TEST(AlbumPicturesAfterHints, ShowTheBoardWithoutTheHintsShading) {
+  for (const QSize size : {kPortraitSize, QSize(1280, 720)}) {
+    const QString at = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+    SCOPED_TRACE(at.toStdString());
+    GamesFolder folder;
+    RunningRoot running(false, size);
+    ASSERT_NO_FATAL_FAILURE(running.showAndStart());
+    const SavedGameRef game = makeGame({.difficulty = kLevel});
+    ASSERT_EQ(running.state().savedGames().save(game), std::nullopt);
+    AppRoutes& routes = running.root().routes();
+    GameListScreen* list = routes.openGameList(SudokuMapType::square, SudokuAdjType::normal, kLevel);
+    SlideshowScreen* slideshow = routes.openSlideshow(SudokuMapType::square, SudokuAdjType::normal, kLevel, 0);
+    slideshow->_activateGame(0);
+    auto* screen = qobject_cast<GameScreen*>(running.navigator().currentPage());
+    ASSERT_NE(screen, nullptr);
+    PuzzleEngine& engine = running.state().puzzleEngine();
+    // The hint key's way: the hint's cell selected, then the hint shown.
+    keypadShowHint(screen, engine);
+    ASSERT_EVENTUALLY(engine.hint() != nullptr, 10000);
+    screen->applyHint();
+    keypadShowHint(screen, engine);
+    ASSERT_EVENTUALLY(engine.hint() != nullptr, 10000);
+    ASSERT_NE(engine.selectedCell(), -1);
+    QTest::qWait(0);
+    saveScreenPng(running.root().grab().toImage(), "album_after_hints_game_" + at);
+    screen->captureAndLeave();
+    ASSERT_EVENTUALLY(!slideshow->isGameOpen() && running.navigator().currentPage() == slideshow, 5000);
+
+    const SavedGameRef saved = slideshow->games().at(0);
+    const QImage picture(folder.path() + "/" + gridImageFileName(saved->uuid(), saved->thumbSig()));
+    ASSERT_FALSE(picture.isNull()) << "the album keeps the board's picture";
+    ASSERT_EQ(picture.width(), picture.height());
+    for (int cell = 0; cell < 81; ++cell) {
+      const QRgb region = board_colors::kRegionPalette[engine.colorMap()[engine.cell(cell)->group]];
+      ASSERT_EQ(QColor(picture.pixel(_backgroundSpot(cell, picture.width()))), QColor(region))
+          << "cell " << cell << " is shaded in the album's picture";
+    }
+
+    auto* page = slideshow->pageWidget(0)->findChild<CachedThumbnail*>();
+    ASSERT_EVENTUALLY(page->showsImage(), 5000);
+    QTest::qWait(CachedThumbnail::kFineScaleAfterMs + 50);
+    saveScreenPng(running.root().grab().toImage(), "album_after_hints_slideshow_" + at);
+    running.navigator().pop();
+    GameCard* card = list->cards().at(0);
+    ASSERT_EVENTUALLY(card->thumbnail()->showsImage(), 5000);
+    QTest::qWait(CachedThumbnail::kFineScaleAfterMs + 50);
+    saveScreenPng(running.root().grab().toImage(), "album_after_hints_card_" + at);
+  }
 }
 
 TEST(SlideshowPictures, PortraitAndLandscape) {

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/app/models/saved_game_fixtures.h"
+#include "tests/app/support/wait_for.h"
 
 using namespace kivara::test;
 
@@ -92,6 +93,32 @@ TEST(CachedThumbnail, ANewGameStateIsResolvedAgainTheSameStateIsNot) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return view.showsImage(); }, 5000));
   view.resize(80, 80);
   EXPECT_EQ(centre(view), QColor(Qt::blue).rgb());
+}
+
+// A game saved back in the same state comes with a new picture under the
+// same signature: the cache drops the old one, and the view shows the new
+// one once it comes, the old one until then.
+TEST(CachedThumbnail, APictureDroppedAsOutOfDateIsAskedForAgain) {
+  HeldRenders renders;
+  ThumbnailCache cache(renders.renderer());
+  const SavedGameRef game = makeGame({});
+  CachedThumbnail view(cache, game);
+  view.resize(80, 80);
+  renders.settle(0, filled(Qt::red));
+  ASSERT_EVENTUALLY(view.showsImage(), 5000);
+
+  const SavedGameRef savedBack = makeGame({.uuid = game->uuid()});  // same bytes, same signature
+  ASSERT_EQ(savedBack->thumbSig(), game->thumbSig());
+  cache.evict(game->uuid());
+  view.setGame(savedBack);
+  ASSERT_EVENTUALLY(renders.pending.size() == 2u, 5000) << "the view asks again";
+  EXPECT_EQ(centre(view), QColor(Qt::red).rgb()) << "the old picture stays until the new one comes";
+  renders.settle(1, filled(Qt::blue));
+  ASSERT_EVENTUALLY(centre(view) == QColor(Qt::blue).rgb(), 5000);
+
+  cache.evict(makeGame({})->uuid());  // another game's picture: nothing to ask for here
+  QCoreApplication::processEvents();
+  EXPECT_EQ(renders.pending.size(), 2u);
 }
 
 TEST(CachedThumbnail, APictureForAGameTheViewNoLongerShowsIsDropped) {

@@ -9,10 +9,14 @@
 #include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QtConcurrent>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "app/widgets/snack_bar.h"
 #include "tests/app/support/wait_for.h"
@@ -441,15 +445,58 @@ class TapRecorder : public QObject {
   }
 };
 
-// The bounding box of the pixels of one colour in a picture.
-QRect _areaOf(const QImage& picture, QRgb colour) {
+// The bounding box of the pixels of one colour in a picture, each channel
+// within `tolerance` of it (a page below a slide is dimmed a little).
+QRect _areaOf(const QImage& picture, QRgb colour, int tolerance = 0) {
+  const auto near = [&](QRgb pixel) {
+    return std::abs(qRed(pixel) - qRed(colour)) <= tolerance && std::abs(qGreen(pixel) - qGreen(colour)) <= tolerance &&
+           std::abs(qBlue(pixel) - qBlue(colour)) <= tolerance;
+  };
   QRect area;
   for (int y = 0; y < picture.height(); ++y) {
     const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
     for (int x = 0; x < picture.width(); ++x)
-      if (line[x] == colour) area |= QRect(x, y, 1, 1);
+      if (near(line[x])) area |= QRect(x, y, 1, 1);
   }
   return area;
+}
+
+// The game page of the tap tests: yellow, its tagged board at `board`.
+TestPage* _yellowGamePage(QRect board) {
+  auto* game = boardPage("game", "slide_grid_1234", board);
+  QPalette yellowPage = game->palette();
+  yellowPage.setColor(QPalette::Window, Qt::yellow);
+  game->setPalette(yellowPage);
+  return game;
+}
+
+// A tap at `at` as the window hands it over.
+void _tapWindow(Navigator& navigator, QPoint at) {
+  QTest::mousePress(navigator.windowHandle(), Qt::LeftButton, {}, at);
+  QTest::mouseRelease(navigator.windowHandle(), Qt::LeftButton, {}, at);
+}
+
+// The tap on a change reached `expected` (the widget under the spot has each
+// event first; a plain widget lets it go on to its page, as any tap), press
+// first, each event within `slack` of `expectedAt`, and the change ended;
+// with no `expected` nothing had it and the change goes on.
+void _expectTapReached(const Navigator& navigator, const TapRecorder& recorder, const QObject* expected,
+                       QPointF expectedAt, double slack) {
+  if (expected == nullptr) {
+    EXPECT_TRUE(recorder.taps.empty());
+    EXPECT_TRUE(navigator.isTransitionRunning());
+    return;
+  }
+  EXPECT_FALSE(navigator.isTransitionRunning());
+  for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    const auto tap = std::find_if(recorder.taps.begin(), recorder.taps.end(),
+                                  [&](const TapRecorder::Tap& t) { return t.type == type; });
+    ASSERT_NE(tap, recorder.taps.end()) << (type == QEvent::MouseButtonPress ? "no press" : "no release");
+    EXPECT_EQ(tap->widget, expected);
+    EXPECT_NEAR(tap->at.x(), expectedAt.x(), slack);
+    EXPECT_NEAR(tap->at.y(), expectedAt.y(), slack);
+  }
+  EXPECT_EQ(recorder.taps.front().type, QEvent::MouseButtonPress);
 }
 
 // A tap on a page change, as the window hands it over, goes where the frame
@@ -472,10 +519,7 @@ TEST_F(AnimatedNavigatorTest, ATapOnAPageChangeReachesWhatTheFrameShowedUnderIt)
     auto* slideshow = boardPage("slideshow", "slide_grid_1234", thumb);
     navigator.push(slideshow);
     navigator.finishTransition();
-    auto* game = boardPage("game", "slide_grid_1234", board);
-    QPalette yellowPage = game->palette();
-    yellowPage.setColor(QPalette::Window, Qt::yellow);
-    game->setPalette(yellowPage);
+    auto* game = _yellowGamePage(board);
     TapRecorder recorder;
     for (QWidget* widget : {static_cast<QWidget*>(slideshow), slideshow->square, static_cast<QWidget*>(game), game->square})
       recorder.watch(widget);
@@ -503,33 +547,136 @@ TEST_F(AnimatedNavigatorTest, ATapOnAPageChangeReachesWhatTheFrameShowedUnderIt)
       ASSERT_GT(std::min(incoming.left(), flying.left()), 30);
       at = QPoint(10, 40);
     }
-    QTest::mousePress(navigator.windowHandle(), Qt::LeftButton, {}, at);
-    QTest::mouseRelease(navigator.windowHandle(), Qt::LeftButton, {}, at);
-
-    if (expected == nullptr) {
-      EXPECT_TRUE(recorder.taps.empty());
-      EXPECT_TRUE(navigator.isTransitionRunning());
-    } else {
-      EXPECT_FALSE(navigator.isTransitionRunning());
-      // The widget under the spot has each event first (a plain widget
-      // lets it go on to its page, as any tap).
-      for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        const auto tap = std::find_if(recorder.taps.begin(), recorder.taps.end(),
-                                      [&](const TapRecorder::Tap& t) { return t.type == type; });
-        ASSERT_NE(tap, recorder.taps.end()) << (type == QEvent::MouseButtonPress ? "no press" : "no release");
-        EXPECT_EQ(tap->widget, expected);
-        const double slack = c.on == On::flight ? board.width() / double(flying.width()) * 2 + 2 : 2;
-        EXPECT_NEAR(tap->at.x(), expectedAt.x(), slack);
-        EXPECT_NEAR(tap->at.y(), expectedAt.y(), slack);
-      }
-      EXPECT_EQ(recorder.taps.front().type, QEvent::MouseButtonPress);
-    }
+    _tapWindow(navigator, at);
+    _expectTapReached(navigator, recorder, expected, expectedAt,
+                      c.on == On::flight ? board.width() / double(flying.width()) * 2 + 2 : 2);
     navigator.finishTransition();
     navigator.pop();
     navigator.finishTransition();
     navigator.pop();
     navigator.finishTransition();
     QTest::qWait(0);
+  }
+}
+
+// A plain widget of one colour at `place` on `page`.
+QWidget* _colouredBox(QWidget* page, QRect place, QColor colour) {
+  auto* box = new QWidget(page);
+  box->setAutoFillBackground(true);
+  QPalette palette = box->palette();
+  palette.setColor(QPalette::Window, colour);
+  box->setPalette(palette);
+  box->setGeometry(place);
+  return box;
+}
+
+// A tap while a page slides away (Back) goes where the frame showed it: on
+// the page below, which drifts back into place under the slide, to the spot
+// of it that the frame showed, not to what lies under the finger once it is
+// in place; on the element flying home, to the same spot of it in its place
+// below; and the change ends at once. A tap on the page going away is
+// dropped and the change goes on.
+TEST_F(AnimatedNavigatorTest, ATapOnABackSlideReachesWhatTheFrameShowedUnderIt) {
+  enum class On { pageBelow, flight, leavingPage };
+  const struct {
+    const char* name;
+    On on;
+  } cases[] = {{"on the page below", On::pageBelow}, {"on the element in flight", On::flight},
+               {"on the page going away", On::leavingPage}};
+  const QRect thumb(40, 600, 100, 100), board(100, 300, 400, 400);
+  const QRgb blue = QColor(Qt::darkBlue).rgb(), yellow = QColor(Qt::yellow).rgb(), green = QColor(Qt::darkGreen).rgb();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* slideshow = boardPage("slideshow", "slide_grid_1234", thumb);
+    // Side by side: the frame shows the drifting page with `shown` where, in
+    // place, `under` lies.
+    QWidget* under = _colouredBox(slideshow, QRect(20, 100, 175, 100), Qt::red);
+    QWidget* shown = _colouredBox(slideshow, QRect(200, 100, 100, 100), Qt::darkGreen);
+    PageTransition slow;  // slow enough that the frame hardly moves between its picture and the tap
+    slow.reverseDurationMs = 6000;
+    navigator.push(slideshow);
+    navigator.finishTransition();
+    auto* game = _yellowGamePage(board);
+    navigator.push(game, {}, slow);
+    navigator.finishTransition();
+    TapRecorder recorder;
+    for (QWidget* widget : {static_cast<QWidget*>(slideshow), slideshow->square, under, shown, static_cast<QWidget*>(game), game->square})
+      recorder.watch(widget);
+
+    ASSERT_TRUE(navigator.pop());
+    QRect leaving, frameShown, flying;
+    ASSERT_EVENTUALLY((leaving = _areaOf(navigator.grab().toImage(), yellow)).left() > 300, 10000);
+    const QImage frame = navigator.grab().toImage();
+    frameShown = _areaOf(frame, green, 24);
+    flying = _areaOf(frame, blue);
+    ASSERT_TRUE(navigator.isTransitionRunning());
+    ASSERT_TRUE(under->geometry().contains(frameShown.center())) << "the page below has not drifted home yet";
+
+    QPoint at;
+    QObject* expected = nullptr;
+    QPointF expectedAt;
+    if (c.on == On::pageBelow) {
+      at = frameShown.center();
+      expected = shown;
+      expectedAt = QPointF(at - frameShown.topLeft());
+    } else if (c.on == On::flight) {
+      at = flying.topLeft() + QPoint(flying.width() / 4, flying.height() * 3 / 4);
+      expected = slideshow->square;
+      expectedAt = QPointF(thumb.width() / 4.0, thumb.height() * 3 / 4.0);
+    } else {
+      at = QPoint(leaving.left() + 40, 40);
+    }
+    _tapWindow(navigator, at);
+    // The frame moves a little between its picture and the tap.
+    _expectTapReached(navigator, recorder, expected, expectedAt,
+                      c.on == On::flight ? thumb.width() / double(std::max(1, flying.width())) * 4 + 2 : 6);
+    navigator.finishTransition();
+    navigator.pop();
+    navigator.finishTransition();
+    QTest::qWait(0);
+  }
+}
+
+// A result made while the page slides away (the game screen's PNG): the
+// slide starts before it is made, the callback gets it once it is there,
+// and ending the change early waits for it; without an animation it is
+// waited for at once.
+TEST_F(AnimatedNavigatorTest, ALateResultComesWhileThePageSlidesAway) {
+  for (const char* way : {"made during the slide", "the change ended early", "no animation"}) {
+    SCOPED_TRACE(way);
+    const bool early = std::string(way) == "the change ended early";
+    const bool still = std::string(way) == "no animation";
+    Results results;
+    auto* page = new TestPage("leaving");
+    navigator.push(page, results.collect());
+    navigator.finishTransition();
+    navigator.setAnimated(!still);
+    std::atomic<bool> release = still;
+    bool asked = false;
+    ASSERT_TRUE(navigator.closeWithLateResult(page, [&] {
+      asked = true;
+      return QtConcurrent::run([&release] {
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // still being made when the change ends
+        return QVariant(QByteArray("png"));
+      });
+    }));
+    if (still) {
+      EXPECT_TRUE(asked);
+    } else {
+      EXPECT_TRUE(navigator.isTransitionRunning());
+      EXPECT_FALSE(asked) << "the result is made once the slide is under way";
+      ASSERT_EVENTUALLY(asked, 2000);
+      EXPECT_TRUE(results.values.empty());
+      release = true;
+      if (early) navigator.finishTransition();
+      else ASSERT_EVENTUALLY(!results.values.empty(), 2000);
+      EXPECT_TRUE(navigator.isTransitionRunning() == !early);
+    }
+    ASSERT_EQ(results.values.size(), 1u);
+    EXPECT_EQ(results.values[0].toByteArray(), QByteArray("png"));
+    navigator.setAnimated(true);
+    navigator.finishTransition();
   }
 }
 
