@@ -145,6 +145,9 @@ void BM_AutosaveLag(benchmark::State& state) {
     auto played =
         std::make_unique<PlayedAlbum>(state, benchPlayedGame(SudokuDifficulty::moderate, entries), loggedWriter(log));
     if (!played->saved) return;
+    // The save wrote the file as a new game, through the batch writer the
+    // log does not see: it holds the game's entries.
+    log->fileEntries = entries;
     played->album.setFileWriter(loggedWriter(log, diskMBps));
     PuzzleEngine& engine = played->engine;
     if (played->session.open(played->album.games().back())) state.SkipWithError("open failed");
@@ -203,6 +206,7 @@ void BM_FirstMoveReachesTheFile(benchmark::State& state) {
     auto played =
         std::make_unique<PlayedAlbum>(state, benchPlayedGame(SudokuDifficulty::moderate, entries), loggedWriter(log));
     if (!played->saved) return;
+    log->fileEntries = entries;  // written as a new game, which the log does not see
     PuzzleEngine& engine = played->engine;
     for (int thread = 0; busyMs > 0 && thread < backgroundPool().maxThreadCount(); ++thread)
       backgroundPool().start([busyMs] { QThread::msleep(busyMs); });
