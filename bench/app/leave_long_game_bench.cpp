@@ -10,12 +10,17 @@
 //   references); "home_MB" is the resident memory 2 s after the way back to
 //   the home. The game of 40 entries shows what the screens themselves
 //   keep. Run it alone: an earlier benchmark's memory moves it.
+// - "open": the longest time the UI thread is held, and its CPU time, from
+//   the tap on the slideshow's board until the game screen stands in place
+//   with the long game's history arrived (the page's slide included).
 // - "back": the longest time the UI thread is held, from the back arrow's
 //   tap until the slideshow has stood in place for 0.5 s, for the long
 //   game; "back_call_ms" is the back arrow's own call (the board's picture,
-//   the page's close, the save-back). "slideshow open": the same from the
-//   tap on a card (each open makes another game the slot's exemplar) until
-//   the slideshow has stood 0.5 s. With `unsynced_MiB`, that much of
+//   the page's close, the save-back), "ui_cpu_ms" the UI thread's CPU time
+//   until the slideshow stands (the slide included). "slideshow open": the
+//   longest hold from the tap on a card (each open makes another game the
+//   slot's exemplar) until the slideshow has stood 0.5 s.
+//   With `unsynced_MiB`, that much of
 //   another file's data lies in the page cache, not yet on disk, when the
 //   tap comes, as after a large copy or download: whatever syncs the file
 //   system waits for it (the goal: 20 ms or less each).
@@ -30,6 +35,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
 #include <fstream>
 #include <malloc.h>
 #include <memory>
@@ -73,6 +79,13 @@ double residentMegabytes() {
 double heapInUseMegabytes() {
   const struct mallinfo2 heap = mallinfo2();
   return double(heap.uordblks + heap.hblkhd) / 1e6;
+}
+
+// The CPU time of the calling thread so far, in milliseconds.
+double threadCpuMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 // The longest time the UI thread went without turning its event loop while
@@ -227,7 +240,7 @@ BENCHMARK(BM_MemoryAfterLeavingThroughTheScreens)
 void BM_Back(benchmark::State& state) {
   Session& s = session();
   const int unsynced = int(state.range(0));
-  double longest = 0, call = 0;
+  double longest = 0, call = 0, cpu = 0;
   for (auto _ : state) {
     state.PauseTiming();
     GameScreen* game = s.play(s.longGame, 1);
@@ -241,7 +254,9 @@ void BM_Back(benchmark::State& state) {
       if (leaving) leaving->captureAndLeave();
       call += double(clock.nsecsElapsed()) / 1e6;
     });
+    const double started = threadCpuMilliseconds();
     runUntil([&] { return s.top<SlideshowScreen>() != nullptr; });
+    cpu += threadCpuMilliseconds() - started;
     runFor(500);
     longest = std::max(longest, watch.longestMs());
     state.PauseTiming();
@@ -250,6 +265,7 @@ void BM_Back(benchmark::State& state) {
   }
   state.counters["longest_hold_ms"] = longest;
   state.counters["back_call_ms"] = call / double(state.iterations());
+  state.counters["ui_cpu_ms"] = cpu / double(state.iterations());
 }
 BENCHMARK(BM_Back)
     ->Name("back")
@@ -258,6 +274,32 @@ BENCHMARK(BM_Back)
     ->Arg(512)
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
+
+void BM_Open(benchmark::State& state) {
+  Session& s = session();
+  double longest = 0, cpu = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    SlideshowScreen* slideshow = s.atSlideshow(s.longGame);
+    QWidget* board = slideshow->pageWidget(slideshow->currentIndex())->parentWidget();
+    state.ResumeTiming();
+    const double started = threadCpuMilliseconds();
+    {
+      HoldWatch watch;
+      QTimer::singleShot(0, slideshow, [&s, board] { s.tap(board); });
+      runUntil([&] { return s.top<GameScreen>() != nullptr && !s.engine().historyPending(); });
+      cpu += threadCpuMilliseconds() - started;
+      longest = std::max(longest, watch.longestMs());
+    }
+    state.PauseTiming();
+    s.popTo(slideshow);
+    s.waitForWrites();
+    state.ResumeTiming();
+  }
+  state.counters["longest_hold_ms"] = longest;
+  state.counters["ui_cpu_ms"] = cpu / double(state.iterations());
+}
+BENCHMARK(BM_Open)->Name("open")->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_SlideshowOpen(benchmark::State& state) {
   Session& s = session();
