@@ -23,11 +23,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <ctime>
-#include <fstream>
 #include <malloc.h>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "app/background_pool.h"
@@ -41,11 +38,14 @@
 #include "app/puzzle/puzzle_engine.h"
 #include "bench/app/bench_games.h"
 #include "bench/app/event_loop.h"
+#include "bench/app/process_figures.h"
 
 namespace {
 
 using kivara::bench::benchPlayedGame;
 using kivara::bench::pump;
+using kivara::bench::residentMegabytes;
+using kivara::bench::threadCpuMilliseconds;
 
 
 // Applied once, before the first benchmark of the run allocates.
@@ -55,22 +55,6 @@ const bool kFixedThresholds = [] {
   mallopt(M_TRIM_THRESHOLD, 4 << 20);
   return true;
 }();
-
-// The process's resident memory in MB (Linux).
-double residentMegabytes() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-  return 0;
-}
-
-// The CPU time of the calling thread so far, in milliseconds.
-double threadCpuMilliseconds() {
-  timespec now {};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
 
 // The writes that reached the disk: how many undo entries the game held
 // with each (every entry is one JSON object) and when each ended.

@@ -35,11 +35,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <ctime>
-#include <fstream>
 #include <malloc.h>
 #include <memory>
-#include <string>
 
 #include "app/models/saved_game_store.h"
 #include "app/puzzle/puzzle_engine.h"
@@ -52,11 +49,15 @@
 #include "app/widgets/puzzle_grid.h"
 #include "bench/app/bench_games.h"
 #include "bench/app/event_loop.h"
+#include "bench/app/process_figures.h"
 #include "bench/app/root_session.h"
 
 namespace {
 
 using kivara::bench::benchPlayedGame;
+using kivara::bench::Heartbeat;
+using kivara::bench::residentMegabytes;
+using kivara::bench::threadCpuMilliseconds;
 using kivara::bench::RootSession;
 using kivara::bench::runFor;
 using kivara::bench::runUntil;
@@ -66,53 +67,12 @@ constexpr int kLongGameEntries = 5000;
 constexpr int kShortGames = 3;
 constexpr int kShortGameEntries = 40;
 
-// The process's resident memory in MB (Linux).
-double residentMegabytes() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-  return 0;
-}
-
 // The bytes the allocator holds in use, in MB: what the program still
 // references, whatever of the freed memory the allocator keeps.
 double heapInUseMegabytes() {
   const struct mallinfo2 heap = mallinfo2();
   return double(heap.uordblks + heap.hblkhd) / 1e6;
 }
-
-// The CPU time of the calling thread so far, in milliseconds.
-double threadCpuMilliseconds() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-// The longest time the UI thread went without turning its event loop while
-// the watch ran: the largest gap between two turns of a 1 ms timer, less
-// that millisecond.
-class HoldWatch {
- public:
-  HoldWatch() {
-    timer_.setTimerType(Qt::PreciseTimer);
-    timer_.setInterval(1);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      const qint64 now = clock_.nsecsElapsed();
-      longestNs_ = std::max(longestNs_, now - lastNs_);
-      lastNs_ = now;
-    });
-    clock_.start();
-    lastNs_ = clock_.nsecsElapsed();
-    timer_.start();
-  }
-  double longestMs() const { return std::max<qint64>(0, longestNs_ - 1'000'000) / 1e6; }
-
- private:
-  QTimer timer_;
-  QElapsedTimer clock_;
-  qint64 lastNs_ = 0;
-  qint64 longestNs_ = 0;
-};
 
 // Leaves `mebibytes` of a file's data in the page cache, written and never
 // synced, in the file system of the games folder.
@@ -193,15 +153,7 @@ struct Session : RootSession {
   }
 };
 
-std::unique_ptr<Session> gSession;
-
-Session& session() {
-  if (!gSession) {
-    gSession = std::make_unique<Session>();
-    qAddPostRoutine([] { gSession.reset(); });
-  }
-  return *gSession;
-}
+Session& session() { return kivara::bench::sharedSession<Session>(); }
 
 void BM_MemoryAfterLeavingThroughTheScreens(benchmark::State& state) {
   Session& s = session();
@@ -246,7 +198,7 @@ void BM_Back(benchmark::State& state) {
     GameScreen* game = s.play(s.longGame, 1);
     if (unsynced > 0) leaveUnsynced(s.elsewhere.path() + "/data", unsynced);
     state.ResumeTiming();
-    HoldWatch watch;
+    Heartbeat watch;
     QElapsedTimer clock;
     const QPointer<GameScreen> leaving(game);
     QTimer::singleShot(0, game, [&] {
@@ -285,7 +237,7 @@ void BM_Open(benchmark::State& state) {
     state.ResumeTiming();
     const double started = threadCpuMilliseconds();
     {
-      HoldWatch watch;
+      Heartbeat watch;
       QTimer::singleShot(0, slideshow, [&s, board] { s.tap(board); });
       runUntil([&] { return s.top<GameScreen>() != nullptr && !s.engine().historyPending(); });
       cpu += threadCpuMilliseconds() - started;
@@ -316,7 +268,7 @@ void BM_SlideshowOpen(benchmark::State& state) {
     if (index >= longCard) ++index;
     GameCard* card = list->cards()[index];
     state.ResumeTiming();
-    HoldWatch watch;
+    Heartbeat watch;
     QTimer::singleShot(0, list, [&s, card] { s.tap(card); });
     runUntil([&] { return s.top<SlideshowScreen>() != nullptr; });
     runFor(500);

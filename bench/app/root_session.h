@@ -5,6 +5,7 @@
 // waits the benchmarks drive it with.
 #pragma once
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -88,5 +89,17 @@ struct RootSession {
     QTest::mouseRelease(window, Qt::LeftButton, {}, point);
   }
 };
+
+// The run's one `Session` (a RootSession), made at the first call and gone
+// with the application.
+template <typename Session>
+Session& sharedSession() {
+  static std::unique_ptr<Session> session;
+  if (!session) {
+    session = std::make_unique<Session>();
+    qAddPostRoutine([] { session.reset(); });
+  }
+  return *session;
+}
 
 }  // namespace kivara::bench

@@ -129,15 +129,7 @@ struct Session : RootSession {
   }
 };
 
-std::unique_ptr<Session> gSession;
-
-Session& session() {
-  if (!gSession) {
-    gSession = std::make_unique<Session>();
-    qAddPostRoutine([] { gSession.reset(); });
-  }
-  return *gSession;
-}
+Session& session() { return kivara::bench::sharedSession<Session>(); }
 
 // Times the tap on `widget`: the first frame as the iteration's time, the
 // second as "second_ms".
