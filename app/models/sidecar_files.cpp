@@ -32,6 +32,18 @@ QString _noFolder(const QString& folder) { return QStringLiteral("Could not crea
 
 QString _notAGame(const QString& uuid) { return QStringLiteral("Not a game name: %1").arg(uuid); }
 
+// Deletes every grid image of the game in `folder`; single files that
+// cannot be deleted are passed over.
+std::optional<QString> _deleteGridImages(const QString& folder, const QString& uuid) {
+  const QFileInfo info(folder);
+  if (!info.isDir() || !info.isReadable()) return QStringLiteral("Could not list the games folder %1").arg(folder);
+  const QString prefix = uuid + ".";
+  for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files, QDir::Name))
+    if (file.fileName().startsWith(prefix) && file.fileName().endsWith(QStringLiteral(".png")))
+      QFile::remove(file.filePath());
+  return std::nullopt;
+}
+
 }  // namespace
 
 SidecarFiles::SidecarFiles() : thread_([this] { _run(); }) {}
@@ -85,16 +97,6 @@ void SidecarFiles::_run() {
 void SidecarFiles::waitUntilIdle() {
   std::unique_lock lock(mutex_);
   idle_.wait(lock, [this] { return tasks_.empty() && !running_; });
-}
-
-std::optional<QString> SidecarFiles::_deleteGridImages(const QString& folder, const QString& uuid) const {
-  const QFileInfo info(folder);
-  if (!info.isDir() || !info.isReadable()) return QStringLiteral("Could not list the games folder %1").arg(folder);
-  const QString prefix = uuid + ".";
-  for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files, QDir::Name))
-    if (file.fileName().startsWith(prefix) && file.fileName().endsWith(QStringLiteral(".png")))
-      QFile::remove(file.filePath());
-  return std::nullopt;
 }
 
 void SidecarFiles::saveGridImage(const QString& uuid, qint64 thumbSig, const QByteArray& png, QObject* context,

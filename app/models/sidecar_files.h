@@ -73,7 +73,6 @@ class SidecarFiles {
   void _post(std::function<void()> task);
   void _run();
   FileWriter _writer() const;
-  std::optional<QString> _deleteGridImages(const QString& folder, const QString& uuid) const;
 
   mutable std::mutex mutex_;
   std::condition_variable wake_;
