@@ -11,6 +11,7 @@
 #include "app/models/game_autosave.h"
 #include "app/models/games_folder.h"
 #include "app/models/saved_game_store.h"
+#include "app/models/sidecar_files.h"
 #include "app/models/thumbnail_cache.h"
 #include "app/puzzle/puzzle_engine.h"
 
@@ -246,10 +247,16 @@ SavedGameRef AlbumSession::leave(const std::optional<QByteArray>& picture) {
   SavedGameRef saved = _gameInPlay(*open_);
   if (saved) {
     // The picture goes first: the save notifies, and every view of the game
-    // then asks for the picture of its new signature at once.
+    // then asks for the picture of its new signature at once, which the
+    // thumbnails take from its bytes until the writer has put it on disk.
     if (picture) {
-      if (std::optional<QString> failure = album_.saveGridImage(saved->uuid(), saved->thumbSig(), *picture))
-        _tell(QStringLiteral("Could not save the board picture: ") + reasonOf(*failure));
+      sidecarFiles().saveGridImage(saved->uuid(), saved->thumbSig(), *picture, this,
+                                   [this, asked = open_->asked->uuid()](const std::optional<QString>& failure) {
+                                     if (failure)
+                                       Q_EMIT saveFailed(
+                                           QStringLiteral("Could not save the board picture: ") + reasonOf(*failure),
+                                           asked);
+                                   });
     }
     _saveBack(saved, open_->asked->uuid());
   }

@@ -64,9 +64,10 @@ class AlbumSession : public QObject {
   SavedGameRef gameInPlay();
 
   // The player leaves the game: the autosave ends and the engine's game is
-  // saved back, `picture` (PNG bytes) first as its grid image. The album
-  // shows the game saved at once and its file is written in the background
-  // (SavedGameStore::saveBack), written again until it is there; a history
+  // saved back, `picture` (PNG bytes) first as its grid image, written in
+  // the background (sidecar_files.h; a failure is told by saveFailed). The
+  // album shows the game saved at once and its file is written in the
+  // background (SavedGameStore::saveBack), written again until it is there; a history
   // still being built is not waited for. Returns the game saved; null when
   // none was open or the engine holds no puzzle (the album keeps the game as
   // it was).

@@ -11,6 +11,7 @@
 #include "app/background_pool.h"
 #include "app/models/games_folder.h"
 #include "app/models/saved_game_store.h"
+#include "app/models/sidecar_files.h"
 #include "app/models/stored_files.h"
 #include "app/models/thumbnail_renderer.h"
 
@@ -23,9 +24,14 @@ std::optional<QString> _sidecarPath(const QString& uuid, qint64 thumbSig) {
   return gamesFolderPath() + "/" + gridImageFileName(uuid, thumbSig);
 }
 
+// A picture handed to the writer and not yet written is read from its bytes.
 std::optional<QImage> _loadSidecarImageAt(const std::optional<QString>& path) {
   if (!path) return std::nullopt;
-  const StoredFileRead file = readStoredFile(*path, kMaxStoredGridImageBytes);
+  StoredFileRead file{.status = StoredFileRead::Status::read};
+  if (std::optional<QByteArray> waiting = sidecarFiles().gridImageWaiting(*path))
+    file.bytes = std::move(*waiting);
+  else
+    file = readStoredFile(*path, kMaxStoredGridImageBytes);
   if (file.status == StoredFileRead::Status::missing) return std::nullopt;
   if (file.status == StoredFileRead::Status::refused)
     throw std::runtime_error("grid image " + path->toStdString() + ": " + file.reason.toStdString());

@@ -23,11 +23,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <ctime>
-#include <fstream>
 #include <malloc.h>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "app/background_pool.h"
@@ -41,11 +38,14 @@
 #include "app/puzzle/puzzle_engine.h"
 #include "bench/app/bench_games.h"
 #include "bench/app/event_loop.h"
+#include "bench/app/process_figures.h"
 
 namespace {
 
 using kivara::bench::benchPlayedGame;
 using kivara::bench::pump;
+using kivara::bench::residentMegabytes;
+using kivara::bench::threadCpuMilliseconds;
 
 
 // Applied once, before the first benchmark of the run allocates.
@@ -55,22 +55,6 @@ const bool kFixedThresholds = [] {
   mallopt(M_TRIM_THRESHOLD, 4 << 20);
   return true;
 }();
-
-// The process's resident memory in MB (Linux).
-double residentMegabytes() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-  return 0;
-}
-
-// The CPU time of the calling thread so far, in milliseconds.
-double threadCpuMilliseconds() {
-  timespec now {};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
 
 // The writes that reached the disk: how many undo entries the game held
 // with each (every entry is one JSON object) and when each ended.
@@ -145,6 +129,9 @@ void BM_AutosaveLag(benchmark::State& state) {
     auto played =
         std::make_unique<PlayedAlbum>(state, benchPlayedGame(SudokuDifficulty::moderate, entries), loggedWriter(log));
     if (!played->saved) return;
+    // The save wrote the file as a new game, through the batch writer the
+    // log does not see: it holds the game's entries.
+    log->fileEntries = entries;
     played->album.setFileWriter(loggedWriter(log, diskMBps));
     PuzzleEngine& engine = played->engine;
     if (played->session.open(played->album.games().back())) state.SkipWithError("open failed");
@@ -203,6 +190,7 @@ void BM_FirstMoveReachesTheFile(benchmark::State& state) {
     auto played =
         std::make_unique<PlayedAlbum>(state, benchPlayedGame(SudokuDifficulty::moderate, entries), loggedWriter(log));
     if (!played->saved) return;
+    log->fileEntries = entries;  // written as a new game, which the log does not see
     PuzzleEngine& engine = played->engine;
     for (int thread = 0; busyMs > 0 && thread < backgroundPool().maxThreadCount(); ++thread)
       backgroundPool().start([busyMs] { QThread::msleep(busyMs); });

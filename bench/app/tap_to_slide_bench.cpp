@@ -25,8 +25,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPointer>
-#include <QTemporaryDir>
-#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -39,7 +37,6 @@
 
 #include "app/app_routes.h"
 #include "app/kivara_app.h"
-#include "app/models/games_folder.h"
 #include "app/models/saved_game_store.h"
 #include "app/screens/difficulty_screen.h"
 #include "app/screens/game_list_screen.h"
@@ -51,14 +48,14 @@
 #include "app/widgets/navigator.h"
 #include "bench/app/bench_games.h"
 #include "bench/app/event_loop.h"
-#include "tests/app/screens/idle_harvests.h"
+#include "bench/app/root_session.h"
 
 namespace {
 
 using kivara::bench::benchPlayedGame;
 using kivara::bench::runFor;
 using kivara::bench::runUntil;
-using kivara::test::IdleHarvests;
+using kivara::bench::RootSession;
 
 constexpr int kRepetitions = 15;
 constexpr int kSlotGames = 12;
@@ -98,73 +95,28 @@ class SlideFrames : public QObject {
   std::optional<qint64> secondFrameNs_;
 };
 
+std::vector<SavedGameRef> slotGames() {
+  std::vector<SavedGameRef> games;
+  for (int i = 0; i < kSlotGames; ++i) games.push_back(benchPlayedGame(kSlot, 40, i));
+  return games;
+}
+
 // The root on an album folder of its own, in a 560 x 800 window.
-struct Session {
-  QTemporaryDir folder;
-  IdleHarvests harvests;
-  std::unique_ptr<KivaraApp> root;
+struct Session : RootSession {
   std::unique_ptr<SlideFrames> frames;
 
-  Session() {
-    setGamesFolderForTests(folder.path());
-    for (int i = 0; i < kSlotGames; ++i) {
-      const SavedGameRef game = benchPlayedGame(kSlot, 40, i);
-      QFile out(folder.path() + "/" + game->uuid() + ".kvrjson");
-      const QByteArray text = game->toFileText({}).text;
-      if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size()) qFatal("could not write the album");
-    }
-    AppStateSetup setup;
-    setup.queues.harvester = harvests.factory();
-    root = std::make_unique<KivaraApp>(std::move(setup));
-    root->resize(560, 800);
-    root->show();
-    if (!runUntil([this] { return root->homeScreen() && root->homeScreen()->isStartUpDone(); }))
-      qFatal("the start-up did not end");
+  Session() : RootSession(slotGames()) {
     frames = std::make_unique<SlideFrames>(navigator());
     frames->clock.start();
     runFor(200);
   }
-  ~Session() {
-    frames.reset();
-    harvests.release();
-    root.reset();
-    setGamesFolderForTests(QString());
-  }
-  Navigator& navigator() { return *root->navigator(); }
+  ~Session() { frames.reset(); }
   void resizeTo(QSize size) {
     if (root->size() == size) return;
     root->resize(size);
     runFor(100);
   }
-  bool settled() { return !navigator().isTransitionRunning(); }
-  template <typename Page>
-  Page* top() {
-    return settled() ? qobject_cast<Page*>(navigator().currentPage()) : nullptr;
-  }
-  // Waits until the top page is `Page` and stands in place.
-  template <typename Page>
-  Page* waitFor() {
-    Page* page = nullptr;
-    runUntil([&] { return (page = top<Page>()) != nullptr; });
-    return page;
-  }
-  void popTo(QWidget* page) {
-    while (navigator().currentPage() != page && navigator().depth() > 1) {
-      if (auto* game = qobject_cast<GameScreen*>(navigator().currentPage())) game->captureAndLeave();
-      else navigator().pop();
-      runUntil([this] { return settled(); });
-    }
-    runFor(50);
-  }
 
-  // A tap at the middle of `widget`, as the window system hands it over:
-  // press and release on the window at the widget's place.
-  void tap(QWidget* widget) {
-    QWindow* window = root->windowHandle();
-    const QPoint at = widget->mapTo(root.get(), widget->rect().center());
-    QTest::mousePress(window, Qt::LeftButton, {}, at);
-    QTest::mouseRelease(window, Qt::LeftButton, {}, at);
-  }
   // Taps `widget` from the event loop and waits for the slide's first frame;
   // the milliseconds from the press, or none when no slide began. The
   // second frame, the first one drawn a step of the animation later, is
@@ -186,15 +138,7 @@ struct Session {
   }
 };
 
-std::unique_ptr<Session> gSession;
-
-Session& session() {
-  if (!gSession) {
-    gSession = std::make_unique<Session>();
-    qAddPostRoutine([] { gSession.reset(); });
-  }
-  return *gSession;
-}
+Session& session() { return kivara::bench::sharedSession<Session>(); }
 
 // Times the tap on `widget`: the first frame as the iteration's time, the
 // second as "second_ms".

@@ -56,10 +56,12 @@
 #include "tests/app/screens/idle_harvests.h"
 #include "bench/app/bench_games.h"
 #include "bench/app/event_loop.h"
+#include "bench/app/process_figures.h"
 
 namespace {
 
 using kivara::bench::benchPlayedGame;
+using kivara::bench::Heartbeat;
 using kivara::bench::runFor;
 using kivara::bench::runUntil;
 
@@ -69,33 +71,6 @@ constexpr int kSettleMs = 250;
 constexpr int kBigAlbumGames = 1000;
 constexpr int kBigAlbumEntries = 500;
 constexpr int kPastedEntries = 1000;  // about 7 MB of game file
-
-// Beats every millisecond on the UI thread and keeps the longest gap.
-class Heartbeat {
- public:
-  Heartbeat() {
-    timer_.setTimerType(Qt::PreciseTimer);
-    timer_.setInterval(1);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      const qint64 now = clock_.nsecsElapsed();
-      longestNs_ = std::max(longestNs_, now - lastNs_);
-      lastNs_ = now;
-    });
-    clock_.start();
-    timer_.start();
-  }
-  void restart() {
-    lastNs_ = clock_.nsecsElapsed();
-    longestNs_ = 0;
-  }
-  double longestMs() const { return std::max(longestNs_, clock_.nsecsElapsed() - lastNs_) / 1e6; }
-
- private:
-  QElapsedTimer clock_;
-  QTimer timer_;
-  qint64 lastNs_ = 0;
-  qint64 longestNs_ = 0;
-};
 
 // Starts `action` from the event loop (as a click would), waits until
 // `done` holds and a little longer, and reports the longest gap of the UI

@@ -275,9 +275,13 @@ TEST_F(Session, ASaveBackThatCannotBeWrittenSaysSo) {
   ASSERT_NE(left, nullptr);
   EXPECT_FALSE(session_.isOpen());
   ASSERT_EVENTUALLY(failures.count() == 2, 20000);
-  EXPECT_TRUE(failures[0][0].toString().startsWith("Could not save the board picture: "));
-  EXPECT_TRUE(failures[1][0].toString().startsWith("Could not save your Square Hard game in "))
-      << failures[1][0].toString().toStdString();
+  // The picture and the play are written on threads of their own: either
+  // may fail first.
+  const int picture = failures[0][0].toString().startsWith("Could not save the board picture: ") ? 0 : 1;
+  EXPECT_TRUE(failures[picture][0].toString().startsWith("Could not save the board picture: "));
+  EXPECT_TRUE(failures[1 - picture][0].toString().startsWith("Could not save your Square Hard game in "))
+      << failures[1 - picture][0].toString().toStdString();
+  EXPECT_EQ(failures[0][1].toString(), opened->uuid());
   EXPECT_EQ(failures[1][1].toString(), opened->uuid());
   EXPECT_EQ(QFileInfo(blocked).size(), 0) << "nothing was written";
   EXPECT_EQ(albumGame(opened->uuid())->distance(), 50) << "the album shows the play";

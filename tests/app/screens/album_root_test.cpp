@@ -25,6 +25,7 @@
 #include "app/widgets/game_card.h"
 #include "app/widgets/overlay_dialog.h"
 #include "app/widgets/snack_bar.h"
+#include "app/models/sidecar_files.h"
 #include "tests/app/screens/album_fixtures.h"
 #include "tests/app/import/parse_cases.h"
 #include "tests/app/screens/kivara_app_fixtures.h"
@@ -117,6 +118,7 @@ TEST_F(AlbumInTheApp, FromHomeToAGameAndBackTheGameIsSavedWithItsPicture) {
 
   const SavedGame file = fileOf(g->uuid());
   EXPECT_EQ(file.distance(), 48);
+  sidecarFiles().waitUntilIdle();  // the picture is written on its own thread
   EXPECT_TRUE(QFile::exists(gamesFolderPath() + "/" + gridImageFileName(g->uuid(), file.thumbSig())));
   ASSERT_TRUE(list_);
   GameCard* card = list_->cards()[1];

@@ -25,6 +25,7 @@
 #include "app/screens/qr_share_screen.h"
 #include "app/widgets/game_card.h"
 #include "app/widgets/snack_bar.h"
+#include "app/models/sidecar_files.h"
 #include "tests/app/screens/album_fixtures.h"
 #include "tests/app/screens/kivara_app_fixtures.h"
 
@@ -156,6 +157,7 @@ TEST_F(Slideshow, PlayingAGameSavesItBackWithItsPicture) {
   EXPECT_EQ(file.created(), g->created());
   EXPECT_EQ(file.origin(), origin) << "an imported game keeps its origin";
   EXPECT_EQ(world_.album.games().size(), 2u);
+  sidecarFiles().waitUntilIdle();  // the picture is written on its own thread
   EXPECT_TRUE(world_.hasFile(gridImageFileName(g->uuid(), file.thumbSig())));
   EXPECT_EQ(slideshow->games()[1]->distance(), 48) << "the page shows the saved state";
   EXPECT_FALSE(slideshow->isGameOpen());
@@ -237,6 +239,7 @@ TEST_F(Slideshow, AnotherPuzzleLoadedAboveSavesBothGames) {
   EXPECT_EQ(other->difficulty(), SudokuDifficulty::easy);
   EXPECT_EQ(other->distance(), 50);
   EXPECT_FALSE(other->origin().has_value());
+  sidecarFiles().waitUntilIdle();  // the picture is written on its own thread
   EXPECT_TRUE(world_.hasFile(gridImageFileName(other->uuid(), other->thumbSig())));
   EXPECT_EQ(slideshow->games().size(), 1u) << "the other puzzle is of another level, so it has no page here";
   EXPECT_EQ(slideshow->games()[0]->uuid(), g->uuid());
@@ -410,6 +413,7 @@ TEST_F(Slideshow, EndToEndFromTheListThroughTheGameAndBack) {
 
   const SavedGame file = w.fileOf(g->uuid());
   EXPECT_EQ(file.distance(), 46);
+  sidecarFiles().waitUntilIdle();  // the picture is written on its own thread
   EXPECT_TRUE(w.hasFile(gridImageFileName(g->uuid(), file.thumbSig())));
   GameCard* card = list->cards()[2];
   EXPECT_EQ(card->game()->thumbSig(), file.thumbSig());
