@@ -98,7 +98,12 @@ struct PuzzleQueueStore::_PersistChains {
 PuzzleQueueStore::PuzzleQueueStore(PuzzleQueueStoreSetup setup, QObject* parent)
     : QObject(parent), setup_(std::move(setup)), persistChains_(std::make_shared<_PersistChains>()) {}
 
-PuzzleQueueStore::~PuzzleQueueStore() { dispose(); }
+// The pool's tasks that write the queues tell the store when a write is
+// done, so it waits for them, also for writes asked for after dispose.
+PuzzleQueueStore::~PuzzleQueueStore() {
+  dispose();
+  waitForPendingWrites();
+}
 
 QString PuzzleQueueStore::_queuesDir() {
   const QString dir = gamesFolderPath() + "/queues";
@@ -144,7 +149,8 @@ QFuture<void> PuzzleQueueStore::_persistQueue(const QString& key, const Queue& l
         std::lock_guard lock(chains->mutex);
         ++chains->chains[key].written;
       }
-      QMetaObject::invokeMethod(store, [store] { store->_finishWrittenQueues(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          store, [store] { store->_finishWrittenQueues(); }, Qt::QueuedConnection);
     }
   });
   return written;
@@ -195,12 +201,11 @@ QFuture<void> PuzzleQueueStore::load() {
   // The read's continuation is attached before the read starts: attached
   // while it ends on the pool, Qt 6.4 may run it twice (see _PersistChains).
   auto reading = std::make_shared<QPromise<FilesAndStock>>();
-  QFuture<FilesAndStock> read = reading->future();
   QFuture<void> loaded =
-      read
-          // Continued on the application object, which outlives the read;
-          // the store may not.
-          .then(
+      reading->future()
+      // Continued on the application object, which outlives the read; the
+      // store may not.
+      .then(
           qApp,
           [this, self = QPointer(this)](const FilesAndStock& read) {
             if (!self) return QtFuture::makeReadyFuture();
@@ -230,7 +235,7 @@ QFuture<void> PuzzleQueueStore::load() {
             Q_EMIT changed();
             return QtFuture::whenAll(rewrites.begin(), rewrites.end()).then([](const QList<QFuture<void>>&) {});
           })
-          .unwrap();
+      .unwrap();
   backgroundPool().start([reading, assetPath = setup_.assetPath] {
     FilesAndStock read;
     const QString dir = _queuesDir();

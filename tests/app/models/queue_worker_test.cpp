@@ -174,8 +174,7 @@ TEST(QueueWorkerEnds, TheProgramEndsCleanlyWhileTheHarvestsOfTwoStartsRunInTheEn
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   QElapsedTimer run;
   run.start();
-  EXPECT_EXIT(runTwoStartsAndEndTheProgram(), testing::ExitedWithCode(0),
-              "the program ends with 8 harvests running");
+  EXPECT_EXIT(runTwoStartsAndEndTheProgram(), testing::ExitedWithCode(0), "the program ends with 8 harvests running");
   EXPECT_LT(run.elapsed(), std::chrono::milliseconds(kLongHarvest).count() / 2) << "the program's end waited";
 }
 
