@@ -80,6 +80,10 @@ TEST(QueueWorkerEnds, StoppingWaitsUntilTheHarvestHasLetGoOfItsHarvester) {
   setup.harvester = harvests.factory();
   setup.assetPath = folder.path() + "/no-stock.z";
   PuzzleQueueStore store(std::move(setup));
+  struct Released {
+    SlowToGoHarvests& harvests;
+    ~Released() { harvests.release(); }
+  } released{harvests};  // before the store waits for the harvest, however the test ends
   ASSERT_TRUE(waitFor(store.load()));
   const int running = QueueWorker::harvestsRunning();
   store.startWorkers();
