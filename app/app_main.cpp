@@ -23,6 +23,7 @@
 #include "app/app_state.h"
 #include "app/models/games_folder.h"
 #include "app/models/puzzle_queue_store.h"
+#include "app/models/queue_worker.h"
 #include "app/models/saved_game_store.h"
 #include "app/models/stale_temporaries.h"
 #include "app/platform/kivara_host.h"
@@ -122,6 +123,7 @@ extern "C" __attribute__((visibility("default"))) int kivara_app_main(KivaraHost
     QFuture<int> sweep =
         host->albumLocked ? sweepGamesFolderTemporaries(gamesFolderPath()) : QtFuture::makeReadyFuture(0);
     installQtPlatformServices(*host);
+    host->exitProgram = &exitProgram;
     initAppVersion();
     initGroupMaps();
     host->window->setWindowTitle("Kivara");

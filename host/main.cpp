@@ -2,7 +2,9 @@
 // services, loads the application library from its own folder and runs its
 // entry, then the event loop. A start while Kivara already runs on the same
 // album hands its link to the running program and ends; when the running
-// program cannot be reached, a window says so.
+// program cannot be reached, a window says so. Once everything of the run
+// is gone, the program ends as the application asks (a queue harvest it
+// left running at the quit may still be inside the engine).
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -49,9 +51,9 @@ int _refuse(const QString& album, const QString& holder) {
   return 1;
 }
 
-}  // namespace
-
-int main(int argc, char* argv[]) {
+// The program's run; on return every object of it is gone. `exitProgram`
+// is how the application asked the program to end, when it started.
+int _run(int argc, char* argv[], void (*&exitProgram)(int)) {
   QApplication application(argc, argv);
   QApplication::setApplicationName("Kivara");
   QApplication::setQuitOnLastWindowClosed(true);  // closing the window quits
@@ -108,5 +110,16 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   window.show();
-  return QApplication::exec();
+  const int status = QApplication::exec();
+  exitProgram = host.exitProgram;
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  void (*exitProgram)(int) = nullptr;
+  const int status = _run(argc, argv, exitProgram);
+  if (exitProgram != nullptr) exitProgram(status);
+  return status;
 }

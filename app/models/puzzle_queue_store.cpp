@@ -8,10 +8,12 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
-#include <QtConcurrent>
+#include <QThreadPool>
 
 #include <zlib.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
@@ -73,10 +75,35 @@ QByteArray _inflate(const QByteArray& compressed) {
 
 }  // namespace
 
-PuzzleQueueStore::PuzzleQueueStore(PuzzleQueueStoreSetup setup, QObject* parent)
-    : QObject(parent), setup_(std::move(setup)) {}
+// Each queue's writes are done by one task of the background pool at a
+// time, which takes them in the order asked for. The future of a write is
+// finished on the UI thread, which is where every continuation is attached
+// to it: Qt 6.4 runs a continuation a second time when it is attached just
+// as its future finishes on another thread (the second run starts a promise
+// the first has taken, and dereferences null), and chaining each write onto
+// the future of the one before did exactly that as writes ended. A future
+// also keeps one continuation only, so no write's future is continued by the
+// store itself.
+struct PuzzleQueueStore::_PersistChains {
+  struct Chain {
+    std::deque<Queue> waiting;  // copies not yet written, oldest first
+    bool draining = false;      // a task of the pool is writing them
+    int written = 0;            // writes done whose futures are not yet finished
+  };
+  std::mutex mutex;
+  std::condition_variable idle;  // a chain stopped draining
+  std::map<QString, Chain> chains;
+};
 
-PuzzleQueueStore::~PuzzleQueueStore() { dispose(); }
+PuzzleQueueStore::PuzzleQueueStore(PuzzleQueueStoreSetup setup, QObject* parent)
+    : QObject(parent), setup_(std::move(setup)), persistChains_(std::make_shared<_PersistChains>()) {}
+
+// The pool's tasks that write the queues tell the store when a write is
+// done, so it waits for them, also for writes asked for after dispose.
+PuzzleQueueStore::~PuzzleQueueStore() {
+  dispose();
+  waitForPendingWrites();
+}
 
 QString PuzzleQueueStore::_queuesDir() {
   const QString dir = gamesFolderPath() + "/queues";
@@ -87,17 +114,62 @@ QString PuzzleQueueStore::_queuesDir() {
 // Writes of one queue run one after another in call order, each with the
 // queue as it was when asked for; writes of different queues may overlap.
 QFuture<void> PuzzleQueueStore::_persistQueue(const QString& key, const Queue& list) {
-  const auto it = persistChains_.find(key);
-  QFuture<void> previous = it == persistChains_.end() ? QtFuture::makeReadyFuture() : it->second;
-  QFuture<void> next = previous.then(&backgroundPool(), [key, copy = list] {
-    try {
-      _writeQueue(key, copy);
-    } catch (const std::exception& e) {
-      _log("PuzzleQueueStore: persisting queue " + key + " failed: " + e.what());
+  QPromise<void> promise;
+  promise.start();
+  QFuture<void> written = promise.future();
+  persistPromises_[key].push_back(std::move(promise));
+  {
+    std::lock_guard lock(persistChains_->mutex);
+    _PersistChains::Chain& chain = persistChains_->chains[key];
+    chain.waiting.push_back(list);
+    if (std::exchange(chain.draining, true)) return written;
+  }
+  // The store outlives the task: it waits for every chain to drain before
+  // it goes (waitForPendingWrites).
+  backgroundPool().start([chains = persistChains_, key, store = this] {
+    while (true) {
+      Queue copy;
+      {
+        std::lock_guard lock(chains->mutex);
+        _PersistChains::Chain& chain = chains->chains[key];
+        if (chain.waiting.empty()) {
+          chain.draining = false;
+          chains->idle.notify_all();
+          return;
+        }
+        copy = std::move(chain.waiting.front());
+        chain.waiting.pop_front();
+      }
+      try {
+        _writeQueue(key, copy);
+      } catch (const std::exception& e) {
+        _log("PuzzleQueueStore: persisting queue " + key + " failed: " + e.what());
+      }
+      {
+        std::lock_guard lock(chains->mutex);
+        ++chains->chains[key].written;
+      }
+      QMetaObject::invokeMethod(
+          store, [store] { store->_finishWrittenQueues(); }, Qt::QueuedConnection);
     }
   });
-  persistChains_[key] = next;
-  return next;
+  return written;
+}
+
+void PuzzleQueueStore::_finishWrittenQueues() {
+  std::vector<QPromise<void>> done;
+  {
+    std::lock_guard lock(persistChains_->mutex);
+    for (auto& [key, chain] : persistChains_->chains) {
+      std::deque<QPromise<void>>& promises = persistPromises_[key];
+      for (; chain.written > 0 && !promises.empty(); --chain.written) {
+        done.push_back(std::move(promises.front()));
+        promises.pop_front();
+      }
+    }
+  }
+  // Continuations run here and may ask for more writes.
+  for (QPromise<void>& promise : done) promise.finish();
 }
 
 // The whole queue as one compact JSON array, replacing the file atomically,
@@ -111,7 +183,14 @@ void PuzzleQueueStore::_writeQueue(const QString& key, const Queue& entries) {
 }
 
 void PuzzleQueueStore::waitForPendingWrites() {
-  for (auto& [key, chain] : persistChains_) chain.waitForFinished();
+  {
+    std::unique_lock lock(persistChains_->mutex);
+    persistChains_->idle.wait(lock, [&] {
+      return std::none_of(persistChains_->chains.begin(), persistChains_->chains.end(),
+                          [](const auto& chain) { return chain.second.draining; });
+    });
+  }
+  _finishWrittenQueues();
 }
 
 QFuture<void> PuzzleQueueStore::load() {
@@ -119,16 +198,11 @@ QFuture<void> PuzzleQueueStore::load() {
     std::vector<std::vector<PuzzleQueueEntry>> files;  // in combination order
     std::vector<PuzzleQueueEntry> stock;
   };
-  const QString assetPath = setup_.assetPath;
-  return QtConcurrent::run(&backgroundPool(),
-                           [assetPath] {
-                             FilesAndStock read;
-                             const QString dir = _queuesDir();
-                             for (const QueueCombination& c : queueCombinations())
-                               read.files.push_back(_readQueueFile(_queueFilePath(dir, queueKey(c))));
-                             read.stock = _loadQueueAsset(assetPath);
-                             return read;
-                           })
+  // The read's continuation is attached before the read starts: attached
+  // while it ends on the pool, Qt 6.4 may run it twice (see _PersistChains).
+  auto reading = std::make_shared<QPromise<FilesAndStock>>();
+  QFuture<void> loaded =
+      reading->future()
       // Continued on the application object, which outlives the read; the
       // store may not.
       .then(
@@ -162,6 +236,17 @@ QFuture<void> PuzzleQueueStore::load() {
             return QtFuture::whenAll(rewrites.begin(), rewrites.end()).then([](const QList<QFuture<void>>&) {});
           })
       .unwrap();
+  backgroundPool().start([reading, assetPath = setup_.assetPath] {
+    FilesAndStock read;
+    const QString dir = _queuesDir();
+    for (const QueueCombination& c : queueCombinations())
+      read.files.push_back(_readQueueFile(_queueFilePath(dir, queueKey(c))));
+    read.stock = _loadQueueAsset(assetPath);
+    reading->start();
+    reading->addResult(std::move(read));
+    reading->finish();
+  });
+  return loaded;
 }
 
 std::vector<PuzzleQueueEntry> PuzzleQueueStore::_loadQueueAsset(const QString& assetPath) {

@@ -13,9 +13,11 @@
 
 #include <QFuture>
 #include <QObject>
+#include <QPromise>
 #include <QString>
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -109,6 +111,8 @@ class PuzzleQueueStore : public QObject {
   static QString _key(SudokuMapType m, SudokuAdjType a, SudokuDifficulty d) { return queueKey(m, a, d); }
   static QString _queuesDir();
   QFuture<void> _persistQueue(const QString& key, const Queue& list);
+  // Finishes the futures of the writes done so far, on the UI thread.
+  void _finishWrittenQueues();
   static void _writeQueue(const QString& key, const Queue& entries);
   static std::vector<PuzzleQueueEntry> _loadQueueAsset(const QString& assetPath);
   static std::vector<PuzzleQueueEntry> _parseQueueBytes(const QByteArray& bytes);
@@ -144,7 +148,12 @@ class PuzzleQueueStore : public QObject {
   const PuzzleQueueStoreSetup setup_;
   std::map<QString, Queue> queues_;
   std::map<QString, std::vector<_WorkerEntry>> workers_;
-  std::map<QString, QFuture<void>> persistChains_;
+  // The queue writes asked for and not yet done, shared with the pool's
+  // tasks that write them; and on the UI thread, the promise of each write
+  // asked for whose future is not yet finished, oldest first.
+  struct _PersistChains;
+  const std::shared_ptr<_PersistChains> persistChains_;
+  std::map<QString, std::deque<QPromise<void>>> persistPromises_;
   std::unique_ptr<QueueMessageReceiver> receivePort_;
   int activeCount_ = 0;
   int kickCursor_ = 0;

@@ -3,6 +3,8 @@
 #include <QDebug>
 
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <mutex>
 #include <optional>
@@ -13,6 +15,9 @@ namespace {
 
 void _log(const QString& line) { qDebug().noquote() << line; }
 
+// Harvest threads of this process that have not ended their work yet.
+std::atomic<int> g_harvestsRunning{0};
+
 class _EngineHarvester : public QueueHarvester {
  public:
   std::vector<HarvestedPuzzle> harvest(SudokuMapType mapType, SudokuAdjType adjType, std::uint32_t seed) override {
@@ -20,7 +25,7 @@ class _EngineHarvester : public QueueHarvester {
   }
 
  private:
-  PuzzleFFI board_;  // owned; freed when the worker ends
+  PuzzleFFI board_;  // owned; freed once the worker and its last harvest are done with it
 };
 
 QVariantList _puzzlesMessage(const std::vector<HarvestedPuzzle>& puzzles) {
@@ -45,10 +50,24 @@ std::uint32_t QueueWorker::initialSeed(int workerId) {
 
 std::uint32_t QueueWorker::nextSeed(std::uint32_t seed) { return (seed + 0x9E3779B9u) & 0x7FFFFFFFu; }
 
+int QueueWorker::harvestsRunning() { return g_harvestsRunning.load(); }
+
+void exitProgram(int status) {
+  std::fflush(nullptr);
+  if (QueueWorker::harvestsRunning() > 0) std::_Exit(status);
+  std::exit(status);
+}
+
 // One harvest at a time runs on a thread of its own, which the worker waits
 // for; a terminated worker stops waiting at once and leaves the harvest to
 // run to its end. That thread touches nothing but the engine, the harvester
-// and this record, so it may still run as the program ends.
+// (with its engine handle) and this record, and holds the last two itself.
+// The engine's harvest cannot be told to stop: its C entry takes no handle
+// whose cancel flag it would read, and nothing else bounds it but its node
+// limit and the solution's deadline. So a harvest still running when the
+// program ends would meet the destruction of the static data it reads (the
+// engine's resource folder, among others): the program then ends without
+// destroying them (exitProgram), once its own files are written.
 struct _HarvestCall {
   std::mutex mutex;
   std::condition_variable changed;
@@ -129,8 +148,9 @@ class QueueWorker::Thread : public QThread {
       call->answer.reset();
       call->failure.clear();
     }
-    std::thread([call = call, harvester, map = mapTypeFromCode(config_.mapType),
-                 adj = adjTypeFromCode(config_.adjType), seed] {
+    g_harvestsRunning.fetch_add(1);
+    std::thread([call = call, harvester = harvester, map = mapTypeFromCode(config_.mapType),
+                 adj = adjTypeFromCode(config_.adjType), seed]() mutable {
       std::vector<HarvestedPuzzle> puzzles;
       std::string failure;
       try {
@@ -140,10 +160,17 @@ class QueueWorker::Thread : public QThread {
       } catch (...) {
         failure = "unknown error";
       }
+      // The harvester, and the engine handle it owns, is let go of before
+      // the harvest counts as out of the engine (it goes here when the
+      // worker has ended already).
+      harvester.reset();
       std::lock_guard lock(call->mutex);
       call->running = false;
       call->answer = std::move(puzzles);
       call->failure = std::move(failure);
+      // From here on the thread touches only this record, which it holds,
+      // and its own stack.
+      g_harvestsRunning.fetch_sub(1);
       call->changed.notify_all();
     }).detach();
     std::unique_lock lock(call->mutex);

@@ -65,8 +65,13 @@ class QueueWorker {
   void wait();
   // terminate, then waits for the worker's thread only: a harvest in hand is
   // left to end by itself, for a program that ends without waiting for the
-  // engine. The harvest's thread touches only the engine and the harvester.
+  // engine. The harvest's thread touches only the engine, the harvester and
+  // the heap; the program ends through exitProgram.
   void letGo();
+
+  // Harvest threads of this process still at work (a let-go harvest goes on
+  // until it ends by itself).
+  static int harvestsRunning();
 
   // The first seed a worker starts from, and the step to the next one:
   // every worker id gives its own sequence of 31-bit seeds.
@@ -78,3 +83,11 @@ class QueueWorker {
   std::unique_ptr<Thread> thread_;
   bool letGo_ = false;
 };
+
+// How the program ends once its queue stores are gone (no harvest starts
+// any more) and its files are written: with `status`, standard output and
+// error flushed; and while a harvest that was let go still runs in the
+// engine, without running the destructors of static data (the engine's,
+// Qt's, the application's), which that harvest may still read. A harvest
+// cannot be stopped, and the close does not wait for one.
+[[noreturn]] void exitProgram(int status);

@@ -30,6 +30,12 @@ struct KivaraHost {
   // program hand to this running one; the host calls the listener on the UI
   // thread.
   std::function<void(std::function<void(const QString&)>)> listenForLinks;
+  // Set by the application: how the program ends. The host calls it last,
+  // once its window (with the application's root), the album's lock and the
+  // application object are gone, in place of returning from main: work the
+  // application left running at the quit may still need the static data
+  // that returning would destroy.
+  void (*exitProgram)(int status) = nullptr;
 };
 
 // The entry of the application library. Returns 0 when the application's
