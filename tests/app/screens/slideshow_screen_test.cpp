@@ -466,6 +466,7 @@ TEST(AlbumPicturesAfterHints, ShowTheBoardWithoutTheHintsShading) {
     ASSERT_EVENTUALLY(!slideshow->isGameOpen() && running.navigator().currentPage() == slideshow, 5000);
 
     const SavedGameRef saved = slideshow->games().at(0);
+    sidecarFiles().waitUntilIdle();  // the picture is written on its own thread
     const QImage picture(folder.path() + "/" + gridImageFileName(saved->uuid(), saved->thumbSig()));
     ASSERT_FALSE(picture.isNull()) << "the album keeps the board's picture";
     ASSERT_EQ(picture.width(), picture.height());
