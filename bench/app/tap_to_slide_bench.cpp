@@ -47,6 +47,7 @@
 #include "app/widgets/navigator.h"
 #include "bench/app/bench_games.h"
 #include "bench/app/event_loop.h"
+#include "bench/short_run.h"
 #include "tests/app/screens/idle_harvests.h"
 
 namespace {
@@ -240,7 +241,7 @@ void BM_TapKind(benchmark::State& state) {
     session().waitFor<DifficultyScreen>();
   }
 }
-BENCHMARK(BM_TapKind)->Name("tap to slide/home: board kind")->UseManualTime()->Iterations(1)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TapKind)->Name("tap to slide/home: board kind")->UseManualTime()->Iterations(1)->Repetitions(kivara::bench::repetitions(kRepetitions))->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 void BM_TapLevel(benchmark::State& state) {
   for (auto _ : state) {
@@ -250,7 +251,7 @@ void BM_TapLevel(benchmark::State& state) {
     session().popTo(levels);
   }
 }
-BENCHMARK(BM_TapLevel)->Name("tap to slide/levels: level")->UseManualTime()->Iterations(1)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TapLevel)->Name("tap to slide/levels: level")->UseManualTime()->Iterations(1)->Repetitions(kivara::bench::repetitions(kRepetitions))->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 void BM_TapCard(benchmark::State& state) {
   for (auto _ : state) {
@@ -260,7 +261,7 @@ void BM_TapCard(benchmark::State& state) {
     session().popTo(list);
   }
 }
-BENCHMARK(BM_TapCard)->Name("tap to slide/game list: card")->UseManualTime()->Iterations(1)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TapCard)->Name("tap to slide/game list: card")->UseManualTime()->Iterations(1)->Repetitions(kivara::bench::repetitions(kRepetitions))->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 void BM_TapBoard(benchmark::State& state) {
   for (auto _ : state) {
@@ -272,7 +273,7 @@ void BM_TapBoard(benchmark::State& state) {
     runUntil([&] { return !slideshow->isGameOpen(); });
   }
 }
-BENCHMARK(BM_TapBoard)->Name("tap to slide/slideshow: board")->UseManualTime()->Iterations(1)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TapBoard)->Name("tap to slide/slideshow: board")->UseManualTime()->Iterations(1)->Repetitions(kivara::bench::repetitions(kRepetitions))->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 // The road to a new game of the hardest level, from the home.
 void BM_HomeToNewHardestGame(benchmark::State& state) {
@@ -315,6 +316,6 @@ void BM_HomeToNewHardestGame(benchmark::State& state) {
     s.popTo(home);
   }
 }
-BENCHMARK(BM_HomeToNewHardestGame)->Name("home to board, new game at the hardest level")->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HomeToNewHardestGame)->Name("home to board, new game at the hardest level")->UseManualTime()->Iterations(1)->Repetitions(kivara::bench::repetitions(5))->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 }  // namespace
