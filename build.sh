@@ -145,7 +145,7 @@ case "$cmd" in
     export QT_QPA_PLATFORM=offscreen
     concurrency=false
     if has_concurrency_tests; then concurrency=true; fi
-    # Three builds, each for what it finds:
+    # Three builds, each to find its own kind of fault:
     # - build/sanitize: the whole suite under AddressSanitizer and
     #   UndefinedBehaviorSanitizer (the test executables, what they start
     #   (Kivara) and the picture tool);
@@ -154,8 +154,8 @@ case "$cmd" in
     # - build/: the tests of concurrent use once more, three times each, in
     #   the program as it ships, built as `run` builds it (the sanitizers
     #   slow threads and hide the races that only full speed reaches), and
-    #   the benchmarks, each in its short form (that each still runs); `run`
-    #   shares its program objects.
+    #   every benchmark once in its short form, to see that each still runs;
+    #   `run` shares its program objects.
     phase "sanitized build"
     configure build/sanitize "${program_flags[@]}" -DKIVARA_SANITIZE=ON
     cmake --build build/sanitize -j "$JOBS" --target kivara_tests kivara_pictures
@@ -195,8 +195,9 @@ case "$cmd" in
       phase "tests of concurrent use, optimised, three times each"
       ctest --test-dir build --output-on-failure -j "$JOBS" -L tsan --repeat until-fail:3
     fi
-    # Each program once in its short form (bench/short_run.h), one at a
-    # time, as their timings are their own; a hang fails it too.
+    # The benchmark programs in their short form (bench/short_run.h), one at
+    # a time so that none slows another; a crash, a hang or a case's error
+    # fails the run.
     phase "benchmarks, short"
     KIVARA_BENCH_SHORT=1 run_benchmarks "$BENCH_SHORT_TIMEOUT" --benchmark_min_time=0.01
     phase "done"
