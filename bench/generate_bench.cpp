@@ -14,6 +14,7 @@
 #include <chrono>
 #include <unistd.h>
 
+#include "bench/short_run.h"
 #include "engine/puzzle.h"
 #include "engine/puzzle_making.h"
 #include "native/sudoku.h"
@@ -114,5 +115,5 @@ void easy_levels(benchmark::internal::Benchmark* b) {
 
 }  // namespace
 
-BENCHMARK(BM_OneTry)->Apply(all_levels)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_OneTry)->Apply(all_levels)->Unit(benchmark::kMillisecond)->MinTime(kivara::bench::minTime(1.0));
 BENCHMARK(BM_Generate)->Apply(easy_levels)->Unit(benchmark::kMillisecond);

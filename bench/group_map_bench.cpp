@@ -3,6 +3,7 @@
 // irregular maps under the 2500 ms deadline of the harvest.
 #include <benchmark/benchmark.h>
 
+#include "bench/short_run.h"
 #include "engine/group_map.h"
 #include "engine/puzzle.h"
 #include "engine/solution.h"
@@ -45,6 +46,6 @@ void BM_IrregularSolutionGrid(benchmark::State& state) {
   state.counters["missed_pct"] = 100.0 * static_cast<double>(missed) / static_cast<double>(built + missed);
   state.SetLabel(x_board ? "irregular X" : "irregular normal");
 }
-BENCHMARK(BM_IrregularSolutionGrid)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(BM_IrregularSolutionGrid)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(kivara::bench::minTime(5.0));
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "bench/short_run.h"
 #include "native/harvest.h"
 #include "native/sudoku.h"
 
@@ -53,5 +54,5 @@ void BM_Harvest(benchmark::State& state) {
 BENCHMARK(BM_Harvest)
     ->ArgsProduct({{0, 1}, {0, 1}})
     ->ArgNames({"map", "adj"})
-    ->Iterations(40)
+    ->Iterations(kivara::bench::iterations(40))
     ->Unit(benchmark::kMillisecond);

@@ -39,6 +39,7 @@
 #include "bench/app/bench_games.h"
 #include "bench/app/event_loop.h"
 #include "bench/app/process_figures.h"
+#include "bench/short_run.h"
 
 namespace {
 
@@ -170,8 +171,8 @@ void BM_AutosaveLag(benchmark::State& state) {
 }
 BENCHMARK(BM_AutosaveLag)
     ->ArgNames({"entries", "disk_MBps"})
-    ->ArgsProduct({{500, 2500, 5000}, {0, 20}})
-    ->Iterations(3)
+    ->ArgsProduct({kivara::bench::sizes({500, 2500, 5000}), {0, 20}})
+    ->Iterations(kivara::bench::iterations(3))
     ->Unit(benchmark::kMillisecond);
 
 // A move made at once after opening the game, while its history is still
@@ -223,8 +224,8 @@ void BM_FirstMoveReachesTheFile(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstMoveReachesTheFile)
     ->ArgNames({"entries", "busy_ms"})
-    ->ArgsProduct({{500, 2500, 5000}, {0, 3000}})
-    ->Iterations(3)
+    ->ArgsProduct({kivara::bench::sizes({500, 2500, 5000}), {0, 3000}})
+    ->Iterations(kivara::bench::iterations(3))
     ->Unit(benchmark::kMillisecond);
 
 // Opening the game as the slideshow does, then one move and leaving it: the
@@ -250,7 +251,12 @@ void BM_OpenAndLeave(benchmark::State& state) {
   state.counters["leave_ms"] = leave / double(state.iterations());
   state.counters["fixed_thresholds"] = kFixedThresholds;
 }
-BENCHMARK(BM_OpenAndLeave)->ArgName("entries")->Arg(2000)->Arg(5000)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenAndLeave)
+    ->ArgName("entries")
+    ->Arg(2000)
+    ->Arg(5000)
+    ->Iterations(kivara::bench::iterations(5))
+    ->Unit(benchmark::kMillisecond);
 
 // Quitting inside a long game: its history arrived, one move autosaved to
 // its journal, another made, then what closing the window does (the game
@@ -283,7 +289,11 @@ void BM_CloseInsideALongGame(benchmark::State& state) {
   }
   state.counters["close_ms"] = close / double(state.iterations());
 }
-BENCHMARK(BM_CloseInsideALongGame)->ArgName("entries")->Arg(5000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CloseInsideALongGame)
+    ->ArgName("entries")
+    ->Arg(5000)
+    ->Iterations(kivara::bench::iterations(3))
+    ->Unit(benchmark::kMillisecond);
 
 // Deleting a long game from the list just after it was left (its whole
 // write under way): the time of the call on the UI thread, and until the
@@ -313,7 +323,11 @@ void BM_DeleteALongGame(benchmark::State& state) {
   state.counters["call_ms"] = call / double(state.iterations());
   state.counters["files_gone_ms"] = gone / double(state.iterations());
 }
-BENCHMARK(BM_DeleteALongGame)->ArgName("entries")->Arg(5000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeleteALongGame)
+    ->ArgName("entries")
+    ->Arg(5000)
+    ->Iterations(kivara::bench::iterations(3))
+    ->Unit(benchmark::kMillisecond);
 
 // Opening the game, its history arrived, one move, then another puzzle
 // loaded in its place (a new game started from the game screen): the time
@@ -346,7 +360,12 @@ void BM_ReplaceThePlayedGame(benchmark::State& state) {
   }
   state.counters["replace_ms"] = replace / double(state.iterations());
 }
-BENCHMARK(BM_ReplaceThePlayedGame)->ArgName("entries")->Arg(2000)->Arg(5000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReplaceThePlayedGame)
+    ->ArgName("entries")
+    ->Arg(2000)
+    ->Arg(5000)
+    ->Iterations(kivara::bench::iterations(3))
+    ->Unit(benchmark::kMillisecond);
 
 // Opening the game, its history arrived (the UI thread's CPU time for
 // both), one move, leaving it, then 2 s of the event loop: the resident memory after the last time against its
@@ -394,7 +413,7 @@ void BM_MemoryAfterLeaving(benchmark::State& state) {
 BENCHMARK(BM_MemoryAfterLeaving)
     ->ArgNames({"entries", "returned"})
     ->ArgsProduct({{5000}, {1, 0}})
-    ->Iterations(3)
+    ->Iterations(kivara::bench::iterations(3))
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "app/puzzle/puzzle_engine.h"
 #include "bench/app/bench_games.h"
 #include "bench/app/bench_memory.h"
+#include "bench/short_run.h"
 
 namespace {
 
@@ -85,8 +86,16 @@ void BM_LoadAlbum(benchmark::State& state) {
   setGamesFolderForTests(QString());
 }
 BENCHMARK(BM_LoadAlbum)->ArgNames({"games", "undo"})->Args({1000, 0})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadAlbum)->ArgNames({"games", "undo"})->Args({1000, 100})->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_LoadAlbum)->ArgNames({"games", "undo"})->Args({1000, 500})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadAlbum)
+    ->ArgNames({"games", "undo"})
+    ->Args({1000, 100})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kivara::bench::iterations(5));
+BENCHMARK(BM_LoadAlbum)
+    ->ArgNames({"games", "undo"})
+    ->Args({1000, 500})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kivara::bench::iterations(3));
 
 // Checking one game file's stacks in memory, as the load does for every
 // file after reading it: the reader's throughput without the disk.

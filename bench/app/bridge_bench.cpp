@@ -5,6 +5,7 @@
 
 #include "app/puzzle/generation.h"
 #include "app/puzzle/puzzle_ffi.h"
+#include "bench/short_run.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -104,7 +105,7 @@ void BM_RunGeneration(benchmark::State& state) {
 }
 BENCHMARK(BM_RunGeneration)
     ->ArgsProduct({{0, 1}, {0, 1}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}})
-    ->Iterations(3)
+    ->Iterations(kivara::bench::iterations(3))
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

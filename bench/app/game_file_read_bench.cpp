@@ -32,6 +32,7 @@
 #include "app/models/saved_game_store.h"
 #include "bench/app/bench_games.h"
 #include "bench/app/bench_memory.h"
+#include "bench/short_run.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ void measureReads(benchmark::State& state, const QByteArray& file, Read read) {
 }
 
 void BM_ReadGameFile(benchmark::State& state) {
-  const QByteArray file = gameFileOf(static_cast<FileKind>(state.range(0)), 64 * kMiB);
+  const QByteArray file = gameFileOf(static_cast<FileKind>(state.range(0)), kivara::bench::shortRun() ? 8 * kMiB : 64 * kMiB);
   measureReads(state, file, [](const QByteArray& text) {
     try {
       benchmark::DoNotOptimize(SavedGame::fromFileText(text));
@@ -113,7 +114,7 @@ void BM_ReadGameFile(benchmark::State& state) {
     }
   });
 }
-BENCHMARK(BM_ReadGameFile)->ArgName("kind")->DenseRange(kLongHistory, kEscapedKeyDeepNesting)->Iterations(3)
+BENCHMARK(BM_ReadGameFile)->ArgName("kind")->DenseRange(kLongHistory, kEscapedKeyDeepNesting)->Iterations(kivara::bench::iterations(3))
     ->Unit(benchmark::kMillisecond);
 
 bool writeFile(const QString& path, const QByteArray& content) {
@@ -132,7 +133,7 @@ void BM_LoadAlbumBesideAFile(benchmark::State& state) {
   }
   const bool besideAFile = state.range(0) >= 0;
   if (besideAFile) {
-    const QByteArray file = gameFileOf(static_cast<FileKind>(state.range(0)), 64 * kMiB);
+    const QByteArray file = gameFileOf(static_cast<FileKind>(state.range(0)), kivara::bench::shortRun() ? 8 * kMiB : 64 * kMiB);
     const QByteArray key = R"("uuid":")";
     const QString uuid = QString::fromLatin1(file.mid(file.indexOf(key) + key.size(), 36));
     if (!writeFile(dir.path() + "/" + uuid + ".kvrjson", file)) state.SkipWithError("cannot write the file");
@@ -163,7 +164,7 @@ void BM_LoadAlbumBesideAFile(benchmark::State& state) {
   state.counters["peak_above_MB"] = peakAbove;
   setGamesFolderForTests(QString());
 }
-BENCHMARK(BM_LoadAlbumBesideAFile)->ArgName("kind")->DenseRange(-1, kEscapedKeyDeepNesting)->Iterations(3)
+BENCHMARK(BM_LoadAlbumBesideAFile)->ArgName("kind")->DenseRange(-1, kEscapedKeyDeepNesting)->Iterations(kivara::bench::iterations(3))
     ->Unit(benchmark::kMillisecond);
 
 void BM_ReadGameFileAsOneJsonTree(benchmark::State& state) {
@@ -178,6 +179,6 @@ void BM_ReadGameFileAsOneJsonTree(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_ReadGameFileAsOneJsonTree)->ArgName("kind")->DenseRange(kLongHistory, kEmptyObjectsBesideTheStacks)
-    ->Iterations(1)->Unit(benchmark::kMillisecond);
+    ->Iterations(kivara::bench::iterations(1))->Unit(benchmark::kMillisecond);
 
 }  // namespace

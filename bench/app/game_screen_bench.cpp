@@ -4,7 +4,8 @@
 // and its neighbours shade, the keypad follows); "HintToCard" loads the
 // puzzle afresh (untimed), then taps the hint key and paints the window with
 // the hint card and the board's hint layer on show: the first hint of a
-// game, which classifies the puzzle on a worker first.
+// game, which classifies the puzzle on a worker first, on a screen open long
+// enough to have made its card.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
@@ -87,6 +88,18 @@ struct Screen {
   }
   void paint() { navigator->repaint(); }
 
+  // The screen makes its hint card a while after it opened, once its page
+  // has slid in (or when a hint asks for it first): the benchmark's hints
+  // come after that, as a player's do, so no timed hint includes the
+  // card's making.
+  bool waitForHintCardMade() {
+    QElapsedTimer waited;
+    waited.start();
+    while (screen->hintCard() == nullptr && waited.elapsed() < GameScreen::kHintCardAfterMs + 1000)
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return screen->hintCard() != nullptr;
+  }
+
   // The classification runs on a worker and the card comes with its
   // verdict: the event loop runs until the card is on show, for at most the
   // hint's deadline and a second.
@@ -95,10 +108,11 @@ struct Screen {
     waited.start();
     QTimer wake;  // the loop wakes at least this often while it waits
     wake.start(5);
-    while (!screen->hintCard()->isVisible() && waited.elapsed() < PuzzleEngine::kHintDeadlineMs + 1000)
+    while (!hintCardShown() && waited.elapsed() < PuzzleEngine::kHintDeadlineMs + 1000)
       QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return screen->hintCard()->isVisible();
+    return hintCardShown();
   }
+  bool hintCardShown() const { return screen->hintCard() != nullptr && screen->hintCard()->isVisible(); }
 
   QTemporaryDir folder;
   std::unique_ptr<AppSettings> settings;
@@ -125,6 +139,10 @@ void BM_HintToCard(benchmark::State& state) {
   const auto puzzles = _hardest();
   const auto& puzzle = puzzles[state.range(0) % puzzles.size()];
   QWidget* hintKey = s.screen->keypad()->hintKey();
+  if (!s.waitForHintCardMade()) {
+    state.SkipWithError("the screen made no hint card");
+    return;
+  }
   for (auto _ : state) {
     state.PauseTiming();
     s.load(puzzle);

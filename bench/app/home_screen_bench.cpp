@@ -16,6 +16,7 @@
 #include "app/models/games_folder.h"
 #include "app/models/saved_game_store.h"
 #include "app/screens/home_screen.h"
+#include "bench/short_run.h"
 #include "tests/app/screens/idle_harvests.h"
 #include "bench/app/bench_games.h"
 
@@ -65,7 +66,7 @@ void BM_LaunchToHomeFirstFrame(benchmark::State& state) {
   }
   setGamesFolderForTests(QString());
 }
-BENCHMARK(BM_LaunchToHomeFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LaunchToHomeFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(kivara::bench::iterations(5));
 
 // One rebuild of the home screen's rows after the album notifies, with 1000
 // games in the album.

@@ -49,6 +49,7 @@
 #include "app/widgets/puzzle_grid.h"
 #include "bench/app/bench_games.h"
 #include "bench/app/event_loop.h"
+#include "bench/short_run.h"
 #include "bench/app/process_figures.h"
 #include "bench/app/root_session.h"
 
@@ -168,7 +169,8 @@ void BM_MemoryAfterLeavingThroughTheScreens(benchmark::State& state) {
     }
     GameScreen* game = s.play(uuid, 3);
     game->captureAndLeave();
-    runFor(20000);
+    // The short form only sees that the road runs.
+    runFor(kivara::bench::shortRun() ? 200 : 20000);
     after = residentMegabytes();
     heapAfter = heapInUseMegabytes();
     s.atHome();
@@ -186,7 +188,7 @@ BENCHMARK(BM_MemoryAfterLeavingThroughTheScreens)
     ->ArgName("entries")
     ->Arg(kLongGameEntries)
     ->Arg(kShortGameEntries)
-    ->Iterations(2)
+    ->Iterations(kivara::bench::iterations(2))
     ->Unit(benchmark::kSecond);
 
 void BM_Back(benchmark::State& state) {
@@ -222,9 +224,8 @@ void BM_Back(benchmark::State& state) {
 BENCHMARK(BM_Back)
     ->Name("back")
     ->ArgName("unsynced_MiB")
-    ->Arg(0)
-    ->Arg(512)
-    ->Iterations(5)
+    ->ArgsProduct({kivara::bench::sizes({0, 512})})
+    ->Iterations(kivara::bench::iterations(5))
     ->Unit(benchmark::kMillisecond);
 
 void BM_Open(benchmark::State& state) {
@@ -251,7 +252,7 @@ void BM_Open(benchmark::State& state) {
   state.counters["longest_hold_ms"] = longest;
   state.counters["ui_cpu_ms"] = cpu / double(state.iterations());
 }
-BENCHMARK(BM_Open)->Name("open")->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Open)->Name("open")->Iterations(kivara::bench::iterations(5))->Unit(benchmark::kMillisecond);
 
 void BM_SlideshowOpen(benchmark::State& state) {
   Session& s = session();
@@ -282,9 +283,8 @@ void BM_SlideshowOpen(benchmark::State& state) {
 BENCHMARK(BM_SlideshowOpen)
     ->Name("slideshow open")
     ->ArgName("unsynced_MiB")
-    ->Arg(0)
-    ->Arg(512)
-    ->Iterations(5)
+    ->ArgsProduct({kivara::bench::sizes({0, 512})})
+    ->Iterations(kivara::bench::iterations(5))
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

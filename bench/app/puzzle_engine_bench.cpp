@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app/puzzle/puzzle_engine.h"
+#include "bench/short_run.h"
 #include "tests/support/test_support.h"
 
 using namespace kivara::test;
@@ -46,7 +47,11 @@ void BM_PlayOperation(benchmark::State& state) {
   benchmark::DoNotOptimize(notifications);
   state.SetLabel(digitAssistant ? "digit assistant on" : "digit assistant off");
 }
-BENCHMARK(BM_PlayOperation)->Arg(0)->Arg(1)->Iterations(kStackSize * 4)->Repetitions(5);
+BENCHMARK(BM_PlayOperation)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(kivara::bench::iterations(kStackSize * 4))
+    ->Repetitions(kivara::bench::repetitions(5));
 
 std::vector<UndoEntryRef> _playedStack() {
   PuzzleEngine engine;

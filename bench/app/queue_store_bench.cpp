@@ -12,16 +12,22 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <map>
 
 #include "app/models/games_folder.h"
 #include "app/models/puzzle_queue_store.h"
+#include "bench/short_run.h"
 
 namespace {
 
 int _desired(const QueueCombination& c) {
   return sudokuDesiredQueueDepth(code(c.mapType), code(c.adjType), code(c.difficulty));
 }
+
+// The depth the fill waits for: the desired depth, or in the short form a
+// queue's first puzzle.
+int _filledAt(const QueueCombination& c) { return kivara::bench::shortRun() ? std::min(1, _desired(c)) : _desired(c); }
 
 void BM_FillAllQueuesFromEmpty(benchmark::State& state) {
   for (auto _ : state) {
@@ -37,7 +43,7 @@ void BM_FillAllQueuesFromEmpty(benchmark::State& state) {
     QElapsedTimer clock;
     const auto check = [&] {
       for (const QueueCombination& c : queueCombinations())
-        if (reached.count(queueKey(c)) == 0 && store.depth(c.mapType, c.adjType, c.difficulty) >= _desired(c))
+        if (reached.count(queueKey(c)) == 0 && store.depth(c.mapType, c.adjType, c.difficulty) >= _filledAt(c))
           reached[queueKey(c)] = clock.elapsed() / 1000.0;
     };
     QObject::connect(&store, &PuzzleQueueStore::changed, check);
@@ -105,4 +111,4 @@ void BM_Dequeue(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_FillAllQueuesFromEmpty)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(BM_Dequeue)->Iterations(600)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Dequeue)->Iterations(kivara::bench::iterations(600))->Unit(benchmark::kMicrosecond);

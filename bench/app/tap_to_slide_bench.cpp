@@ -49,6 +49,7 @@
 #include "bench/app/bench_games.h"
 #include "bench/app/event_loop.h"
 #include "bench/app/root_session.h"
+#include "bench/short_run.h"
 
 namespace {
 
@@ -193,7 +194,7 @@ void BM_TapKind(benchmark::State& state) {
     session().waitFor<DifficultyScreen>();
   }
 }
-BENCHMARK(BM_TapKind)->Name("tap to slide/home: board kind")->UseManualTime()->Iterations(1)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TapKind)->Name("tap to slide/home: board kind")->UseManualTime()->Iterations(1)->Repetitions(kivara::bench::repetitions(kRepetitions))->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 void BM_TapLevel(benchmark::State& state) {
   for (auto _ : state) {
@@ -203,7 +204,7 @@ void BM_TapLevel(benchmark::State& state) {
     session().popTo(levels);
   }
 }
-BENCHMARK(BM_TapLevel)->Name("tap to slide/levels: level")->UseManualTime()->Iterations(1)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TapLevel)->Name("tap to slide/levels: level")->UseManualTime()->Iterations(1)->Repetitions(kivara::bench::repetitions(kRepetitions))->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 void BM_TapCard(benchmark::State& state) {
   for (auto _ : state) {
@@ -213,7 +214,7 @@ void BM_TapCard(benchmark::State& state) {
     session().popTo(list);
   }
 }
-BENCHMARK(BM_TapCard)->Name("tap to slide/game list: card")->UseManualTime()->Iterations(1)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TapCard)->Name("tap to slide/game list: card")->UseManualTime()->Iterations(1)->Repetitions(kivara::bench::repetitions(kRepetitions))->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 void BM_TapBoard(benchmark::State& state) {
   for (auto _ : state) {
@@ -225,7 +226,7 @@ void BM_TapBoard(benchmark::State& state) {
     runUntil([&] { return !slideshow->isGameOpen(); });
   }
 }
-BENCHMARK(BM_TapBoard)->Name("tap to slide/slideshow: board")->UseManualTime()->Iterations(1)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TapBoard)->Name("tap to slide/slideshow: board")->UseManualTime()->Iterations(1)->Repetitions(kivara::bench::repetitions(kRepetitions))->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 // Back from a game screen opened on the slideshow's first game, in which a
 // digit was placed since it opened, the hint card made meanwhile.
@@ -252,7 +253,7 @@ void BM_TapBack(benchmark::State& state) {
   }
   s.resizeTo(QSize(560, 800));
 }
-BENCHMARK(BM_TapBack)->Name("tap to slide/game screen: Back")->ArgName("landscape")->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TapBack)->Name("tap to slide/game screen: Back")->ArgName("landscape")->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Repetitions(kivara::bench::repetitions(kRepetitions))->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 // The road to a new game of the hardest level, from the home.
 void BM_HomeToNewHardestGame(benchmark::State& state) {
@@ -295,6 +296,6 @@ void BM_HomeToNewHardestGame(benchmark::State& state) {
     s.popTo(home);
   }
 }
-BENCHMARK(BM_HomeToNewHardestGame)->Name("home to board, new game at the hardest level")->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HomeToNewHardestGame)->Name("home to board, new game at the hardest level")->UseManualTime()->Iterations(1)->Repetitions(kivara::bench::repetitions(5))->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 }  // namespace
