@@ -181,6 +181,21 @@ std::optional<QString> writeStoredFile(const QString& path, const QByteArray& co
   return std::nullopt;
 }
 
+std::optional<QString> syncStoredFolder(const QString& folder) {
+  _Descriptor descriptor{::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  if (descriptor.fd < 0 || ::fsync(descriptor.fd) != 0)
+    return QStringLiteral("Could not sync %1: %2").arg(QFileInfo(folder).fileName(), _systemReason(errno));
+  return std::nullopt;
+}
+
+StoredFileStat statStoredFile(const QString& path) {
+  struct stat info {};
+  if (::lstat(QFile::encodeName(path).constData(), &info) != 0) return {};
+  return {true, S_ISREG(info.st_mode), static_cast<qint64>(info.st_size),
+          static_cast<qint64>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec,
+          static_cast<quint64>(info.st_ino), static_cast<quint64>(info.st_dev)};
+}
+
 std::optional<QString> removeStoredFile(const QString& path) {
   if (::unlink(QFile::encodeName(path).constData()) != 0) {
     if (errno == ENOENT) return std::nullopt;

@@ -214,7 +214,6 @@ class AlbumStops : public testing::Test {
         ASSERT_EQ(album.save(imported), std::nullopt);
         made_.insert(imported->uuid());
         putIt(imported);
-        stops_.acknowledge(imported->uuid(), imported->elapsedSeconds());
         session.replacedBy(imported);
         return;
       }
@@ -279,8 +278,8 @@ TEST_F(AlbumStops, EveryStopKeepsTheLastPlayAcknowledgedOrANewerOne) {
       ASSERT_EQ(run_->album.save(made), std::nullopt);
       made_.insert(made->uuid());
       putIt(made);
-      stops_.acknowledge(made->uuid(), made->elapsedSeconds());
     }
+    ASSERT_NO_FATAL_FAILURE(settle());  // a game saved is on disk once its write is done
     for (int i = 0; i < kStepsEach; ++i) {
       // Mostly a game is played: from the list, one is soon opened again.
       const bool inAGame = run_->session.isOpen();

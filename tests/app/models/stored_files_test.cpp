@@ -311,6 +311,7 @@ const HostileCase kHostile[] = {
        loadAlbum(t);
        EXPECT_EQ(albumSize(t), 0u) << "a link is not an album game";
        EXPECT_EQ(t.album_->save(makeGame({.uuid = kUuid})), std::nullopt);
+       t.album_->waitForBackgroundWrites();
      },
      [](Hostile& t) { EXPECT_EQ(albumSize(t), 1u); },
      [](const QString&) { return std::map<QString, QString>{{kUuid + ".kvrjson", "a regular file"}}; }},
