@@ -393,7 +393,8 @@ TEST_F(OwnerFaults, ALongGameWhoseFileIsDeletedWhileItIsPlayedIsBackAfterAKill) 
 // after it fails. The moves made after, each said to be on disk, are all
 // there at the next start.
 TEST_F(OwnerFaults, AFailedFolderSyncAfterARenameCostsNoAcknowledgedPlay) {
-  const SavedGameRef game = savedGame(8);
+  // Long enough that the moves after stay in its journal.
+  const SavedGameRef game = savedGame(40);
   disk_.only(game->uuid());
   ASSERT_NO_FATAL_FAILURE(openWhole(game));
   play(1);
@@ -408,7 +409,8 @@ TEST_F(OwnerFaults, AFailedFolderSyncAfterARenameCostsNoAcknowledgedPlay) {
   }
   ASSERT_TRUE(album_.unsavedPlays().empty());
   const std::size_t acknowledged = engine_.undoStack().size();
-  ASSERT_EQ(acknowledged, 12u);
+  ASSERT_EQ(acknowledged, 44u);
+  ASSERT_TRUE(QFileInfo::exists(pathOf(game->uuid(), kPlayJournalSuffix))) << "the moves are in the journal";
 
   const SavedGameRef started = startAfterAKill(game->uuid());
   ASSERT_NE(started, nullptr);
