@@ -1039,16 +1039,43 @@ void GameFiles::buildHistory(const QString& uuid, const GameHistory::InFile& at,
                              std::function<void(BuiltHistory)> done) {
   std::lock_guard lock(mutex_);
   ++_mail(uuid).builds;
-  tasks_.push_back([this, uuid, at, done = std::move(done)] {
+  tasks_.push_back([this, uuid, at, done = std::move(done)] { _buildHistory(uuid, at, done, 1); });
+  wake_.notify_all();
+}
+
+void GameFiles::_buildHistory(const QString& uuid, const GameHistory::InFile& at,
+                              const std::function<void(BuiltHistory)>& done, int attempt) {
+  {
     Record& record = _record(uuid);
     const auto answer = [&](BuiltHistory built) {
       _builtOnPool(uuid, at, built);
       _tell([done, built = std::move(built)] { done(built); });
     };
+    // A file that cannot be read now is no damaged history: the build is
+    // made again a little later (the plays on it wait), and only a file
+    // that still cannot be read opens without its history.
+    const auto failedRead = [&](const QString& reason) {
+      bool again = false;
+      {
+        // At the end nothing waits for the history any more.
+        std::lock_guard lock(mutex_);
+        again = attempt < kHistoryReadAttempts && !ending_;
+        if (again) ++buildsOnPool_;
+      }
+      if (!again) return answer({{}, reason, {}, {}});
+      backgroundPool().start([this, uuid, at, done, attempt, wait = limits_.retryMs] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+        std::lock_guard lock(mutex_);
+        tasks_.push_back([this, uuid, at, done, attempt] { _buildHistory(uuid, at, done, attempt + 1); });
+        --buildsOnPool_;
+        wake_.notify_all();
+        idle_.notify_all();
+      });
+    };
     // The file is looked at first: its entries are reused only from the
     // bytes the history was read from.
     Looked looked = _look(record, uuid);
-    if (looked.what == Looked::What::failed) return answer({{}, looked.reason, {}, {}});
+    if (looked.what == Looked::What::failed) return failedRead(looked.reason);
     if (looked.what == Looked::What::missing)
       return answer({{}, QStringLiteral("the file no longer exists"), {}, {}});
     const Record::Known* known = _known(record.file);
@@ -1088,8 +1115,9 @@ void GameFiles::buildHistory(const QString& uuid, const GameHistory::InFile& at,
       if (file.status != StoredFileRead::Status::read) {
         const QString reason = file.status == StoredFileRead::Status::missing ? QStringLiteral("the file no longer exists")
                                                                               : file.reason;
+        if (file.status == StoredFileRead::Status::missing) return answer({{}, reason, {}, {}});
         _failed(record, reason);
-        return answer({{}, reason, {}, {}});
+        return failedRead(reason);
       }
       text = file.bytes;
     }
@@ -1118,8 +1146,7 @@ void GameFiles::buildHistory(const QString& uuid, const GameHistory::InFile& at,
       wake_.notify_all();
       idle_.notify_all();
     });
-  });
-  wake_.notify_all();
+  }
 }
 
 std::optional<GameFiles::BuiltHistory> GameFiles::buildHistoryNow(const QString& uuid, const GameHistory::InFile& at) {

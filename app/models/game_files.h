@@ -261,6 +261,11 @@ class GameFiles : public QObject {
                        qint64 revision, std::optional<GameHistory::Stacks> entries, bool finished);
   void _removeJournal(Record& record, const QString& uuid);
   void _builtOnPool(const QString& uuid, const GameHistory::InFile& at, BuiltHistory built);
+  // Builds the history from the writer thread's read of the file; a read
+  // that fails is made again after retryMs, up to kHistoryReadAttempts.
+  static constexpr int kHistoryReadAttempts = 3;
+  void _buildHistory(const QString& uuid, const GameHistory::InFile& at, const std::function<void(BuiltHistory)>& done,
+                     int attempt);
   void _removeNow(const QString& uuid, const Removed& done);
   std::vector<std::optional<QString>> _writeNewFiles(const std::vector<SavedGameRef>& games);
   Album _loadAlbum(const std::function<void(KindCounts)>& counted, const std::function<void()>& beforeParse);
