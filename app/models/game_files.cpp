@@ -146,20 +146,22 @@ struct _FoundFile {
   qint64 revision = 0;
   std::optional<StackSpans> spans;
   qsizetype size = 0;
-  QByteArray text;  // a joined file's content, while its state is still to be named
   // The state of a file read as it stands, named on the pool: the album's
   // texts are never all held at once.
   std::optional<GameFileState> named;
   StoredFileStat seen;  // a stat of it before it was read
   bool tooLarge = false;
-  // The journal beside it: what to do with it.
-  enum class Journal { none, joined, remove, keepAside } journal = Journal::none;
-  QString journalWhy;
-  QByteArray joinedText;  // for joined: the file's new content, read as the game
+  // The journal beside it: what was done, what is to be done with it.
+  enum class Journal { none, joined, unwritten, remove, keepAside } journal = Journal::none;
+  QString journalWhy;  // for unwritten: why the joined file could not be written
 };
 
-// Reads one game file and the journal beside it, on the pool; writes nothing.
-_FoundFile _readFound(const QFileInfo& info, bool hasJournal, qint64 maxBytes) {
+// Reads one game file and the journal beside it, on the pool while the
+// writer thread waits for it. A journal joined into its file is written
+// there at once with `write`, then removed with `remove`, so that no start
+// holds every joined text at once.
+_FoundFile _readFound(const QFileInfo& info, bool hasJournal, qint64 maxBytes, const GameFiles::FileWriter& write,
+                      const GameFiles::FileRemover& remove) {
   _FoundFile found;
   found.info = info;
   const QString uuid = _uuidOfFile(info);
@@ -199,8 +201,21 @@ _FoundFile _readFound(const QFileInfo& info, bool hasJournal, qint64 maxBytes) {
         // anywhere: otherwise the file stays the only good copy.
         try {
           found.game = readGame(joined.text, found.revision);
+          if (const std::optional<QString> failure = write(info.filePath(), joined.text, nullptr)) {
+            // The play is held whole in memory and its journal stays for the
+            // next start; the next write looks at the file and writes it whole.
+            found.journal = _FoundFile::Journal::unwritten;
+            found.journalWhy = *failure;
+            found.game = std::make_shared<const SavedGame>(
+                SavedGame::fromJson(ordered_json::parse(joined.text.begin(), joined.text.end())));
+            return found;
+          }
           found.journal = _FoundFile::Journal::joined;
-          found.joinedText = std::move(joined.text);
+          if (const std::optional<QString> failure = remove(journalPath)) qWarning().noquote() << "GameFiles:" << *failure;
+          found.seen = statStoredFile(info.filePath());
+          found.size = joined.text.size();
+          found.named = gameFileStateOf(std::string_view(joined.text.constData(), joined.text.size()), joined.spans,
+                                        found.revision);
           return found;
         } catch (const std::exception& error) {
           aside(QStringLiteral("joined to its file it is not the game: %1").arg(QString::fromUtf8(error.what())));
@@ -370,6 +385,9 @@ GameFiles::~GameFiles() {
   wake_.notify_all();
   lock.unlock();
   thread_.join();
+  // A build that the last tasks started on the pool ends before this goes.
+  lock.lock();
+  idle_.wait(lock, [this] { return buildsOnPool_ == 0; });
 }
 
 QString GameFiles::_path(const QString& uuid, const QString& suffix) const {
@@ -1305,8 +1323,9 @@ GameFiles::Album GameFiles::_loadAlbum(const std::function<void(KindCounts)>& co
 
   const qint64 maxBytes = limits_.maxGameFileBytes;
   std::vector<_FoundFile> found = QtConcurrent::blockingMapped<std::vector<_FoundFile>>(
-      &backgroundPool(), files,
-      [&journals, maxBytes](const QFileInfo& info) { return _readFound(info, journals.contains(_uuidOfFile(info)), maxBytes); });
+      &backgroundPool(), files, [&journals, maxBytes, this](const QFileInfo& info) {
+        return _readFound(info, journals.contains(_uuidOfFile(info)), maxBytes, fileWriter_, fileRemover_);
+      });
 
   // Journals without their game file (another program removed it: a
   // removal of this program's removes the journal first): the play they
@@ -1346,35 +1365,17 @@ GameFiles::Album GameFiles::_loadAlbum(const std::function<void(KindCounts)>& co
         album.journalsKeptAside.append(playerNameOf(*file.game));
         break;
       case _FoundFile::Journal::joined:
-        if (const std::optional<QString> failure = fileWriter_(file.info.filePath(), file.joinedText, nullptr)) {
-          // The play is held whole in memory and its journal stays for the
-          // next start; the next write looks at the file and writes it whole.
-          qWarning().noquote() << "GameFiles: the play of" << uuid << "stays beside its game file -" << *failure;
-          try {
-            file.game = std::make_shared<const SavedGame>(
-                SavedGame::fromJson(ordered_json::parse(file.joinedText.begin(), file.joinedText.end())));
-          } catch (const std::exception&) {
-          }
-          record.file = Record::Failed{*failure, std::nullopt};
-          file.text.clear();
-          file.size = 0;
-          break;
-        }
-        if (const std::optional<QString> failure = fileRemover_(journalPath))
-          qWarning().noquote() << "GameFiles:" << *failure;
-        file.text = std::move(file.joinedText);
-        file.size = file.text.size();
-        file.seen = statStoredFile(file.info.filePath());
+        break;
+      case _FoundFile::Journal::unwritten:
+        qWarning().noquote() << "GameFiles: the play of" << uuid << "stays beside its game file -" << file.journalWhy;
+        record.file = Record::Failed{file.journalWhy, std::nullopt};
         break;
     }
-    if (file.named) {
-      record.file = Record::Known{*file.named, file.seen, file.game->history().file()->spans, {}};
-    } else if (!file.text.isEmpty()) {
-      const std::string_view text(file.text.constData(), file.text.size());
+    if (file.journal == _FoundFile::Journal::unwritten) {
+      // Not known until the next write looks at it.
+    } else if (file.named) {
       const std::optional<GameHistory::InFile> at = file.game->history().file();
-      const std::optional<StackSpans> spans = at ? std::optional(at->spans) : std::nullopt;
-      record.file = Record::Known{gameFileStateOf(text, spans.value_or(StackSpans{}), file.revision), file.seen, spans, {}};
-      file.text.clear();
+      record.file = Record::Known{*file.named, file.seen, at ? std::optional(at->spans) : std::nullopt, {}};
     } else if (file.size > 0) {
       // Read as it stands but laid out in another way: written whole.
       record.file = Record::Known{{file.revision, file.size, {}}, file.seen, std::nullopt, {}};
