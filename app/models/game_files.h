@@ -9,16 +9,18 @@
 // until it has read it again. So a file another program changed is never
 // written over unread, and a journal goes only beside the file it names.
 //
-// For each game it holds, on the writer thread alone:
-// - the state of its file on disk (Record::File): not known, known at an
-//   exact state (revision, raised by every whole write, 0 for a file written
-//   by no revision-counting writer; size and digest; and what a stat saw),
-//   known with the journal beside it, or failed;
+// For each game it holds, in a record that only the writer thread reads or
+// writes (game_files.cpp):
+// - the state of its file on disk, one of: not known (not read in this run,
+//   or after a failure), known at an exact state (revision, raised by every
+//   whole write, 0 for a file written by no revision-counting writer; size
+//   and digest; and what a stat saw then), known with the journal beside
+//   it, or failed (the reason and the retry);
 // - the entries whose text the file holds, by identity, once known (the
-//   owner wrote them, or built them from the file);
-// - the journal on disk, if any;
-// - the newest play not yet on disk, and who waits for it;
-// - the last failure, with the time of its retry.
+//   owner wrote them, or built them from the file).
+// What other threads hand it for a game, and ask of it, is kept apart under
+// the owner's lock: the newest play not yet on disk and who waits for it,
+// the newest play on disk, its last failure, and a removal asked or done.
 //
 // The rest of the program asks and hears back on the UI thread: put a play
 // (the autosave's and the one at leaving alike; a newer play takes the place
