@@ -87,6 +87,10 @@ struct StoredFileWrite {
 // syncfs, unless a test watches the calls. 0 on success, else -1 and errno.
 using StoredFilesSync = int (*)(int folder);
 
+// What puts a folder's entries on disk after each rename and removal here
+// (fsync of the folder), unless a test watches the calls; none restores it.
+void setStoredFolderSyncForTests(StoredFilesSync sync);
+
 // Replaces every file of the batch as writeStoredFile does, each through a
 // temporary file and a rename, with two syncs in all in the place of two for
 // every file: all the contents go to their temporary files, one sync of the
