@@ -1,6 +1,7 @@
 #include "app/models/album_session.h"
 
 #include <QDateTime>
+#include <QDebug>
 #include <QDir>
 #include <QPointer>
 #include <QUuid>
@@ -72,6 +73,7 @@ AlbumSession::AlbumSession(PuzzleEngine& engine, SavedGameStore& album, Thumbnai
     : QObject(parent), engine_(engine), album_(album), thumbnails_(thumbnails) {
   connect(&album_, &SavedGameStore::historyShortened, this, &AlbumSession::_historyShortened);
   connect(&album_, &SavedGameStore::playFailed, this, &AlbumSession::_playFailed);
+  connect(&album_, &SavedGameStore::playSuperseded, this, &AlbumSession::_playSuperseded);
 }
 
 AlbumSession::~AlbumSession() { _stopWatching(); }
@@ -134,27 +136,52 @@ SavedGameRef AlbumSession::_gameInPlay(Opened& opened) {
 // The album shows the game as left at once; its file is written in the
 // background, and again until it holds the play (the owner keeps it).
 void AlbumSession::_saveBack(const SavedGameRef& game, const QString& asked) {
-  saved_[game->uuid()] = {playerNameOf(*game), asked};
+  const QString name = playerNameOf(*game);
+  saved_[game->uuid()] = {name, asked};
   thumbnails_.evict(game->uuid());
   // Once the file holds it, the owner gives the memory its history took
-  // back to the system.
-  album_.saveBack(game);
+  // back to the system. A game removed meanwhile is not played on unseen.
+  album_.saveBack(game, [self = QPointer(this), name, asked](const GameFiles::Outcome& outcome) {
+    if (self && outcome.deleted) Q_EMIT self->saveFailed(deletedText(name), asked);
+  });
 }
 
-void AlbumSession::_playFailed(const QString& uuid, const QString& reason) {
+QString AlbumSession::deletedText(const QString& gameName) {
+  return QStringLiteral("Your %1 game was deleted; its last moves are not kept").arg(gameName);
+}
+
+bool AlbumSession::_inPlay(const QString& uuid) const {
+  return open_ && (uuid == open_->game->uuid() || uuid == open_->replacementUuid ||
+                   (open_->replacementGame && uuid == open_->replacementGame->uuid()));
+}
+
+void AlbumSession::_playFailed(const QString& uuid, const QString& reason) { _tellPlay(uuid, saveFailureText, reason); }
+
+void AlbumSession::_playSuperseded(const QString& uuid, const QString&) {
+  _tellPlay(
+      uuid,
+      [](const QString& name, const QString&) {
+        return QStringLiteral("Your %1 game was changed by another program: the moves made on the copy read before "
+                              "are not kept")
+            .arg(name);
+      },
+      {});
+}
+
+void AlbumSession::_tellPlay(const QString& uuid, QString (*text)(const QString& name, const QString& reason),
+                             const QString& reason) {
   const auto saved = saved_.find(uuid);
-  const bool inPlay = open_ && (uuid == open_->game->uuid() || uuid == open_->replacementUuid);
-  if (inPlay) {
-    if (const SavedGameRef game = _gameInPlay(*open_)) _tell(saveFailureText(playerNameOf(*game), reason));
+  if (_inPlay(uuid)) {
+    if (const SavedGameRef game = _gameInPlay(*open_)) _tell(text(playerNameOf(*game), reason));
   } else if (saved != saved_.end()) {
-    Q_EMIT saveFailed(saveFailureText(saved->second.name, reason), saved->second.asked);
+    Q_EMIT saveFailed(text(saved->second.name, reason), saved->second.asked);
   }
 }
 
 std::vector<GameFiles::Unsaved> AlbumSession::writeUnsavedPlay() { return album_.flush(); }
 
 std::optional<QString> AlbumSession::open(const SavedGameRef& asked) {
-  const SavedGameRef game = album_.latestOf(asked);
+  SavedGameRef game = album_.latestOf(asked);
   if (!game) return QStringLiteral("Could not open the game: it was deleted");
   GameHistory::Stacks stacks;
   std::vector<UndoEntryRef> top;  // the moves on top of a history still to build
@@ -166,7 +193,12 @@ std::optional<QString> AlbumSession::open(const SavedGameRef& asked) {
   } else if (const auto* in = std::get_if<GameHistory::InFile>(&state)) {
     std::optional<GameFiles::BuiltHistory> built;
     if (in->fileSize < historyOffThreadBytes_) built = album_.files().buildHistoryNow(game->uuid(), *in);
-    if (built) {
+    if (built && built->current) {
+      // Another program put another state of the game there: it opens as
+      // the file now is, its history built from that file.
+      game = built->current;
+      building = game->history().file();
+    } else if (built) {
       stacks = std::move(built->stacks);
       damaged = std::move(*built);
     } else {
@@ -211,6 +243,17 @@ std::optional<QString> AlbumSession::open(const SavedGameRef& asked) {
 void AlbumSession::_historyBuilt(quint64 serial, const QString& opened, const SavedGameRef& game,
                                  const GameFiles::BuiltHistory& built) {
   const bool ours = open_ && openSerial_ == serial;
+  if (built.current) {
+    // Another program put another state of the game there since it was
+    // read: while the engine still holds the game opened, it opens again as
+    // the file now is.
+    if (ours && !open_->released && engine_.ffi() == open_->handle) {
+      _stopWatching();
+      open_.reset();
+      if (const std::optional<QString> failure = open(built.current)) qWarning().noquote() << "AlbumSession:" << *failure;
+    }
+    return;
+  }
   if (ours) {
     open_->building.reset();
     // The engine holds another puzzle now: the history was the opened one's.
@@ -249,7 +292,7 @@ SavedGameRef AlbumSession::leave(const std::optional<QByteArray>& picture) {
     // The picture goes first: the save notifies, and every view of the game
     // then asks for the picture of its new signature at once, which the
     // thumbnails take from its bytes until the writer has put it on disk.
-    if (picture) {
+    if (picture && !album_.isRemoved(saved->uuid())) {
       sidecarFiles().saveGridImage(saved->uuid(), saved->thumbSig(), *picture, this,
                                    [this, asked = open_->asked->uuid()](const std::optional<QString>& failure) {
                                      if (failure)
@@ -282,7 +325,7 @@ void AlbumSession::_tell(const QString& message) { Q_EMIT saveFailed(message, op
 // Once a play: every write after the first leaves out as many steps or more.
 void AlbumSession::_historyShortened(const QString& uuid) {
   if (!shortenedTold_.insert(uuid).second) return;
-  const bool inPlay = open_ && (uuid == open_->game->uuid() || uuid == open_->replacementUuid);
+  const bool inPlay = _inPlay(uuid);
   Q_EMIT saveFailed(QStringLiteral("The oldest undo steps of this game are not saved: with them its file would be "
                                    "too large to read"),
                     inPlay ? open_->asked->uuid() : uuid);

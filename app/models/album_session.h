@@ -92,6 +92,8 @@ class AlbumSession : public QObject {
   // history that could not be read.
   static QString saveFailureText(const QString& gameName, const QString& failure);
   static QString historyDamageText(const SavedGame& game, const GameFiles::BuiltHistory& built);
+  // The player's text for a play of a game that was deleted meanwhile.
+  static QString deletedText(const QString& gameName);
   // The games folder as the player reads it (the home folder as "~"), and
   // the system's reason in a stored file's failure ("Could not write <file
   // name>: <reason>"): the player is told the game and the folder, not the
@@ -120,6 +122,13 @@ class AlbumSession : public QObject {
   // Emits saveFailed for the open game.
   void _tell(const QString& message);
   void _playFailed(const QString& uuid, const QString& reason);
+  void _playSuperseded(const QString& uuid, const QString& reason);
+  // Tells a play's fate when its game is in play, or was saved from here.
+  void _tellPlay(const QString& uuid, QString (*text)(const QString& name, const QString& reason),
+                 const QString& reason);
+  // Whether the game of that uuid is the one in play (opened, or the
+  // puzzle that replaced it).
+  bool _inPlay(const QString& uuid) const;
   // Tells the first write of a play that left out undo steps.
   void _historyShortened(const QString& uuid);
   // Ends the open game's autosave and its watch on the engine.

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <utility>
+#include <variant>
 
 #include <nlohmann/json.hpp>
 
@@ -145,20 +146,23 @@ struct _FoundFile {
   qint64 revision = 0;
   std::optional<StackSpans> spans;
   qsizetype size = 0;
-  QByteArray text;  // a joined file's content, while its state is still to be named
   // The state of a file read as it stands, named on the pool: the album's
   // texts are never all held at once.
   std::optional<GameFileState> named;
+  StoredFileStat seen;  // a stat of it before it was read
   bool tooLarge = false;
   bool unreadable = false;  // read, but not as a game
-  // The journal beside it: what to do with it.
-  enum class Journal { none, joined, remove, keepAside } journal = Journal::none;
-  QString journalWhy;
-  QByteArray joinedText;  // for joined: the file's new content, read as the game
+  // The journal beside it: what was done, what is to be done with it.
+  enum class Journal { none, joined, unwritten, remove, keepAside } journal = Journal::none;
+  QString journalWhy;  // for unwritten: why the joined file could not be written
 };
 
-// Reads one game file and the journal beside it, on the pool; writes nothing.
-_FoundFile _readFound(const QFileInfo& info, bool hasJournal, qint64 maxBytes) {
+// Reads one game file and the journal beside it, on the pool while the
+// writer thread waits for it. A journal joined into its file is written
+// there at once with `write`, then removed with `remove`, so that no start
+// holds every joined text at once.
+_FoundFile _readFound(const QFileInfo& info, bool hasJournal, qint64 maxBytes, const GameFiles::FileWriter& write,
+                      const GameFiles::FileRemover& remove) {
   _FoundFile found;
   found.info = info;
   const QString uuid = _uuidOfFile(info);
@@ -167,6 +171,7 @@ _FoundFile _readFound(const QFileInfo& info, bool hasJournal, qint64 maxBytes) {
     if (!isCanonicalUuid(game->uuid()) || game->uuid() != uuid) throw std::runtime_error("its uuid is not its file name");
     return game;
   };
+  found.seen = statStoredFile(info.filePath());
   StoredFileRead file = readStoredFile(info.filePath(), maxBytes);
   if (file.status != StoredFileRead::Status::read) {
     qDebug().noquote() << "GameFiles: skipped" << info.fileName() << "-"
@@ -197,8 +202,21 @@ _FoundFile _readFound(const QFileInfo& info, bool hasJournal, qint64 maxBytes) {
         // anywhere: otherwise the file stays the only good copy.
         try {
           found.game = readGame(joined.text, found.revision);
+          if (const std::optional<QString> failure = write(info.filePath(), joined.text, nullptr)) {
+            // The play is held whole in memory and its journal stays for the
+            // next start; the next write looks at the file and writes it whole.
+            found.journal = _FoundFile::Journal::unwritten;
+            found.journalWhy = *failure;
+            found.game = std::make_shared<const SavedGame>(
+                SavedGame::fromJson(ordered_json::parse(joined.text.begin(), joined.text.end())));
+            return found;
+          }
           found.journal = _FoundFile::Journal::joined;
-          found.joinedText = std::move(joined.text);
+          if (const std::optional<QString> failure = remove(journalPath)) qWarning().noquote() << "GameFiles:" << *failure;
+          found.seen = statStoredFile(info.filePath());
+          found.size = joined.text.size();
+          found.named = gameFileStateOf(std::string_view(joined.text.constData(), joined.text.size()), joined.spans,
+                                        found.revision);
           return found;
         } catch (const std::exception& error) {
           aside(QStringLiteral("joined to its file it is not the game: %1").arg(QString::fromUtf8(error.what())));
@@ -221,49 +239,130 @@ _FoundFile _readFound(const QFileInfo& info, bool hasJournal, qint64 maxBytes) {
 
 }  // namespace
 
+// A game's file as the owner knows it, and what the owner holds of the play
+// in it. Only the writer thread reads or writes a record.
+//
+// The file's state, and how it changes (every change on the writer thread):
+//   notKnown -> known        the file read (at the start, by a look before a
+//                            write or a history, when the stat is not what the
+//                            record saw) or written whole
+//   known -> journalled      a journal naming the known state written beside it
+//   journalled -> journalled a newer journal for the same state
+//   journalled -> known      the file written whole; the journal removed
+//   known, journalled -> known  a look found other bytes (another program
+//                            changed the file): what the owner held of the
+//                            old bytes goes with them
+//   any -> notKnown          a look found no file
+//   any -> failed            a failed read, write, rename or sync: the next
+//                            write looks at the file first, after one more
+//                            sync of the folder (a rename whose sync failed
+//                            may have put the owner's bytes in place)
+//   failed -> known          that look read the file
 struct GameFiles::Record {
-  // The writer thread's, and writeNew's while no write of the game is
-  // queued or runs.
-  bool onDisk = false;  // a file of this run's knowledge stands there
-  GameFileState state;
-  StackSpans spans;
-  bool laidOut = false;  // the file's stacks were found (its history can stay there)
-  std::optional<GameHistory::Stacks> entries;  // the entries the file holds, by identity
-  bool journalOnDisk = false;
+  struct NotKnown {};
+  struct Known {
+    GameFileState state;  // revision, size and digest outside the stacks
+    StoredFileStat seen;  // what a stat of the file saw then
+    // Where its stacks stand; none for a file laid out in another way,
+    // which is written whole.
+    std::optional<StackSpans> spans;
+    // Written whole from a play still standing on the file of revision
+    // `base`, with `moves` on top: the file holds that file's undo steps
+    // and the moves, so a later play on `base` stands on this file with only
+    // its newer moves on top, and a history still to be built from `base`
+    // is built from this file, the moves left off.
+    struct Over {
+      qint64 base = 0;
+      std::vector<UndoEntryRef> moves;
+    };
+    std::optional<Over> over;
+  };
+  struct Journalled : Known {};
+  struct Failed {
+    QString reason;
+    std::optional<Clock::time_point> retryAt;  // of the play waiting, if any
+  };
+  using File = std::variant<NotKnown, Known, Journalled, Failed>;
+
+  File file;
+  // The entries the known file holds, by identity, once known.
+  std::optional<GameHistory::Stacks> entries;
   EntryTexts texts;
   // A history built from the file at a revision: the file's entries then.
   std::optional<std::pair<qint64, GameHistory::Stacks>> built;
-  // The file was written whole from a play still standing on the file of
-  // that revision, with these moves on top: the file now holds that file's
-  // undo steps and the moves, so a later play on the same revision stands
-  // on this file with only its newer moves on top.
-  // A history still to be built from that revision is built from this
-  // file, those moves left off. Kept after the play ends: a reopening may
-  // stand on that revision still (the moves are few, made while a history
-  // was built).
-  std::optional<std::pair<qint64, std::vector<UndoEntryRef>>> onBase;
-  bool wroteWhole = false;  // by the write running
+};
 
-  // Under mutex_.
+namespace {
+
+using Record = GameFiles::Record;
+
+const Record::Known* _known(const Record::File& file) {
+  if (const auto* known = std::get_if<Record::Known>(&file)) return known;
+  return std::get_if<Record::Journalled>(&file);
+}
+Record::Known* _known(Record::File& file) {
+  if (auto* known = std::get_if<Record::Known>(&file)) return known;
+  return std::get_if<Record::Journalled>(&file);
+}
+
+// The revision after `revision`; a file at the largest stays there (its size
+// and digest still name each state).
+qint64 _nextRevision(qint64 revision) { return revision == INT64_MAX ? revision : std::max<qint64>(revision + 1, 1); }
+
+// Whether the file state `known` is the one the history `at` stands in.
+bool _standsIn(const GameHistory::InFile& at, const GameFileState& known) {
+  return at.revision == known.revision && at.fileSize == known.size && (at.digest.empty() || at.digest == known.digest);
+}
+
+// The game file `text` as a game, its history left in the file and named
+// by its state there.
+SavedGameRef _gameOfText(const QByteArray& text) {
+  qint64 revision = 0;
+  SavedGame game = SavedGame::fromFileText(text, &revision);
+  if (const std::optional<GameHistory::InFile> at = game.history().file()) {
+    GameHistory::InFile named = *at;
+    named.digest = digestOutsideStacks(std::string_view(text.constData(), text.size()), at->spans);
+    return std::make_shared<const SavedGame>(game.withHistory(std::make_shared<const GameHistory>(named)));
+  }
+  return std::make_shared<const SavedGame>(std::move(game));
+}
+
+}  // namespace
+
+// What the other threads hand the writer for a game, and ask of it: under
+// mutex_. The play's, not the file's.
+struct GameFiles::Mail {
   SavedGameRef pending;  // the newest play not yet on disk
   bool pendingFinished = false;
   std::vector<Done> waiting;
-  bool queued = false;   // a write of it is queued
-  bool writing = false;  // a write of it runs
-  bool deferred = false;  // its play waits for the history it stands on
-  int builds = 0;        // histories of it being built
-  SavedGameRef acknowledged;  // the newest play on disk
-  SavedGameRef lastPut;       // the newest play put
-  std::optional<QString> failure;
+  bool queued = false;            // a write of it is queued
+  bool writing = false;           // a write of it runs
+  bool waitsForHistory = false;   // its play waits for the history it stands on
+  int builds = 0;                 // histories of it being built
+  SavedGameRef acknowledged;      // the newest play on disk
+  SavedGameRef lastPut;           // the newest play put
+  std::optional<QString> failure;  // its play's last failure, until one succeeds
   bool failedSinceFlush = false;
-  std::optional<Clock::time_point> retryAt;
-  bool deleted = false;
+  enum class Removal { none, asked, done } removal = Removal::none;
+};
+
+// What a look at the file found.
+struct GameFiles::Looked {
+  enum class What { same, read, missing, failed } what = What::same;
+  QByteArray text;       // for read: the file's bytes
+  bool changed = false;  // for read: other bytes than those the record knew
+  QString reason;        // for failed
 };
 
 struct GameFiles::WriteResult {
+  enum class Kind {
+    written,     // the play is on disk (the file or its journal)
+    failed,      // it is not: `failure` says why
+    waits,       // it waits for the history it stands on to be built
+    superseded,  // its file holds another state now, which it does not stand on
+  } kind = Kind::written;
   std::optional<QString> failure;
-  bool deferred = false;  // the play waits for the history it stands on
-  bool dropped = false;   // older than the file: nothing to write
+  bool wroteWhole = false;  // the file was written whole
 };
 
 GameFiles::GameFiles(QObject* parent) : QObject(parent) {
@@ -271,6 +370,9 @@ GameFiles::GameFiles(QObject* parent) : QObject(parent) {
     return writeStoredFile(path, content, stop);
   };
   filesWriter_ = [](const std::vector<StoredFileWrite>& files) { return writeStoredFiles(files); };
+  fileReader_ = [](const QString& path, qint64 maxBytes) { return readStoredFile(path, maxBytes); };
+  fileRemover_ = [](const QString& path) { return removeStoredFile(path); };
+  folderSync_ = [](const QString& folder) { return syncStoredFolder(folder); };
   thread_ = std::thread([this] { _run(); });
 }
 
@@ -280,23 +382,23 @@ GameFiles::~GameFiles() {
   idle_.wait(lock, [this] { return buildsOnPool_ == 0; });
   ending_ = true;
   stop_ = true;
-  for (auto& [uuid, record] : records_)
-    if (record.failure) record.pending = nullptr;
+  for (auto& [uuid, mail] : mail_)
+    if (mail.failure) mail.pending = nullptr;
   wake_.notify_all();
   lock.unlock();
   thread_.join();
+  // A build that the last tasks started on the pool ends before this goes.
+  lock.lock();
+  idle_.wait(lock, [this] { return buildsOnPool_ == 0; });
 }
 
 QString GameFiles::_path(const QString& uuid, const QString& suffix) const {
   return gamesFolderPath() + "/" + uuid + suffix;
 }
 
-GameFiles::Record& GameFiles::_record(const QString& uuid) { return records_[uuid]; }
+GameFiles::Mail& GameFiles::_mail(const QString& uuid) { return mail_[uuid]; }
 
-GameFiles::Record& GameFiles::_lockedRecord(const QString& uuid) {
-  std::lock_guard lock(mutex_);
-  return records_[uuid];
-}
+GameFiles::Record& GameFiles::_record(const QString& uuid) { return records_[uuid]; }
 
 void GameFiles::_queue(std::function<void()> task) {
   std::lock_guard lock(mutex_);
@@ -304,9 +406,8 @@ void GameFiles::_queue(std::function<void()> task) {
   wake_.notify_all();
 }
 
-void GameFiles::_queuePlayWrite(const QString& uuid, Record& record) {
-  // Under mutex_.
-  if (std::exchange(record.queued, true)) return;
+void GameFiles::_queuePlayWrite(const QString& uuid, Mail& mail) {
+  if (std::exchange(mail.queued, true)) return;
   tasks_.push_back([this, uuid] { _writeWaiting(uuid); });
   wake_.notify_all();
 }
@@ -330,10 +431,18 @@ void GameFiles::_run() {
       continue;
     }
     if (ending_) return;
-    // The next failed play to write again.
+    // The next failed play to write again (this thread's own records).
     std::optional<Clock::time_point> next;
-    for (auto& [uuid, record] : records_)
-      if (record.retryAt && record.pending && !record.deleted) next = next ? std::min(*next, *record.retryAt) : *record.retryAt;
+    const auto due = [this](const QString& uuid, const Record& record) -> std::optional<Clock::time_point> {
+      const auto* failed = std::get_if<Record::Failed>(&record.file);
+      const auto mail = mail_.find(uuid);
+      if (!failed || !failed->retryAt || mail == mail_.end() || !mail->second.pending ||
+          mail->second.removal != Mail::Removal::none)
+        return std::nullopt;
+      return failed->retryAt;
+    };
+    for (const auto& [uuid, record] : records_)
+      if (const auto at = due(uuid, record)) next = next ? std::min(*next, *at) : *at;
     if (!next) {
       wake_.wait(lock);
       continue;
@@ -341,9 +450,9 @@ void GameFiles::_run() {
     if (wake_.wait_until(lock, *next) == std::cv_status::no_timeout) continue;
     const Clock::time_point now = Clock::now();
     for (auto& [uuid, record] : records_)
-      if (record.retryAt && *record.retryAt <= now && record.pending && !record.deleted) {
-        record.retryAt.reset();
-        _queuePlayWrite(uuid, record);
+      if (const auto at = due(uuid, record); at && *at <= now) {
+        std::get<Record::Failed>(record.file).retryAt.reset();
+        _queuePlayWrite(uuid, mail_[uuid]);
       }
   }
 }
@@ -353,96 +462,170 @@ void GameFiles::_run() {
 void GameFiles::put(SavedGameRef play, PlayKind kind, Done done) {
   const QString uuid = play->uuid();
   std::lock_guard lock(mutex_);
-  Record& record = _record(uuid);
+  Mail& mail = _mail(uuid);
   const auto tell = [this, done](Outcome outcome) {
     if (done) _tell([done, outcome] { done(outcome); });
   };
-  if (record.deleted) return tell({.deleted = true});
-  if (kind == PlayKind::ongoing && !record.pending && record.lastPut && _samePlayButClock(*record.lastPut, *play) &&
-      std::abs(play->elapsedSeconds() - record.lastPut->elapsedSeconds()) < kClockOnlySeconds)
+  if (mail.removal == Mail::Removal::done) return tell({.deleted = true});
+  if (kind == PlayKind::ongoing && !mail.pending && mail.lastPut && _samePlayButClock(*mail.lastPut, *play) &&
+      std::abs(play->elapsedSeconds() - mail.lastPut->elapsedSeconds()) < kClockOnlySeconds)
     return tell({});
-  record.lastPut = play;
+  mail.lastPut = play;
   // A play that ends stays one when an autosave of the next opening takes
   // its place: the whole write lets the history's memory go.
-  record.pendingFinished = kind == PlayKind::finished || (record.pending && record.pendingFinished);
-  record.pending = std::move(play);
-  if (done) record.waiting.push_back(std::move(done));
-  record.retryAt.reset();
-  _queuePlayWrite(uuid, record);
+  mail.pendingFinished = kind == PlayKind::finished || (mail.pending && mail.pendingFinished);
+  mail.pending = std::move(play);
+  if (done) mail.waiting.push_back(std::move(done));
+  // While a removal runs the play waits for its outcome.
+  if (mail.removal == Mail::Removal::none) _queuePlayWrite(uuid, mail);
 }
 
-SavedGameRef GameFiles::latestPlay(const QString& uuid) const {
+GameFiles::Latest GameFiles::latestPlay(const QString& uuid) const {
   std::lock_guard lock(mutex_);
-  const auto found = records_.find(uuid);
-  if (found == records_.end() || found->second.deleted) return nullptr;
-  return found->second.pending ? found->second.pending : found->second.acknowledged;
+  const auto found = mail_.find(uuid);
+  if (found == mail_.end()) return {};
+  const Mail& mail = found->second;
+  if (mail.removal == Mail::Removal::done) return {.deleted = true};
+  return {mail.pending ? mail.pending : mail.acknowledged};
 }
 
 std::vector<GameFiles::Unsaved> GameFiles::unsavedPlays() const {
   std::lock_guard lock(mutex_);
   std::vector<Unsaved> plays;
-  for (const auto& [uuid, record] : records_)
-    if (record.pending && !record.deleted) plays.push_back({record.pending, record.failure});
+  for (const auto& [uuid, mail] : mail_)
+    if (mail.pending && mail.removal != Mail::Removal::done) plays.push_back({mail.pending, mail.failure});
   return plays;
+}
+
+void GameFiles::_failed(Record& record, const QString& reason) {
+  record.file = Record::Failed{reason, Clock::now() + std::chrono::milliseconds(limits_.retryMs)};
+  record.entries.reset();
+}
+
+GameFiles::Looked GameFiles::_look(Record& record, const QString& uuid) {
+  const QString path = _path(uuid, kGameFileSuffix);
+  const StoredFileStat now = statStoredFile(path);
+  Record::Known* known = _known(record.file);
+  if (known && now.exists && known->seen == now) return {};
+  if (std::holds_alternative<Record::Failed>(record.file)) {
+    // A rename whose sync failed may have put bytes in place whose name
+    // would not outlast a power loss: it is made to last before anything
+    // names them.
+    if (std::optional<QString> failure = folderSync_(gamesFolderPath())) {
+      _failed(record, *failure);
+      return {.what = Looked::What::failed, .reason = *failure};
+    }
+  }
+  const auto missing = [&record] {
+    record.file = Record::NotKnown{};
+    record.entries.reset();
+    return Looked{.what = Looked::What::missing};
+  };
+  // A name that holds no regular file holds no game's bytes either (a link
+  // is never followed): a write replaces the name itself.
+  if (!now.exists || !now.regular) return missing();
+  StoredFileRead read = fileReader_(path, limits_.maxGameFileBytes);
+  if (read.status == StoredFileRead::Status::missing) return missing();
+  if (read.status != StoredFileRead::Status::read) {
+    const QString reason = QStringLiteral("Could not read %1: %2").arg(uuid + kGameFileSuffix, read.reason);
+    _failed(record, reason);
+    return {.what = Looked::What::failed, .reason = reason};
+  }
+  const std::string_view text(read.bytes.constData(), read.bytes.size());
+  std::optional<StackSpans> spans;
+  try {
+    spans = findCheckedStacks(text);
+  } catch (const std::exception&) {
+    // Stacks that cannot be read: the file is written whole, as it is read.
+  }
+  const qint64 revision = gameFileRevision(text, spans.value_or(StackSpans{}));
+  const GameFileState state = gameFileStateOf(text, spans.value_or(StackSpans{}), revision);
+  // What a stat saw while the file held these bytes (a write since would
+  // show at the next look).
+  const StoredFileStat seen = statStoredFile(path);
+  // A journal of this program's beside the file goes once the file is
+  // written whole.
+  const bool journalBeside = statStoredFile(_path(uuid, kPlayJournalSuffix)).exists;
+  if (known && known->state == state) {
+    known->seen = seen;
+    if (journalBeside && std::holds_alternative<Record::Known>(record.file)) record.file = Record::Journalled{*known};
+    return {.what = Looked::What::read, .text = std::move(read.bytes)};
+  }
+  const bool changed = known != nullptr;
+  if (changed)
+    qWarning().noquote() << "GameFiles:" << uuid + kGameFileSuffix << "was changed by another program; it is read again";
+  // A history built from the old bytes stays: the plays that stand on them
+  // are written whole from it.
+  const Record::Known readNow{state, seen, spans, {}};
+  if (journalBeside)
+    record.file = Record::Journalled{readNow};
+  else
+    record.file = readNow;
+  record.entries.reset();
+  return {.what = Looked::What::read, .text = std::move(read.bytes), .changed = changed};
 }
 
 void GameFiles::_writeWaiting(const QString& uuid) {
   SavedGameRef play;
   bool finished = false;
-  Record* record = nullptr;
   {
     std::lock_guard lock(mutex_);
-    record = &_record(uuid);
-    record->queued = false;
-    if (!record->pending || record->deleted) return;
-    play = record->pending;
-    finished = record->pendingFinished;
-    record->writing = true;
-    record->deferred = false;
+    Mail& mail = _mail(uuid);
+    mail.queued = false;
+    if (!mail.pending || mail.removal != Mail::Removal::none) return;
+    play = mail.pending;
+    finished = mail.pendingFinished;
+    mail.writing = true;
+    mail.waitsForHistory = false;
   }
-  record->wroteWhole = false;
-  SavedGameRef resolved = _resolved(*record, play);
-  const WriteResult result = _writePlay(*record, play, *resolved, finished);
-  if (record->wroteWhole) {
-    const auto* building = std::get_if<GameHistory::Building>(&play->history().state());
-    if (building)
-      record->onBase = std::pair(building->base.revision, building->top);
-    else
-      record->onBase.reset();
-  }
-  const bool letGo = record->wroteWhole && finished;
+  Record& record = _record(uuid);
+  SavedGameRef resolved = _resolved(record, play);
+  WriteResult result = _writePlay(record, play, *resolved, finished);
+  // A write that failed leaves the file not known: the retry looks first.
+  if (result.kind == WriteResult::Kind::failed && !std::holds_alternative<Record::Failed>(record.file))
+    _failed(record, *result.failure);
+  const bool letGo = result.wroteWhole && finished;
   std::vector<Done> told;
   Outcome outcome;
-  [&] {
+  enum class Signal { none, failed, recovered, superseded } signal = Signal::none;
+  {
     std::lock_guard lock(mutex_);
-    record->writing = false;
+    Mail& mail = _mail(uuid);
+    mail.writing = false;
     idle_.notify_all();
-    if (record->deleted || record->pending != play) return;  // the removal or a newer play took its place
-    if (result.deferred) {
-      record->deferred = true;
-      if (record->builds > 0) return;  // written once the history is built
-      // Nothing builds what it stands on any more: it is older than the
-      // file, which holds a newer play.
+    if (mail.removal == Mail::Removal::none && mail.pending == play) {
+      if (result.kind == WriteResult::Kind::waits && mail.builds > 0) {
+        mail.waitsForHistory = true;  // written once the history is built
+      } else if (result.kind == WriteResult::Kind::waits || result.kind == WriteResult::Kind::superseded) {
+        // The play stands on bytes that are gone: it cannot be written, and
+        // whoever waits for it is told so.
+        outcome.superseded = true;
+        outcome.failure = result.failure.value_or(
+            QStringLiteral("Could not save %1: its file holds a newer play").arg(uuid + kGameFileSuffix));
+        qWarning().noquote() << "GameFiles: a play of" << uuid << "was not written -" << *outcome.failure;
+        mail.pending = nullptr;
+        told = std::exchange(mail.waiting, {});
+        mail.failure.reset();
+        signal = Signal::superseded;
+      } else if (result.kind == WriteResult::Kind::failed) {
+        const bool first = !mail.failure;
+        mail.failure = result.failure;
+        mail.failedSinceFlush = true;
+        told = std::exchange(mail.waiting, {});
+        outcome.failure = result.failure;
+        qWarning().noquote() << "GameFiles: a play could not be written:" << *result.failure;
+        if (first) signal = Signal::failed;
+      } else {
+        mail.pending = nullptr;
+        told = std::exchange(mail.waiting, {});
+        if (std::exchange(mail.failure, std::nullopt)) signal = Signal::recovered;
+      }
     }
-    if (result.failure && !result.deferred) {
-      const bool first = !record->failure;
-      record->failure = result.failure;
-      record->failedSinceFlush = true;
-      record->retryAt = Clock::now() + std::chrono::milliseconds(limits_.retryMs);
-      told = std::move(record->waiting);
-      record->waiting.clear();
-      outcome.failure = result.failure;
-      qWarning().noquote() << "GameFiles: a play could not be written:" << *result.failure;
-      if (first) Q_EMIT playFailed(uuid, *result.failure);
-    } else {
-      if (result.deferred || result.dropped)
-        qWarning().noquote() << "GameFiles: a play of" << uuid << "older than its file was not written";
-      record->pending = nullptr;
-      told = std::move(record->waiting);
-      record->waiting.clear();
-      if (std::exchange(record->failure, std::nullopt)) Q_EMIT playRecovered(uuid);
-    }
-  }();
+  }
+  // Told with no lock held: a direct connection may call back in.
+  if (signal == Signal::failed) Q_EMIT playFailed(uuid, *outcome.failure);
+  if (signal == Signal::recovered) Q_EMIT playRecovered(uuid);
+  if (signal == Signal::superseded) Q_EMIT playSuperseded(uuid, *outcome.failure);
   for (Done& done : told) _tell([done = std::move(done), outcome] { done(outcome); });
   // The play is over and in its file: once the album keeps it there (told
   // before this) and this thread lets it go, nothing holds its history, and
@@ -452,7 +635,7 @@ void GameFiles::_writeWaiting(const QString& uuid) {
   if (letGo) _tell([] { returnFreedMemory(); });
 }
 
-SavedGameRef GameFiles::_resolved(Record& record, const SavedGameRef& play) const {
+SavedGameRef GameFiles::_resolved(const Record& record, const SavedGameRef& play) const {
   if (play->history().held()) return play;
   const std::optional<GameHistory::InFile> at = play->history().file();
   if (record.built && at && at->revision == record.built->first)
@@ -462,12 +645,14 @@ SavedGameRef GameFiles::_resolved(Record& record, const SavedGameRef& play) cons
   // it), so a later play on the same file has the moves written as its
   // first ones.
   const auto* building = std::get_if<GameHistory::Building>(&play->history().state());
-  if (building && record.onBase && record.onBase->first == building->base.revision && record.onDisk &&
-      building->base.revision != record.state.revision) {
-    const std::vector<UndoEntryRef>& written = record.onBase->second;
+  const Record::Known* known = _known(record.file);
+  if (building && known && known->over && known->spans && known->over->base == building->base.revision &&
+      building->base.revision != known->state.revision) {
+    const std::vector<UndoEntryRef>& written = known->over->moves;
     if (building->top.size() >= written.size() && std::equal(written.begin(), written.end(), building->top.begin()))
       return std::make_shared<const SavedGame>(play->withHistory(std::make_shared<const GameHistory>(
-          GameHistory::Building{{record.state.revision, record.state.size, record.spans}, _from(building->top, written.size())})));
+          GameHistory::Building{{known->state.revision, known->state.size, *known->spans, known->state.digest},
+                                _from(building->top, written.size())})));
   }
   return play;
 }
@@ -476,12 +661,38 @@ SavedGameRef GameFiles::_resolved(Record& record, const SavedGameRef& play) cons
 // file holds the steps it starts from; the whole file is written when the
 // journal has grown past its share of the file or the play ends, from the
 // file's own bytes with the journal joined in, so no step is turned into
-// text again. Anything else is written whole.
+// text again. Anything else is written whole. The file is looked at first:
+// nothing is written over bytes the owner has not read, and a journal goes
+// only beside the file it names.
 GameFiles::WriteResult GameFiles::_writePlay(Record& record, const SavedGameRef& put, const SavedGame& play,
                                              bool finished) {
   WriteResult result;
-  if (ensureGamesFolder().isEmpty()) {
-    result.failure = _noFolder();
+  const auto fail = [&record, &result, this](const QString& reason) {
+    _failed(record, reason);
+    result.kind = WriteResult::Kind::failed;
+    result.failure = reason;
+    return result;
+  };
+  if (ensureGamesFolder().isEmpty()) return fail(_noFolder());
+  Looked looked = _look(record, play.uuid());
+  if (looked.what == Looked::What::failed) {
+    result.kind = WriteResult::Kind::failed;
+    result.failure = looked.reason;
+    return result;
+  }
+  const QString path = _path(play.uuid(), kGameFileSuffix);
+  if (looked.changed && play.history().held()) {
+    // Another program put other bytes there while the game was played: the
+    // play goes on over them, and they are kept beside it.
+    keepDamagedCopy(path, QStringLiteral("it was changed by another program while the game was played"), looked.text);
+  }
+  const Record::Known* known = _known(record.file);
+  // A play standing on the stacks of a file state that is not there now.
+  if (const std::optional<GameHistory::InFile> at = play.history().file(); at && !(known && _standsIn(*at, known->state))) {
+    result.kind = WriteResult::Kind::waits;
+    result.failure = known ? QStringLiteral("Could not save %1: another program changed it since the game was read")
+                                 .arg(play.uuid() + kGameFileSuffix)
+                           : QStringLiteral("Could not save %1: it no longer exists").arg(play.uuid() + kGameFileSuffix);
     return result;
   }
   // The file's steps the play keeps, and those it adds on top.
@@ -490,78 +701,100 @@ GameFiles::WriteResult GameFiles::_writePlay(Record& record, const SavedGameRef&
     GameHistory::Stacks added;
   };
   std::optional<Plan> plan;
-  if (record.onDisk && record.laidOut && record.state.size >= limits_.journalFromBytes) {
+  if (known && known->spans && known->state.size >= limits_.journalFromBytes) {
     const GameHistory::State& state = play.history().state();
-    if (const auto* in = std::get_if<GameHistory::InFile>(&state)) {
-      if (in->revision == record.state.revision) plan = Plan{};
+    if (std::holds_alternative<GameHistory::InFile>(state)) {
+      plan = Plan{};
     } else if (const auto* building = std::get_if<GameHistory::Building>(&state)) {
-      if (building->base.revision == record.state.revision)
-        plan = Plan{{std::nullopt, building->top.empty() ? std::nullopt : std::optional<std::size_t>(0)},
-                    {building->top, {}}};
+      plan = Plan{{std::nullopt, building->top.empty() ? std::nullopt : std::optional<std::size_t>(0)},
+                  {building->top, {}}};
     } else if (record.entries) {
       const auto& held = std::get<GameHistory::Stacks>(state);
       const std::size_t undo = _keptOf(held.undo, record.entries->undo), redo = _keptOf(held.redo, record.entries->redo);
       plan = Plan{{undo, redo}, {_from(held.undo, undo), _from(held.redo, redo)}};
     }
   }
-  if (!plan) {
-    result.failure = _writeWhole(record, put, play, finished, result);
-    return result;
-  }
+  if (!plan) return _writeWhole(record, put, play, finished);
 
-  const QString path = _path(play.uuid(), kGameFileSuffix);
   const QString journalPath = _path(play.uuid(), kPlayJournalSuffix);
   QByteArray journal;
   try {
     const SavedGame steps = play.withHistory(std::make_shared<const GameHistory>(plan->added));
-    const SavedGame::FileText body = steps.toFileText({.revision = record.state.revision + 1, .texts = &record.texts});
-    journal = playJournalText(record.state, plan->kept, body.text);
+    const SavedGame::FileText body =
+        steps.toFileText({.revision = _nextRevision(known->state.revision), .texts = &record.texts});
+    journal = playJournalText(known->state, plan->kept, body.text);
   } catch (const std::exception& error) {
+    result.kind = WriteResult::Kind::failed;
     result.failure = QStringLiteral("Could not write %1: %2").arg(play.uuid() + kPlayJournalSuffix, QString::fromUtf8(error.what()));
     return result;
   }
   record.texts.forgetUnused();
   // Joined, the file would be too large to read: it is written whole, its
   // oldest steps left out.
-  if (record.state.size + journal.size() > limits_.maxGameFileBytes) {
-    result.failure = _writeWhole(record, put, play, finished, result);
-    return result;
-  }
-  const bool withinShare = journal.size() <= std::min(limits_.maxJournalBytes, record.state.size / 4);
+  if (known->state.size + journal.size() > limits_.maxGameFileBytes) return _writeWhole(record, put, play, finished);
+  const bool withinShare = journal.size() <= std::min(limits_.maxJournalBytes, known->state.size / 4);
   bool journalled = false;
   if (journal.size() <= limits_.maxJournalBytes) {
     if (const std::optional<QString> failure = fileWriter_(journalPath, journal, nullptr)) {
-      // The play goes to the file instead.
+      // The play goes to the file instead; the journal there, if any, is
+      // removed after it.
       qWarning().noquote() << "GameFiles: the play goes to the game file whole -" << *failure;
+      record.file = Record::Journalled{*known};
+      known = _known(record.file);
     } else {
-      journalled = record.journalOnDisk = true;
-      std::lock_guard lock(mutex_);
-      record.acknowledged = std::make_shared<const SavedGame>(play);
+      journalled = true;
+      record.file = Record::Journalled{*known};
+      known = _known(record.file);
+      std::unique_lock lock(mutex_);
+      Mail& mail = _mail(play.uuid());
+      mail.acknowledged = std::make_shared<const SavedGame>(play);
       if ((!finished || quitting_) && withinShare) return result;
       // The play is on disk: whoever waits for it hears so now, before the
       // long write that follows.
-      if (record.pending == put) {
-        record.pending = nullptr;
-        for (Done& done : std::exchange(record.waiting, {})) _tell([done = std::move(done)] { done({}); });
-        if (std::exchange(record.failure, std::nullopt)) Q_EMIT playRecovered(play.uuid());
+      if (mail.pending == put) {
+        mail.pending = nullptr;
+        const bool recovered = std::exchange(mail.failure, std::nullopt).has_value();
+        for (Done& done : std::exchange(mail.waiting, {})) _tell([done = std::move(done)] { done({}); });
+        lock.unlock();
+        if (recovered) Q_EMIT playRecovered(play.uuid());
       }
     }
   }
-  const StoredFileRead file = readStoredFile(path, limits_.maxGameFileBytes);
-  JoinedPlay joined;
-  if (file.status == StoredFileRead::Status::read)
-    joined = joinPlayJournal(std::string_view(file.bytes.constData(), file.bytes.size()),
-                             std::string_view(journal.constData(), journal.size()));
-  if (joined.outcome != JoinedPlay::Outcome::joined) {
-    // The file is not the one known: the play is written whole from what it holds.
-    record.onDisk = false;
-    result.failure = _writeWhole(record, put, play, finished, result);
-    return result;
+  // The file's bytes, as the look read them or read now.
+  StoredFileRead file{StoredFileRead::Status::read, std::move(looked.text), {}};
+  if (looked.what != Looked::What::read) file = fileReader_(path, limits_.maxGameFileBytes);
+  if (file.status != StoredFileRead::Status::read) {
+    const QString reason = QStringLiteral("Could not read %1: %2")
+                               .arg(play.uuid() + kGameFileSuffix, file.status == StoredFileRead::Status::missing
+                                                                       ? QStringLiteral("it no longer exists")
+                                                                       : file.reason);
+    // A journal that holds the play keeps it; the next write looks again.
+    if (journalled) {
+      qWarning().noquote() << "GameFiles: the play stays in its journal -" << reason;
+      _failed(record, reason);
+      std::get<Record::Failed>(record.file).retryAt.reset();
+      return result;
+    }
+    return fail(reason);
   }
+  const JoinedPlay joined = joinPlayJournal(std::string_view(file.bytes.constData(), file.bytes.size()),
+                                            std::string_view(journal.constData(), journal.size()));
+  if (joined.outcome != JoinedPlay::Outcome::joined) {
+    // The bytes are not the state the record named (they were looked at
+    // just now: a change under the write): the play is written whole from
+    // what it holds.
+    record.file = Record::NotKnown{};
+    record.entries.reset();
+    if (journalled) return result;
+    return fail(QStringLiteral("Could not write %1: it changed while it was written").arg(play.uuid() + kGameFileSuffix));
+  }
+  const qint64 revision = _nextRevision(known->state.revision);
   if (std::optional<QString> failure = fileWriter_(path, joined.text, journalled ? &stop_ : nullptr)) {
-    // A journal that holds the play keeps it; the next write or start joins it.
-    if (!journalled) result.failure = failure;
-    else qWarning().noquote() << "GameFiles: the play stays in its journal -" << *failure;
+    // A journal that holds the play keeps it; the next write looks first.
+    if (!journalled) return fail(*failure);
+    qWarning().noquote() << "GameFiles: the play stays in its journal -" << *failure;
+    _failed(record, *failure);
+    std::get<Record::Failed>(record.file).retryAt.reset();
     return result;
   }
   std::optional<GameHistory::Stacks> entries;
@@ -570,72 +803,88 @@ GameFiles::WriteResult GameFiles::_writePlay(Record& record, const SavedGameRef&
                                   _joined({record.entries->redo.begin(), record.entries->redo.begin() + static_cast<std::ptrdiff_t>(*plan->kept.redo)}, plan->added.redo)};
   else if (play.history().held())
     entries = *play.history().held();
-  _wroteWholeFile(record, put, play, {joined.text, joined.spans}, record.state.revision + 1, std::move(entries), finished);
+  _wroteWholeFile(record, put, play, {joined.text, joined.spans}, revision, std::move(entries), finished);
+  result.wroteWhole = true;
   return result;
 }
 
 // The whole file from the play: its entries' texts, or, for a history still
-// in the file, the file's own stacks copied.
-std::optional<QString> GameFiles::_writeWhole(Record& record, const SavedGameRef& put, const SavedGame& play, bool finished,
-                                              WriteResult& result) {
+// in the file, the file's own stacks copied (the file was looked at: it is
+// the state the play stands on).
+GameFiles::WriteResult GameFiles::_writeWhole(Record& record, const SavedGameRef& put, const SavedGame& play,
+                                              bool finished) {
+  WriteResult result;
+  const auto fail = [&](const QString& reason) {
+    _failed(record, reason);
+    result.kind = WriteResult::Kind::failed;
+    result.failure = reason;
+    return result;
+  };
   const QString path = _path(play.uuid(), kGameFileSuffix);
-  const qint64 revision = record.onDisk ? record.state.revision + 1 : std::max<qint64>(record.state.revision + 1, 1);
+  const Record::Known* known = _known(record.file);
+  const qint64 revision = known ? _nextRevision(known->state.revision) : 1;
   SavedGame::FileText text;
   try {
     if (play.history().held()) {
       text = play.toFileText({.revision = revision, .texts = &record.texts, .maxBytes = limits_.maxGameFileBytes});
     } else {
       const GameHistory::InFile at = *play.history().file();
-      const StoredFileRead file = readStoredFile(path, limits_.maxGameFileBytes);
-      const bool there = file.status == StoredFileRead::Status::read && file.bytes.size() == at.fileSize &&
-                         gameFileRevision(std::string_view(file.bytes.constData(), file.bytes.size()), at.spans) ==
-                             at.revision;
-      if (!there) {
-        // The file moved past the history this play stands on: the play
-        // waits for it to be built, or is older than the file.
-        std::lock_guard lock(mutex_);
-        if (record.builds > 0)
-          result.deferred = true;
-        else
-          result.dropped = true;
-        return std::nullopt;
-      }
-      const StackTexts stored = stackTextsIn(std::string_view(file.bytes.constData(), file.bytes.size()), at.spans);
+      const StoredFileRead file = fileReader_(path, limits_.maxGameFileBytes);
+      if (file.status != StoredFileRead::Status::read)
+        return fail(QStringLiteral("Could not read %1: %2")
+                        .arg(play.uuid() + kGameFileSuffix, file.status == StoredFileRead::Status::missing
+                                                                ? QStringLiteral("it no longer exists")
+                                                                : file.reason));
+      const std::string_view bytes(file.bytes.constData(), file.bytes.size());
+      if (file.bytes.size() != at.fileSize || gameFileRevision(bytes, at.spans) != at.revision)
+        return fail(QStringLiteral("Could not write %1: it changed while it was written").arg(play.uuid() + kGameFileSuffix));
+      const StackTexts stored = stackTextsIn(bytes, at.spans);
       text = play.toFileText({.revision = revision, .stored = &stored, .texts = &record.texts, .maxBytes = limits_.maxGameFileBytes});
     }
   } catch (const std::exception& error) {
-    return QStringLiteral("Could not write %1: %2").arg(play.uuid() + kGameFileSuffix, QString::fromUtf8(error.what()));
+    result.kind = WriteResult::Kind::failed;
+    result.failure = QStringLiteral("Could not write %1: %2").arg(play.uuid() + kGameFileSuffix, QString::fromUtf8(error.what()));
+    return result;
   }
   record.texts.forgetUnused();
-  if (std::optional<QString> failure = fileWriter_(path, text.text, nullptr)) return failure;
+  if (std::optional<QString> failure = fileWriter_(path, text.text, nullptr)) return fail(*failure);
   std::optional<GameHistory::Stacks> entries;
   if (const GameHistory::Stacks* held = play.history().held())
     entries = GameHistory::Stacks{_from(held->undo, text.undoLeftOut), _from(held->redo, text.redoLeftOut)};
   _wroteWholeFile(record, put, play, text, revision, std::move(entries), finished);
-  return std::nullopt;
+  result.wroteWhole = true;
+  return result;
+}
+
+void GameFiles::_removeJournal(Record& record, const QString& uuid) {
+  if (const std::optional<QString> failure = fileRemover_(_path(uuid, kPlayJournalSuffix)))
+    qWarning().noquote() << "GameFiles:" << *failure;
+  (void)record;
 }
 
 void GameFiles::_wroteWholeFile(Record& record, const SavedGameRef& put, const SavedGame& play,
                                 const SavedGame::FileText& file, qint64 revision,
                                 std::optional<GameHistory::Stacks> entries, bool finished) {
   const std::string_view text(file.text.constData(), file.text.size());
-  record.onDisk = true;
-  record.laidOut = true;
-  record.wroteWhole = true;
-  record.state = gameFileStateOf(text, file.spans, revision);
-  record.spans = file.spans;
+  // A journal of this game may stand beside the file unless the record
+  // knew the file without one: it is older than the file now, and goes.
+  const bool journalMayStand = !std::holds_alternative<Record::Known>(record.file);
+  Record::Known written{gameFileStateOf(text, file.spans, revision), statStoredFile(_path(play.uuid(), kGameFileSuffix)),
+                        file.spans, {}};
+  if (const auto* building = std::get_if<GameHistory::Building>(&put->history().state()))
+    written.over = Record::Known::Over{building->base.revision, building->top};
+  record.file = written;
   record.entries = std::move(entries);
-  // The journal is older than the file now; a start would find it so and
-  // remove it, but it goes at once.
-  if (record.journalOnDisk) {
-    if (const std::optional<QString> failure = removeStoredFile(_path(play.uuid(), kPlayJournalSuffix)))
-      qWarning().noquote() << "GameFiles:" << *failure;
-    else
-      record.journalOnDisk = false;
-  }
+  if (journalMayStand) _removeJournal(record, play.uuid());
   if (file.shortened) Q_EMIT historyShortened(play.uuid());
-  const GameHistory::InFile at{revision, file.text.size(), file.spans};
-  const auto inFile = std::make_shared<const SavedGame>(play.withHistory(std::make_shared<const GameHistory>(at)));
+  const GameHistory::InFile at{revision, file.text.size(), file.spans, written.state.digest};
+  // The album keeps a history in the file rather than in memory; a play
+  // without one stays as it was put.
+  const GameHistory::Stacks* held = put->history().held();
+  const SavedGameRef inFile =
+      held && held->undo.empty() && held->redo.empty() && !file.shortened
+          ? put
+          : std::make_shared<const SavedGame>(play.withHistory(std::make_shared<const GameHistory>(at)));
   if (finished) {
     // The play is over: its entries and their texts go, and the album keeps
     // the history in the file.
@@ -645,8 +894,9 @@ void GameFiles::_wroteWholeFile(Record& record, const SavedGameRef& put, const S
   }
   {
     std::lock_guard lock(mutex_);
-    record.acknowledged = inFile;
-    if (finished) record.lastPut = nullptr;  // it would keep the entries
+    Mail& mail = _mail(play.uuid());
+    mail.acknowledged = inFile;
+    if (finished) mail.lastPut = nullptr;  // it would keep the entries
   }
   if (wroteWhole_) _tell([listener = wroteWhole_, put, inFile] { listener(put, inFile); });
 }
@@ -670,7 +920,14 @@ std::vector<std::optional<QString>> GameFiles::_writeNewFiles(const std::vector<
       outcome[i] = QStringLiteral("Not a game name: %1").arg(games[i]->uuid());
       continue;
     }
-    const qint64 revision = _lockedRecord(games[i]->uuid()).state.revision + 1;
+    Record& record = _record(games[i]->uuid());
+    // Nothing is written over bytes not read: a file there is read first.
+    if (const Looked looked = _look(record, games[i]->uuid()); looked.what == Looked::What::failed) {
+      outcome[i] = looked.reason;
+      continue;
+    }
+    const Record::Known* known = _known(record.file);
+    const qint64 revision = known ? _nextRevision(known->state.revision) : 1;
     try {
       SavedGame::FileText text = games[i]->toFileText({.revision = revision, .maxBytes = limits_.maxGameFileBytes});
       files.push_back({folder + "/" + name, text.text});
@@ -684,52 +941,31 @@ std::vector<std::optional<QString>> GameFiles::_writeNewFiles(const std::vector<
   const std::vector<std::optional<QString>> failures = filesWriter_(files);
   for (std::size_t k = 0; k < files.size(); ++k) {
     const SavedGame& game = *games[written[k]];
+    Record& record = _record(game.uuid());
     outcome[written[k]] = failures[k];
     if (failures[k]) {
       qWarning().noquote() << "GameFiles: a new game could not be written:" << *failures[k];
+      _failed(record, *failures[k]);
       continue;
     }
-    Record& record = _lockedRecord(game.uuid());
     std::optional<GameHistory::Stacks> entries;
     if (const GameHistory::Stacks* held = game.history().held())
       entries = GameHistory::Stacks{_from(held->undo, texts[k].undoLeftOut), _from(held->redo, texts[k].redoLeftOut)};
     if (texts[k].shortened) Q_EMIT historyShortened(game.uuid());
     const std::string_view text(texts[k].text.constData(), texts[k].text.size());
-    record.onDisk = record.laidOut = true;
-    record.state = gameFileStateOf(text, texts[k].spans, revisions[k]);
-    record.spans = texts[k].spans;
+    record.file = Record::Known{gameFileStateOf(text, texts[k].spans, revisions[k]), statStoredFile(files[k].path),
+                                texts[k].spans, {}};
     record.entries = std::move(entries);
     // The album keeps a history in the file rather than in memory.
     const GameHistory::Stacks* held = game.history().held();
     const bool keepInFile = held && (!held->undo.empty() || !held->redo.empty());
-    const GameHistory::InFile at{revisions[k], texts[k].text.size(), texts[k].spans};
+    const GameHistory::InFile at{revisions[k], texts[k].text.size(), texts[k].spans, _known(record.file)->state.digest};
     std::lock_guard lock(mutex_);
-    record.acknowledged = keepInFile ? std::make_shared<const SavedGame>(game.withHistory(std::make_shared<const GameHistory>(at)))
-                                : games[written[k]];
+    Mail& mail = _mail(game.uuid());
+    mail.removal = Mail::Removal::none;
+    mail.acknowledged = keepInFile ? std::make_shared<const SavedGame>(game.withHistory(std::make_shared<const GameHistory>(at)))
+                                   : games[written[k]];
   }
-  return outcome;
-}
-
-std::vector<std::optional<QString>> GameFiles::writeNew(const std::vector<SavedGameRef>& games) {
-  {
-    // Only a write of the same game comes first; those of others go on.
-    std::unique_lock lock(mutex_);
-    idle_.wait(lock, [&] {
-      return std::none_of(games.begin(), games.end(), [&](const SavedGameRef& game) {
-        const auto found = records_.find(game->uuid());
-        return found != records_.end() && (found->second.queued || found->second.writing || found->second.pending);
-      });
-    });
-    for (const SavedGameRef& game : games) {
-      Record& record = _record(game->uuid());
-      record.writing = true;
-      record.deleted = false;
-    }
-  }
-  std::vector<std::optional<QString>> outcome = _writeNewFiles(games);
-  std::lock_guard lock(mutex_);
-  for (const SavedGameRef& game : games) _record(game->uuid()).writing = false;
-  idle_.notify_all();
   return outcome;
 }
 
@@ -742,41 +978,50 @@ void GameFiles::addNew(std::vector<SavedGameRef> games, BatchDone done) {
 
 // --- Removal
 
-void GameFiles::remove(const QString& uuid, std::function<void(std::optional<QString>)> done) {
-  std::vector<Done> told;
-  {
-    std::lock_guard lock(mutex_);
-    Record& record = _record(uuid);
-    record.deleted = true;
-    record.pending = nullptr;
-    record.acknowledged = nullptr;
-    record.lastPut = nullptr;
-    record.failure.reset();
-    record.retryAt.reset();
-    told = std::exchange(record.waiting, {});
-    tasks_.push_back([this, uuid, done = std::move(done)] {
-      Record* const record = &_lockedRecord(uuid);
-      // The game file goes first: once it is gone, the game is; a journal
-      // left without its file is removed by the next start.
-      std::optional<QString> failure = removeStoredFile(_path(uuid, kGameFileSuffix));
-      if (!failure) {
-        if (const std::optional<QString> journal = removeStoredFile(_path(uuid, kPlayJournalSuffix)))
-          qWarning().noquote() << "GameFiles:" << *journal;
-        record->onDisk = record->journalOnDisk = false;
-        record->entries.reset();
-        record->built.reset();
-        record->texts = {};
-      }
-      _tell([done, failure] { done(failure); });
-    });
-    wake_.notify_all();
+void GameFiles::remove(const QString& uuid, Removed done) {
+  std::lock_guard lock(mutex_);
+  Mail& mail = _mail(uuid);
+  if (mail.removal == Mail::Removal::done) {
+    _tell([done] { done(std::nullopt, nullptr); });
+    return;
   }
-  for (Done& waiting : told) _tell([waiting = std::move(waiting)] { waiting({.deleted = true}); });
+  mail.removal = Mail::Removal::asked;
+  tasks_.push_back([this, uuid, done = std::move(done)] { _removeNow(uuid, done); });
+  wake_.notify_all();
 }
 
-void GameFiles::keep(const QString& uuid) {
-  std::lock_guard lock(mutex_);
-  _record(uuid).deleted = false;
+void GameFiles::_removeNow(const QString& uuid, const Removed& done) {
+  Record& record = _record(uuid);
+  // The journal goes first: a removal cut short never leaves a journal
+  // without its file, and once the file is gone, the game is.
+  std::optional<QString> failure = fileRemover_(_path(uuid, kPlayJournalSuffix));
+  if (!failure) failure = fileRemover_(_path(uuid, kGameFileSuffix));
+  std::vector<Done> told;
+  SavedGameRef newest;
+  {
+    std::lock_guard lock(mutex_);
+    Mail& mail = _mail(uuid);
+    if (failure) {
+      // The game stays, with its newest play, which is written again.
+      _failed(record, *failure);
+      std::get<Record::Failed>(record.file).retryAt.reset();
+      mail.removal = Mail::Removal::none;
+      newest = mail.pending ? mail.pending : mail.acknowledged;
+      if (mail.pending) _queuePlayWrite(uuid, mail);
+    } else {
+      record.file = Record::NotKnown{};
+      record.entries.reset();
+      record.built.reset();
+      record.texts = {};
+      mail.removal = Mail::Removal::done;
+      mail.pending = mail.acknowledged = mail.lastPut = nullptr;
+      mail.failure.reset();
+      told = std::exchange(mail.waiting, {});
+    }
+    idle_.notify_all();
+  }
+  for (Done& waiting : told) _tell([waiting = std::move(waiting)] { waiting({.deleted = true}); });
+  _tell([done, failure, newest] { done(failure, newest); });
 }
 
 // --- Histories
@@ -801,19 +1046,11 @@ GameFiles::BuiltHistory GameFiles::buildFrom(const QString& path, const QByteArr
 
 namespace {
 
-// The file's bytes when it stands at `at`; else none, and `why` says why.
-std::optional<QByteArray> _readAt(const QString& path, const GameHistory::InFile& at, QString& why) {
-  StoredFileRead file = readStoredFile(path, kMaxStoredGameBytes);
-  if (file.status != StoredFileRead::Status::read) {
-    why = file.status == StoredFileRead::Status::missing ? QStringLiteral("the file no longer exists") : file.reason;
-    return std::nullopt;
-  }
-  if (file.bytes.size() != at.fileSize ||
-      gameFileRevision(std::string_view(file.bytes.constData(), file.bytes.size()), at.spans) != at.revision) {
-    why = QStringLiteral("the file changed since the game was read");
-    return std::nullopt;
-  }
-  return std::move(file.bytes);
+// Whether the file's bytes `text` are the state `at` names.
+bool _textStandsAt(const QByteArray& text, const GameHistory::InFile& at) {
+  const std::string_view view(text.constData(), text.size());
+  return text.size() == at.fileSize && gameFileRevision(view, at.spans) == at.revision &&
+         (at.digest.empty() || digestOutsideStacks(view, at.spans) == at.digest);
 }
 
 }  // namespace
@@ -821,33 +1058,92 @@ std::optional<QByteArray> _readAt(const QString& path, const GameHistory::InFile
 void GameFiles::buildHistory(const QString& uuid, const GameHistory::InFile& at,
                              std::function<void(BuiltHistory)> done) {
   std::lock_guard lock(mutex_);
-  ++_record(uuid).builds;
-  tasks_.push_back([this, uuid, at, done = std::move(done)] {
-    Record* const record = &_lockedRecord(uuid);
-    if (record->built && record->built->first == at.revision) {
-      BuiltHistory built{record->built->second, {}, {}};
-      _builtOnPool(uuid, at.revision, built);
+  ++_mail(uuid).builds;
+  tasks_.push_back([this, uuid, at, done = std::move(done)] { _buildHistory(uuid, at, done, 1); });
+  wake_.notify_all();
+}
+
+void GameFiles::_buildHistory(const QString& uuid, const GameHistory::InFile& at,
+                              const std::function<void(BuiltHistory)>& done, int attempt) {
+  {
+    Record& record = _record(uuid);
+    const auto answer = [&](BuiltHistory built) {
+      _builtOnPool(uuid, at, built);
       _tell([done, built = std::move(built)] { done(built); });
-      return;
-    }
-    const QString path = _path(uuid, kGameFileSuffix);
-    QString why;
-    std::optional<QByteArray> text = _readAt(path, at, why);
+    };
+    // A file that cannot be read now is no damaged history: the build is
+    // made again a little later (the plays on it wait), and only a file
+    // that still cannot be read opens without its history.
+    const auto failedRead = [&](const QString& reason) {
+      bool again = false;
+      {
+        // At the end nothing waits for the history any more.
+        std::lock_guard lock(mutex_);
+        again = attempt < kHistoryReadAttempts && !ending_;
+        if (again) ++buildsOnPool_;
+      }
+      if (!again) return answer({{}, reason, {}, {}});
+      backgroundPool().start([this, uuid, at, done, attempt, wait = limits_.retryMs] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+        std::lock_guard lock(mutex_);
+        tasks_.push_back([this, uuid, at, done, attempt] { _buildHistory(uuid, at, done, attempt + 1); });
+        --buildsOnPool_;
+        wake_.notify_all();
+        idle_.notify_all();
+      });
+    };
+    // The file is looked at first: its entries are reused only from the
+    // bytes the history was read from.
+    Looked looked = _look(record, uuid);
+    if (looked.what == Looked::What::failed) return failedRead(looked.reason);
+    if (looked.what == Looked::What::missing)
+      return answer({{}, QStringLiteral("the file no longer exists"), {}, {}});
+    const Record::Known* known = _known(record.file);
+    if (record.built && record.built->first == at.revision && _standsIn(at, known->state))
+      return answer({record.built->second, {}, {}, {}});
     // The file was written since from a play on `at` (the play left while
     // its history was built): it holds that history with the play's moves
     // on top, which the asker holds already.
     GameHistory::InFile from = at;
     std::size_t movesOnTop = 0;
-    if (!text && record->onDisk && record->onBase && record->onBase->first == at.revision) {
-      from = {record->state.revision, record->state.size, record->spans};
-      movesOnTop = record->onBase->second.size();
-      text = _readAt(path, from, why);
+    if (!_standsIn(at, known->state)) {
+      if (known->over && known->over->base == at.revision && known->spans) {
+        from = {known->state.revision, known->state.size, *known->spans, known->state.digest};
+        movesOnTop = known->over->moves.size();
+      } else {
+        // The file holds another state (another program put it there): the
+        // game opens as the file now is.
+        StoredFileRead file{StoredFileRead::Status::read, std::move(looked.text), {}};
+        if (looked.what != Looked::What::read) file = fileReader_(_path(uuid, kGameFileSuffix), limits_.maxGameFileBytes);
+        BuiltHistory built;
+        try {
+          if (file.status != StoredFileRead::Status::read) throw std::runtime_error(file.reason.toStdString());
+          built.current = _gameOfText(file.bytes);
+          if (built.current->uuid() != uuid) throw std::runtime_error("its uuid is not its file name");
+        } catch (const std::exception& error) {
+          built.current = nullptr;
+          built.damage = QStringLiteral("the file changed since the game was read, and cannot be read now: %1")
+                             .arg(QString::fromUtf8(error.what()));
+        }
+        if (built.current && fileRead_) _tell([listener = fileRead_, current = built.current] { listener(current); });
+        return answer(std::move(built));
+      }
     }
-    if (!text) {
-      BuiltHistory built{{}, why, {}};
-      _builtOnPool(uuid, at.revision, built);
-      _tell([done, built = std::move(built)] { done(built); });
-      return;
+    QByteArray text = looked.what == Looked::What::read ? std::move(looked.text) : QByteArray();
+    if (text.isEmpty()) {
+      const StoredFileRead file = fileReader_(_path(uuid, kGameFileSuffix), limits_.maxGameFileBytes);
+      if (file.status != StoredFileRead::Status::read) {
+        const QString reason = file.status == StoredFileRead::Status::missing ? QStringLiteral("the file no longer exists")
+                                                                              : file.reason;
+        if (file.status == StoredFileRead::Status::missing) return answer({{}, reason, {}, {}});
+        _failed(record, reason);
+        return failedRead(reason);
+      }
+      text = file.bytes;
+    }
+    if (!_textStandsAt(text, from)) {
+      record.file = Record::NotKnown{};
+      return answer({{}, QStringLiteral("the file changed since the game was read"), {}, {}});
     }
     {
       std::lock_guard lock(mutex_);
@@ -855,11 +1151,12 @@ void GameFiles::buildHistory(const QString& uuid, const GameHistory::InFile& at,
     }
     // Built on the pool from the bytes read here; what comes back is a task
     // of this thread, then a call on the UI thread.
-    backgroundPool().start([this, uuid, from, movesOnTop, path, text = std::move(*text), done, build = historyBuilder_] {
+    const QString path = _path(uuid, kGameFileSuffix);
+    backgroundPool().start([this, uuid, from, movesOnTop, path, text = std::move(text), done, build = historyBuilder_] {
       BuiltHistory built = build(path, text, from);
       std::lock_guard lock(mutex_);
       tasks_.push_back([this, uuid, from, movesOnTop, built = std::move(built), done] {
-        _builtOnPool(uuid, from.revision, built);
+        _builtOnPool(uuid, from, built);
         BuiltHistory asked = built;
         std::vector<UndoEntryRef>& undo = asked.stacks.undo;
         undo.resize(undo.size() - std::min(movesOnTop, undo.size()));
@@ -869,61 +1166,85 @@ void GameFiles::buildHistory(const QString& uuid, const GameHistory::InFile& at,
       wake_.notify_all();
       idle_.notify_all();
     });
-  });
-  wake_.notify_all();
+  }
 }
 
 std::optional<GameFiles::BuiltHistory> GameFiles::buildHistoryNow(const QString& uuid, const GameHistory::InFile& at) {
   {
     std::lock_guard lock(mutex_);
-    const auto found = records_.find(uuid);
-    if (found != records_.end() && (found->second.queued || found->second.writing || found->second.pending))
+    const auto found = mail_.find(uuid);
+    if (found != mail_.end() && (found->second.queued || found->second.writing || found->second.pending))
       return std::nullopt;
-    ++_record(uuid).builds;
+    ++_mail(uuid).builds;
   }
   const QString path = _path(uuid, kGameFileSuffix);
-  QString why;
-  std::optional<QByteArray> text = _readAt(path, at, why);
-  BuiltHistory built = text ? historyBuilder_(path, *text, at) : BuiltHistory{{}, why, {}};
-  // The owner learns the file's entries on its own thread.
-  _queue([this, uuid, at, built] { _builtOnPool(uuid, at.revision, built); });
+  const StoredFileRead file = fileReader_(path, limits_.maxGameFileBytes);
+  BuiltHistory built;
+  if (file.status != StoredFileRead::Status::read) {
+    built.damage = file.status == StoredFileRead::Status::missing ? QStringLiteral("the file no longer exists") : file.reason;
+  } else if (_textStandsAt(file.bytes, at)) {
+    built = historyBuilder_(path, file.bytes, at);
+  } else {
+    // Another program put other bytes there: the game opens as they are.
+    try {
+      built.current = _gameOfText(file.bytes);
+      if (built.current->uuid() != uuid) throw std::runtime_error("its uuid is not its file name");
+      if (fileRead_) fileRead_(built.current);
+    } catch (const std::exception& error) {
+      built.current = nullptr;
+      built.damage = QStringLiteral("the file changed since the game was read, and cannot be read now: %1")
+                         .arg(QString::fromUtf8(error.what()));
+    }
+  }
+  // The owner learns the file's entries on its own thread, from the file
+  // as it looks at it there.
+  _queue([this, uuid, at, built] {
+    Record& record = _record(uuid);
+    _look(record, uuid);
+    _builtOnPool(uuid, at, built);
+  });
   return built;
 }
 
-void GameFiles::_builtOnPool(const QString& uuid, qint64 revision, BuiltHistory built) {
-  std::lock_guard lock(mutex_);
+void GameFiles::_builtOnPool(const QString& uuid, const GameHistory::InFile& at, BuiltHistory built) {
   Record& record = _record(uuid);
-  --record.builds;
-  if (built.damage.isEmpty()) {
-    if (record.onDisk && record.state.revision == revision && !record.entries) record.entries = built.stacks;
+  Record::Known* known = _known(record.file);
+  bool rewrite = false;
+  if (built.current) {
+    // No history of `at` was built.
+  } else if (built.damage.isEmpty()) {
+    if (known && _standsIn(at, known->state) && !record.entries) record.entries = built.stacks;
     // A file written whole from a play on that file holds its undo steps
     // and the play's moves.
-    if (record.onDisk && record.onBase && record.onBase->first == revision && !record.entries) {
-      const std::vector<UndoEntryRef>& top = record.onBase->second;
+    if (known && known->over && known->over->base == at.revision && !record.entries) {
+      const std::vector<UndoEntryRef>& top = known->over->moves;
       record.entries = GameHistory::Stacks{_joined(built.stacks.undo, top),
                                            top.empty() ? built.stacks.redo : std::vector<UndoEntryRef>{}};
     }
-    record.built = std::pair(revision, std::move(built.stacks));
+    record.built = std::pair(at.revision, std::move(built.stacks));
   } else {
-    if (!record.built || record.built->first != revision) {
+    if (!record.built || record.built->first != at.revision) {
       // The plays standing on it keep only their own steps.
-      record.built = std::pair(revision, GameHistory::Stacks{});
+      record.built = std::pair(at.revision, GameHistory::Stacks{});
     }
     // A play left while this history was built was written with its steps
     // copied as they stood, unreadable: the file is written again with the
     // play's own moves, unless a newer play is on its way.
-    if (record.onDisk && record.onBase && record.onBase->first == revision && record.state.revision != revision &&
-        !record.pending && record.acknowledged && !record.deleted) {
-      record.pending = std::make_shared<const SavedGame>(record.acknowledged->withHistory(
-          std::make_shared<const GameHistory>(GameHistory::Stacks{record.onBase->second, {}})));
-      record.pendingFinished = true;
-      record.onBase.reset();
-      _queuePlayWrite(uuid, record);
-    }
+    rewrite = known && known->over && known->over->base == at.revision && known->state.revision != at.revision;
   }
-  if (record.deferred && record.pending) {
-    record.deferred = false;
-    _queuePlayWrite(uuid, record);
+  std::lock_guard lock(mutex_);
+  Mail& mail = _mail(uuid);
+  --mail.builds;
+  if (rewrite && !mail.pending && mail.acknowledged && mail.removal == Mail::Removal::none) {
+    mail.pending = std::make_shared<const SavedGame>(mail.acknowledged->withHistory(
+        std::make_shared<const GameHistory>(GameHistory::Stacks{known->over->moves, {}})));
+    mail.pendingFinished = true;
+    known->over.reset();
+    _queuePlayWrite(uuid, mail);
+  }
+  if (mail.waitsForHistory && mail.pending) {
+    mail.waitsForHistory = false;
+    _queuePlayWrite(uuid, mail);
   }
   idle_.notify_all();
 }
@@ -933,19 +1254,17 @@ void GameFiles::_builtOnPool(const QString& uuid, qint64 revision, BuiltHistory 
 std::vector<GameFiles::Unsaved> GameFiles::flush() {
   std::unique_lock lock(mutex_);
   quitting_ = true;
-  for (auto& [uuid, record] : records_) {
-    record.failedSinceFlush = false;
+  for (auto& [uuid, mail] : mail_) {
+    mail.failedSinceFlush = false;
     // A play that failed is tried once more now.
-    if (record.pending && !record.deleted && record.retryAt) {
-      record.retryAt.reset();
-      _queuePlayWrite(uuid, record);
-    }
+    if (mail.pending && mail.removal == Mail::Removal::none && mail.failure) _queuePlayWrite(uuid, mail);
   }
   wake_.notify_all();
   idle_.wait(lock, [this] {
-    return std::all_of(records_.begin(), records_.end(), [](const auto& entry) {
-      const Record& record = entry.second;
-      return !record.pending || record.deleted || (record.failedSinceFlush && !record.queued && !record.writing);
+    return std::all_of(mail_.begin(), mail_.end(), [](const auto& entry) {
+      const Mail& mail = entry.second;
+      return !mail.pending || mail.removal == Mail::Removal::done ||
+             (mail.failedSinceFlush && !mail.queued && !mail.writing);
     });
   });
   quitting_ = false;
@@ -958,9 +1277,9 @@ void GameFiles::waitUntilIdle() {
   idle_.wait(lock, [this] {
     // A history built on the pool counts only while a write waits for it.
     return tasks_.empty() && !running_ &&
-           std::none_of(records_.begin(), records_.end(), [](const auto& entry) {
-             const Record& record = entry.second;
-             return record.queued || record.writing || (record.deferred && record.builds > 0);
+           std::none_of(mail_.begin(), mail_.end(), [](const auto& entry) {
+             const Mail& mail = entry.second;
+             return mail.queued || mail.writing || (mail.waitsForHistory && mail.builds > 0);
            });
   });
 }
@@ -1006,14 +1325,17 @@ GameFiles::Album GameFiles::_loadAlbum(const std::function<void(KindCounts)>& co
 
   const qint64 maxBytes = limits_.maxGameFileBytes;
   std::vector<_FoundFile> found = QtConcurrent::blockingMapped<std::vector<_FoundFile>>(
-      &backgroundPool(), files,
-      [&journals, maxBytes](const QFileInfo& info) { return _readFound(info, journals.contains(_uuidOfFile(info)), maxBytes); });
+      &backgroundPool(), files, [&journals, maxBytes, this](const QFileInfo& info) {
+        return _readFound(info, journals.contains(_uuidOfFile(info)), maxBytes, fileWriter_, fileRemover_);
+      });
 
-  // Journals without their game file: a removal cut short.
+  // Journals without their game file (another program removed it: a
+  // removal of this program's removes the journal first): the play they
+  // hold is kept aside and told.
   for (const QString& uuid : journals)
-    if (!QFileInfo::exists(folder + "/" + uuid + kGameFileSuffix))
-      if (const std::optional<QString> failure = removeStoredFile(folder + "/" + uuid + kPlayJournalSuffix))
-        qWarning().noquote() << "GameFiles:" << *failure;
+    if (!QFileInfo::exists(folder + "/" + uuid + kGameFileSuffix) &&
+        keepDamagedFile(folder + "/" + uuid + kPlayJournalSuffix, QStringLiteral("its game file is not there")))
+      album.journalsKeptAside.append(uuid + kPlayJournalSuffix);
 
   for (_FoundFile& file : found) {
     const QString uuid = _uuidOfFile(file.info);
@@ -1026,71 +1348,48 @@ GameFiles::Album GameFiles::_loadAlbum(const std::function<void(KindCounts)>& co
         album.journalsKeptAside.append(file.info.fileName());
       continue;
     }
-    Record& record = _lockedRecord(uuid);
+    Record& record = _record(uuid);
     // What the files hold now is what this owner knows of them.
-    record.entries.reset();
-    record.built.reset();
-    record.onBase.reset();
-    record.texts = {};
-    record.journalOnDisk = false;
+    record = Record{};
     {
       std::lock_guard lock(mutex_);
-      record.acknowledged = record.lastPut = nullptr;
+      Mail& mail = _mail(uuid);
+      mail.acknowledged = mail.lastPut = nullptr;
     }
     switch (file.journal) {
       case _FoundFile::Journal::none:
         break;
       case _FoundFile::Journal::remove:
         qInfo().noquote() << "GameFiles: removed" << uuid + kPlayJournalSuffix << "-" << file.journalWhy;
-        if (const std::optional<QString> failure = removeStoredFile(journalPath)) qWarning().noquote() << "GameFiles:" << *failure;
+        if (const std::optional<QString> failure = fileRemover_(journalPath)) qWarning().noquote() << "GameFiles:" << *failure;
         break;
       case _FoundFile::Journal::keepAside:
         keepDamagedFile(journalPath, file.journalWhy);
         album.journalsKeptAside.append(playerNameOf(*file.game));
         break;
       case _FoundFile::Journal::joined:
-        if (const std::optional<QString> failure = fileWriter_(file.info.filePath(), file.joinedText, nullptr)) {
-          // The play is held whole in memory and its journal stays for the
-          // next start; the next write of the game is whole.
-          qWarning().noquote() << "GameFiles: the play of" << uuid << "stays beside its game file -" << *failure;
-          try {
-            file.game = std::make_shared<const SavedGame>(
-                SavedGame::fromJson(ordered_json::parse(file.joinedText.begin(), file.joinedText.end())));
-          } catch (const std::exception&) {
-          }
-          record.journalOnDisk = true;
-          file.text.clear();
-          break;
-        }
-        if (const std::optional<QString> failure = removeStoredFile(journalPath))
-          qWarning().noquote() << "GameFiles:" << *failure;
-        file.text = std::move(file.joinedText);
-        file.size = file.text.size();
+        break;
+      case _FoundFile::Journal::unwritten:
+        qWarning().noquote() << "GameFiles: the play of" << uuid << "stays beside its game file -" << file.journalWhy;
+        record.file = Record::Failed{file.journalWhy, std::nullopt};
         break;
     }
-    if (file.named) {
-      record.onDisk = record.laidOut = true;
-      record.spans = file.game->history().file()->spans;
-      record.state = *file.named;
-    } else if (!file.text.isEmpty()) {
-      const std::string_view text(file.text.constData(), file.text.size());
-      if (const std::optional<GameHistory::InFile> at = file.game->history().file()) {
-        record.onDisk = record.laidOut = true;
-        record.spans = at->spans;
-        record.state = gameFileStateOf(text, at->spans, file.revision);
-      } else {
-        // A file laid out in another way: its stacks are held, and it is
-        // written whole.
-        record.onDisk = true;
-        record.state = {file.revision, file.size, {}};
-      }
+    if (file.journal == _FoundFile::Journal::unwritten) {
+      // Not known until the next write looks at it.
+    } else if (file.named) {
+      const std::optional<GameHistory::InFile> at = file.game->history().file();
+      record.file = Record::Known{*file.named, file.seen, at ? std::optional(at->spans) : std::nullopt, {}};
     } else if (file.size > 0) {
-      // Read as it stands but laid out in another way: as above.
-      record.onDisk = true;
-      record.state = {file.revision, file.size, {}};
-    } else {
-      record.state.revision = file.revision;
+      // Read as it stands but laid out in another way: written whole.
+      record.file = Record::Known{{file.revision, file.size, {}}, file.seen, std::nullopt, {}};
     }
+    // The album's copy names the file's state exactly.
+    if (const Record::Known* known = _known(record.file); known && known->spans)
+      if (const std::optional<GameHistory::InFile> at = file.game->history().file(); at && at->revision == known->state.revision) {
+        GameHistory::InFile named = *at;
+        named.digest = known->state.digest;
+        file.game = std::make_shared<const SavedGame>(file.game->withHistory(std::make_shared<const GameHistory>(named)));
+      }
     album.games.push_back(std::move(file.game));
   }
   std::stable_sort(album.games.begin(), album.games.end(),

@@ -1,19 +1,26 @@
 // The one owner of the album's game files during a run. Every read and write
 // of a game's "<uuid>.kvrjson" and of the play journal beside it
-// ("<uuid>.kvrplay", play_journal.h) is made here, almost all of it on the
-// owner's own writer thread, the start's load and journal join included; so
-// whatever this owner knows of a file is what the file is, and nobody else
-// needs to ask the disk.
+// ("<uuid>.kvrplay", play_journal.h) is made here, on the owner's own writer
+// thread (the start's load and journal join included, their reads spread on
+// the pool while the writer waits for them). The owner trusts only what it
+// read or wrote itself: before it writes a journal or writes over a file it
+// looks at the file (size, change time, inode) and reads it again where that
+// is not what it knows, and after any failure it knows nothing of the file
+// until it has read it again. So a file another program changed is never
+// written over unread, and a journal goes only beside the file it names.
 //
-// For each game it holds:
-// - the state of its file on disk: its revision (raised by every whole write,
-//   0 for a file written by no revision-counting writer), size and digest,
-//   which name the file exactly, and where its stacks stand;
+// For each game it holds, in a record that only the writer thread reads or
+// writes (game_files.cpp):
+// - the state of its file on disk, one of: not known (not read in this run,
+//   or after a failure), known at an exact state (revision, raised by every
+//   whole write, 0 for a file written by no revision-counting writer; size
+//   and digest; and what a stat saw then), known with the journal beside
+//   it, or failed (the reason and the retry);
 // - the entries whose text the file holds, by identity, once known (the
-//   owner wrote them, or built them from the file);
-// - the journal on disk, if any;
-// - the newest play not yet on disk, and who waits for it;
-// - the last failure, with the time of its retry.
+//   owner wrote them, or built them from the file).
+// What other threads hand it for a game, and ask of it, is kept apart under
+// the owner's lock: the newest play not yet on disk and who waits for it,
+// the newest play on disk, its last failure, and a removal asked or done.
 //
 // The rest of the program asks and hears back on the UI thread: put a play
 // (the autosave's and the one at leaving alike; a newer play takes the place
@@ -62,6 +69,12 @@ class GameFiles : public QObject {
   using FileWriter =
       std::function<std::optional<QString>(const QString& path, const QByteArray& content, const std::atomic<bool>* stop)>;
   using FilesWriter = std::function<std::vector<std::optional<QString>>(const std::vector<StoredFileWrite>& files)>;
+  // What reads every game file and journal (readStoredFile), removes them
+  // (removeStoredFile) and puts the folder's entries on disk again after a
+  // failure (syncStoredFolder); tests replace them before the first use.
+  using FileReader = std::function<StoredFileRead(const QString& path, qint64 maxBytes)>;
+  using FileRemover = std::function<std::optional<QString>(const QString& path)>;
+  using FolderSync = std::function<std::optional<QString>(const QString& folder)>;
 
   struct Limits {
     qint64 maxGameFileBytes = kMaxStoredGameBytes;
@@ -83,6 +96,9 @@ class GameFiles : public QObject {
   void setLimits(const Limits& limits) { limits_ = limits; }
   void setFileWriter(FileWriter writer) { fileWriter_ = std::move(writer); }
   void setFilesWriter(FilesWriter writer) { filesWriter_ = std::move(writer); }
+  void setFileReader(FileReader reader) { fileReader_ = std::move(reader); }
+  void setFileRemover(FileRemover remover) { fileRemover_ = std::move(remover); }
+  void setFolderSync(FolderSync sync) { folderSync_ = std::move(sync); }
   // Told on the UI thread when the file of the game was written whole with
   // the play `put`: `inFile` is that play with its history left in the file,
   // which the album may now keep instead of the entries.
@@ -117,6 +133,9 @@ class GameFiles : public QObject {
   struct Outcome {
     std::optional<QString> failure;  // why the play is not on disk yet
     bool deleted = false;            // the game was removed first
+    // The play was not written: its file holds another state now (another
+    // program's), which the play does not stand on; `failure` says so.
+    bool superseded = false;
   };
   using Done = std::function<void(const Outcome&)>;
   enum class PlayKind {
@@ -131,25 +150,27 @@ class GameFiles : public QObject {
   // clock is written once kClockOnlySeconds have passed on that clock.
   static constexpr int kClockOnlySeconds = 30;
   void put(SavedGameRef play, PlayKind kind, Done done = {});
-  // Writes new games, each a file of its own, synced as one: at once on the
-  // calling thread (writeNew; only a write of the same game comes first), or
-  // on the writer thread after what is queued there (addNew, which tells
-  // `done` on the UI thread). Each game's outcome, in order: none, or why
-  // its file was not written.
+  // Writes new games, each a file of its own, synced as one, on the writer
+  // thread after what is queued there, and tells `done` on the UI thread.
+  // Each game's outcome, in order: none, or why its file was not written.
   using BatchDone = std::function<void(const std::vector<std::optional<QString>>& failures)>;
-  std::vector<std::optional<QString>> writeNew(const std::vector<SavedGameRef>& games);
   void addNew(std::vector<SavedGameRef> games, BatchDone done);
-  // Removes the game's file and journal on the writer thread; from this
-  // call on, its play waiting or failed is dropped (whoever waits for it
-  // hears "deleted"), and nothing writes the game again. `done` says on the
-  // UI thread whether the files are gone.
-  void remove(const QString& uuid, std::function<void(std::optional<QString>)> done);
-  // Lets the game be written again after a removal that failed.
-  void keep(const QString& uuid);
+  // Removes the game's journal, then its file, on the writer thread; from
+  // this call on nothing writes the game, and once both are gone its play
+  // waiting or failed is dropped (whoever waits for it hears "deleted") and
+  // it is out for good. `done` hears on the UI thread whether the files are
+  // gone; when they are not, the game's newest play stays (it is written
+  // again) and comes with the failure.
+  using Removed = std::function<void(const std::optional<QString>& failure, const SavedGameRef& newest)>;
+  void remove(const QString& uuid, Removed done);
 
-  // The newest play of the game this run put or wrote; null when there is
-  // none (the album's copy is the latest then), or the game was removed.
-  SavedGameRef latestPlay(const QString& uuid) const;
+  // The newest play of the game this run put or wrote (null when there is
+  // none: the album's copy is the latest then), or that it was removed.
+  struct Latest {
+    SavedGameRef play;
+    bool deleted = false;
+  };
+  Latest latestPlay(const QString& uuid) const;
   // A play not on disk, as it was put, and why (none while it is written).
   struct Unsaved {
     SavedGameRef play;
@@ -163,6 +184,10 @@ class GameFiles : public QObject {
     GameHistory::Stacks stacks;
     QString damage;                 // why the history could not be built whole
     std::optional<QString> kept;    // the copy of the file then kept beside it
+    // The file holds another state than the one asked for (another program
+    // put it there): the game as the file holds it now, its history in the
+    // file; `stacks` is empty then.
+    SavedGameRef current;
   };
   // Builds the history left in the game's file at `at` on the background
   // pool, from the file's bytes read on the writer thread, and tells `done`
@@ -175,9 +200,14 @@ class GameFiles : public QObject {
       std::function<BuiltHistory(const QString& path, const QByteArray& text, const GameHistory::InFile& at)>;
   static BuiltHistory buildFrom(const QString& path, const QByteArray& text, const GameHistory::InFile& at);
   void setHistoryBuilder(HistoryBuilder builder) { historyBuilder_ = std::move(builder); }
-  // The same at once on the calling thread, for a short file; none when the
-  // file is not at `at` now (a write of it is under way or came since).
+  // The same at once on the calling thread, for a short file; none when a
+  // write of it is under way or waits.
   std::optional<BuiltHistory> buildHistoryNow(const QString& uuid, const GameHistory::InFile& at);
+  // Told on the UI thread with the game as its file holds it, when the owner
+  // found the file changed by another program and read it again.
+  void setFileReadListener(std::function<void(const SavedGameRef& current)> listener) {
+    fileRead_ = std::move(listener);
+  }
 
   // --- Quit
 
@@ -195,34 +225,51 @@ class GameFiles : public QObject {
   void playFailed(const QString& uuid, const QString& reason);
   // A play reached the disk after failures.
   void playRecovered(const QString& uuid);
+  // A play was not written: its file holds another program's state now.
+  void playSuperseded(const QString& uuid, const QString& reason);
   // A write left out the game's oldest undo steps: with them its file would
   // be too large to read.
   void historyShortened(const QString& uuid);
 
- private:
-  struct Journal;
+ public:
+  // The writer thread's record of one game (game_files.cpp).
   struct Record;
+
+ private:
+  struct Mail;
   struct WriteResult;
+  struct Looked;
 
   // Runs on the writer thread: tasks in order, and failed plays again at
   // their time.
   void _run();
   void _queue(std::function<void()> task);
-  void _queuePlayWrite(const QString& uuid, Record& record);
-  Record& _record(const QString& uuid);  // under mutex_
-  Record& _lockedRecord(const QString& uuid);
+  void _queuePlayWrite(const QString& uuid, Mail& mail);  // under mutex_
+  Mail& _mail(const QString& uuid);  // under mutex_
+  // The writer thread's own.
+  Record& _record(const QString& uuid);
+  // Makes the record true to the file now: a stat, and a read where the
+  // stat is not what the record knows (or it knows nothing).
+  Looked _look(Record& record, const QString& uuid);
+  void _failed(Record& record, const QString& reason);
   // Writes the game's play waiting, on the writer thread.
   void _writeWaiting(const QString& uuid);
   // `put` is the play as it was put, `play` the same resolved.
   WriteResult _writePlay(Record& record, const SavedGameRef& put, const SavedGame& play, bool finished);
   // The play with its history held, when it stands on a file state whose
   // entries are now known; else the play itself.
-  SavedGameRef _resolved(Record& record, const SavedGameRef& play) const;
-  std::optional<QString> _writeWhole(Record& record, const SavedGameRef& put, const SavedGame& play, bool finished,
-                                     WriteResult& result);
+  SavedGameRef _resolved(const Record& record, const SavedGameRef& play) const;
+  WriteResult _writeWhole(Record& record, const SavedGameRef& put, const SavedGame& play, bool finished);
   void _wroteWholeFile(Record& record, const SavedGameRef& put, const SavedGame& play, const SavedGame::FileText& file,
                        qint64 revision, std::optional<GameHistory::Stacks> entries, bool finished);
-  void _builtOnPool(const QString& uuid, qint64 revision, BuiltHistory built);
+  void _removeJournal(Record& record, const QString& uuid);
+  void _builtOnPool(const QString& uuid, const GameHistory::InFile& at, BuiltHistory built);
+  // Builds the history from the writer thread's read of the file; a read
+  // that fails is made again after retryMs, up to kHistoryReadAttempts.
+  static constexpr int kHistoryReadAttempts = 3;
+  void _buildHistory(const QString& uuid, const GameHistory::InFile& at, const std::function<void(BuiltHistory)>& done,
+                     int attempt);
+  void _removeNow(const QString& uuid, const Removed& done);
   std::vector<std::optional<QString>> _writeNewFiles(const std::vector<SavedGameRef>& games);
   Album _loadAlbum(const std::function<void(KindCounts)>& counted, const std::function<void()>& beforeParse);
   void _tell(std::function<void()> call);
@@ -231,14 +278,24 @@ class GameFiles : public QObject {
   Limits limits_;
   FileWriter fileWriter_;
   FilesWriter filesWriter_;
+  FileReader fileReader_;
+  FileRemover fileRemover_;
+  FolderSync folderSync_;
   WroteWhole wroteWhole_;
+  std::function<void(const SavedGameRef&)> fileRead_;
   HistoryBuilder historyBuilder_ = buildFrom;
 
+  // The records: the writer thread's alone, no lock.
+  std::map<QString, Record> records_;
+
+  // What the other threads hand the writer and ask of it: under mutex_.
   mutable std::mutex mutex_;
   std::condition_variable wake_;   // a task, a retry time or the end
-  std::condition_variable idle_;   // a task or a record's write ended
+  std::condition_variable idle_;   // a task or a play's write ended
   std::deque<std::function<void()>> tasks_;
-  std::map<QString, Record> records_;
+  std::map<QString, Mail> mail_;
+  // The next time a failed play is written again, as the writer set it.
+  std::optional<std::chrono::steady_clock::time_point> nextRetry_;
   bool running_ = false;           // a task runs
   int buildsOnPool_ = 0;
   bool quitting_ = false;          // flush: a journal is enough

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -30,6 +31,10 @@ class GameHistory {
     qint64 revision = 0;
     qsizetype fileSize = 0;
     StackSpans spans;
+    // The digest of the file's bytes outside its stacks, when known: with
+    // the size it tells the file from other bytes of the same revision (a
+    // file without one is revision 0, whatever it holds).
+    std::string digest;
   };
 
   // The moves made while the history in the file `base` is still being

@@ -40,6 +40,22 @@ bool _keptFromJson(const ordered_json& header, const char* stack, std::optional<
   return true;
 }
 
+// The text of the entry at `index` of a stack's array text, without the
+// separators around it; none when the array holds no such entry.
+std::optional<std::string_view> _entryAt(std::string_view array, std::size_t index) {
+  const std::optional<LeadingEntries> before = leadingEntries(array, index);
+  const std::optional<LeadingEntries> through = leadingEntries(array, index + 1);
+  if (!before || !through) return std::nullopt;
+  std::string_view entry = through->text.substr(before->text.size());
+  const std::size_t first = entry.find_first_not_of(" \t\r\n,");
+  return first == std::string_view::npos ? std::string_view() : entry.substr(first);
+}
+
+std::size_t _entryCount(std::string_view array) {
+  const std::optional<LeadingEntries> all = leadingEntries(array, std::nullopt);
+  return all ? all->count : 0;
+}
+
 JoinedPlay _notJoined(JoinedPlay::Outcome outcome, const QString& why) {
   JoinedPlay result;
   result.outcome = outcome;
@@ -78,6 +94,10 @@ JoinedPlay joinPlayJournal(std::string_view file, std::string_view journal) {
       !revision->is_number_unsigned() || !size || !size->is_number_unsigned() || !outside || !outside->is_string() ||
       !_keptFromJson(header, "undo", kept.undo) || !_keptFromJson(header, "redo", kept.redo))
     return _notJoined(Outcome::damaged, "its header is not one this program writes");
+  // A revision or size past what a file can have is no state of a file.
+  constexpr std::uint64_t kLargest = static_cast<std::uint64_t>(INT64_MAX);
+  if (revision->get<std::uint64_t>() > kLargest || size->get<std::uint64_t>() > kLargest)
+    return _notJoined(Outcome::damaged, "its header names no state a game file can have");
 
   std::optional<StackSpans> fileSpans;
   try {
@@ -90,9 +110,8 @@ JoinedPlay joinPlayJournal(std::string_view file, std::string_view journal) {
   const qint64 fileRevision = gameFileRevision(file, *fileSpans);
   const GameFileState named_{static_cast<qint64>(revision->get<std::uint64_t>()),
                              static_cast<qsizetype>(size->get<std::uint64_t>()), outside->get<std::string>()};
-  if (named_.revision < fileRevision)
-    return _notJoined(Outcome::older, "the game file was written whole after it");
-  if (gameFileStateOf(file, *fileSpans, fileRevision) != named_)
+  const bool olderRevision = named_.revision < fileRevision;
+  if (!olderRevision && gameFileStateOf(file, *fileSpans, fileRevision) != named_)
     return _notJoined(Outcome::stale, "the game file is not the one it was written for");
 
   const std::string_view game = journal.substr(lineEnd + 1);
@@ -104,6 +123,20 @@ JoinedPlay joinPlayJournal(std::string_view file, std::string_view journal) {
   }
   if (!gameSpans || !gameSpans->undo || !gameSpans->redo || gameSpans->undo->end > gameSpans->redo->begin)
     return _notJoined(Outcome::damaged, "its play is not laid out as this program writes it");
+  if (olderRevision) {
+    // A journal is redundant only when the file holds its last step where
+    // the play had it: its kept steps and its own, the last of them the
+    // same entry. Anything else may be play the file never got.
+    const std::string_view added = gameSpans->undo->of(game);
+    const std::size_t own = _entryCount(added);
+    const std::string_view held = fileSpans->undo ? fileSpans->undo->of(file) : std::string_view("[]");
+    const std::optional<std::string_view> last = own > 0 ? _entryAt(added, own - 1) : std::nullopt;
+    const std::optional<std::string_view> there =
+        own > 0 && kept.undo ? _entryAt(held, *kept.undo + own - 1) : std::nullopt;
+    if (last && there && *last == *there)
+      return _notJoined(Outcome::older, "the game file was written whole after it, with its last step");
+    return _notJoined(Outcome::stale, "the game file was written whole after it, without its last step in place");
+  }
 
   std::string stacks[2];
   const std::optional<TextSpan> fileStacks[2] = {fileSpans->undo, fileSpans->redo};

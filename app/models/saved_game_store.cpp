@@ -85,15 +85,24 @@ SavedGameStore::SavedGameStore(QObject* parent) : QObject(parent) {
   connect(&files_, &GameFiles::playFailed, this, &SavedGameStore::playFailed, Qt::QueuedConnection);
   connect(&files_, &GameFiles::playRecovered, this, &SavedGameStore::playRecovered, Qt::QueuedConnection);
   connect(&files_, &GameFiles::historyShortened, this, &SavedGameStore::historyShortened, Qt::QueuedConnection);
+  connect(&files_, &GameFiles::playSuperseded, this, &SavedGameStore::playSuperseded, Qt::QueuedConnection);
+  // A file another program changed, read again: the album shows it as it is.
+  files_.setFileReadListener([self = QPointer(this)](const SavedGameRef& current) {
+    if (!self) return;
+    for (SavedGameRef& game : self->games_)
+      if (game->uuid() == current->uuid()) game = current;
+    Q_EMIT self->changed();
+  });
   // Once a game left is in its file, the album keeps its history there.
   files_.setWroteWholeListener([self = QPointer(this)](const SavedGameRef& put, const SavedGameRef& inFile) {
     if (!self) return;
     // The album's copy was the play written, or an older state of the
     // file, whose bytes are gone.
-    const qint64 revision = std::get<GameHistory::InFile>(inFile->history().state()).revision;
+    const auto* written = std::get_if<GameHistory::InFile>(&inFile->history().state());
     for (SavedGameRef& game : self->games_) {
       const auto* in = std::get_if<GameHistory::InFile>(&game->history().state());
-      if (game == put || (game->uuid() == inFile->uuid() && in && in->revision < revision)) game = inFile;
+      if (game == put || (written && game->uuid() == inFile->uuid() && in && in->revision < written->revision))
+        game = inFile;
     }
   });
 }
@@ -154,10 +163,14 @@ int SavedGameStore::kindCount(SudokuMapType mapType, SudokuAdjType adjType) cons
 
 std::optional<QString> SavedGameStore::save(SavedGameRef game) {
   if (!isCanonicalUuid(game->uuid())) return QStringLiteral("Not a game name: %1").arg(game->uuid());
-  if (std::optional<QString> failure = files_.writeNew({game}).front()) return failure;
-  // As written: a history is kept in the file, not in memory.
-  SavedGameRef written = files_.latestPlay(game->uuid());
-  _putInAlbum(written ? std::move(written) : std::move(game));
+  if (isRemoved(game->uuid())) return QStringLiteral("Could not save the game: it was deleted");
+  // Only the folder is made here (a look at it, most of the time): the
+  // file is written on the writer thread.
+  if (ensureGamesFolder().isEmpty()) return _noFolder();
+  // Written whole on the writer thread, as a play that ends: a failure is
+  // told (playFailed) and the file written again until it holds the game.
+  files_.put(game, GameFiles::PlayKind::finished);
+  _putInAlbum(std::move(game));
   Q_EMIT changed();
   return std::nullopt;
 }
@@ -172,9 +185,17 @@ void SavedGameStore::saveBack(SavedGameRef play, GameFiles::Done done) {
     if (done) done({.failure = QStringLiteral("Not a game name: %1").arg(play->uuid())});
     return;
   }
+  // A game removed is out: its play goes to the owner, which tells whoever
+  // waits that it was deleted (or writes it after a removal that failed).
+  const bool removed = isRemoved(play->uuid());
   files_.put(play, GameFiles::PlayKind::finished, std::move(done));
+  if (removed) return;
   _putInAlbum(std::move(play));
   Q_EMIT changed();
+}
+
+bool SavedGameStore::isRemoved(const QString& uuid) const {
+  return removing_.count(uuid) > 0 || files_.latestPlay(uuid).deleted;
 }
 
 void SavedGameStore::addAllWhenWritten(std::vector<SavedGameRef> games, BatchDone done, QFuture<void> after) {
@@ -208,8 +229,10 @@ void SavedGameStore::_putInAlbum(SavedGameRef game) {
 }
 
 SavedGameRef SavedGameStore::latestOf(const SavedGameRef& known) const {
-  if (SavedGameRef latest = files_.latestPlay(known->uuid())) return latest;
-  return known;
+  if (removing_.count(known->uuid())) return nullptr;
+  const GameFiles::Latest latest = files_.latestPlay(known->uuid());
+  if (latest.deleted) return nullptr;
+  return latest.play ? latest.play : known;
 }
 
 void SavedGameStore::deleteGame(const QString& uuid, std::function<void(std::optional<QString>)> done) {
@@ -222,18 +245,23 @@ void SavedGameStore::deleteGame(const QString& uuid, std::function<void(std::opt
   std::erase_if(games_, [&](const SavedGameRef& g) { return g->uuid() == uuid; });
   std::erase_if(exemplars_, [&](const auto& entry) { return entry.second == uuid; });
   Q_EMIT changed();
+  removing_.insert(uuid);
   const QPointer<SavedGameStore> self(this);
-  files_.remove(uuid, [self, uuid, game, exemplars, done = std::move(done)](const std::optional<QString>& failure) {
+  files_.remove(uuid, [self, uuid, game, exemplars, done = std::move(done)](const std::optional<QString>& failure,
+                                                                            const SavedGameRef& newest) {
     if (!self) return;
+    self->removing_.erase(uuid);
     if (failure) {
-      // The file is still there, and so is the game.
-      self->files_.keep(uuid);
-      if (game && !_firstWithUuid(self->games_, uuid)) self->games_.push_back(game);
+      // The files are still there, and so is the game, with its newest play.
+      const SavedGameRef kept = newest ? newest : game;
+      if (kept) self->_putInAlbum(kept);
       for (const auto& entry : exemplars)
         if (entry.second == uuid && _findKey(self->exemplars_, entry.first) == self->exemplars_.end())
           self->exemplars_.push_back(entry);
       Q_EMIT self->changed();
     } else {
+      if (std::erase_if(self->games_, [&](const SavedGameRef& g) { return g->uuid() == uuid; }) > 0)
+        Q_EMIT self->changed();
       self->deleteGridImage(uuid);
       self->_saveExemplars();
     }

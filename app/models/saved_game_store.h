@@ -67,10 +67,12 @@ class SavedGameStore : public QObject {
   // be created or listed.
   QFuture<void> load();
 
-  // Writes the new game's file (only a write of that game comes first; those
-  // of other games go on), then replaces the album game of that uuid (or
-  // appends the game) and notifies. None on success, else the reason, and
-  // then the album stays as it was and nobody is notified.
+  // Replaces the album game of that uuid (or appends the game) and notifies
+  // at once; its file is written whole on the writer thread, never on the
+  // calling one. A write that fails is told (playFailed) and made again until
+  // the file holds the game, as for any play. None, else why the game was
+  // not taken (not a game name, a game removed); then the album stays as it
+  // was and nobody is notified.
   std::optional<QString> save(SavedGameRef game);
   // The autosave of the game being played: its play goes to its file on the
   // writer thread (GameFiles::put), the album in memory left as it is.
@@ -96,8 +98,10 @@ class SavedGameStore : public QObject {
   void addAllWhenWritten(std::vector<SavedGameRef> games, BatchDone done,
                          QFuture<void> after = QtFuture::makeReadyFuture());
   // The latest play of the album game `known`: the newest this run put or
-  // wrote, else `known` itself; null for a game removed.
+  // wrote, else `known` itself; null for a game removed (or being removed).
   SavedGameRef latestOf(const SavedGameRef& known) const;
+  // Whether a removal of the game was asked in this run and has not failed.
+  bool isRemoved(const QString& uuid) const;
   // The owner of the game files, for the histories left in them.
   GameFiles& files() { return files_; }
   // At quit: waits until every play put is on disk (a journal that holds it
@@ -122,9 +126,9 @@ class SavedGameStore : public QObject {
   // Removes the game's album entry and exemplar entries at once and
   // notifies; its file and journal are removed on the writer thread, and
   // nothing writes the game again (its play not yet on disk is dropped).
-  // Once the files are gone its grid images go too, and `done` hears none;
-  // when the game file cannot be removed, the game is back in the album and
-  // `done` hears why.
+  // Once the files are gone its grid images go too, the album never lists
+  // it again, and `done` hears none; when the files cannot be removed, the
+  // game is back in the album with its newest play, and `done` hears why.
   void deleteGame(const QString& uuid, std::function<void(std::optional<QString>)> done = {});
   // Replaces the game's grid image by `png`, named by the signature.
   std::optional<QString> saveGridImage(const QString& uuid, qint64 thumbSig, const QByteArray& png);
@@ -151,6 +155,9 @@ class SavedGameStore : public QObject {
   // last success), or reached the disk after failures.
   void playFailed(const QString& uuid, const QString& reason);
   void playRecovered(const QString& uuid);
+  // A play of the game was not written: its file holds another program's
+  // state now, which the play does not stand on.
+  void playSuperseded(const QString& uuid, const QString& reason);
   // A write of the game left out its oldest undo steps: with them its file
   // would have been too large to read.
   void historyShortened(const QString& uuid);
@@ -185,6 +192,7 @@ class SavedGameStore : public QObject {
   std::set<QString> toldTooLarge_;    // the file names gameFilesTooLarge named
   std::set<QString> toldUnreadable_;  // the file names gameFilesUnreadable named
   KindCounts adding_{};  // games of each kind whose batch is still being written
+  std::set<QString> removing_;  // the games whose removal runs
 };
 
 // "<uuid>.<thumbSig>.png": the grid image of a game in its current state.

@@ -77,9 +77,16 @@ int _createTemporary(const QString& path, QByteArray& temporaryName) {
 // The folder's entries (a file renamed into place, a file removed) reach the
 // disk too, so a power loss right after finds the folder as it was left: 0,
 // else the reason's errno.
+std::atomic<StoredFilesSync> folderSyncForTests{nullptr};
+
+int _syncFolderDescriptor(int fd) {
+  const StoredFilesSync sync = folderSyncForTests.load();
+  return sync ? sync(fd) : ::fsync(fd);
+}
+
 int _syncFolder(const QString& path) {
   _Descriptor folder{::open(QFile::encodeName(QFileInfo(path).path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-  if (folder.fd < 0 || ::fsync(folder.fd) != 0) return errno;
+  if (folder.fd < 0 || _syncFolderDescriptor(folder.fd) != 0) return errno;
   return 0;
 }
 
@@ -179,6 +186,23 @@ std::optional<QString> writeStoredFile(const QString& path, const QByteArray& co
   // not done, and is made again.
   if (const int syncError = _syncFolder(path)) return failed(syncError);
   return std::nullopt;
+}
+
+void setStoredFolderSyncForTests(StoredFilesSync sync) { folderSyncForTests = sync; }
+
+std::optional<QString> syncStoredFolder(const QString& folder) {
+  _Descriptor descriptor{::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  if (descriptor.fd < 0 || _syncFolderDescriptor(descriptor.fd) != 0)
+    return QStringLiteral("Could not sync %1: %2").arg(QFileInfo(folder).fileName(), _systemReason(errno));
+  return std::nullopt;
+}
+
+StoredFileStat statStoredFile(const QString& path) {
+  struct stat info {};
+  if (::lstat(QFile::encodeName(path).constData(), &info) != 0) return {};
+  return {true, S_ISREG(info.st_mode), static_cast<qint64>(info.st_size),
+          static_cast<qint64>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec,
+          static_cast<quint64>(info.st_ino), static_cast<quint64>(info.st_dev)};
 }
 
 std::optional<QString> removeStoredFile(const QString& path) {

@@ -52,6 +52,25 @@ std::optional<QString> writeStoredFile(const QString& path, const QByteArray& co
 // <file name>: <the system's reason>".
 std::optional<QString> removeStoredFile(const QString& path);
 
+// Puts the entries of the folder `folder` on disk (a rename or removal in
+// it whose own sync failed); none on success, else "Could not sync <folder
+// name>: <the system's reason>".
+std::optional<QString> syncStoredFolder(const QString& folder);
+
+// What a look at a file sees without reading it: enough to tell that it
+// was written or replaced since (size, change time, inode). A path that
+// cannot be looked at reads as not there.
+struct StoredFileStat {
+  bool exists = false;
+  bool regular = false;  // a regular file, not a link, folder or device
+  qint64 size = 0;
+  qint64 changedNs = 0;
+  quint64 inode = 0;
+  quint64 device = 0;
+  bool operator==(const StoredFileStat&) const = default;
+};
+StoredFileStat statStoredFile(const QString& path);
+
 // The name of the file a temporary file of writeStoredFile named `name` was
 // made for (".settings.json.k3v9q2xw1.tmp" for "settings.json"); none for a
 // name that writeStoredFile never gives. A temporary file outlives its
@@ -67,6 +86,10 @@ struct StoredFileWrite {
 // What puts a folder's file system on disk, given a descriptor of the folder:
 // syncfs, unless a test watches the calls. 0 on success, else -1 and errno.
 using StoredFilesSync = int (*)(int folder);
+
+// What puts a folder's entries on disk after each rename and removal here
+// (fsync of the folder), unless a test watches the calls; none restores it.
+void setStoredFolderSyncForTests(StoredFilesSync sync);
 
 // Replaces every file of the batch as writeStoredFile does, each through a
 // temporary file and a rename, with two syncs in all in the place of two for

@@ -11,6 +11,7 @@
 // of the run (large blocks mapped from 1 MiB, the heap trimmed past 4 MiB),
 // in place of glibc's own thresholds that grow with the blocks freed, to
 // compare their costs; they cannot be undone within a process.
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -107,8 +108,13 @@ struct PlayedAlbum {
     setGamesFolderForTests(dir.path());
     if (writer) album.setFileWriter(std::move(writer));
     const std::optional<QString> failure = album.save(game);
+    // Written on the owner's thread: once it is, the album keeps the
+    // history in the file.
+    album.waitForBackgroundWrites();
+    QCoreApplication::processEvents();
+    if (!failure && !album.unsavedPlays().empty()) state.SkipWithError("the game could not be written");
     if (failure) state.SkipWithError(failure->toStdString().c_str());
-    saved = !failure;
+    saved = !failure && album.unsavedPlays().empty();
   }
   ~PlayedAlbum() {
     session.abandon();

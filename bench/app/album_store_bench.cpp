@@ -1,17 +1,22 @@
 // The album's storage costs: loading an album of 1000 games (fresh games,
 // and played games with 100- and 500-entry undo histories) with the time and
-// the peak resident memory of the load, opening one game with a 2000-entry
-// history, saving one game, and drawing one thumbnail from the puzzle bytes
-// or decoding its grid image.
+// the peak resident memory of the load; a start of 200 long games (1.1 MB
+// each) with and without a play journal beside each, its peak resident
+// memory and when the counts show; opening one game with a 2000-entry
+// history; saving one game, also the time save() holds the UI thread while
+// another program has 512 MiB written and not yet on disk; and drawing one
+// thumbnail from the puzzle bytes or decoding its grid image.
 //
 // The albums are written once per run into temporary folders (500-entry
 // games make about 3.5 GB of files) and read from the page cache.
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QDateTime>
 #include <QEventLoop>
 #include <QFutureWatcher>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -22,7 +27,9 @@
 #include <memory>
 #include <string>
 
+#include "app/models/game_file_text.h"
 #include "app/models/games_folder.h"
+#include "app/models/play_journal.h"
 #include "app/models/saved_game_store.h"
 #include "app/models/thumbnail_cache.h"
 #include "app/models/thumbnail_renderer.h"
@@ -97,6 +104,77 @@ BENCHMARK(BM_LoadAlbum)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(kivara::bench::iterations(3));
 
+// A start of 200 long games (about 1.1 MB each), each with the journal of
+// a play of two moves beside it (a quit inside each game) or without:
+// the start joins each journal into its file. The peak resident memory of
+// the start, and the milliseconds until the counts show.
+void BM_StartWithJournals(benchmark::State& state) {
+  constexpr int kGames = 200, kEntries = 155;
+  const bool journals = state.range(0) != 0;
+  QTemporaryDir dir;
+  setGamesFolderForTests(dir.path());
+  const SavedGameRef model = benchPlayedGame(SudokuDifficulty::moderate, kEntries);
+  const QByteArray text = model->toFileText({.revision = 1}).text;
+  const QByteArray uuid = model->uuid().toUtf8();
+  std::vector<std::pair<QString, QByteArray>> files;  // path, content: each game file and its journal
+  const SavedGameRef moves = benchPlayedGame(SudokuDifficulty::moderate, 2);
+  for (int i = 0; i < kGames; ++i) {
+    const SavedGameRef one = benchPlayedGame(SudokuDifficulty::moderate, 0, i);
+    QByteArray file = text;
+    file.replace(uuid, one->uuid().toUtf8());
+    files.emplace_back(dir.path() + "/" + one->uuid() + ".kvrjson", file);
+    if (!journals) continue;
+    const std::string_view view(file.constData(), file.size());
+    const std::optional<StackSpans> spans = findCheckedStacks(view);
+    if (!spans) {
+      state.SkipWithError("the model file is not laid out as written");
+      return;
+    }
+    const SavedGame play = one->withHistory(std::make_shared<const GameHistory>(
+        GameHistory::Stacks{moves->undoStack(), {}}));
+    QByteArray body = play.toFileText({.revision = 2}).text;
+    files.emplace_back(dir.path() + "/" + one->uuid() + kPlayJournalSuffix,
+                       playJournalText(gameFileStateOf(view, *spans, 1), {kEntries, 0}, body));
+  }
+  double peak = 0, before = 0, countsMs = 0, albumMs = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (const auto& [path, content] : files) {
+      QFile out(path);
+      if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(content) != content.size())
+        state.SkipWithError("could not write the album");
+    }
+    before = statusMegabytes("VmRSS");
+    resetPeakMemory();
+    state.ResumeTiming();
+    QElapsedTimer timer;
+    timer.start();
+    SavedGameStore store;
+    double counted = -1;
+    QObject::connect(&store, &SavedGameStore::changed, [&] {
+      if (counted < 0 && store.kindCount(SudokuMapType::square, SudokuAdjType::normal) > 0)
+        counted = timer.nsecsElapsed() / 1e6;
+    });
+    QFutureWatcher<void> loading;
+    QEventLoop loop;
+    QObject::connect(&loading, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
+    loading.setFuture(store.load());
+    if (!loading.isFinished()) loop.exec();
+    albumMs = timer.nsecsElapsed() / 1e6;
+    countsMs = counted;
+    if (static_cast<int>(store.games().size()) != kGames) state.SkipWithError("not every game loaded");
+    if (journals && QDir(dir.path()).entryList({"*" + kPlayJournalSuffix}).size() != 0)
+      state.SkipWithError("a journal was not joined");
+    peak = std::max(peak, statusMegabytes("VmHWM"));
+  }
+  state.counters["peak_MB"] = peak;
+  state.counters["peak_over_before_MB"] = peak - before;
+  state.counters["counts_ms"] = countsMs;
+  state.counters["album_ms"] = albumMs;
+  setGamesFolderForTests(QString());
+}
+BENCHMARK(BM_StartWithJournals)->ArgName("journals")->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
+
 // Checking one game file's stacks in memory, as the load does for every
 // file after reading it: the reader's throughput without the disk.
 void BM_CheckStacks(benchmark::State& state) {
@@ -115,6 +193,7 @@ void BM_OpenGame(benchmark::State& state) {
   {
     SavedGameStore writer;
     if (writer.save(benchPlayedGame(SudokuDifficulty::moderate, int(state.range(0))))) state.SkipWithError("save failed");
+    writer.waitForBackgroundWrites();
   }
   SavedGameStore store;
   QEventLoop loop;
@@ -143,11 +222,46 @@ void BM_SaveGame(benchmark::State& state) {
   setGamesFolderForTests(dir.path());
   SavedGameStore store;
   const SavedGameRef one = benchPlayedGame(SudokuDifficulty::moderate, int(state.range(0)));
-  for (auto _ : state)
+  for (auto _ : state) {
     if (store.save(one)) state.SkipWithError("save failed");
+    store.waitForBackgroundWrites();  // the file on disk
+  }
   setGamesFolderForTests(QString());
 }
 BENCHMARK(BM_SaveGame)->ArgName("undo")->Arg(0)->Arg(500)->Unit(benchmark::kMillisecond);
+
+// save() of a new game (an import, the editor, the new-game flow) while
+// another program has 512 MiB written and not yet on disk: the time the
+// call holds the UI thread, which writes and syncs nothing (the file is
+// written and synced on the owner's thread). The worst call of the runs.
+void BM_SaveWithUnwrittenData(benchmark::State& state) {
+  QTemporaryDir dir;
+  setGamesFolderForTests(dir.path() + "/games");
+  SavedGameStore store;
+  const QByteArray chunk(8 << 20, 'x');
+  double worst = 0;
+  int i = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      QFile other(dir.path() + "/another program's file");
+      if (!other.open(QIODevice::WriteOnly | QIODevice::Truncate)) state.SkipWithError("could not write");
+      for (int k = 0; k < 64; ++k) other.write(chunk);  // left in the page cache, not synced
+    }
+    const SavedGameRef game = benchPlayedGame(SudokuDifficulty::moderate, 20, ++i);
+    state.ResumeTiming();
+    QElapsedTimer timer;
+    timer.start();
+    if (store.save(game)) state.SkipWithError("save failed");
+    worst = std::max(worst, timer.nsecsElapsed() / 1e6);
+    state.PauseTiming();
+    store.waitForBackgroundWrites();
+    state.ResumeTiming();
+  }
+  state.counters["ui_worst_ms"] = worst;
+  setGamesFolderForTests(QString());
+}
+BENCHMARK(BM_SaveWithUnwrittenData)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_RenderThumbnail(benchmark::State& state) {
   const SavedGameRef one = benchPlayedGame(SudokuDifficulty::moderate, 0);

@@ -143,10 +143,31 @@ const RefusedJournalCase kRefused[] = {
      [](QByteArray& file, QByteArray&) { file.replace("\"elapsedSeconds\":754", "\"elapsedSeconds\":755"); },
      JoinedPlay::Outcome::stale},
     // A won game's clock stands still: two states of its file can look the
-    // same but for their revision.
+    // same but for their revision. Without the journal's last step it may
+    // be another run's write, which the journal's play never reached.
     {"the file written whole since, the same to the byte but its revision",
      [](QByteArray& file, QByteArray&) { file.replace("\"revision\":3", "\"revision\":4"); },
+     JoinedPlay::Outcome::stale},
+    // Written whole since with the journal's play, and later plays on top:
+    // its last step stands where the play had it.
+    {"the file written whole since, its last step where the play had it",
+     [](QByteArray& file, QByteArray& journal) {
+       journal = playJournalText(fileText(file).state, {2, 0}, withStacks(goldenGame(), {entry(5)}, {}, 4));
+       file = withStacks(goldenGame(), {entry(1), entry(2), entry(5), entry(7)}, {}, 5);
+     },
      JoinedPlay::Outcome::older},
+    {"the file written whole since, another step where the play had its last",
+     [](QByteArray& file, QByteArray& journal) {
+       journal = playJournalText(fileText(file).state, {2, 0}, withStacks(goldenGame(), {entry(5)}, {}, 4));
+       file = withStacks(goldenGame(), {entry(1), entry(2), entry(6)}, {}, 5);
+     },
+     JoinedPlay::Outcome::stale},
+    {"a header revision past the largest a file has",
+     [](QByteArray&, QByteArray& journal) { journal.replace("\"revision\":3", "\"revision\":9223372036854775808"); },
+     JoinedPlay::Outcome::damaged},
+    {"a header revision of 2^64 - 1",
+     [](QByteArray&, QByteArray& journal) { journal.replace("\"revision\":3", "\"revision\":18446744073709551615"); },
+     JoinedPlay::Outcome::damaged},
     {"the file of an earlier revision (put back from a copy)",
      [](QByteArray& file, QByteArray&) { file.replace("\"revision\":3", "\"revision\":2"); },
      JoinedPlay::Outcome::stale},

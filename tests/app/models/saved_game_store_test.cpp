@@ -117,6 +117,7 @@ void settle(SavedGameStore& store) {
 TEST_F(AlbumFolder, TheGoldenGameFileIsWrittenAndReadBackByteIdentical) {
   SavedGameStore store;
   ASSERT_EQ(store.save(goldenGame()), std::nullopt);
+  settle(store);
   const QString name = fileOf(goldenGame()->uuid());
   EXPECT_EQ(read(name), goldenFileAt(1));
 
@@ -360,6 +361,7 @@ TEST_F(AlbumFolder, AGameFileJustPastTheOldBoundLoadsAgain) {
   const SavedGameRef game = gameWithHistory(9800, 3);
   SavedGameStore store;
   ASSERT_EQ(store.save(game), std::nullopt);
+  settle(store);
   ASSERT_GT(QFileInfo(path(fileOf(game->uuid()))).size(), 64LL * 1024 * 1024);
 
   SavedGameStore restarted;
@@ -413,10 +415,10 @@ TEST_F(AlbumFolder, AWriteThatLeavesOutUndoStepsSaysSo) {
   store.setLimits({.maxGameFileBytes = fileSizeOf(*fits) + 100});
   QSignalSpy shortened(&store, &SavedGameStore::historyShortened);
   ASSERT_EQ(store.save(fits), std::nullopt);
-  QCoreApplication::processEvents();
+  settle(store);
   EXPECT_EQ(shortened.count(), 0);
   ASSERT_EQ(store.save(tooLong), std::nullopt);
-  QCoreApplication::processEvents();  // told queued, from whichever thread wrote
+  settle(store);  // told queued, from the writer thread
   ASSERT_EQ(shortened.count(), 1);
   EXPECT_EQ(shortened[0][0].toString(), tooLong->uuid());
   EXPECT_LE(QFileInfo(path(fileOf(tooLong->uuid()))).size(), fileSizeOf(*fits) + 100);
@@ -444,6 +446,7 @@ TEST_F(AlbumFolder, ANewGameStandsLastUntilTheNextLoadPutsItFirst) {
   const SavedGameRef latest = makeGame({.created = QDateTime::currentDateTime().addSecs(5)});
   ASSERT_EQ(store.save(latest), std::nullopt);
   EXPECT_EQ(store.games().back(), latest);
+  settle(store);
   SavedGameStore restarted;
   ASSERT_TRUE(load(restarted));
   EXPECT_EQ(uuidsOf(restarted), (QStringList{latest->uuid(), fresh->uuid(), old->uuid()}));
@@ -454,6 +457,7 @@ TEST_F(AlbumFolder, AWriteThatFailsHalfWayLeavesThePreviousFilesIntact) {
   SavedGameStore store;
   const SavedGameRef game = makeGame({});
   ASSERT_EQ(store.save(game), std::nullopt);
+  settle(store);
   store.setExemplar(SudokuMapType::square, SudokuAdjType::normal, SudokuDifficulty::moderate, game->uuid());
   const QByteArray gameFile = read(fileOf(game->uuid()));
   const QByteArray exemplarsFile = read("exemplars.json");
@@ -466,18 +470,19 @@ TEST_F(AlbumFolder, AWriteThatFailsHalfWayLeavesThePreviousFilesIntact) {
       20, std::make_shared<const UndoEntry>(UndoEntry{bytes, 3, SudokuMarker::pen, false, false}));
   for (const SavedGameRef& rewrite : {makeGame({.uuid = game->uuid(), .undoStack = history}),
                                       makeGame({.uuid = game->uuid(), .difficulty = SudokuDifficulty::hell})}) {
-    QSignalSpy changed(&store, &SavedGameStore::changed);
-    std::optional<QString> error;
     {
       FileSizeLimit limit(rewrite->toJson().dump().size() / 2);
-      error = store.save(rewrite);
+      ASSERT_EQ(store.save(rewrite), std::nullopt);
+      settle(store);
     }
-    ASSERT_TRUE(error.has_value());
-    EXPECT_TRUE(error->contains(fileOf(game->uuid()))) << error->toStdString();
+    // The failure is told as the play's, and the file written again later.
+    const std::vector<GameFiles::Unsaved> unsaved = store.unsavedPlays();
+    ASSERT_EQ(unsaved.size(), 1u);
+    EXPECT_EQ(unsaved[0].play, rewrite);
+    ASSERT_TRUE(unsaved[0].failure.has_value());
+    EXPECT_TRUE(unsaved[0].failure->contains(fileOf(game->uuid()))) << unsaved[0].failure->toStdString();
     EXPECT_EQ(read(fileOf(game->uuid())), gameFile);
     EXPECT_EQ(files(), before);  // no temporary file left behind
-    EXPECT_EQ(store.games().at(0), game);
-    EXPECT_EQ(changed.count(), 0);
   }
 
   // The exemplars change in memory; the file keeps its last good content.
@@ -742,6 +747,7 @@ TEST_F(AlbumFolder, AFolderThatCannotBeMadeFailsTheLoadAndKeepsTheAlbum) {
   SavedGameStore store;
   const SavedGameRef game = makeGame({});
   ASSERT_EQ(store.save(game), std::nullopt);
+  settle(store);
   write("blocker", "a file where a folder should be");
   games_.pointAt(path("blocker") + "/KivaraGames");
   QSignalSpy changed(&store, &SavedGameStore::changed);

@@ -15,6 +15,8 @@
 #include <csignal>
 #include <functional>
 #include <map>
+#include <vector>
+#include <mutex>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -207,6 +209,58 @@ int watchedBatchSync(int folder) {
 // then renames: at the sync no file of the batch stands at its name yet.
 // A sync that fails leaves the folder as it was; a file whose own write
 // fails fails alone.
+// Every rename and removal in the games folder is followed by a sync of the
+// folder: a watch on the folder syncs sees, at each, whether the name the
+// write or removal was for stands there yet.
+struct FolderSyncWatch {
+  inline static std::mutex mutex;
+  inline static QString target;
+  inline static std::vector<bool> seen;  // at each sync: the target is there
+  static int sync(int fd) {
+    std::lock_guard lock(mutex);
+    seen.push_back(QFileInfo::exists(target));
+    return ::fsync(fd);
+  }
+  explicit FolderSyncWatch(const QString& name) {
+    std::lock_guard lock(mutex);
+    target = name;
+    seen.clear();
+    setStoredFolderSyncForTests(&FolderSyncWatch::sync);
+  }
+  ~FolderSyncWatch() { setStoredFolderSyncForTests(nullptr); }
+  std::vector<bool> syncs() {
+    std::lock_guard lock(mutex);
+    return seen;
+  }
+};
+
+TEST_F(Writing, EveryRenameAndRemovalIsFollowedByASyncOfItsFolder) {
+  struct SyncCase {
+    const char* what;
+    QString target;  // the name the sync must see in place, or gone
+    std::function<void()> act;
+    bool there;      // the target stands there after the act
+  };
+  const QString game = folder_ + "/a.kvrjson", journal = folder_ + "/a.kvrplay", batch = folder_ + "/b.kvrjson";
+  const SyncCase cases[] = {
+      {"a game file written", game, [&] { ASSERT_EQ(writeStoredFile(game, "a"), std::nullopt); }, true},
+      {"a journal written", journal, [&] { ASSERT_EQ(writeStoredFile(journal, "j"), std::nullopt); }, true},
+      {"a batch of new games written", batch,
+       [&] { ASSERT_EQ(writeStoredFiles({{batch, "b"}}).front(), std::nullopt); }, true},
+      {"a journal removed", journal, [&] { ASSERT_EQ(removeStoredFile(journal), std::nullopt); }, false},
+      {"a damaged game file kept aside", game + ".damaged", [&] { ASSERT_TRUE(keepDamagedFile(game, "a test")); }, true},
+  };
+  for (const SyncCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    FolderSyncWatch watch(c.target);
+    c.act();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::vector<bool> syncs = watch.syncs();
+    ASSERT_FALSE(syncs.empty()) << "the folder is synced";
+    EXPECT_EQ(syncs.back(), c.there) << "after the rename or removal";
+  }
+}
+
 TEST_F(Writing, ABatchSyncsItsDataOnceBeforeAnyRename) {
   const auto plant = [this] {
     QDir(folder_).removeRecursively();
@@ -311,6 +365,7 @@ const HostileCase kHostile[] = {
        loadAlbum(t);
        EXPECT_EQ(albumSize(t), 0u) << "a link is not an album game";
        EXPECT_EQ(t.album_->save(makeGame({.uuid = kUuid})), std::nullopt);
+       t.album_->waitForBackgroundWrites();
      },
      [](Hostile& t) { EXPECT_EQ(albumSize(t), 1u); },
      [](const QString&) { return std::map<QString, QString>{{kUuid + ".kvrjson", "a regular file"}}; }},

@@ -155,6 +155,10 @@ class AlbumWorld {
   SavedGameRef addGame(GameSpec spec = {}) {
     SavedGameRef game = makeGame(std::move(spec));
     EXPECT_EQ(album.save(game), std::nullopt);
+    // Its file is written on the album's writer thread; once it is, the
+    // album keeps its history in the file.
+    album.waitForBackgroundWrites();
+    QCoreApplication::processEvents();
     return game;
   }
   void addGames(int count, SudokuDifficulty level = SudokuDifficulty::moderate) {

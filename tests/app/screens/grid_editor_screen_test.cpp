@@ -55,6 +55,7 @@ TEST_F(GridEditorTest, EntersASquarePuzzleOnTheKeypadAndAddsIt) {
   // Saved, in the album and on disk, and the exemplar of its slot.
   ASSERT_EQ(store_.games().size(), 1u);
   EXPECT_EQ(store_.games()[0]->uuid(), game->uuid());
+  store_.waitForBackgroundWrites();  // the file is written on the album's writer thread
   EXPECT_TRUE(QFile::exists(root_.path() + "/" + game->uuid() + ".kvrjson"));
   const SavedGameRef exemplar = store_.exemplarFor(game->mapType(), game->adjType(), game->difficulty());
   ASSERT_NE(exemplar, nullptr);

@@ -199,6 +199,7 @@ TEST_F(ImportScreenTest, AddingSavesTheGameMakesItTheExemplarAndOpensItsGameList
   EXPECT_EQ(navigator->depth(), 2);
   ASSERT_EQ(store.games().size(), 1u);
   EXPECT_EQ(store.games()[0], game);
+  store.waitForBackgroundWrites();  // the file is written on the album's writer thread
   EXPECT_TRUE(QFile::exists(folder.path() + "/" + game->uuid() + ".kvrjson"));
   EXPECT_EQ(store.exemplarFor(SudokuMapType::square, SudokuAdjType::normal, level), game);
   EXPECT_EQ(game->difficulty(), level);

@@ -320,6 +320,7 @@ TEST(KivaraApp, ClosingTheWindowWritesThePlayOrOffersAWayOut) {
     album.setFileWriter(_fullDiskWhile(full));
     const SavedGameRef game = makeGame({});
     ASSERT_EQ(album.save(game), std::nullopt);
+    album.waitForBackgroundWrites();  // the game's file is written
     AlbumSession& session = state.albumSession();
     ASSERT_EQ(session.open(game), std::nullopt);
     const int firstEmpty = int(std::find(kSquarePuzzle.begin(), kSquarePuzzle.end(), 0) - kSquarePuzzle.begin());

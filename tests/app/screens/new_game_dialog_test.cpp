@@ -47,6 +47,7 @@ TEST_F(NewGames, AQueuedPuzzleIsAddedAtOnce) {
   EXPECT_EQ(game->distance(), 51);
   EXPECT_FALSE(game->origin().has_value());
   EXPECT_EQ(game->elapsedSeconds(), 0);
+  world_.album.waitForBackgroundWrites();  // written on the album's writer thread
   EXPECT_TRUE(world_.hasFile(game->uuid() + ".kvrjson"));
   EXPECT_EQ(list->cards().size(), 1u);
 }
