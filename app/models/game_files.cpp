@@ -400,6 +400,22 @@ GameFiles::Mail& GameFiles::_mail(const QString& uuid) { return mail_[uuid]; }
 
 GameFiles::Record& GameFiles::_record(const QString& uuid) { return records_[uuid]; }
 
+void GameFiles::setFileWriter(FileWriter writer) {
+  _queue([this, writer = std::move(writer)]() mutable { fileWriter_ = std::move(writer); });
+}
+
+void GameFiles::setFilesWriter(FilesWriter writer) {
+  _queue([this, writer = std::move(writer)]() mutable { filesWriter_ = std::move(writer); });
+}
+
+void GameFiles::setFileRemover(FileRemover remover) {
+  _queue([this, remover = std::move(remover)]() mutable { fileRemover_ = std::move(remover); });
+}
+
+void GameFiles::setFolderSync(FolderSync sync) {
+  _queue([this, sync = std::move(sync)]() mutable { folderSync_ = std::move(sync); });
+}
+
 void GameFiles::_queue(std::function<void()> task) {
   std::lock_guard lock(mutex_);
   tasks_.push_back(std::move(task));

@@ -94,11 +94,15 @@ class GameFiles : public QObject {
   ~GameFiles() override;
 
   void setLimits(const Limits& limits) { limits_ = limits; }
-  void setFileWriter(FileWriter writer) { fileWriter_ = std::move(writer); }
-  void setFilesWriter(FilesWriter writer) { filesWriter_ = std::move(writer); }
+  // The writers, the remover and the folder sync are used on the writer
+  // thread alone, so a new one takes their place there, in order with what
+  // is queued: the writes asked for before it (a save() returns before its
+  // file is written) still use the old one.
+  void setFileWriter(FileWriter writer);
+  void setFilesWriter(FilesWriter writer);
   void setFileReader(FileReader reader) { fileReader_ = std::move(reader); }
-  void setFileRemover(FileRemover remover) { fileRemover_ = std::move(remover); }
-  void setFolderSync(FolderSync sync) { folderSync_ = std::move(sync); }
+  void setFileRemover(FileRemover remover);
+  void setFolderSync(FolderSync sync);
   // Told on the UI thread when the file of the game was written whole with
   // the play `put`: `inFile` is that play with its history left in the file,
   // which the album may now keep instead of the entries.

@@ -60,6 +60,9 @@ class Session : public testing::Test {
   SavedGameRef addGame(SudokuDifficulty level) {
     const SavedGameRef game = makeGame({.difficulty = level});
     EXPECT_EQ(album_.save(game), std::nullopt);
+    // On disk before the test goes on, as a game of the album is: a play put
+    // before the save's own write would take its place.
+    album_.waitForBackgroundWrites();
     return game;
   }
   // Answers the first `count` empty cells of the square fixture board.
@@ -509,7 +512,7 @@ TEST_F(Session, BackLeavesTheFileToTheWriterAndTheAlbumShowsThePlayAtOnce) {
   EXPECT_EQ(albumGame(game->uuid())->distance(), 48) << "the album shows the play left";
   bool ticked = false;
   QTimer::singleShot(0, [&ticked] { ticked = true; });
-  ASSERT_EVENTUALLY(ticked && disk.started() == 1, 10000);
+  ASSERT_EVENTUALLY(ticked && disk.started() == 1, 10000) << "writes started: " << disk.started();
   EXPECT_EQ(disk.ended(), 0) << "the event loop ran while the write waited";
   ASSERT_EQ(session_.open(other), std::nullopt);
   EXPECT_EQ(disk.ended(), 0) << "another game opens without waiting for the write";
@@ -626,7 +629,7 @@ TEST_F(Session, LeavingALongGameGivesItsMemoryBackOnceItsFileHoldsIt) {
   ASSERT_NE(session_.leave(std::nullopt), nullptr);
   bool ticked = false;
   QTimer::singleShot(50, [&ticked] { ticked = true; });
-  ASSERT_EVENTUALLY(ticked && disk.started() == 1, 10000);
+  ASSERT_EVENTUALLY(ticked && disk.started() == 1, 10000) << "writes started: " << disk.started();
   EXPECT_EQ(probe.returns(), 0) << "memory was given back while the play was still being written";
   disk.open();
   ASSERT_EVENTUALLY(probe.returns() == 1, 20000);
