@@ -21,6 +21,7 @@
 #include "app/kivara_app.h"
 #include "app/app_version.h"
 #include "app/app_state.h"
+#include "app/background_pool.h"
 #include "app/models/games_folder.h"
 #include "app/models/puzzle_queue_store.h"
 #include "app/models/queue_worker.h"
@@ -74,7 +75,7 @@ QString _topPageName(const KivaraApp& root) {
 // writes removed, and where each incoming link led.
 void _selfCheck(QMainWindow* window, KivaraApp* root, long long entryMs, QFuture<int> sweep) {
   std::fprintf(stderr, "self-check: application entry after %lld ms\n", entryMs);
-  sweep.then(window, [](int removed) {
+  finishedOnUiThread(sweep).then(window, [](int removed) {
     std::fprintf(stderr, "self-check: leftover temporary files removed %d\n", removed);
   });
   int count = 0;

@@ -510,7 +510,7 @@ void PuzzleEngine::requestHintInBackground(QObject* context, HintDone done) {
   hintWorkers_.push_back(HintWorker{work, verdict});
   // Continued on the application object: the worker's last step may come
   // after dispose() has seen its future finish and the engine has gone.
-  verdict.then(qApp, [this, self = QPointer(this), serial, finish](std::optional<PuzzleClassification> verdict) {
+  finishedOnUiThread(verdict).then(qApp, [this, self = QPointer(this), serial, finish](std::optional<PuzzleClassification> verdict) {
     if (!self) return;
     if (classifyingSerial_ == serial) classifyingSerial_ = 0;
     if (serial != puzzleSerial_) return;  // another puzzle came meanwhile
