@@ -8,6 +8,7 @@
 #include <QSemaphore>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <stdexcept>
@@ -129,21 +130,32 @@ TEST(UiThreadFutures, APageClosedWhileItsWorkRunsGetsNothing) {
   EXPECT_FALSE(delivered);
 }
 
-// Every task of a busy pool ends about when the UI thread attaches its
-// continuation: each runs exactly once, on the UI thread, with its own
-// result. Attached to the pool's futures themselves, some would run twice
-// and the second run would crash.
+// Each task ends about when the UI thread attaches its continuation: the
+// task waits for the word that the attach is under way, then spins for a
+// while that differs from task to task, so that its end falls before,
+// during and after the attach. Each continuation runs exactly once, on the
+// UI thread, with its own result. Attached to the pool's futures
+// themselves, some would run twice and the second run would crash.
 TEST(UiThreadFutures, ManyTasksEndingWhileTheirContinuationsAreAttachedEachDeliverOnce) {
-  constexpr int kTasks = 20000;
+  constexpr int kTasks = 60000;
   QThread* ui = QThread::currentThread();
   std::vector<int> deliveries(kTasks, 0);
   int offThread = 0;
   int wrong = 0;
+  std::atomic<int> attaching = -1;
   for (int i = 0; i < kTasks; ++i) {
-    runInBackground([i] { return i; }).then(qApp, [&, i](int result) {
+    QFuture<int> result = runInBackground([i, &attaching] {
+      while (attaching.load(std::memory_order_acquire) < i) {
+      }
+      for (volatile int spin = 0; spin < (i % 64) * 4; spin = spin + 1) {
+      }
+      return i;
+    });
+    attaching.store(i, std::memory_order_release);
+    result.then(qApp, [&, i](int value) {
       ++deliveries[i];
       if (QThread::currentThread() != ui) ++offThread;
-      if (result != i) ++wrong;
+      if (value != i) ++wrong;
     });
   }
   backgroundPool().waitForDone();
