@@ -16,8 +16,8 @@
 #include <functional>
 
 #include "app/app_state.h"
-#include "app/background_pool.h"
 #include "app/app_version.h"
+#include "app/background_pool.h"
 #include "app/l10n/app_localizations.h"
 #include "app/models/puzzle_queue_store.h"
 #include "app/models/saved_game_store.h"

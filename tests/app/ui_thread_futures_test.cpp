@@ -61,7 +61,8 @@ TEST_P(FinishedOnUiThread, EndsOnTheUiThreadAsTheWorkEnded) {
         *seen = now;
       })
       .onCanceled([seen, source, ui] {
-        *seen = Seen{.onUiThread = QThread::currentThread() == ui, .sourceFinished = source.isFinished(), .canceled = true};
+        *seen =
+            Seen{.onUiThread = QThread::currentThread() == ui, .sourceFinished = source.isFinished(), .canceled = true};
       });
 
   QThread* finisher = QThread::create([&work, end = GetParam().end] {
@@ -145,10 +146,8 @@ TEST(UiThreadFutures, ManyTasksEndingWhileTheirContinuationsAreAttachedEachDeliv
   std::atomic<int> attaching = -1;
   for (int i = 0; i < kTasks; ++i) {
     QFuture<int> result = runInBackground([i, &attaching] {
-      while (attaching.load(std::memory_order_acquire) < i) {
-      }
-      for (volatile int spin = 0; spin < (i % 64) * 4; spin = spin + 1) {
-      }
+      while (attaching.load(std::memory_order_acquire) < i) {}
+      for (volatile int spin = 0; spin < (i % 64) * 4; spin = spin + 1) {}
       return i;
     });
     attaching.store(i, std::memory_order_release);
