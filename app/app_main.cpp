@@ -18,16 +18,17 @@
 #include <utility>
 #include <unistd.h>
 
-#include "app/kivara_app.h"
-#include "app/app_version.h"
 #include "app/app_state.h"
+#include "app/app_version.h"
+#include "app/background_pool.h"
+#include "app/kivara_app.h"
 #include "app/models/games_folder.h"
 #include "app/models/puzzle_queue_store.h"
 #include "app/models/queue_worker.h"
 #include "app/models/saved_game_store.h"
 #include "app/models/stale_temporaries.h"
-#include "app/platform/kivara_host.h"
 #include "app/platform/init_group_maps_io.h"
+#include "app/platform/kivara_host.h"
 #include "app/platform/qt_platform_services.h"
 #include "app/puzzle/engine_binding.h"
 #include "app/screens/difficulty_screen.h"
@@ -74,9 +75,8 @@ QString _topPageName(const KivaraApp& root) {
 // writes removed, and where each incoming link led.
 void _selfCheck(QMainWindow* window, KivaraApp* root, long long entryMs, QFuture<int> sweep) {
   std::fprintf(stderr, "self-check: application entry after %lld ms\n", entryMs);
-  sweep.then(window, [](int removed) {
-    std::fprintf(stderr, "self-check: leftover temporary files removed %d\n", removed);
-  });
+  finishedOnUiThread(sweep).then(
+      window, [](int removed) { std::fprintf(stderr, "self-check: leftover temporary files removed %d\n", removed); });
   int count = 0;
   engine::boundFunctionNames(&count);
   const std::string missing = engine::missingFunctions();

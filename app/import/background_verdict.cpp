@@ -1,7 +1,6 @@
 #include "app/import/background_verdict.h"
 
 #include <QCoreApplication>
-#include <QtConcurrent/QtConcurrent>
 
 #include <exception>
 
@@ -15,7 +14,7 @@ void BackgroundVerdict::start(Reading reading, Done done) {
   running_ = true;
   // The worker keeps its handle alive until it ends, however long after the
   // screen has gone.
-  QtConcurrent::run(&backgroundPool(), [reading = std::move(reading), work]() -> std::optional<ImportResult> {
+  runInBackground([reading = std::move(reading), work]() -> std::optional<ImportResult> {
     try {
       return reading(*work);
     } catch (const std::exception&) {

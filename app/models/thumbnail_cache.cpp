@@ -70,16 +70,16 @@ QFuture<QImage> ThumbnailCache::get(const SavedGame& game) {
 
   // Continued on the application object, which outlives the render; the
   // cache may not.
-  QFuture<QImage> render =
-      renderer_(game).then(qApp, [this, self = QPointer(this), key, uuid, sig](const QImage& image) {
-        if (!self) return image;
-        inFlight_.remove(key);
-        _store(uuid, sig, image);
-        return image;
-      });
-  // A render that finished on the spot has already been stored; a failed
-  // one stays, so later requests fail the same way.
-  if (!render.isFinished() || render.isCanceled()) inFlight_.insert(key, render);
+  QFuture<QImage> render = finishedOnUiThread(renderer_(game))
+                               .then(qApp, [this, self = QPointer(this), key, uuid, sig](const QImage& image) {
+                                 if (!self) return image;
+                                 inFlight_.remove(key);
+                                 _store(uuid, sig, image);
+                                 return image;
+                               });
+  // Even a render that finished on the spot is stored on a later turn of
+  // the event loop; a failed one stays, so later requests fail the same way.
+  inFlight_.insert(key, render);
   return render;
 }
 

@@ -510,14 +510,15 @@ void PuzzleEngine::requestHintInBackground(QObject* context, HintDone done) {
   hintWorkers_.push_back(HintWorker{work, verdict});
   // Continued on the application object: the worker's last step may come
   // after dispose() has seen its future finish and the engine has gone.
-  verdict.then(qApp, [this, self = QPointer(this), serial, finish](std::optional<PuzzleClassification> verdict) {
-    if (!self) return;
-    if (classifyingSerial_ == serial) classifyingSerial_ = 0;
-    if (serial != puzzleSerial_) return;  // another puzzle came meanwhile
-    if (!classification_) classification_ = std::move(verdict);
-    // Without a verdict the next request tries again; this one has no hint.
-    finish(classification_ ? requestHint() : nullptr, false);
-  });
+  finishedOnUiThread(verdict).then(
+      qApp, [this, self = QPointer(this), serial, finish](std::optional<PuzzleClassification> verdict) {
+        if (!self) return;
+        if (classifyingSerial_ == serial) classifyingSerial_ = 0;
+        if (serial != puzzleSerial_) return;  // another puzzle came meanwhile
+        if (!classification_) classification_ = std::move(verdict);
+        // Without a verdict the next request tries again; this one has no hint.
+        finish(classification_ ? requestHint() : nullptr, false);
+      });
 }
 
 std::optional<PuzzleClassification> PuzzleEngine::_classifyWorkHandle(const PuzzleFFI& work, SudokuMapType mapType,

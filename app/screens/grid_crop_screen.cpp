@@ -14,7 +14,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
 #include <algorithm>
 #include <cmath>
@@ -350,7 +349,7 @@ QWidget* GridCropScreen::canvasWidget() const { return canvas_; }
 
 void GridCropScreen::_decode(const QByteArray& bytes) {
   QPointer<GridCropScreen> self(this);
-  QtConcurrent::run(&backgroundPool(), _decodeBytes, bytes).then(qApp, [self](const _Decoded& decoded) {
+  runInBackground([bytes] { return _decodeBytes(bytes); }).then(qApp, [self](const _Decoded& decoded) {
     if (!self) return;  // the photo goes with the finished task
     if (decoded.error) {
       self->error_ = decoded.error;
@@ -410,7 +409,7 @@ void GridCropScreen::_rotate(bool left) {
   busy_ = true;
   rebuild();
   QPointer<GridCropScreen> self(this);
-  QtConcurrent::run(&backgroundPool(), [image = image_, left]() -> QImage {
+  runInBackground([image = image_, left]() -> QImage {
     try {
       return rotateImage90(image, left);
     } catch (const std::exception&) {
@@ -435,7 +434,7 @@ void GridCropScreen::_scan() {
   rebuild();
   const QRectF source = cropToImagePx(*crop_, *canvasSize_, _imgSize());
   QPointer<GridCropScreen> self(this);
-  QtConcurrent::run(&backgroundPool(), [image = image_, source]() -> std::optional<RgbaPixels> {
+  runInBackground([image = image_, source]() -> std::optional<RgbaPixels> {
     try {
       return cropToRgba(image, source);
     } catch (const std::exception&) {

@@ -17,6 +17,7 @@
 
 #include "app/app_state.h"
 #include "app/app_version.h"
+#include "app/background_pool.h"
 #include "app/l10n/app_localizations.h"
 #include "app/models/puzzle_queue_store.h"
 #include "app/models/saved_game_store.h"
@@ -51,7 +52,8 @@ bool _tryStep(const QString& step, const std::function<void()>& run) {
 // application object, which outlives the work; nothing runs once `context`
 // is gone.
 void _whenDone(QFuture<void> future, QObject* context, std::function<void(std::optional<QString>)> next) {
-  future.then(qApp, [] { return std::optional<QString>(); })
+  finishedOnUiThread(future)
+      .then(qApp, [] { return std::optional<QString>(); })
       .onFailed(qApp, [](const std::exception& e) { return std::optional<QString>(QString::fromUtf8(e.what())); })
       .onFailed(qApp, [] { return std::optional<QString>("unknown error"); })
       .then(qApp, [guard = QPointer(context), next = std::move(next)](std::optional<QString> failure) {

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "app/background_pool.h"
 #include "app/theme/app_theme.h"
 #include "app/widgets/snack_bar.h"
 
@@ -581,7 +582,7 @@ void Navigator::startLateResult(quint64 id) {
   pending->started = true;
   pending->value = pending->make ? pending->make() : QFuture<QVariant>();
   if (pending->value.isFinished()) return deliverLateResult(id, false);
-  pending->value.then(this, [this, id](const QFuture<QVariant>&) { deliverLateResult(id, false); });
+  finishedOnUiThread(pending->value).then(this, [this, id](const QFuture<QVariant>&) { deliverLateResult(id, false); });
 }
 
 void Navigator::deliverLateResult(quint64 id, bool wait) {
