@@ -98,7 +98,7 @@ SavedGameStore::SavedGameStore(QObject* parent) : QObject(parent) {
       }
     }
     // The views take the copy in the file and let the played one go, with
-    // its entries.
+    // its entries, before the writer gives the freed memory back.
     if (replaced) Q_EMIT self->changed();
   });
 }

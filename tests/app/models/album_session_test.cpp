@@ -703,6 +703,25 @@ TEST_F(Session, LeavingALongGameGivesItsMemoryBackOnceItsFileHoldsIt) {
   EXPECT_EQ(gameOnDisk(game->uuid())->undoStack().size(), std::size_t(kEntries + 2));
 }
 
+// A view of the album follows its changes, as the slideshow's list and the
+// thumbnails do: once the game left is in its file, the view is told and
+// lets the played copy go, with its history.
+TEST_F(Session, TheViewsLetTheGameLeftGoOnceItsFileHoldsIt) {
+  const SavedGameRef game = addGame(SudokuDifficulty::hard);
+  album_.waitForBackgroundWrites();
+  std::vector<SavedGameRef> shown;
+  QObject view;
+  QObject::connect(&album_, &SavedGameStore::changed, &view, [&] { shown = album_.games(); });
+  ASSERT_EQ(session_.open(albumGame(game->uuid())), std::nullopt);
+  play(3);
+  const std::weak_ptr<const UndoEntry> entry = engine_.undoStack().back();
+  ASSERT_NE(leaveToDisk(), nullptr);
+  ASSERT_EVENTUALLY(entry.expired(), 10000);
+  EXPECT_EQ(shown, album_.games());
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_TRUE(shown[0]->history().file()) << "the view shows the copy whose history is in the file";
+}
+
 // One undo image that the bridge refuses among good ones: the game opens
 // without its history, but the file that holds it is kept aside before the
 // save-back writes over it, and the player is told where.

@@ -10,8 +10,10 @@
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QThreadPool>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <utility>
@@ -696,6 +698,32 @@ TEST_F(AlbumFolder, ExemplarsKeepTheirOrderAndAreWrittenOnlyWhenTheyChange) {
   settleSidecars();
   EXPECT_EQ(changed.count(), 3);
   EXPECT_FALSE(QFile::exists(path("exemplars.json")));
+}
+
+// exemplars.json is written on the files' own thread, never on the one
+// that sets the exemplar; its failure is heard back on the calling thread.
+TEST_F(AlbumFolder, ExemplarsAreWrittenOffTheCallingThread) {
+  SavedGameStore store;
+  QSignalSpy failed(&store, &SavedGameStore::exemplarsSaveFailed);
+  std::atomic<QThread*> writtenOn = nullptr;
+  std::atomic<bool> failing = false;
+  sidecarFiles().setFileWriter([&](const QString& path, const QByteArray& content) -> std::optional<QString> {
+    writtenOn = QThread::currentThread();
+    if (failing) return QStringLiteral("a full disk");
+    return writeStoredFile(path, content);
+  });
+  const QString a = newUuid();
+  store.setExemplar(SudokuMapType::square, SudokuAdjType::normal, SudokuDifficulty::quickie, a);
+  settleSidecars();
+  ASSERT_NE(writtenOn.load(), nullptr);
+  EXPECT_NE(writtenOn.load(), QThread::currentThread());
+  EXPECT_EQ(read("exemplars.json"), QString(R"({"0_0_0":"%1"})").arg(a).toUtf8());
+  failing = true;
+  store.setExemplar(SudokuMapType::square, SudokuAdjType::normal, SudokuDifficulty::easy, a);
+  EXPECT_EQ(failed.count(), 0) << "told before the write";
+  settleSidecars();
+  EXPECT_EQ(failed.count(), 1);
+  sidecarFiles().setFileWriter(nullptr);
 }
 
 struct ExemplarFileCase {
