@@ -58,9 +58,12 @@ class Session : public testing::Test {
  protected:
   ~Session() override { engine_.dispose(); }
 
+  // Saves a new game and waits for its file: a test may then change what
+  // the owner writes with.
   SavedGameRef addGame(SudokuDifficulty level) {
     const SavedGameRef game = makeGame({.difficulty = level});
     EXPECT_EQ(album_.save(game), std::nullopt);
+    album_.waitForBackgroundWrites();
     return game;
   }
   // Answers the first `count` empty cells of the square fixture board.

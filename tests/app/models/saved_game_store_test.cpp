@@ -541,6 +541,7 @@ TEST_F(AlbumFolder, ASaveOrADeleteWaitsForNoWriteOfAnotherGame) {
   SavedGameStore album;
   const SavedGameRef other = makeGame({});
   ASSERT_EQ(album.save(other), std::nullopt);
+  album.waitForBackgroundWrites();  // before the writer is replaced
   const SavedGameRef written = makeGame({});
   OneFileHeld disk(written->uuid() + ".kvrjson");
   album.setFileWriter(disk.writer());
