@@ -971,10 +971,12 @@ std::vector<std::optional<QString>> GameFiles::_writeNewFiles(const std::vector<
     const std::string_view text(texts[k].text.constData(), texts[k].text.size());
     record.file = Record::Known{gameFileStateOf(text, texts[k].spans, revisions[k]), statStoredFile(files[k].path),
                                 texts[k].spans, {}};
-    record.entries = std::move(entries);
-    // The album keeps a history in the file rather than in memory.
+    // The album keeps a history in the file rather than in memory; the
+    // history built when the game opens is then what the next plays share
+    // with the file.
     const GameHistory::Stacks* held = game.history().held();
     const bool keepInFile = held && (!held->undo.empty() || !held->redo.empty());
+    record.entries = keepInFile ? std::nullopt : std::move(entries);
     const GameHistory::InFile at{revisions[k], texts[k].text.size(), texts[k].spans, _known(record.file)->state.digest};
     std::lock_guard lock(mutex_);
     Mail& mail = _mail(game.uuid());
@@ -1410,5 +1412,6 @@ GameFiles::Album GameFiles::_loadAlbum(const std::function<void(KindCounts)>& co
   }
   std::stable_sort(album.games.begin(), album.games.end(),
                    [](const SavedGameRef& a, const SavedGameRef& b) { return a->created() > b->created(); });
+  album.exemplars = readStoredFile(folder + "/exemplars.json", kMaxStoredExemplarsBytes);
   return album;
 }

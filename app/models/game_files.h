@@ -120,6 +120,7 @@ class GameFiles : public QObject {
     // The games whose journal was kept aside, "<uuid>.kvrplay.damaged",
     // their files left as they were: "<board kind> <level>" each.
     QStringList journalsKeptAside;
+    StoredFileRead exemplars;  // exemplars.json, read here too: the store parses it
   };
   // Reads the games folder on the writer thread, before anything else there:
   // leftover journals are joined into their files (only into the very state

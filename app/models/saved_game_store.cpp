@@ -2,9 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QPointer>
 #include <QPromise>
 
@@ -15,25 +12,18 @@
 #include <nlohmann/json.hpp>
 
 #include "app/models/games_folder.h"
+#include "app/models/sidecar_files.h"
 #include "app/models/stored_files.h"
 
 using nlohmann::ordered_json;
 
 namespace {
 
-const QString kExemplarsFile = QStringLiteral("exemplars.json");
-
 QByteArray _compactUtf8(const ordered_json& json) {
   return QByteArray::fromStdString(json.dump(-1, ' ', false, ordered_json::error_handler_t::replace));
 }
 
 QString _noFolder() { return QStringLiteral("Could not create the games folder %1").arg(gamesFolderPath()); }
-
-std::optional<QFileInfoList> _listFiles(const QString& folder) {
-  const QFileInfo info(folder);
-  if (!info.isDir() || !info.isReadable()) return std::nullopt;
-  return QDir(folder).entryInfoList(QDir::Files, QDir::Name);
-}
 
 QString _key(SudokuMapType mapType, SudokuAdjType adjType, SudokuDifficulty difficulty) {
   return QStringLiteral("%1_%2_%3").arg(code(mapType)).arg(code(adjType)).arg(code(difficulty));
@@ -52,8 +42,7 @@ SavedGameRef _firstWithUuid(const std::vector<SavedGameRef>& games, const QStrin
 // The exemplars as stored: none when the file is missing, unreadable or not
 // a JSON object; otherwise its entries up to the first that is not a text.
 // `damage` says why a file that is there could not be read whole.
-std::optional<SavedGameStore::ExemplarMap> _readExemplars(const QString& folder, QString& damage) {
-  const StoredFileRead file = readStoredFile(folder + "/" + kExemplarsFile, kMaxStoredExemplarsBytes);
+std::optional<SavedGameStore::ExemplarMap> _readExemplars(const StoredFileRead& file, QString& damage) {
   if (file.status == StoredFileRead::Status::missing) return std::nullopt;
   if (file.status == StoredFileRead::Status::refused) {
     damage = file.reason;
@@ -99,11 +88,18 @@ SavedGameStore::SavedGameStore(QObject* parent) : QObject(parent) {
     // The album's copy was the play written, or an older state of the
     // file, whose bytes are gone.
     const auto* written = std::get_if<GameHistory::InFile>(&inFile->history().state());
+    bool replaced = false;
     for (SavedGameRef& game : self->games_) {
       const auto* in = std::get_if<GameHistory::InFile>(&game->history().state());
-      if (game == put || (written && game->uuid() == inFile->uuid() && in && in->revision < written->revision))
+      if (game != inFile &&
+          (game == put || (written && game->uuid() == inFile->uuid() && in && in->revision < written->revision))) {
         game = inFile;
+        replaced = true;
+      }
     }
+    // The views take the copy in the file and let the played one go, with
+    // its entries, before the writer gives the freed memory back.
+    if (replaced) Q_EMIT self->changed();
   });
 }
 
@@ -127,7 +123,7 @@ QFuture<void> SavedGameStore::load() {
             if (hadEarlyCounts) Q_EMIT self->changed();
           } else {
             self->games_ = std::move(album.games);
-            if (std::optional<ExemplarMap> exemplars = _readExemplars(gamesFolderPath(), self->exemplarsDamage_))
+            if (std::optional<ExemplarMap> exemplars = _readExemplars(album.exemplars, self->exemplarsDamage_))
               self->exemplars_ = std::move(*exemplars);
             if (!self->exemplarsDamage_.isEmpty())
               qWarning().noquote() << "SavedGameStore: exemplars.json could not be read:" << self->exemplarsDamage_;
@@ -262,29 +258,13 @@ void SavedGameStore::deleteGame(const QString& uuid, std::function<void(std::opt
     } else {
       if (std::erase_if(self->games_, [&](const SavedGameRef& g) { return g->uuid() == uuid; }) > 0)
         Q_EMIT self->changed();
-      self->deleteGridImage(uuid);
+      // On the pictures' own thread, after any picture of the game still
+      // waiting to be written.
+      sidecarFiles().deleteGridImages(uuid);
       self->_saveExemplars();
     }
     if (done) done(failure);
   });
-}
-
-std::optional<QString> SavedGameStore::saveGridImage(const QString& uuid, qint64 thumbSig, const QByteArray& png) {
-  if (auto error = deleteGridImage(uuid)) return error;
-  return writeStoredFile(gamesFolderPath() + "/" + gridImageFileName(uuid, thumbSig), png);
-}
-
-std::optional<QString> SavedGameStore::deleteGridImage(const QString& uuid) {
-  if (!isCanonicalUuid(uuid)) return QStringLiteral("Not a game name: %1").arg(uuid);
-  const QString folder = ensureGamesFolder();
-  if (folder.isEmpty()) return _noFolder();
-  const std::optional<QFileInfoList> files = _listFiles(folder);
-  if (!files) return QStringLiteral("Could not list the games folder %1").arg(folder);
-  const QString prefix = uuid + ".";
-  for (const QFileInfo& info : *files)
-    if (info.fileName().startsWith(prefix) && info.fileName().endsWith(QStringLiteral(".png")))
-      QFile::remove(info.filePath());
-  return std::nullopt;
 }
 
 void SavedGameStore::setExemplar(SudokuMapType mapType, SudokuAdjType adjType, SudokuDifficulty difficulty,
@@ -301,28 +281,23 @@ void SavedGameStore::setExemplar(SudokuMapType mapType, SudokuAdjType adjType, S
 }
 
 void SavedGameStore::_saveExemplars() {
-  const QString folder = ensureGamesFolder();
-  std::optional<QString> failure;
-  if (folder.isEmpty()) {
-    failure = _noFolder();
-  } else {
-    // A stored file that could not be read is kept beside itself first: the
-    // entries it holds beyond those read are the user's.
-    const QString path = folder + "/" + kExemplarsFile;
-    if (!exemplarsDamage_.isEmpty() && keepDamagedFile(path, exemplarsDamage_)) exemplarsDamage_.clear();
-    ordered_json json = ordered_json::object();
-    for (const auto& [key, uuid] : exemplars_) json[key.toStdString()] = uuid.toStdString();
-    failure = exemplarsDamage_.isEmpty()
-                  ? writeStoredFile(path, _compactUtf8(json))
-                  : QStringLiteral("Could not write %1: the damaged file could not be kept").arg(kExemplarsFile);
-  }
-  if (!failure) {
-    exemplarsSaveFailing_ = false;
-    return;
-  }
-  qWarning().noquote() << "SavedGameStore:" << *failure;
-  if (std::exchange(exemplarsSaveFailing_, true)) return;
-  Q_EMIT exemplarsSaveFailed(*failure);
+  ordered_json json = ordered_json::object();
+  for (const auto& [key, uuid] : exemplars_) json[key.toStdString()] = uuid.toStdString();
+  // Written on the files' own thread: a stored file that could not be read
+  // is kept beside itself first, for the entries it holds beyond those read
+  // are the user's.
+  const QPointer<SavedGameStore> self(this);
+  sidecarFiles().saveExemplars(_compactUtf8(json), exemplarsDamage_, this,
+                               [self](const std::optional<QString>& failure) {
+                                 if (!failure) {
+                                   self->exemplarsDamage_.clear();
+                                   self->exemplarsSaveFailing_ = false;
+                                   return;
+                                 }
+                                 qWarning().noquote() << "SavedGameStore:" << *failure;
+                                 if (std::exchange(self->exemplarsSaveFailing_, true)) return;
+                                 Q_EMIT self->exemplarsSaveFailed(*failure);
+                               });
 }
 
 SavedGameRef SavedGameStore::exemplarFor(SudokuMapType mapType, SudokuAdjType adjType,

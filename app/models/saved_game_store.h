@@ -130,15 +130,11 @@ class SavedGameStore : public QObject {
   // it again, and `done` hears none; when the files cannot be removed, the
   // game is back in the album with its newest play, and `done` hears why.
   void deleteGame(const QString& uuid, std::function<void(std::optional<QString>)> done = {});
-  // Replaces the game's grid image by `png`, named by the signature.
-  std::optional<QString> saveGridImage(const QString& uuid, qint64 thumbSig, const QByteArray& png);
-  // Deletes every grid image of the game; single files that cannot be
-  // deleted are passed over.
-  std::optional<QString> deleteGridImage(const QString& uuid);
 
   // Records the slot's exemplar; notifies and rewrites exemplars.json only
-  // when it changes. A failed write keeps the exemplar in memory and is
-  // announced by exemplarsSaveFailed, once until a write succeeds again.
+  // when it changes, on the files' own thread (sidecar_files.h). A failed
+  // write keeps the exemplar in memory and is announced by
+  // exemplarsSaveFailed, once until a write succeeds again.
   void setExemplar(SudokuMapType mapType, SudokuAdjType adjType, SudokuDifficulty difficulty, const QString& uuid);
   // The recorded exemplar while its game is in the album, else the slot's
   // first album game; null when the slot has none.

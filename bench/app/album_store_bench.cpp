@@ -31,6 +31,7 @@
 #include "app/models/games_folder.h"
 #include "app/models/play_journal.h"
 #include "app/models/saved_game_store.h"
+#include "app/models/sidecar_files.h"
 #include "app/models/thumbnail_cache.h"
 #include "app/models/thumbnail_renderer.h"
 #include "app/puzzle/puzzle_engine.h"
@@ -273,11 +274,11 @@ void BM_DecodeGridImage(benchmark::State& state) {
   QTemporaryDir dir;
   setGamesFolderForTests(dir.path());
   const SavedGameRef one = benchPlayedGame(SudokuDifficulty::moderate, 0);
-  SavedGameStore store;
   QByteArray png;
   QBuffer buffer(&png);
   renderThumbnailFromBytes(*one).save(&buffer, "PNG");
-  (void)store.saveGridImage(one->uuid(), one->thumbSig(), png);
+  sidecarFiles().saveGridImage(one->uuid(), one->thumbSig(), png);
+  sidecarFiles().waitUntilIdle();
   for (auto _ : state) benchmark::DoNotOptimize(loadSidecarImage(one->uuid(), one->thumbSig()));
   setGamesFolderForTests(QString());
 }

@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <mutex>
 #include <malloc.h>
 
 #include <gtest/gtest.h>
@@ -57,6 +58,8 @@ class Session : public testing::Test {
  protected:
   ~Session() override { engine_.dispose(); }
 
+  // Saves a new game and waits for its file: a test may then change what
+  // the owner writes with.
   SavedGameRef addGame(SudokuDifficulty level) {
     const SavedGameRef game = makeGame({.difficulty = level});
     EXPECT_EQ(album_.save(game), std::nullopt);
@@ -593,6 +596,70 @@ class ReturnProbe {
 // being written nothing is given back; once the file holds it, the freed
 // memory is given back with none of its undo entries alive, and the heap is
 // back to what it was before the game opened.
+// A long game written in this run, saved or among a batch of new games, and
+// then opened plays on in its journal: the plays share the history built at
+// the open with what the file holds, so each autosave writes the new moves,
+// never the whole history again.
+TEST_F(Session, EachAutosaveOfALongGameWrittenInThisRunWritesOnlyItsMoves) {
+  album_.setLimits({.journalFromBytes = 64 * 1024, .maxJournalBytes = 1024 * 1024});
+  struct Written {
+    QString path;
+    qsizetype bytes;
+  };
+  std::mutex mutex;
+  std::vector<Written> writes;
+  album_.setFileWriter([&](const QString& path, const QByteArray& content, const std::atomic<bool>* stop) {
+    {
+      std::lock_guard lock(mutex);
+      writes.push_back({path, content.size()});
+    }
+    return writeStoredFile(path, content, stop);
+  });
+  const auto written = [&] {
+    std::lock_guard lock(mutex);
+    return writes;
+  };
+  for (const bool batch : {false, true}) {
+    SCOPED_TRACE(batch ? "written with a batch of new games" : "saved");
+    const QByteArray board = squareBoard()->snapshotBytes();
+    std::vector<UndoEntryRef> steps;
+    for (int i = 0; i < 40; ++i)
+      steps.push_back(std::make_shared<const UndoEntry>(UndoEntry{board, i % 81, SudokuMarker::pen, false, false}));
+    const SavedGameRef game = makeGame({.difficulty = SudokuDifficulty::hard, .undoStack = std::move(steps)});
+    if (batch) {
+      bool added = false;
+      album_.addAllWhenWritten({game}, [&added](const std::vector<std::optional<QString>>& outcome) {
+        EXPECT_EQ(outcome[0], std::nullopt);
+        added = true;
+      });
+      ASSERT_EVENTUALLY(added, 10000);
+    } else {
+      ASSERT_EQ(album_.save(game), std::nullopt);
+      album_.waitForBackgroundWrites();
+      QCoreApplication::processEvents();
+    }
+    const qsizetype fileSize = fileBytes(*game).size();
+    ASSERT_GT(fileSize, 4 * 64 * 1024);
+    ASSERT_EQ(session_.open(albumGame(game->uuid())), std::nullopt);
+    ASSERT_EVENTUALLY(!engine_.historyPending(), 10000);
+    album_.waitForBackgroundWrites();
+    const std::size_t before = written().size();
+
+    constexpr int kMoves = 4;
+    for (int move = 1; move <= kMoves; ++move) {
+      play(1);
+      ASSERT_EVENTUALLY(written().size() >= before + move, 8000);
+    }
+    const std::vector<Written> all = written();
+    for (std::size_t i = before; i < all.size(); ++i) {
+      EXPECT_EQ(all[i].path.toStdString(), journalOf(*game).toStdString()) << "autosave " << i - before + 1 << " wrote the file whole";
+      EXPECT_LT(all[i].bytes, fileSize / 4) << "autosave " << i - before + 1 << " wrote the whole history";
+    }
+    ASSERT_NE(leaveToDisk(), nullptr);
+    EXPECT_EQ(gameOnDisk(game->uuid())->undoStack().size(), std::size_t(40 + kMoves));
+  }
+}
+
 TEST_F(Session, LeavingALongGameGivesItsMemoryBackOnceItsFileHoldsIt) {
   constexpr int kEntries = 400;  // 2 MB of entries and 3 MB of their texts
   constexpr std::size_t kMarginBytes = 1 << 20;
@@ -639,6 +706,25 @@ TEST_F(Session, LeavingALongGameGivesItsMemoryBackOnceItsFileHoldsIt) {
   EXPECT_LT(after, before + kMarginBytes) << "the heap holds " << (after - before) / 1024
                                           << " KiB more than before the game opened";
   EXPECT_EQ(gameOnDisk(game->uuid())->undoStack().size(), std::size_t(kEntries + 2));
+}
+
+// A view of the album follows its changes, as the slideshow's list and the
+// thumbnails do: once the game left is in its file, the view is told and
+// lets the played copy go, with its history.
+TEST_F(Session, TheViewsLetTheGameLeftGoOnceItsFileHoldsIt) {
+  const SavedGameRef game = addGame(SudokuDifficulty::hard);
+  album_.waitForBackgroundWrites();
+  std::vector<SavedGameRef> shown;
+  QObject view;
+  QObject::connect(&album_, &SavedGameStore::changed, &view, [&] { shown = album_.games(); });
+  ASSERT_EQ(session_.open(albumGame(game->uuid())), std::nullopt);
+  play(3);
+  const std::weak_ptr<const UndoEntry> entry = engine_.undoStack().back();
+  ASSERT_NE(leaveToDisk(), nullptr);
+  ASSERT_EVENTUALLY(entry.expired(), 10000);
+  EXPECT_EQ(shown, album_.games());
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_TRUE(shown[0]->history().file()) << "the view shows the copy whose history is in the file";
 }
 
 // One undo image that the bridge refuses among good ones: the game opens

@@ -10,8 +10,10 @@
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QThreadPool>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <utility>
@@ -24,6 +26,7 @@
 #include "app/background_pool.h"
 #include "app/models/game_file_text.h"
 #include "app/models/games_folder.h"
+#include "app/models/sidecar_files.h"
 #include "app/puzzle/puzzle_engine.h"
 #include "tests/app/models/puzzle_queue_fixtures.h"
 #include "tests/app/models/saved_game_fixtures.h"
@@ -111,6 +114,13 @@ QStringList sorted(QStringList names) {
 // Waits for the writer, then for what it told on this thread.
 void settle(SavedGameStore& store) {
   store.waitForBackgroundWrites();
+  QCoreApplication::processEvents();
+}
+
+// Waits until the pictures and exemplars.json handed over are written (or
+// failed), then for what was told on this thread.
+void settleSidecars() {
+  sidecarFiles().waitUntilIdle();
   QCoreApplication::processEvents();
 }
 
@@ -459,6 +469,7 @@ TEST_F(AlbumFolder, AWriteThatFailsHalfWayLeavesThePreviousFilesIntact) {
   ASSERT_EQ(store.save(game), std::nullopt);
   settle(store);
   store.setExemplar(SudokuMapType::square, SudokuAdjType::normal, SudokuDifficulty::moderate, game->uuid());
+  settleSidecars();
   const QByteArray gameFile = read(fileOf(game->uuid()));
   const QByteArray exemplarsFile = read("exemplars.json");
   const QStringList before = files();
@@ -489,6 +500,7 @@ TEST_F(AlbumFolder, AWriteThatFailsHalfWayLeavesThePreviousFilesIntact) {
   {
     FileSizeLimit limit(exemplarsFile.size());
     store.setExemplar(SudokuMapType::square, SudokuAdjType::normal, SudokuDifficulty::hell, game->uuid());
+    settleSidecars();
   }
   EXPECT_EQ(store.exemplars().size(), 2u);
   EXPECT_EQ(read("exemplars.json"), exemplarsFile);
@@ -529,6 +541,7 @@ TEST_F(AlbumFolder, ASaveOrADeleteWaitsForNoWriteOfAnotherGame) {
   SavedGameStore album;
   const SavedGameRef other = makeGame({});
   ASSERT_EQ(album.save(other), std::nullopt);
+  album.waitForBackgroundWrites();  // before the writer is replaced
   const SavedGameRef written = makeGame({});
   OneFileHeld disk(written->uuid() + ".kvrjson");
   album.setFileWriter(disk.writer());
@@ -611,9 +624,10 @@ TEST_F(AlbumFolder, OnlyCanonicalUuidsBecomeFileNames) {
   for (const QString& uuid : {QString("../escape"), newUuid().toUpper(), QString()}) {
     EXPECT_TRUE(store.save(makeGame({.uuid = uuid})).has_value()) << uuid.toStdString();
     EXPECT_TRUE(deleted(store, uuid).has_value());
-    EXPECT_TRUE(store.saveGridImage(uuid, 1, "png").has_value());
-    EXPECT_TRUE(store.deleteGridImage(uuid).has_value());
+    sidecarFiles().saveGridImage(uuid, 1, "png");
+    sidecarFiles().deleteGridImages(uuid);
   }
+  settleSidecars();
   EXPECT_TRUE(store.games().empty());
   EXPECT_EQ(changed.count(), 0);
   EXPECT_TRUE(QDir(games_.root()).entryList(QDir::Files).isEmpty());
@@ -621,18 +635,19 @@ TEST_F(AlbumFolder, OnlyCanonicalUuidsBecomeFileNames) {
 }
 
 TEST_F(AlbumFolder, GridImagesAreReplacedAndDeletedByUuid) {
-  SavedGameStore store;
   const QString uuid = newUuid(), other = newUuid();
   write(uuid + ".11.png", "old");
   write(uuid + ".12.png", "older");
   write(other + ".11.png", "other game");
   write(uuid + ".notes", "not an image");
-  ASSERT_EQ(store.saveGridImage(uuid, 42, "new"), std::nullopt);
+  sidecarFiles().saveGridImage(uuid, 42, "new");
+  settleSidecars();
   EXPECT_EQ(files(), sorted({other + ".11.png", uuid + ".42.png", uuid + ".notes"}));
   EXPECT_EQ(read(gridImageFileName(uuid, 42)), "new");
   EXPECT_EQ(gridImageFileName(uuid, 42), uuid + ".42.png");
 
-  ASSERT_EQ(store.deleteGridImage(uuid), std::nullopt);
+  sidecarFiles().deleteGridImages(uuid);
+  settleSidecars();
   EXPECT_EQ(files(), sorted({other + ".11.png", uuid + ".notes"}));
 }
 
@@ -641,13 +656,14 @@ TEST_F(AlbumFolder, DeletingRemovesFileImagesEntryAndExemplars) {
   const SavedGameRef gone = makeGame({}), kept = makeGame({});
   ASSERT_EQ(store.save(gone), std::nullopt);
   ASSERT_EQ(store.save(kept), std::nullopt);
-  ASSERT_EQ(store.saveGridImage(gone->uuid(), gone->thumbSig(), "png"), std::nullopt);
+  sidecarFiles().saveGridImage(gone->uuid(), gone->thumbSig(), "png");
   store.setExemplar(SudokuMapType::square, SudokuAdjType::normal, SudokuDifficulty::moderate, gone->uuid());
   store.setExemplar(SudokuMapType::square, SudokuAdjType::normal, SudokuDifficulty::hard, kept->uuid());
   store.setExemplar(SudokuMapType::square, SudokuAdjType::xSudoku, SudokuDifficulty::easy, gone->uuid());
 
   QSignalSpy changed(&store, &SavedGameStore::changed);
   ASSERT_EQ(deleted(store, gone->uuid()), std::nullopt);
+  settleSidecars();
   EXPECT_EQ(changed.count(), 1);
   EXPECT_EQ(uuidsOf(store), QStringList{kept->uuid()});
   EXPECT_EQ(store.exemplars(), (SavedGameStore::ExemplarMap{{"0_0_5", kept->uuid()}}));
@@ -660,6 +676,7 @@ TEST_F(AlbumFolder, DeletingRemovesFileImagesEntryAndExemplars) {
   QFile::remove(path("exemplars.json"));
   write(kept->uuid() + ".7.png", "png");
   ASSERT_EQ(deleted(store, kept->uuid()), std::nullopt);
+  settleSidecars();
   EXPECT_EQ(changed.count(), 2);
   EXPECT_TRUE(store.games().empty());
   EXPECT_EQ(files(), QStringList{"exemplars.json"});
@@ -674,12 +691,40 @@ TEST_F(AlbumFolder, ExemplarsKeepTheirOrderAndAreWrittenOnlyWhenTheyChange) {
   store.setExemplar(SudokuMapType::square, SudokuAdjType::normal, SudokuDifficulty::quickie, a);
   store.setExemplar(SudokuMapType::irregular, SudokuAdjType::xSudoku, SudokuDifficulty::beyondHell, b);
   EXPECT_EQ(changed.count(), 3);
+  settleSidecars();
   EXPECT_EQ(read("exemplars.json"), QString(R"({"1_1_9":"%1","0_0_0":"%2"})").arg(b, a).toUtf8());
 
   QFile::remove(path("exemplars.json"));
   store.setExemplar(SudokuMapType::square, SudokuAdjType::normal, SudokuDifficulty::quickie, a);
+  settleSidecars();
   EXPECT_EQ(changed.count(), 3);
   EXPECT_FALSE(QFile::exists(path("exemplars.json")));
+}
+
+// exemplars.json is written on the files' own thread, never on the one
+// that sets the exemplar; its failure is heard back on the calling thread.
+TEST_F(AlbumFolder, ExemplarsAreWrittenOffTheCallingThread) {
+  SavedGameStore store;
+  QSignalSpy failed(&store, &SavedGameStore::exemplarsSaveFailed);
+  std::atomic<QThread*> writtenOn = nullptr;
+  std::atomic<bool> failing = false;
+  sidecarFiles().setFileWriter([&](const QString& path, const QByteArray& content) -> std::optional<QString> {
+    writtenOn = QThread::currentThread();
+    if (failing) return QStringLiteral("a full disk");
+    return writeStoredFile(path, content);
+  });
+  const QString a = newUuid();
+  store.setExemplar(SudokuMapType::square, SudokuAdjType::normal, SudokuDifficulty::quickie, a);
+  settleSidecars();
+  ASSERT_NE(writtenOn.load(), nullptr);
+  EXPECT_NE(writtenOn.load(), QThread::currentThread());
+  EXPECT_EQ(read("exemplars.json"), QString(R"({"0_0_0":"%1"})").arg(a).toUtf8());
+  failing = true;
+  store.setExemplar(SudokuMapType::square, SudokuAdjType::normal, SudokuDifficulty::easy, a);
+  EXPECT_EQ(failed.count(), 0) << "told before the write";
+  settleSidecars();
+  EXPECT_EQ(failed.count(), 1);
+  sidecarFiles().setFileWriter(nullptr);
 }
 
 struct ExemplarFileCase {
@@ -703,6 +748,7 @@ TEST_F(AlbumFolder, LoadingTheExemplarsDropsEveryFailure) {
     if (c.content) write("exemplars.json", c.content);
     SavedGameStore store;
     store.setExemplar(SudokuMapType::square, SudokuAdjType::normal, SudokuDifficulty::moderate, "in memory");
+    settleSidecars();
     if (c.content) write("exemplars.json", c.content);  // the set above rewrote it
     else QFile::remove(path("exemplars.json"));
     ASSERT_TRUE(load(store)) << c.what;

@@ -21,6 +21,7 @@
 
 #include "app/models/app_settings.h"
 #include "app/models/saved_game_store.h"
+#include "app/models/sidecar_files.h"
 #include "app/models/stored_files.h"
 #include "tests/app/models/puzzle_queue_fixtures.h"
 #include "tests/app/models/saved_game_fixtures.h"
@@ -113,14 +114,15 @@ TEST_F(Leftovers, TheTemporaryFileOfEachKindOfWriteIsRemoved) {
        QString(kLeftoverUuid) + ".kvrjson.damaged"},
       {"a grid image",
        [&] {
-         SavedGameStore album;
-         ASSERT_EQ(album.saveGridImage(game->uuid(), game->thumbSig(), "png"), std::nullopt);
+         sidecarFiles().saveGridImage(game->uuid(), game->thumbSig(), "png");
+         sidecarFiles().waitUntilIdle();
        },
        gridImageFileName(game->uuid(), game->thumbSig())},
       {"the exemplars",
        [&] {
          SavedGameStore album;
          album.setExemplar(SudokuMapType::square, SudokuAdjType::normal, SudokuDifficulty::easy, game->uuid());
+         sidecarFiles().waitUntilIdle();
        },
        QString("exemplars.json")},
       {"the settings", [] { AppSettings().setShowTimer(true); }, QString("settings.json")},

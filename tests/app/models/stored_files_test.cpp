@@ -26,6 +26,7 @@
 #include "app/models/app_settings.h"
 #include "app/models/puzzle_queue_store.h"
 #include "app/models/saved_game_store.h"
+#include "app/models/sidecar_files.h"
 #include "app/puzzle/puzzle_engine.h"
 #include "tests/app/models/puzzle_queue_fixtures.h"
 #include "tests/app/models/saved_game_fixtures.h"
@@ -512,6 +513,9 @@ TEST_F(Hostile, EachFileHasItsOutcomeAndEveryStoredFileIsAsExpected) {
     QElapsedTimer timer;
     timer.start();
     c.act(*this);
+    // The pictures and exemplars.json are written on their own thread.
+    sidecarFiles().waitUntilIdle();
+    QCoreApplication::processEvents();
     EXPECT_LT(timer.elapsed(), 15000) << "nothing hangs";
     c.check(*this);
 

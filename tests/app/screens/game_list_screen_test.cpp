@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QToolButton>
 
+#include "app/models/sidecar_files.h"
 #include "app/screens/import_screen.h"
 #include "app/screens/slideshow_screen.h"
 #include "app/widgets/game_card.h"
@@ -200,7 +201,8 @@ TEST_F(GameList, DeleteAsksFirstThenRemovesTheFilesAndMovesTheFrame) {
   world_.addGames(3);
   const std::vector<SavedGameRef> games = world_.slot(kLevel);
   world_.album.setExemplar(SudokuMapType::square, SudokuAdjType::normal, kLevel, games[1]->uuid());
-  ASSERT_EQ(world_.album.saveGridImage(games[1]->uuid(), games[1]->thumbSig(), pngOf(Qt::red)), std::nullopt);
+  sidecarFiles().saveGridImage(games[1]->uuid(), games[1]->thumbSig(), pngOf(Qt::red));
+  sidecarFiles().waitUntilIdle();
   GameListScreen* list = open();
 
   auto dialog = [&] { return dynamic_cast<OverlayDialog*>(world_.navigator->topRoute()); };

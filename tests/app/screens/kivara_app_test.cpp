@@ -31,6 +31,7 @@
 #include "app/models/stored_files.h"
 #include "app/puzzle/puzzle_engine.h"
 #include "app/models/saved_game_store.h"
+#include "app/models/sidecar_files.h"
 #include "app/app_routes.h"
 #include "app/screens/bug_report_form.h"
 #include "app/screens/bug_report_overlay.h"
@@ -279,8 +280,12 @@ TEST(KivaraApp, FailedSettingsAndExemplarWritesAreShownOnce) {
   EXPECT_EQ(bar->message(), "Could not save the settings: Could not write settings.json: Is a directory");
   settings.setShowProgress(true);
   EXPECT_EQ(settingsFailed.count(), 1) << "told once";
-  album.setExemplar(SudokuMapType::square, SudokuAdjType::normal, SudokuDifficulty::easy, newUuid());
-  album.setExemplar(SudokuMapType::square, SudokuAdjType::normal, SudokuDifficulty::hard, newUuid());
+  // exemplars.json is written on its own thread: each write is waited for.
+  for (const SudokuDifficulty level : {SudokuDifficulty::easy, SudokuDifficulty::hard}) {
+    album.setExemplar(SudokuMapType::square, SudokuAdjType::normal, level, newUuid());
+    sidecarFiles().waitUntilIdle();
+    QCoreApplication::processEvents();
+  }
   ASSERT_EQ(exemplarsFailed.count(), 1);
   EXPECT_EQ(bar->message(), "Could not save the album: Could not write exemplars.json: Is a directory");
 
