@@ -498,6 +498,9 @@ TEST_F(Session, ADeletedGameStaysDeleted) {
 TEST_F(Session, BackLeavesTheFileToTheWriterAndTheAlbumShowsThePlayAtOnce) {
   const SavedGameRef game = addGame(SudokuDifficulty::hard);
   const SavedGameRef other = addGame(SudokuDifficulty::easy);
+  // save() leaves the files to the writer thread: they are written before
+  // that thread's writer is replaced.
+  album_.waitForBackgroundWrites();
   GatedDisk disk;
   album_.setFileWriter(disk.writer());
   ASSERT_EQ(session_.open(game), std::nullopt);
@@ -1039,6 +1042,7 @@ class ReopenedGame : public Session, public testing::WithParamInterface<NewerFil
   // runs while the game is open: it must not put the older play over the
   // newer one.
   PlayShown failedBackRetriedWhileOpenAgain(const SavedGameRef& game) {
+    album_.waitForBackgroundWrites();  // the game's file, which save() left to the writer thread
     album_.setLimits({.retryMs = 200});
     album_.setFileWriter(disk_.writer());
     const auto onDiskUndo = [&] {
