@@ -529,6 +529,7 @@ TEST_F(AlbumFolder, ASaveOrADeleteWaitsForNoWriteOfAnotherGame) {
   SavedGameStore album;
   const SavedGameRef other = makeGame({});
   ASSERT_EQ(album.save(other), std::nullopt);
+  album.waitForBackgroundWrites();  // save() leaves the file to the writer thread, whose writer is replaced next
   const SavedGameRef written = makeGame({});
   OneFileHeld disk(written->uuid() + ".kvrjson");
   album.setFileWriter(disk.writer());
