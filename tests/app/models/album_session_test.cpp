@@ -1128,6 +1128,7 @@ class ReopenedGame : public Session, public testing::WithParamInterface<NewerFil
   // runs while the game is open: it must not put the older play over the
   // newer one.
   PlayShown failedBackRetriedWhileOpenAgain(const SavedGameRef& game) {
+    album_.waitForBackgroundWrites();  // the game's file, which save() left to the writer thread
     album_.setLimits({.retryMs = 200});
     album_.setFileWriter(disk_.writer());
     const auto onDiskUndo = [&] {

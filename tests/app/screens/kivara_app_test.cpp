@@ -447,6 +447,7 @@ TEST(KivaraApp, TheCloseBoxOfTheRealWindowKeepsThePlayerInTheGame) {
       EXPECT_EQ(distanceOnDisk(), 50);
       EXPECT_FALSE(slideshow->isGameOpen());
       const SavedGameRef saved = slideshow->games().at(0);
+      sidecarFiles().waitUntilIdle();  // Back hands the picture to the sidecar writer's thread
       EXPECT_TRUE(QFileInfo::exists(folder.path() + "/" + gridImageFileName(saved->uuid(), saved->thumbSig())))
           << "the board's picture is saved";
       continue;
