@@ -992,14 +992,13 @@ TEST_F(Session, AHistoryThatCannotBeBuiltAfterBackIsKeptAsideAndTold) {
 }
 
 // Waits, without running the event loop (so the game in play does not get
-// its history yet), until the history gate's build has ended and the owner
-// has taken in what it built.
-void historyTakenInByTheOwner(GatedHistory& history, SavedGameStore& album) {
+// its history yet), until the history gate's build has ended and been
+// handed to the owner's writer thread.
+void historyHandedToTheOwner(GatedHistory& history) {
   for (int waited = 0; history.built() == 0 && waited < 10000; waited += 5) QThread::msleep(5);
   ASSERT_EQ(history.built(), 1);
-  // The pool hands the build to the writer thread right after it ends.
+  // The pool hands the build on right after it ends.
   QThread::msleep(200);
-  album.waitForBackgroundWrites();
 }
 
 // A move made while the history is built clears the file's redo steps:
@@ -1039,7 +1038,8 @@ TEST_F(Session, AMoveWhileTheHistoryIsBuiltKeepsNoneOfTheFilesRedoSteps) {
     play(1);
     if (c.afterTheBuild) {
       history.open();
-      ASSERT_NO_FATAL_FAILURE(historyTakenInByTheOwner(history, album_));
+      ASSERT_NO_FATAL_FAILURE(historyHandedToTheOwner(history));
+      album_.waitForBackgroundWrites();
       ASSERT_TRUE(engine_.historyPending()) << "the game in play has not got it yet";
     }
     album_.putPlay(session_.gameInPlay());
@@ -1088,9 +1088,8 @@ TEST_F(Session, ADamagedHistoryPutsNoOlderPlayOverANewerOneWaiting) {
   for (int waited = 0; !held && waited < 10000; waited += 5) QThread::msleep(5);
   ASSERT_TRUE(held) << "the writer is busy";
   history.open();
-  for (int waited = 0; history.built() == 0 && waited < 10000; waited += 5) QThread::msleep(5);
-  // The pool hands the failed build to the writer, behind the write held.
-  QThread::msleep(200);
+  // The failed build waits for the writer, behind the write held.
+  ASSERT_NO_FATAL_FAILURE(historyHandedToTheOwner(history));
   play(1);
   album_.putPlay(session_.gameInPlay());
   gate.release(1000);
