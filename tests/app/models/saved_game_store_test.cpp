@@ -529,6 +529,7 @@ TEST_F(AlbumFolder, ASaveOrADeleteWaitsForNoWriteOfAnotherGame) {
   SavedGameStore album;
   const SavedGameRef other = makeGame({});
   ASSERT_EQ(album.save(other), std::nullopt);
+  album.waitForBackgroundWrites();  // the writer is replaced only while no write runs
   const SavedGameRef written = makeGame({});
   OneFileHeld disk(written->uuid() + ".kvrjson");
   album.setFileWriter(disk.writer());
