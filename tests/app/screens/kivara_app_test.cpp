@@ -31,6 +31,7 @@
 #include "app/models/stored_files.h"
 #include "app/puzzle/puzzle_engine.h"
 #include "app/models/saved_game_store.h"
+#include "app/models/sidecar_files.h"
 #include "app/app_routes.h"
 #include "app/screens/bug_report_form.h"
 #include "app/screens/bug_report_overlay.h"
@@ -442,6 +443,7 @@ TEST(KivaraApp, TheCloseBoxOfTheRealWindowKeepsThePlayerInTheGame) {
       EXPECT_EQ(distanceOnDisk(), 50);
       EXPECT_FALSE(slideshow->isGameOpen());
       const SavedGameRef saved = slideshow->games().at(0);
+      sidecarFiles().waitUntilIdle();  // the picture is written on its own thread
       EXPECT_TRUE(QFileInfo::exists(folder.path() + "/" + gridImageFileName(saved->uuid(), saved->thumbSig())))
           << "the board's picture is saved";
       continue;
