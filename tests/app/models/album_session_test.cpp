@@ -499,6 +499,7 @@ TEST_F(Session, ADeletedGameStaysDeleted) {
 TEST_F(Session, BackLeavesTheFileToTheWriterAndTheAlbumShowsThePlayAtOnce) {
   const SavedGameRef game = addGame(SudokuDifficulty::hard);
   const SavedGameRef other = addGame(SudokuDifficulty::easy);
+  album_.waitForBackgroundWrites();  // the writer is replaced only while no write runs
   GatedDisk disk;
   album_.setFileWriter(disk.writer());
   ASSERT_EQ(session_.open(game), std::nullopt);
@@ -1153,6 +1154,7 @@ class ReopenedGame : public Session, public testing::WithParamInterface<NewerFil
   // runs while the game is open: it must not put the older play over the
   // newer one.
   PlayShown failedBackRetriedWhileOpenAgain(const SavedGameRef& game) {
+    album_.waitForBackgroundWrites();  // the limits and the writer change only while no write runs
     album_.setLimits({.retryMs = 200});
     album_.setFileWriter(disk_.writer());
     const auto onDiskUndo = [&] {
