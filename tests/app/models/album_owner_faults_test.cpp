@@ -5,6 +5,7 @@
 // started). Each case goes through the real store, session and owner.
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QSemaphore>
 #include <QTest>
 #include <QFile>
@@ -153,6 +154,10 @@ class OwnerFaults : public testing::Test {
     settle();
   }
   QString pathOf(const QString& uuid, const QString& suffix) const { return folder_.path() + "/" + uuid + suffix; }
+  QByteArray gameFileBytes(const QString& uuid) const {
+    QFile file(pathOf(uuid, ".kvrjson"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
   // Another program replaces the game's file by `game` written at
   // `revision`: to a temporary file, then renamed into place.
   void replacedByAnotherProgram(const SavedGame& game, qint64 revision) {
@@ -525,6 +530,139 @@ TEST_F(OwnerFaults, SaveWritesNothingOnTheUIThread) {
   EXPECT_EQ(disk_.uiThreadWrites, 0);
   EXPECT_EQ(disk_.writes, 1) << "one file written, no batch";
   ASSERT_NE(gameOnDisk(game->uuid()), nullptr);
+}
+
+// ---- The flush at quit ---------------------------------------------------
+
+// Fails every write of one game's files, its journal included, as a full
+// disk does, until freed.
+GameFiles::FileWriter fullDiskFor(const QString& uuid, std::atomic<bool>& full) {
+  return [uuid, &full](const QString& path, const QByteArray& content,
+                       const std::atomic<bool>* stop) -> std::optional<QString> {
+    if (full && QFileInfo(path).fileName().startsWith(uuid))
+      return QStringLiteral("Could not write %1: No space left on device").arg(QFileInfo(path).fileName());
+    return writeStoredFile(path, content, stop);
+  };
+}
+
+struct QuitCase {
+  const char* what;
+  GameFiles::Limits limits;
+  int steps;  // the game's undo steps on disk
+};
+
+class TheFlushAtQuit : public OwnerFaults, public testing::WithParamInterface<QuitCase> {};
+
+// Back failed on a full disk; the disk is free again before the quit, long
+// before the next retry. The flush at quit tries the play again at once, and
+// it reaches the disk.
+TEST_P(TheFlushAtQuit, TriesAFailedPlayAgainAtOnce) {
+  const QuitCase& c = GetParam();
+  album_.setLimits(c.limits);
+  const SavedGameRef game = savedGame(c.steps);
+  std::atomic<bool> full = false;
+  album_.setFileWriter(fullDiskFor(game->uuid(), full));
+  ASSERT_NO_FATAL_FAILURE(openWhole(game));
+  play(1);
+  full = true;
+  ASSERT_NE(session_.leave(std::nullopt), nullptr);
+  settle();
+  ASSERT_EQ(album_.unsavedPlays().size(), 1u) << "Back failed";
+  full = false;
+
+  QElapsedTimer quit;
+  quit.start();
+  const std::vector<GameFiles::Unsaved> unsaved = session_.writeUnsavedPlay();
+  EXPECT_LT(quit.elapsed(), c.limits.retryMs / 2) << "the flush did not wait for the retry";
+  EXPECT_TRUE(unsaved.empty());
+  const SavedGameRef started = startAfterAKill(game->uuid());
+  ASSERT_NE(started, nullptr);
+  EXPECT_EQ(started->undoStack().size(), static_cast<std::size_t>(c.steps) + 1) << "the play is on disk";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OwnerFaults, TheFlushAtQuit,
+    testing::Values(QuitCase{"aShortGame", {.retryMs = 60000}, 6},
+                    QuitCase{"aLongGame", {.journalFromBytes = 1, .maxJournalBytes = 64 * 1024, .retryMs = 60000}, 40}),
+    [](const testing::TestParamInfo<QuitCase>& info) { return std::string(info.param.what); });
+
+// Back from a long game, its play's write still to come at the quit (the
+// journal's write held until the flush has begun): the flush leaves the play
+// in its journal, the long file as it was, and the next start joins it.
+TEST_F(OwnerFaults, ALongGamesLastPlayAtQuitStaysInItsJournal) {
+  const SavedGameRef game = savedGame(40);
+  ASSERT_NO_FATAL_FAILURE(openWhole(game));
+  const QByteArray fileBefore = gameFileBytes(game->uuid());
+  std::atomic<bool> quitting = false;
+  album_.setFileWriter([&quitting, journal = game->uuid() + kPlayJournalSuffix](
+                           const QString& path, const QByteArray& content, const std::atomic<bool>* stop) {
+    if (QFileInfo(path).fileName() == journal) {
+      // Until the flush has surely begun: it is called right after the flag.
+      for (int waited = 0; !quitting && waited < 10000; waited += 5) QThread::msleep(5);
+      QThread::msleep(200);
+    }
+    return writeStoredFile(path, content, stop);
+  });
+  play(1);
+  ASSERT_NE(session_.leave(std::nullopt), nullptr);
+  quitting = true;
+  EXPECT_TRUE(session_.writeUnsavedPlay().empty());
+
+  EXPECT_TRUE(QFileInfo::exists(pathOf(game->uuid(), kPlayJournalSuffix))) << "the play is in its journal";
+  EXPECT_TRUE(gameFileBytes(game->uuid()) == fileBefore) << "the long file is not written whole at quit";
+  const SavedGameRef started = startAfterAKill(game->uuid());
+  ASSERT_NE(started, nullptr);
+  EXPECT_EQ(started->undoStack().size(), 41u) << "the next start joins the journal";
+}
+
+// ---- Plays that differ only in their clock -------------------------------
+
+struct ClockOnlyCase {
+  const char* what;
+  void (*change)(SavedGameFields&);
+  int seconds;   // on the clock since the play before
+  bool written;  // an ongoing play written at once
+};
+
+const ClockOnlyCase kClockOnlyCases[] = {
+    {"theClockAlone", [](SavedGameFields&) {}, 1, false},
+    {"theClockAloneOnceItHasRunAWhile", [](SavedGameFields&) {}, GameFiles::kClockOnlySeconds, true},
+    {"theColours", [](SavedGameFields& f) { f.colorMap = {1, 0, 1, 0, 1, 0, 1, 0, 1}; }, 1, true},
+    {"theDigitAssistant", [](SavedGameFields& f) { f.digitAssistant = true; }, 1, true},
+    {"theAnswerCheck", [](SavedGameFields& f) { f.checkAnswer = true; }, 1, true},
+    {"theWonFlag", [](SavedGameFields& f) { f.userHasWon = true; }, 1, true},
+};
+
+// An autosave that differs from the play before only in its clock waits a
+// while; any other change, with the clock on by a second, is written at
+// once.
+TEST_F(OwnerFaults, OnlyAChangeOfTheClockAloneWaits) {
+  for (const ClockOnlyCase& c : kClockOnlyCases) {
+    SCOPED_TRACE(c.what);
+    const SavedGameRef game = savedGame(4);
+    SavedGameFields fields = game->fields();
+    fields.elapsedSeconds = 100;
+    const GameHistoryRef history = std::make_shared<const GameHistory>(game->history());
+    const auto first = std::make_shared<const SavedGame>(fields, history);
+    album_.putPlay(first);
+    settle();
+    ASSERT_EQ(gameOnDisk(game->uuid())->elapsedSeconds(), 100);
+    c.change(fields);
+    fields.elapsedSeconds += c.seconds;
+    const auto next = std::make_shared<const SavedGame>(fields, history);
+    bool told = false;
+    album_.putPlay(next, [&told](const GameFiles::Outcome& outcome) { told = !outcome.failure; });
+    ASSERT_EVENTUALLY(told, 10000);
+    settle();
+    const SavedGameRef onDisk = gameOnDisk(game->uuid());
+    ASSERT_NE(onDisk, nullptr);
+    const SavedGame& expected = c.written ? *next : *first;
+    EXPECT_EQ(onDisk->elapsedSeconds(), expected.elapsedSeconds());
+    EXPECT_EQ(onDisk->colorMap(), expected.colorMap());
+    EXPECT_EQ(onDisk->digitAssistant(), expected.digitAssistant());
+    EXPECT_EQ(onDisk->checkAnswer(), expected.checkAnswer());
+    EXPECT_EQ(onDisk->userHasWon(), expected.userHasWon());
+  }
 }
 
 // ---- A puzzle started from the game screen ------------------------------

@@ -15,6 +15,7 @@
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <atomic>
@@ -63,8 +64,6 @@ class Session : public testing::Test {
   SavedGameRef addGame(SudokuDifficulty level) {
     const SavedGameRef game = makeGame({.difficulty = level});
     EXPECT_EQ(album_.save(game), std::nullopt);
-    // On disk before the test goes on, as a game of the album is: a play put
-    // before the save's own write would take its place.
     album_.waitForBackgroundWrites();
     return game;
   }
@@ -1077,6 +1076,119 @@ TEST_F(Session, AHistoryThatCannotBeBuiltAfterBackIsKeptAsideAndTold) {
   const SavedGameRef onDisk = gameOnDisk(game->uuid());
   ASSERT_TRUE(onDisk) << "the game's file reads";
   EXPECT_EQ(onDisk->distance(), 47) << "the play goes on in the game's file";
+}
+
+// Waits, without running the event loop (so the game in play does not get
+// its history yet), until the history gate's build has ended and been
+// handed to the owner's writer thread.
+void historyHandedToTheOwner(GatedHistory& history) {
+  for (int waited = 0; history.built() == 0 && waited < 10000; waited += 5) QThread::msleep(5);
+  ASSERT_EQ(history.built(), 1);
+  // The pool hands the build on right after it ends.
+  QThread::msleep(200);
+}
+
+// A move made while the history is built clears the file's redo steps:
+// no journal or file written after that move holds one of them, whether the
+// play still stands on the file or is written once the owner has built the
+// history the game in play has not got yet.
+struct RedoUnderAMoveCase {
+  const char* what;
+  int steps;           // the file's undo steps
+  bool longGame;       // its play goes to a journal
+  bool afterTheBuild;  // the play is written once the owner has the history
+};
+const RedoUnderAMoveCase kRedoUnderAMoveCases[] = {
+    {"a short game's file, before the build", 2, false, false},
+    {"a short game's file, after the build", 2, false, true},
+    {"a long game's journal, before the build", 30, true, false},
+    {"a long game's journal, after the build", 30, true, true},
+};
+
+TEST_F(Session, AMoveWhileTheHistoryIsBuiltKeepsNoneOfTheFilesRedoSteps) {
+  const QByteArray board = squareBoard()->snapshotBytes();
+  for (const RedoUnderAMoveCase& c : kRedoUnderAMoveCases) {
+    SCOPED_TRACE(c.what);
+    album_.setLimits(c.longGame ? GameFiles::Limits{.journalFromBytes = 1, .maxJournalBytes = 1024 * 1024}
+                                : GameFiles::Limits{});
+    std::vector<UndoEntryRef> undo;
+    for (int i = 0; i < c.steps; ++i)
+      undo.push_back(std::make_shared<const UndoEntry>(UndoEntry{board, i % 81, SudokuMarker::pen, false, false}));
+    const auto redo = std::make_shared<const UndoEntry>(UndoEntry{board, 40, SudokuMarker::pen, false, false});
+    const SavedGameRef game =
+        makeGame({.difficulty = SudokuDifficulty::hard, .undoStack = std::move(undo), .redoStack = {redo}});
+    ASSERT_EQ(album_.save(game), std::nullopt);
+    reloadAlbum();
+    GatedHistory history;
+    useBuilder(history);
+    ASSERT_EQ(session_.open(albumGame(game->uuid())), std::nullopt);
+    play(1);
+    if (c.afterTheBuild) {
+      history.open();
+      ASSERT_NO_FATAL_FAILURE(historyHandedToTheOwner(history));
+      album_.waitForBackgroundWrites();
+      ASSERT_TRUE(engine_.historyPending()) << "the game in play has not got it yet";
+    }
+    album_.putPlay(session_.gameInPlay());
+    album_.waitForBackgroundWrites();
+    EXPECT_EQ(QFileInfo::exists(journalOf(*game)), c.longGame);
+    const SavedGameRef onDisk = gameOnDisk(game->uuid());
+    ASSERT_NE(onDisk, nullptr);
+    EXPECT_EQ(onDisk->distance(), 50) << "the move is on disk";
+    EXPECT_EQ(onDisk->undoStack().size(), c.steps + 1u) << "on top of the file's undo steps";
+    EXPECT_TRUE(onDisk->redoStack().empty()) << "the move cleared the redo step";
+
+    history.open();
+    ASSERT_EVENTUALLY(!engine_.historyPending(), 10000);
+    ASSERT_NE(leaveToDisk(), nullptr);
+    album_.files().setHistoryBuilder(GameFiles::buildFrom);
+  }
+}
+
+// A play written while the history was built copied the file's steps, one
+// of them unreadable; once the build fails, the file is written again with
+// the play's own moves, but never from that older play over a newer one
+// waiting to be written (here behind another game's write).
+TEST_F(Session, ADamagedHistoryPutsNoOlderPlayOverANewerOneWaiting) {
+  const SavedGameRef other = addGame(SudokuDifficulty::easy);
+  const SavedGameRef game = addGame(SudokuDifficulty::hard);
+  damagedHistoryOf(game);
+  GatedHistory history;
+  useBuilder(history);
+  ASSERT_EQ(session_.open(albumGame(game->uuid())), std::nullopt);
+  play(1);
+  album_.putPlay(session_.gameInPlay());
+  album_.waitForBackgroundWrites();
+  ASSERT_TRUE(fileBytes(*game).contains(R"("distance":47)")) << "the older play, on the steps copied";
+
+  QSemaphore gate;
+  std::atomic<bool> held = false;
+  album_.setFileWriter([&gate, &held, name = other->uuid() + ".kvrjson"](
+                           const QString& path, const QByteArray& content, const std::atomic<bool>* stop) {
+    if (QFileInfo(path).fileName() == name) {
+      held = true;
+      gate.tryAcquire(1, 10000);
+    }
+    return writeStoredFile(path, content, stop);
+  });
+  album_.putPlay(other);
+  for (int waited = 0; !held && waited < 10000; waited += 5) QThread::msleep(5);
+  ASSERT_TRUE(held) << "the writer is busy";
+  history.open();
+  // The failed build waits for the writer, behind the write held.
+  ASSERT_NO_FATAL_FAILURE(historyHandedToTheOwner(history));
+  play(1);
+  album_.putPlay(session_.gameInPlay());
+  gate.release(1000);
+  album_.waitForBackgroundWrites();
+
+  const SavedGameRef onDisk = gameOnDisk(game->uuid());
+  ASSERT_NE(onDisk, nullptr);
+  EXPECT_EQ(onDisk->distance(), 46) << "the newer play is in the file";
+  EXPECT_EQ(onDisk->undoStack().size(), 2u) << "with its own moves";
+  album_.setFileWriter([](const QString& path, const QByteArray& content, const std::atomic<bool>* stop) {
+    return writeStoredFile(path, content, stop);
+  });
 }
 
 // What a reopened game must show: its answers and the sizes of its stacks.

@@ -9,7 +9,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -19,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/background_pool.h"
 #include "app/models/app_settings.h"
 #include "app/models/saved_game_store.h"
 #include "app/models/sidecar_files.h"
@@ -239,6 +242,33 @@ TEST_F(Leftovers, WhatTheListingDidNotFindOrWhatChangedSinceStays) {
   EXPECT_EQ(leftoverEntryAt(path(fresh)), "file:being written");
   EXPECT_EQ(leftoverEntryAt(path(changed)), "link:" + outsideFile.toStdString());
   EXPECT_EQ(leftoverEntryAt(outsideFile), std::string("file:") + kLeftoverOutside);
+}
+
+// The start's sweep removes on the pool what it listed at the start: a
+// write begun after the sweep was started (its temporary file made while
+// the removal still waits for a thread of the pool) keeps its temporary file.
+TEST_F(Leftovers, TheSweepLeavesTheTemporaryFileOfAWriteBegunAfterItAlone) {
+  const QString stale = "." + kU + ".kvrjson.old.tmp";
+  ASSERT_NO_FATAL_FAILURE(leftoverWrite(path(stale), "stale"));
+  // Every thread of the pool busy until the write has begun.
+  QThreadPool& pool = backgroundPool();
+  QSemaphore busy, started;
+  const int threads = pool.maxThreadCount();
+  for (int i = 0; i < threads; ++i)
+    pool.start([&busy, &started] {
+      started.release();
+      busy.tryAcquire(1, 10000);
+    });
+  ASSERT_TRUE(started.tryAcquire(threads, 10000));
+
+  QFuture<int> swept = sweepGamesFolderTemporaries(folder_.path());
+  const QString fresh = "." + kU + ".kvrjson.new.tmp";
+  ASSERT_NO_FATAL_FAILURE(leftoverWrite(path(fresh), "being written"));
+  busy.release(threads);
+  swept.waitForFinished();
+  EXPECT_EQ(swept.result(), 1);
+  EXPECT_EQ(leftoverEntryAt(path(stale)), "missing");
+  EXPECT_EQ(leftoverEntryAt(path(fresh)), "file:being written");
 }
 
 TEST_F(Leftovers, AFolderThatIsNotThereHasNothingToSweep) {
