@@ -104,6 +104,9 @@ class EditableGridScreen : public QWidget {
   void _addToAlbum();
   // The add once the classification is in: builds, saves and hands over.
   void _addClassified(const std::optional<ImportResult>& verdict, const std::optional<std::vector<int>>& colorMap);
+  // The save's outcome: the slot's exemplar, "Imported as …" and the game
+  // list once the file is written; the error row else.
+  void _saved(const SavedGameRef& game, const std::optional<QString>& failure);
   void _addChecked(const std::function<void()>& step);
   void _reject(const QString& message);
 

@@ -98,6 +98,9 @@ class ImportScreen : public QWidget {
   void _scanQr();
   void _pickImage();
   void _addToAlbum();
+  // The save's outcome: the slot's exemplar, "Imported as …" and the game
+  // list once the file is written; "Could not save the puzzle: …" else.
+  void _saved(const SavedGameRef& game, const std::optional<QString>& failure);
   void _updateVerdict(const QString& text);
   void _showMessage(const QString& message);
 

@@ -179,6 +179,8 @@ void addAndLookAtTheGameList(QSize size, const QString& pictureName) {
   auto* add = import->findChild<QPushButton*>("addToAlbum");
   ASSERT_TRUE(add != nullptr && add->isEnabled());
   QTest::mouseClick(add, Qt::LeftButton);
+  // The game list comes once the file is written.
+  ASSERT_EVENTUALLY(dynamic_cast<GameListScreen*>(running.navigator().currentPage()) != nullptr, 10000);
 
   auto* list = dynamic_cast<GameListScreen*>(running.navigator().currentPage());
   ASSERT_NE(list, nullptr);
@@ -295,7 +297,7 @@ TEST(AlbumInstalled, EachImportFromTheGameScreenIsOneAlbumGameOfItsOwnLevel) {
     auto* add = import->findChild<QPushButton*>("addToAlbum");
     ASSERT_TRUE(add != nullptr && add->isEnabled());
     QTest::mouseClick(add, Qt::LeftButton);
-    ASSERT_NE(dynamic_cast<GameListScreen*>(running.navigator().currentPage()), nullptr);
+    ASSERT_EVENTUALLY(dynamic_cast<GameListScreen*>(running.navigator().currentPage()) != nullptr, 10000);
     imported.uuid = album.exemplarFor(SudokuMapType::square, SudokuAdjType::normal, imported.level)->uuid();
     running.navigator().pop();
     QTest::qWait(0);
@@ -442,6 +444,7 @@ TEST(AlbumInstalled, PagesUnderTheGameScreenShowTheAlbumChangedAboveIt) {
     QTest::mouseClick(import->findChild<QPushButton*>("paste"), Qt::LeftButton);
     ASSERT_EVENTUALLY(!import->isReading(), 20000);
     QTest::mouseClick(import->findChild<QPushButton*>("addToAlbum"), Qt::LeftButton);
+    ASSERT_EVENTUALLY(dynamic_cast<GameListScreen*>(navigator.currentPage()) != nullptr, 10000);
     auto* importsList = dynamic_cast<GameListScreen*>(navigator.currentPage());
     ASSERT_NE(importsList, nullptr);
     ASSERT_EQ(importsList->difficulty(), level);
