@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <functional>
+#include <ostream>
 
 #include "app/import/share_payload.h"
 #include "app/screens/game_list_screen.h"
@@ -35,6 +36,8 @@ struct FailedSaveCase {
   std::function<StartedSave(AlbumWorld&)> start;
   QString failureText;  // what the flow says before the writer's reason
 };
+
+void PrintTo(const FailedSaveCase& c, std::ostream* out) { *out << c.name; }
 
 QString failedSaveSnack(AlbumWorld& world) {
   return world.navigator->snackBar()->isShowing() ? world.navigator->snackBar()->message() : QString();
