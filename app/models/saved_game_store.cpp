@@ -172,8 +172,11 @@ std::optional<QString> SavedGameStore::save(SavedGameRef game, Saved done) {
              [self = QPointer(this), game, done = std::move(done)](const GameFiles::Outcome& outcome) {
                if (!self) return;
                std::optional<QString> failure = outcome.failure;
-               if (outcome.deleted) failure = QStringLiteral("Could not save the game: it was deleted");
-               else if (failure && !outcome.superseded && !(self->heldInPlay_ && self->heldInPlay_(game->uuid()))) self->_withdraw(game);
+               const bool held = self->heldInPlay_ && self->heldInPlay_(game->uuid());
+               if (outcome.deleted)
+                 failure = QStringLiteral("Could not save the game: it was deleted");
+               else if (failure && !outcome.superseded && !held)
+                 self->_withdraw(game);  // nobody plays it: the new game is not added after all
                if (done) done(failure);
              });
   _putInAlbum(std::move(game));
