@@ -167,15 +167,18 @@ std::optional<QString> SavedGameStore::save(SavedGameRef game, Saved done) {
   // Only the folder is made here (a look at it, most of the time): the
   // file is written on the writer thread.
   if (ensureGamesFolder().isEmpty()) return _noFolder();
+  // A game the album does not hold yet has no file to keep: a failed save
+  // of it may take it out again. A rewrite keeps the file it had.
+  const bool added = !_firstWithUuid(games_, game->uuid());
   // Written whole on the writer thread, as a play that ends.
   files_.put(game, GameFiles::PlayKind::finished,
-             [self = QPointer(this), game, done = std::move(done)](const GameFiles::Outcome& outcome) {
+             [self = QPointer(this), game, added, done = std::move(done)](const GameFiles::Outcome& outcome) {
                if (!self) return;
                std::optional<QString> failure = outcome.failure;
                const bool held = self->heldInPlay_ && self->heldInPlay_(game->uuid());
                if (outcome.deleted)
                  failure = QStringLiteral("Could not save the game: it was deleted");
-               else if (failure && !outcome.superseded && !held)
+               else if (failure && added && !outcome.superseded && !held)
                  self->_withdraw(game);  // nobody plays it: the new game is not added after all
                if (done) done(failure);
              });

@@ -72,12 +72,13 @@ class SavedGameStore : public QObject {
   using Saved = std::function<void(const std::optional<QString>& failure)>;
   // Replaces the album game of that uuid (or appends the game) and notifies
   // at once; its file is written whole on the writer thread, never on the
-  // calling one, and `done` hears the outcome. When the write fails, a game
-  // held in play (setHeldInPlay) stays and its file is written again until
-  // it holds the game, as for any play (playFailed tells it); any other game
-  // leaves the album again, its write given up. Returns none, else why the
-  // game was not taken (not a game name, a game removed); then the album
-  // stays as it was, nobody is notified and `done` is not called.
+  // calling one, and `done` hears the outcome. When the write fails, a new
+  // game (one the album did not hold) leaves the album again, its write
+  // given up, unless it is held in play (setHeldInPlay); that one, and a
+  // rewrite of an album game, stay, and the file is written again until it
+  // holds the game, as for any play (playFailed tells it). Returns none,
+  // else why the game was not taken (not a game name, a game removed); then
+  // the album stays as it was, nobody is notified and `done` is not called.
   std::optional<QString> save(SavedGameRef game, Saved done = {});
   // Whether a play of the game is held by whoever plays it (the game being
   // played, or left and being saved back): a failed save of it is kept.
