@@ -528,10 +528,12 @@ class OneFileHeld {
 TEST_F(AlbumFolder, ASaveOrADeleteWaitsForNoWriteOfAnotherGame) {
   SavedGameStore album;
   const SavedGameRef other = makeGame({});
-  ASSERT_EQ(album.save(other), std::nullopt);
   const SavedGameRef written = makeGame({});
+  // The writer is replaced before the first write, which the writer thread
+  // may still be making when the next line runs.
   OneFileHeld disk(written->uuid() + ".kvrjson");
   album.setFileWriter(disk.writer());
+  ASSERT_EQ(album.save(other), std::nullopt);
   album.saveBack(written, [](const GameFiles::Outcome&) {});
   ASSERT_EVENTUALLY(disk.started() == 1, 10000);
 
