@@ -60,6 +60,9 @@ class Session : public testing::Test {
   SavedGameRef addGame(SudokuDifficulty level) {
     const SavedGameRef game = makeGame({.difficulty = level});
     EXPECT_EQ(album_.save(game), std::nullopt);
+    // Its file is written before a test replaces the writer the writer
+    // thread uses.
+    album_.waitForBackgroundWrites();
     return game;
   }
   // Answers the first `count` empty cells of the square fixture board.
