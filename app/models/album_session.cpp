@@ -74,6 +74,11 @@ AlbumSession::AlbumSession(PuzzleEngine& engine, SavedGameStore& album, Thumbnai
   connect(&album_, &SavedGameStore::historyShortened, this, &AlbumSession::_historyShortened);
   connect(&album_, &SavedGameStore::playFailed, this, &AlbumSession::_playFailed);
   connect(&album_, &SavedGameStore::playSuperseded, this, &AlbumSession::_playSuperseded);
+  // A game played, or left and saved back, keeps a save that failed: its
+  // play is written again and told while it is played.
+  album_.setHeldInPlay([self = QPointer(this)](const QString& uuid) {
+    return self && (self->_inPlay(uuid) || self->saved_.count(uuid) > 0);
+  });
 }
 
 AlbumSession::~AlbumSession() { _stopWatching(); }

@@ -157,18 +157,44 @@ int SavedGameStore::kindCount(SudokuMapType mapType, SudokuAdjType adjType) cons
   }));
 }
 
-std::optional<QString> SavedGameStore::save(SavedGameRef game) {
+std::optional<QString> SavedGameStore::save(SavedGameRef game, Saved done) {
   if (!isCanonicalUuid(game->uuid())) return QStringLiteral("Not a game name: %1").arg(game->uuid());
   if (isRemoved(game->uuid())) return QStringLiteral("Could not save the game: it was deleted");
   // Only the folder is made here (a look at it, most of the time): the
   // file is written on the writer thread.
   if (ensureGamesFolder().isEmpty()) return _noFolder();
-  // Written whole on the writer thread, as a play that ends: a failure is
-  // told (playFailed) and the file written again until it holds the game.
-  files_.put(game, GameFiles::PlayKind::finished);
+  // A game the album does not hold yet has no file to keep: a failed save
+  // of it may take it out again. A rewrite keeps the file it had.
+  const bool added = !_firstWithUuid(games_, game->uuid());
+  // Written whole on the writer thread, as a play that ends.
+  files_.put(game, GameFiles::PlayKind::finished,
+             [self = QPointer(this), game, added, done = std::move(done)](const GameFiles::Outcome& outcome) {
+               if (!self) return;
+               std::optional<QString> failure = outcome.failure;
+               const bool held = self->heldInPlay_ && self->heldInPlay_(game->uuid());
+               if (outcome.deleted)
+                 failure = QStringLiteral("Could not save the game: it was deleted");
+               else if (failure && added && !outcome.superseded && !held)
+                 self->_withdraw(game);  // nobody plays it: the new game is not added after all
+               if (done) done(failure);
+             });
   _putInAlbum(std::move(game));
   Q_EMIT changed();
   return std::nullopt;
+}
+
+void SavedGameStore::_withdraw(const SavedGameRef& game) {
+  const QString uuid = game->uuid();
+  if (std::erase_if(games_, [&](const SavedGameRef& g) { return g->uuid() == uuid; }) > 0) Q_EMIT changed();
+  removing_.insert(uuid);
+  files_.remove(uuid, [self = QPointer(this), uuid, game](const std::optional<QString>& failure,
+                                                          const SavedGameRef& newest) {
+    if (!self) return;
+    self->removing_.erase(uuid);
+    if (!failure) return;
+    self->_putInAlbum(newest ? newest : game);
+    Q_EMIT self->changed();
+  });
 }
 
 void SavedGameStore::putPlay(SavedGameRef play, GameFiles::Done done) {

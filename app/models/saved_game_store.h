@@ -67,13 +67,22 @@ class SavedGameStore : public QObject {
   // be created or listed.
   QFuture<void> load();
 
+  // What a save's caller hears on the UI thread: none once the game's file
+  // is written, else why it is not.
+  using Saved = std::function<void(const std::optional<QString>& failure)>;
   // Replaces the album game of that uuid (or appends the game) and notifies
   // at once; its file is written whole on the writer thread, never on the
-  // calling one. A write that fails is told (playFailed) and made again until
-  // the file holds the game, as for any play. None, else why the game was
-  // not taken (not a game name, a game removed); then the album stays as it
-  // was and nobody is notified.
-  std::optional<QString> save(SavedGameRef game);
+  // calling one, and `done` hears the outcome. When the write fails, a new
+  // game (one the album did not hold) leaves the album again, its write
+  // given up, unless it is held in play (setHeldInPlay); that one, and a
+  // rewrite of an album game, stay, and the file is written again until it
+  // holds the game, as for any play (playFailed tells it). Returns none,
+  // else why the game was not taken (not a game name, a game removed); then
+  // the album stays as it was, nobody is notified and `done` is not called.
+  std::optional<QString> save(SavedGameRef game, Saved done = {});
+  // Whether a play of the game is held by whoever plays it (the game being
+  // played, or left and being saved back): a failed save of it is kept.
+  void setHeldInPlay(std::function<bool(const QString& uuid)> held) { heldInPlay_ = std::move(held); }
   // The autosave of the game being played: its play goes to its file on the
   // writer thread (GameFiles::put), the album in memory left as it is.
   void putPlay(SavedGameRef play, GameFiles::Done done = {});
@@ -175,6 +184,10 @@ class SavedGameStore : public QObject {
   void _saveExemplars();
   // Replaces the album game of that uuid, or appends the game.
   void _putInAlbum(SavedGameRef game);
+  // Takes the game of a failed save out again: out of the album, its write
+  // given up (a file that a retry wrote meanwhile is removed, off this
+  // thread). When the removal fails the game is back, as it is on disk.
+  void _withdraw(const SavedGameRef& game);
   // The files of `skipped` not in `told` before, now added to it.
   static QStringList _untold(const QStringList& skipped, std::set<QString>& told);
 
@@ -182,6 +195,7 @@ class SavedGameStore : public QObject {
   ExemplarMap exemplars_;
   GameFiles files_;
   std::function<void()> beforeParse_;
+  std::function<bool(const QString& uuid)> heldInPlay_;
   std::optional<KindCounts> earlyKindCounts_;  // from a load's first pass, until its album arrives
   QString exemplarsDamage_;  // why the stored file could not be read, until it is kept aside
   bool exemplarsSaveFailing_ = false;

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -349,14 +350,25 @@ void EditableGridScreen::_addClassified(const std::optional<ImportResult>& verdi
   const SavedGameRef game =
       buildImportedGame(*verdict, engine_, origin_, cluesToString(verdict->parsed.clues), colorMap);
   if (!game) return _reject("Could not build the puzzle.");
-  if (std::optional<QString> failure = store_.save(game)) return _reject("Could not save the puzzle: " + *failure);
+  // Success is told once the file is written; a failure leaves the grid
+  // as it was, to be added again.
+  const std::optional<QString> refused =
+      store_.save(game, [self = QPointer(this), game](const std::optional<QString>& failure) {
+        if (self) self->_addChecked([&] { self->_saved(game, failure); });
+      });
+  // The engine holds the new puzzle from now on, whatever the write does.
+  if (engine_.ffi() != played) Q_EMIT loadedForPlay(game);
+  if (refused) _saved(game, refused);
+}
+
+void EditableGridScreen::_saved(const SavedGameRef& game, const std::optional<QString>& failure) {
+  if (failure) return _reject("Could not save the puzzle: " + *failure);
   store_.setExemplar(game->mapType(), game->adjType(), game->difficulty(), game->uuid());
   if (SnackBar* snackBar = SnackBar::of(this))
     snackBar->showMessage(
         AppLocalizations::of().importImportedAs(label(game->difficulty()), _variant(game->mapType(), game->adjType())));
   busy_ = false;
   rebuild();
-  if (engine_.ffi() != played) Q_EMIT loadedForPlay(game);
   Q_EMIT addedToAlbum(game);
 }
 

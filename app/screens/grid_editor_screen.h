@@ -72,12 +72,13 @@ class EditableGridScreen : public QWidget {
  Q_SIGNALS:
   // The editor's state changed and its views were brought up to date.
   void changed();
-  // The grid was saved as `game` and made its slot's exemplar: the page
-  // gives way to the game list that shows it.
+  // The grid was saved as `game` (its file written) and made its slot's
+  // exemplar: the page gives way to the game list that shows it.
   void addedToAlbum(const SavedGameRef& game);
   // The puzzle saved as `game` is also the current game's now (building it
   // loaded it into the engine): its play belongs to that album game. Told
-  // just before addedToAlbum.
+  // as the save starts, before the file is written: a game played keeps a
+  // save that fails.
   void loadedForPlay(const SavedGameRef& game);
 
 
@@ -104,6 +105,9 @@ class EditableGridScreen : public QWidget {
   void _addToAlbum();
   // The add once the classification is in: builds, saves and hands over.
   void _addClassified(const std::optional<ImportResult>& verdict, const std::optional<std::vector<int>>& colorMap);
+  // The save's outcome: the slot's exemplar, "Imported as …" and the game
+  // list once the file is written; the error row else.
+  void _saved(const SavedGameRef& game, const std::optional<QString>& failure);
   void _addChecked(const std::function<void()>& step);
   void _reject(const QString& message);
 

@@ -656,21 +656,31 @@ void ImportScreen::_addToAlbum() {
       adding_ = false;
       return;
     }
-    if (const std::optional<QString> problem = store_.save(game)) {
-      _showMessage(QStringLiteral("Could not save the puzzle: ") + *problem);
-      adding_ = false;
-      return;
-    }
-    store_.setExemplar(game->mapType(), game->adjType(), game->difficulty(), game->uuid());
-    _showMessage(AppLocalizations::of().importImportedAs(label(game->difficulty()),
-                                                         variantName(game->mapType(), game->adjType())));
+    // Success is told once the file is written; a failure leaves the page
+    // as it was, to be tried again.
+    const std::optional<QString> refused =
+        store_.save(game, [self = QPointer(this), game](const std::optional<QString>& failure) {
+          if (self) self->_saved(game, failure);
+        });
+    // The engine holds the new puzzle from now on, whatever the write does.
     if (engine_.ffi() != played) Q_EMIT loadedForPlay(game);
-    Q_EMIT addedToAlbum(game);
-    adding_ = false;
+    if (refused) _saved(game, refused);
   } catch (const std::exception& error) {
     adding_ = false;
     _showMessage(QStringLiteral("Could not add the puzzle: ") + QString::fromUtf8(error.what()));
   }
+}
+
+void ImportScreen::_saved(const SavedGameRef& game, const std::optional<QString>& failure) {
+  adding_ = false;
+  if (failure) {
+    _showMessage(QStringLiteral("Could not save the puzzle: ") + *failure);
+    return;
+  }
+  store_.setExemplar(game->mapType(), game->adjType(), game->difficulty(), game->uuid());
+  _showMessage(
+      AppLocalizations::of().importImportedAs(label(game->difficulty()), variantName(game->mapType(), game->adjType())));
+  Q_EMIT addedToAlbum(game);
 }
 
 void ImportScreen::_showMessage(const QString& message) {

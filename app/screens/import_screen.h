@@ -75,12 +75,13 @@ class ImportScreen : public QWidget {
   void imagePicked(const QByteArray& imageBytes);
   // "Enter manually": the grid editor opens from here.
   void manualEntryRequested();
-  // The puzzle read was saved as `game` and made its slot's exemplar: the
-  // page gives way to the game list that shows it.
+  // The puzzle read was saved as `game` (its file written) and made its
+  // slot's exemplar: the page gives way to the game list that shows it.
   void addedToAlbum(const SavedGameRef& game);
   // The puzzle saved as `game` is also the current game's now (building it
   // loaded it into the engine): its play belongs to that album game. Told
-  // just before addedToAlbum.
+  // as the save starts, before the file is written: a game played keeps a
+  // save that fails.
   void loadedForPlay(const SavedGameRef& game);
 
 
@@ -98,6 +99,9 @@ class ImportScreen : public QWidget {
   void _scanQr();
   void _pickImage();
   void _addToAlbum();
+  // The save's outcome: the slot's exemplar, "Imported as …" and the game
+  // list once the file is written; "Could not save the puzzle: …" else.
+  void _saved(const SavedGameRef& game, const std::optional<QString>& failure);
   void _updateVerdict(const QString& text);
   void _showMessage(const QString& message);
 

@@ -415,9 +415,9 @@ void AlbumAdder::_addFromQueue() {
       [self](std::optional<PuzzleQueueEntry> entry) {
         if (!self || !self->screen_) return;  // an entry for a screen that has gone is dropped
         if (entry) {
-          if (SavedGameRef game = savedGameFromEntry(*entry, self->engine_, _newUuid())) self->_adopt(game);
+          if (SavedGameRef game = savedGameFromEntry(*entry, self->engine_, _newUuid())) return self->_adopt(game);
         }
-        if (self) self->_finish();
+        self->_finish();
       });
 }
 
@@ -426,21 +426,27 @@ void AlbumAdder::_addManual() {
   NewGameDialog* dialog = showNewGameDialog(screen_, engine_, [self](bool made) {
     if (!self || !self->screen_) return;
     if (made && self->engine_.ffi() != nullptr) {
-      if (SavedGameRef game = savedGameFromEngine(self->engine_, _newUuid())) self->_adopt(game);
+      if (SavedGameRef game = savedGameFromEngine(self->engine_, _newUuid())) return self->_adopt(game);
     }
-    if (self) self->_finish();
+    self->_finish();
   });
   if (dialog == nullptr) _finish();
 }
 
 void AlbumAdder::_adopt(const SavedGameRef& game) {
-  if (std::optional<QString> failure = savedGames_.save(game)) {
-    if (SnackBar* bar = SnackBar::of(screen_)) bar->showMessage(QStringLiteral("Could not save the game: ") + *failure);
-    return;
-  }
-  if (!screen_) return;
-  savedGames_.setExemplar(game->mapType(), game->adjType(), game->difficulty(), game->uuid());
-  if (bringIntoView_) bringIntoView_(game->uuid());
+  const QPointer<AlbumAdder> self(this);
+  const auto saved = [self, game](const std::optional<QString>& failure) {
+    if (!self) return;
+    if (failure) {
+      if (SnackBar* bar = SnackBar::of(self->screen_))
+        bar->showMessage(QStringLiteral("Could not save the game: ") + *failure);
+    } else if (self->screen_) {
+      self->savedGames_.setExemplar(game->mapType(), game->adjType(), game->difficulty(), game->uuid());
+      if (self->bringIntoView_) self->bringIntoView_(game->uuid());
+    }
+    self->_finish();
+  };
+  if (const std::optional<QString> refused = savedGames_.save(game, saved)) saved(refused);
 }
 
 void AlbumAdder::_finish() {

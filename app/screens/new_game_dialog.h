@@ -158,8 +158,9 @@ class AlbumAdder : public QObject {
  private:
   void _addFromQueue();
   void _addManual();
-  // Saves the game, makes it the exemplar of its own combination and brings
-  // it into view; a failed save is shown in the snack bar.
+  // Saves the game; once its file is written, makes it the exemplar of its
+  // own combination and brings it into view; a failed save is shown in the
+  // snack bar. The add ends with the save's outcome.
   void _adopt(const SavedGameRef& game);
   void _finish();
   void _setWaiting(bool waiting);

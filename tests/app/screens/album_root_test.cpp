@@ -10,6 +10,8 @@
 #include <QScreen>
 #include <QToolButton>
 
+#include <atomic>
+
 #include <nlohmann/json.hpp>
 
 #include "app/kivara_app.h"
@@ -179,6 +181,8 @@ void addAndLookAtTheGameList(QSize size, const QString& pictureName) {
   auto* add = import->findChild<QPushButton*>("addToAlbum");
   ASSERT_TRUE(add != nullptr && add->isEnabled());
   QTest::mouseClick(add, Qt::LeftButton);
+  // The game list comes once the file is written.
+  ASSERT_EVENTUALLY(dynamic_cast<GameListScreen*>(running.navigator().currentPage()) != nullptr, 10000);
 
   auto* list = dynamic_cast<GameListScreen*>(running.navigator().currentPage());
   ASSERT_NE(list, nullptr);
@@ -244,6 +248,46 @@ TEST(AlbumInstalled, TheSlideshowOpensTheRealGameScreen) {
   EXPECT_EQ(game->heroTag(), "slide_grid_" + state.savedGames().games()[0]->uuid());
 }
 
+// An import from the game screen whose file cannot be written: the import
+// screen says so and stays, but the puzzle is the game played from then on,
+// so it stays in the album and its file is written once the disk has room.
+TEST(AlbumInstalled, AnImportFromTheGameScreenThatCannotBeWrittenIsKeptAndWrittenLater) {
+  GamesFolder folder;
+  RunningRoot running(false);
+  running.showAndStart();
+  SavedGameStore& album = running.state().savedGames();
+  album.setLimits({.retryMs = 50});
+  std::atomic<bool> full = false;
+  album.setFileWriter([&full](const QString& path, const QByteArray& content, const std::atomic<bool>* stop) {
+    if (full) return std::optional<QString>(QStringLiteral("Could not write %1: No space left on device").arg(path));
+    return writeStoredFile(path, content, stop);
+  });
+  ASSERT_EQ(album.save(makeGame({.difficulty = kLevel})), std::nullopt);
+  album.waitForBackgroundWrites();
+  GameScreen* game = openTheFirstGame(running).second;
+  ASSERT_NE(game, nullptr);
+
+  full = true;
+  QTest::mouseClick(game->actionButton("Import puzzle"), Qt::LeftButton);
+  auto* import = dynamic_cast<ImportScreen*>(running.navigator().currentPage());
+  ASSERT_NE(import, nullptr);
+  QGuiApplication::clipboard()->setText(kSquarePuzzleText);
+  QTest::mouseClick(import->findChild<QPushButton*>("paste"), Qt::LeftButton);
+  ASSERT_EVENTUALLY(!import->isReading(), 20000);
+  QTest::mouseClick(import->findChild<QPushButton*>("addToAlbum"), Qt::LeftButton);
+  ASSERT_EVENTUALLY(!import->isAdding(), 10000);
+  SnackBar* bar = running.navigator().snackBar();
+  EXPECT_TRUE(bar->isShowing() && bar->message().startsWith("Could not save the puzzle: ")) << bar->message().toStdString();
+  EXPECT_EQ(running.navigator().currentPage(), import) << "the import screen stays";
+  album.waitForBackgroundWrites();
+  QTest::qWait(0);
+  ASSERT_EQ(album.games().size(), 2u) << "the puzzle played stays in the album";
+
+  full = false;
+  ASSERT_EVENTUALLY(QDir(gamesFolderPath()).entryList({"*.kvrjson"}, QDir::Files).size() == 2, 10000);
+  EXPECT_EQ(album.games().size(), 2u);
+}
+
 // An import from the game screen is the game played from then on: after two
 // imports, each with "Add to Album" and Back, and Back from the game, the
 // folder holds the game opened and one file per import with its own level
@@ -295,7 +339,7 @@ TEST(AlbumInstalled, EachImportFromTheGameScreenIsOneAlbumGameOfItsOwnLevel) {
     auto* add = import->findChild<QPushButton*>("addToAlbum");
     ASSERT_TRUE(add != nullptr && add->isEnabled());
     QTest::mouseClick(add, Qt::LeftButton);
-    ASSERT_NE(dynamic_cast<GameListScreen*>(running.navigator().currentPage()), nullptr);
+    ASSERT_EVENTUALLY(dynamic_cast<GameListScreen*>(running.navigator().currentPage()) != nullptr, 10000);
     imported.uuid = album.exemplarFor(SudokuMapType::square, SudokuAdjType::normal, imported.level)->uuid();
     running.navigator().pop();
     QTest::qWait(0);
@@ -442,6 +486,7 @@ TEST(AlbumInstalled, PagesUnderTheGameScreenShowTheAlbumChangedAboveIt) {
     QTest::mouseClick(import->findChild<QPushButton*>("paste"), Qt::LeftButton);
     ASSERT_EVENTUALLY(!import->isReading(), 20000);
     QTest::mouseClick(import->findChild<QPushButton*>("addToAlbum"), Qt::LeftButton);
+    ASSERT_EVENTUALLY(dynamic_cast<GameListScreen*>(navigator.currentPage()) != nullptr, 10000);
     auto* importsList = dynamic_cast<GameListScreen*>(navigator.currentPage());
     ASSERT_NE(importsList, nullptr);
     ASSERT_EQ(importsList->difficulty(), level);

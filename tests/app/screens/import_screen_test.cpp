@@ -188,9 +188,10 @@ TEST_F(ImportScreenTest, AddingSavesTheGameMakesItTheExemplarAndOpensItsGameList
   ImportScreen* screen = open();
   ASSERT_TRUE(pasteText(screen, kSquarePuzzleText));
   const SudokuDifficulty level = *screen->result()->difficulty;
+  const QPointer<ImportScreen> alive(screen);  // the page goes once it has given way
   QTest::mouseClick(button(screen, "addToAlbum"), Qt::LeftButton);
 
-  ASSERT_EQ(routed.size(), 1u);
+  ASSERT_EVENTUALLY(routed.size() == 1u, 10000);  // once the file is written
   EXPECT_EQ(routedFrom, screen);
   const SavedGameRef game = routed[0];
   auto* list = qobject_cast<GameListScreen*>(navigator->currentPage());
@@ -210,7 +211,7 @@ TEST_F(ImportScreenTest, AddingSavesTheGameMakesItTheExemplarAndOpensItsGameList
   EXPECT_EQ(engine.snapshotBytes(), game->puzzleBytes());  // the new puzzle is the current game
   EXPECT_EQ(snackMessage(), AppLocalizations::of().importImportedAs(label(level), "Square"));
   EXPECT_EQ(snackMessage(), "Imported as " + label(level) + " · Square");
-  EXPECT_FALSE(screen->isAdding());
+  EXPECT_TRUE(!alive || !alive->isAdding());
 }
 
 TEST_F(ImportScreenTest, TwoQuickPressesAddOneGame) {
@@ -219,6 +220,9 @@ TEST_F(ImportScreenTest, TwoQuickPressesAddOneGame) {
   QPushButton* add = button(screen, "addToAlbum");
   add->click();
   add->click();
+  ASSERT_EVENTUALLY(!routed.empty(), 10000);  // once the file is written
+  store.waitForBackgroundWrites();
+  QTest::qWait(50);
   EXPECT_EQ(routed.size(), 1u);
   EXPECT_EQ(store.games().size(), 1u);
 }
@@ -253,7 +257,7 @@ TEST_F(ImportScreenTest, AddReadsTheTextStillWaitingForThePause) {
   ASSERT_TRUE(screen->hasPendingParse());
   QTest::mouseClick(button(screen, "addToAlbum"), Qt::LeftButton);
   ASSERT_TRUE(verdictIn(screen));
-  ASSERT_EQ(routed.size(), 1u);
+  ASSERT_EVENTUALLY(routed.size() == 1u, 10000);  // once the file is written
   EXPECT_EQ(routed[0]->origin()->rawPayload, other);
 }
 
@@ -267,7 +271,7 @@ TEST_F(ImportScreenTest, AGameFileShowsItsThumbnailAndIsAddedUnderANewUuid) {
   EXPECT_FALSE(shows(screen, "cluePreview"));
 
   QTest::mouseClick(button(screen, "addToAlbum"), Qt::LeftButton);
-  ASSERT_EQ(routed.size(), 1u);
+  ASSERT_EVENTUALLY(routed.size() == 1u, 10000);  // once the file is written
   EXPECT_NE(routed[0]->uuid(), file->uuid());
   EXPECT_EQ(routed[0]->puzzleBytes(), file->puzzleBytes());
   EXPECT_EQ(routed[0]->origin()->kind, PuzzleOrigin::imported);
@@ -300,7 +304,7 @@ TEST_F(ImportScreenTest, TheLinkTextIsReadAfterTheFirstFrame) {
   EXPECT_EQ(previewRows(screen).value(0), "Format:  kivara-url");
   EXPECT_EQ(previewRows(screen).value(1), "Variant:  Square X");
   QTest::mouseClick(button(screen, "addToAlbum"), Qt::LeftButton);
-  ASSERT_EQ(routed.size(), 1u);
+  ASSERT_EVENTUALLY(routed.size() == 1u, 10000);  // once the file is written
   EXPECT_EQ(routed[0]->origin()->kind, PuzzleOrigin::paste);
   EXPECT_EQ(routed[0]->origin()->sourceUri, link);
 }
@@ -495,7 +499,7 @@ TEST_F(ImportScreenTest, AnAddPressedWhileReadingAddsOnceTheVerdictIsIn) {
   EXPECT_TRUE(routed.empty());
   slow.release();
   ASSERT_TRUE(verdictIn(screen));
-  ASSERT_EQ(routed.size(), 1u);
+  ASSERT_EVENTUALLY(routed.size() == 1u, 10000);  // once the file is written
   EXPECT_EQ(routed[0]->origin()->rawPayload, other);
 }
 

@@ -36,6 +36,7 @@ TEST_F(NewGames, AQueuedPuzzleIsAddedAtOnce) {
   QObject::connect(&list->adder(), &AlbumAdder::waitingChanged, [&] { ++waitingChanges; });
 
   list->newGameButton()->click();
+  ASSERT_EVENTUALLY(!list->adder().busy(), 10000);  // once the file is written
 
   ASSERT_EQ(list->games().size(), 1u);
   const SavedGameRef game = list->games()[0];
@@ -59,7 +60,7 @@ TEST_F(NewGames, EveryClickOnPlusAddsAGame) {
     QToolButton* plus = list->newGameButton();
     ASSERT_TRUE(plus->isEnabled()) << "before click " << added;
     QTest::mouseClick(plus, Qt::LeftButton, {}, plus->rect().center());
-    QTest::qWait(0);
+    ASSERT_EVENTUALLY(!list->adder().busy(), 10000);  // once the file is written
     EXPECT_EQ(list->games().size(), added);
   }
   EXPECT_EQ(world_.queues->depth(kQuickie.mapType, kQuickie.adjType, kQuickie.difficulty), 1);

@@ -14,6 +14,7 @@
 
 #include "app/app_routes.h"
 #include "app/kivara_app.h"
+#include "app/models/saved_game_store.h"
 #include "app/puzzle/puzzle_engine.h"
 #include "app/screens/difficulty_screen.h"
 #include "app/screens/game_list_screen.h"

@@ -289,7 +289,7 @@ TEST_F(QrRoundTripTest, TheSharedCodeScannedIntoTheImportScreenGivesTheSamePuzzl
     EXPECT_EQ(parsed.adjType, c.adj);
 
     QTest::mouseClick(button(screen, "addToAlbum"), Qt::LeftButton);
-    ASSERT_EQ(routed.size(), 1u);
+    ASSERT_EVENTUALLY(routed.size() == 1u, 10000);  // once the file is written
     EXPECT_EQ(routed[0]->origin()->kind, PuzzleOrigin::qrCode);
     EXPECT_EQ(extractSharedGrid(*routed[0]).clues, shared.clues);
   }
@@ -321,7 +321,7 @@ TEST_F(QrRoundTripTest, AScannedTextKeepsItsOriginThroughTheXReadingButNotThroug
     ASSERT_TRUE(verdictIn(screen));
     ASSERT_TRUE(screen->result()->accepted());
     QTest::mouseClick(button(screen, "addToAlbum"), Qt::LeftButton);
-    ASSERT_EQ(routed.size(), 1u);
+    ASSERT_EVENTUALLY(routed.size() == 1u, 10000);  // once the file is written
     EXPECT_EQ(routed[0]->origin()->kind, edited ? PuzzleOrigin::paste : PuzzleOrigin::qrCode);
   }
 }
